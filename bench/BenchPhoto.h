@@ -1,0 +1,8 @@
+#pragma once
+// The shared 6000 x 4000 photograph, decoded once per process.
+#include "platform/Bitmap.h"
+
+// A 24-bit copy of the photograph (the shared decode stays untouched).
+const TBitmap& BenchPhoto();
+// A grey 24-bit mask of the photograph's size (its green channel in all three bytes).
+const TBitmap& BenchMask();

@@ -1,0 +1,4 @@
+#include "platform/Canvas.h"
+
+TCanvas* CreateCanvas(TBitmap& bitmap) { return new TCanvas(bitmap); }
+void DestroyCanvas(TCanvas* canvas) { delete canvas; }

@@ -1,0 +1,43 @@
+#include "platform/DynLib.h"
+
+#include <dlfcn.h>
+
+TDynLib& TDynLib::operator=(TDynLib&& other) noexcept {
+  if (this != &other) {
+    Close();
+    FHandle = other.FHandle;
+    FError = std::move(other.FError);
+    other.FHandle = nullptr;
+  }
+  return *this;
+}
+
+bool TDynLib::Open(const std::string& fileName) {
+  Close();
+  // A bare name would search the system paths: only load what was named.
+  const std::string path = fileName.find('/') == std::string::npos ? "./" + fileName : fileName;
+  FHandle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!FHandle) {
+    const char* e = dlerror();
+    FError = e ? e : "cannot load library";
+    return false;
+  }
+  FError.clear();
+  return true;
+}
+
+void* TDynLib::Symbol(const std::string& name) {
+  if (!FHandle) return nullptr;
+  dlerror();
+  void* p = dlsym(FHandle, name.c_str());
+  if (const char* e = dlerror()) {
+    FError = e;
+    return nullptr;
+  }
+  return p;
+}
+
+void TDynLib::Close() {
+  if (FHandle) dlclose(FHandle);
+  FHandle = nullptr;
+}

@@ -1,0 +1,3 @@
+#include "platform/Exceptions.h"
+
+void Abort() { throw EAbort(); }

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "platform/Bitmap.h"
+#include "platform/Exceptions.h"
+
+TEST(Bitmap, RowsAreTopDownAlignedBgr) {
+  TBitmap b(3, 2, pf24bit);
+  EXPECT_EQ(b.RowBytes(), 12u);
+  b.SetPixel(1, 1, RGB(10, 20, 30));
+  const uint8_t* row = b.ScanLine(1);
+  EXPECT_EQ(row[3], 30);
+  EXPECT_EQ(row[4], 20);
+  EXPECT_EQ(row[5], 10);
+  EXPECT_EQ(b.ScanLine(1) - b.ScanLine(0), 12);
+  EXPECT_THROW(b.ScanLine(2), EInvalidGraphicOperation);
+}
+
+TEST(Bitmap, SetSizeKeepsPixelsAndWhitensNewArea) {
+  TBitmap b(2, 2);
+  b.SetPixel(1, 1, clRed);
+  b.SetSize(4, 3);
+  EXPECT_EQ(b.GetPixel(1, 1), clRed);
+  EXPECT_EQ(b.GetPixel(3, 2), clWhite);
+  EXPECT_EQ(b.GetPixel(4, 0), -1);
+}
+
+TEST(Bitmap, DefaultTransparentColour) {
+  TBitmap b(4, 4);
+  b.FillColor(clBlue);
+  b.SetPixel(0, 3, RGB(1, 2, 3));
+  EXPECT_EQ(b.TransparentColor(), RGB(1, 2, 3) | 0x02000000);
+  b.SetTransparentColor(clRed);
+  EXPECT_EQ(b.TransparentColor(), clRed | 0x02000000);
+  b.SetTransparentColor(clNone);
+  EXPECT_EQ(b.TransparentColor(), clNone);
+  b.SetTransparentColor(clDefault);
+  EXPECT_EQ(b.TransparentColor(), RGB(1, 2, 3) | 0x02000000);
+
+  TBitmap mono(8, 8, pf1bit);
+  mono.SetPixel(0, 7, clBlack);
+  EXPECT_EQ(mono.TransparentColor(), clWhite | 0x02000000);
+}
+
+TEST(Bitmap, PaletteWideningTo24) {
+  for (TPixelFormat pf : {pf1bit, pf4bit, pf8bit}) {
+    TBitmap b(9, 3, pf);
+    TPaletteEntries pal = b.Palette();
+    pal[0] = TRGBQuad{30, 20, 10, 0};  // B, G, R
+    pal[1] = TRGBQuad{200, 150, 100, 0};
+    b.SetPalette(pal);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 9; ++x) b.SetPixel(x, y, (x + y) % 2 ? RGB(100, 150, 200) : RGB(10, 20, 30));
+    b.SetPixelFormat(pf24bit);
+    ASSERT_EQ(b.PixelFormat(), pf24bit);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 9; ++x)
+        ASSERT_EQ(b.GetPixel(x, y), (x + y) % 2 ? RGB(100, 150, 200) : RGB(10, 20, 30)) << pf << " " << x << "," << y;
+  }
+}
+
+TEST(Bitmap, ThresholdTo1BitAnd32RoundTrip) {
+  TBitmap b(2, 1);
+  b.SetPixel(0, 0, RGB(200, 200, 200));
+  b.SetPixel(1, 0, RGB(20, 40, 60));
+  TBitmap c = b;
+  c.SetPixelFormat(pf1bit);
+  EXPECT_EQ(c.GetPixel(0, 0), clWhite);
+  EXPECT_EQ(c.GetPixel(1, 0), clBlack);
+  b.SetPixelFormat(pf32bit);
+  b.SetPixelFormat(pf24bit);
+  EXPECT_EQ(b.GetPixel(1, 0), RGB(20, 40, 60));
+}
+
+TEST(Bitmap, HugeSizeRaisesInsteadOfCrashing) {
+  TBitmap b;
+  EXPECT_THROW(b.SetSize(100000, 100000), EOutOfResources);
+  EXPECT_TRUE(b.Empty());
+}

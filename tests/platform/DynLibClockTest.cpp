@@ -1,0 +1,25 @@
+#include <gtest/gtest.h>
+
+#include "platform/Clock.h"
+#include "platform/DynLib.h"
+
+TEST(DynLib, MissingLibraryAndSymbol) {
+  TDynLib lib;
+  EXPECT_FALSE(lib.Open("/nonexistent/lib.qdl"));
+  EXPECT_FALSE(lib.LastError().empty());
+  EXPECT_EQ(lib.Symbol("x"), nullptr);
+  ASSERT_TRUE(lib.Open("libm.so.6") || lib.Open("/lib/x86_64-linux-gnu/libm.so.6"));
+  EXPECT_NE(lib.Symbol("cos"), nullptr);
+  EXPECT_EQ(lib.Symbol("no_such_entry_point"), nullptr);
+}
+
+TEST(Clock, InjectableForTests) {
+  uint64_t now = 5000;
+  SetClockForTests([&] { return now; });
+  EXPECT_EQ(TickCount64(), 5000u);
+  now += 1200;
+  EXPECT_EQ(TickCount64(), 6200u);
+  SetClockForTests(nullptr);
+  const uint64_t a = TickCount64();
+  EXPECT_GE(TickCount64(), a);
+}

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "platform/Files.h"
+#include "platform/IniFile.h"
+#include "platform/Streams.h"
+
+namespace {
+std::string ReadAll(const std::string& p) {
+  auto b = LoadFileBytes(p);
+  return std::string(b.begin(), b.end());
+}
+}  // namespace
+
+TEST(IniFile, RoundTripCaseBlindKeepsNeighbours) {
+  const std::string path = TempFilePath("round.ini");
+  const std::string text = "; comment\r\n[Params]\r\nZoom=3\r\nName=\"quoted\"\r\n\r\n[Files]\r\nLast=a.png\r\n";
+  SaveFileBytes(path, text.data(), text.size());
+  {
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadInteger("params", "ZOOM", 0), 3);
+    EXPECT_EQ(ini.ReadString("PARAMS", "name", ""), "quoted");
+    EXPECT_EQ(ini.ReadString("Missing", "x", "def"), "def");
+    EXPECT_EQ(ini.ReadString("Params", "missing", "def"), "def");
+    ini.WriteInteger("PARAMS", "zoom", 4);
+    ini.WriteString("Params", "New", "v");
+    ini.WriteBool("Tools", "On", true);
+  }
+  EXPECT_EQ(ReadAll(path),
+            "; comment\r\n[Params]\r\nzoom=4\r\nName=\"quoted\"\r\nNew=v\r\n\r\n[Files]\r\nLast=a.png\r\n\r\n[Tools]\r\nOn=1\r\n");
+  TIniFile again(path);
+  EXPECT_TRUE(again.ReadBool("tools", "on", false));
+  EXPECT_EQ(again.ReadSection("Params"), (std::vector<std::string>{"zoom", "Name", "New"}));
+  again.EraseSection("Files");
+  EXPECT_FALSE(TIniFile(path).SectionExists("Files"));
+}
+
+TEST(IniFile, ReadsLfAndCp1252) {
+  const std::string path = TempFilePath("lf.ini");
+  SaveFileBytes(path, "[A]\nk=caf\xE9\n", 11);
+  TIniFile ini(path);
+  EXPECT_EQ(ini.ReadString("a", "K", ""), "caf\xC3\xA9");
+}
+
+TEST(Files, WildcardMasks) {
+  const struct {
+    const char* name;
+    const char* mask;
+    bool match;
+  } cases[] = {{"a.qdl", "*.QDL", true},   {"A.QDL", "*.qdl", true},   {"a.qdlx", "*.qdl", false},
+               {"abc", "a?c", true},        {"x.png", "*.jpg;*.png", true}, {"noext", "*.*", true},
+               {"\xC3\x89t\xC3\xA9.tqx", "\xC3\xA9*.TQX", true}, {"b.tqx", "a*", false}};
+  for (const auto& c : cases) EXPECT_EQ(MatchesMask(c.name, c.mask), c.match) << c.name << " " << c.mask;
+}
+
+TEST(Files, ListFolderDoesNotFollowFolderLinks) {
+  const std::string dir = TempFilePath("walk");
+  ForceDirectories(dir + "/sub");
+  SaveFileBytes(dir + "/B.QDL", "x", 1);
+  SaveFileBytes(dir + "/a.qdl", "x", 1);
+  SaveFileBytes(dir + "/c.txt", "x", 1);
+  ASSERT_EQ(symlink((dir + "/sub").c_str(), (dir + "/link").c_str()), 0);
+  const auto files = ListFolder(dir, "*.qdl");
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].Name, "a.qdl");
+  EXPECT_EQ(files[1].Name, "B.QDL");
+  const auto dirs = ListFolder(dir, "*", lfDirectories);
+  ASSERT_EQ(dirs.size(), 1u);
+  EXPECT_EQ(dirs[0].Name, "sub");
+}
+
+TEST(Files, PathPieces) {
+  EXPECT_EQ(ExtractFileExt("/a.b/c"), "");
+  EXPECT_EQ(ExtractFileExt("/a/c.PNG"), ".PNG");
+  EXPECT_EQ(ChangeFileExt("/a/c.png", ".qdi"), "/a/c.qdi");
+  EXPECT_EQ(ExtractFileName("/a/c.png"), "c.png");
+  EXPECT_EQ(ExtractFilePath("/a/c.png"), "/a/");
+  const std::string p = TempFilePath("age.txt");
+  SaveFileBytes(p, "abc", 3);
+  EXPECT_EQ(FileSize64(p), 3);
+  EXPECT_TRUE(SetFileAge(p, 1000000000));
+  EXPECT_EQ(FileAge(p), 1000000000);
+  EXPECT_EQ(FileSize64(p + "x"), -1);
+}
