@@ -1,0 +1,21 @@
+#include "QtTestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+QString SaveScreen(QWidget* widget, const QString& name) {
+  QDir().mkpath(QStringLiteral(QD_SCREENS_DIR));
+  const QString path = QStringLiteral(QD_SCREENS_DIR) + "/" + name + ".png";
+  widget->grab().save(path);
+  return path;
+}
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,9 @@
+#pragma once
+// Shared by the Qt suites: their main() (a QApplication on the offscreen
+// platform, then GoogleTest) and the saving of window grabs for review.
+#include <QString>
+
+class QWidget;
+
+// Saves the widget's grab as build/test/screens/<name>.png; answers the path.
+QString SaveScreen(QWidget* widget, const QString& name);
