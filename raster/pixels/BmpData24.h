@@ -1,7 +1,6 @@
 #pragma once
 // The 24-bit pixel and the one-pixel mixing rules every kernel shares.
 // Callers keep Percent within 0..100 and mask and alpha bytes within 0..255.
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -93,7 +92,9 @@ inline void MixPixelAlpha24(TPixel24& P, int Alpha, TPixel24 C) {
 inline uint8_t ClampToByte(double V) {
   if (!(V > 0)) return 0;
   if (V >= 255) return 255;
-  return uint8_t(std::lrint(V));  // the default rounding mode rounds halves to even
+  // Adding 1.5 x 2^52 leaves no fraction bits: the default rounding mode rounds
+  // halves to even, without the library call lrint costs.
+  return uint8_t(int((V + 6755399441055744.0) - 6755399441055744.0));
 }
 
 // Packed pixels (0x00RRGGBB) weighted bilinearly; the result is packed.

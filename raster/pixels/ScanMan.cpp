@@ -23,6 +23,13 @@ bool UsableCoords(double& X, double& Y) {
   return true;
 }
 
+// Round halves to even for |V| <= kCoordLimit, without a branch (see ClampToByte).
+int RoundCoord(double V) { return int((V + 6755399441055744.0) - 6755399441055744.0); }
+int FloorCoord(double V) {
+  const int i = int(V);
+  return i > V ? i - 1 : i;
+}
+
 struct BicubicKernel {
   static double K(double d) { return d < 1 ? (d * d - d - 1) * (d - 1) : -(d - 1) * (d - 2) * (d - 2); }
 };
@@ -112,6 +119,7 @@ TPixel24 TScanLinesManagerEx::ClampedOutside(int X, int Y) const {
 }
 
 bool TScanLinesManagerEx::InSamplingRange(TSamplingMode Mode, double X, double Y) const {
+  if (Empty()) return false;
   const double m = Mode == 0 ? 0 : Mode == 1 ? 1 : 2;
   return FLeft - m <= X && X <= FRight + m && FTop - m <= Y && Y <= FBottom + m;
 }
@@ -133,14 +141,13 @@ void TScanLinesManagerEx::Plot(double X, double Y, TPixel24 Pixel) {
 
 TPixel24 TScanLinesManagerEx::SampleNearest(double X, double Y) const {
   if (!UsableCoords(X, Y)) return Background;
-  return GetPixelClipped(int(Round(X)), int(Round(Y)));
+  return GetPixelClipped(RoundCoord(X), RoundCoord(Y));
 }
 
 TPixel24 TScanLinesManagerEx::SampleBilinear(double X, double Y) const {
   if (!UsableCoords(X, Y)) return Background;
-  const double fx0 = std::floor(X), fy0 = std::floor(Y);
-  const int ix = int(fx0), iy = int(fy0);
-  const double fx = X - fx0, fy = Y - fy0;
+  const int ix = FloorCoord(X), iy = FloorCoord(Y);
+  const double fx = X - ix, fy = Y - iy;
   const double w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy, w11 = fx * fy;
   TPixel24 p00, p10, p01, p11;
   if (ix >= FLeft && ix < FRight && iy >= FTop && iy < FBottom) {
@@ -166,7 +173,7 @@ TPixel24 TScanLinesManagerEx::SampleBilinear(double X, double Y) const {
 template <class Kernel>
 TPixel24 TScanLinesManagerEx::SampleCubic(double X, double Y) const {
   if (!UsableCoords(X, Y)) return Background;
-  const int ix = int(std::floor(X)), iy = int(std::floor(Y));
+  const int ix = FloorCoord(X), iy = FloorCoord(Y);
   // The weight of tap (i, j) is K(|X - i|) x K(|Y - j|); the factors repeat per row and column.
   double kx[4], ky[4];
   for (int k = 0; k < 4; ++k) {
@@ -203,14 +210,13 @@ TPixel24 TScanLinesManagerEx::SampleLagrange(double X, double Y) const { return 
 
 void TScanLinesManagerEx::PlotNearest(double X, double Y, TPixel24 Pixel) {
   if (!UsableCoords(X, Y)) return;
-  MixPixel(int(Round(X)), int(Round(Y)), Pixel);
+  MixPixel(RoundCoord(X), RoundCoord(Y), Pixel);
 }
 
 void TScanLinesManagerEx::PlotBilinear(double X, double Y, TPixel24 Pixel) {
   if (!UsableCoords(X, Y)) return;
-  const double fx0 = std::floor(X), fy0 = std::floor(Y);
-  const int ix = int(fx0), iy = int(fy0);
-  const double fx = X - fx0, fy = Y - fy0;
+  const int ix = FloorCoord(X), iy = FloorCoord(Y);
+  const double fx = X - ix, fy = Y - iy;
   MixPixelWeighted(ix, iy, Pixel, int(Round((1 - fx) * (1 - fy) * 100)));
   MixPixelWeighted(ix + 1, iy, Pixel, int(Round(fx * (1 - fy) * 100)));
   MixPixelWeighted(ix, iy + 1, Pixel, int(Round((1 - fx) * fy * 100)));

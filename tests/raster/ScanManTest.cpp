@@ -47,6 +47,7 @@ TEST(ScanMan, RectangleOutsideThePictureIsEmpty) {
   EXPECT_EQ(m.RowBufferSize(), 0);
   m.ClampEdges = true;
   EXPECT_EQ(m.GetPixelClipped(0, 0), m.Background);
+  EXPECT_FALSE(m.InSamplingRange(2, 0, 0));
   m.MixPixel(0, 0, Px(9, 9, 9));
   m.AllocRowBuffers(nullptr, 3);
   m.PushRow(nullptr);
