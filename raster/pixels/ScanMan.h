@@ -51,6 +51,10 @@ class TScanLinesManager {
   // Row Y of the picture, Top <= Y <= Bottom, unchecked.
   uint8_t* Row(int Y) const { return FRows[size_t(Y - FTop)]; }
 
+  // In-place neighbourhood filters reading N rows above: AllocRowBuffers(Row(Top), N + 1),
+  // then PushRow(Row(Y)) before writing row Y. Buffer N - k then holds row Y - k as it
+  // was (rows above Top read as row Top); rows below are read through Row, except that
+  // on the last row the row itself must be read from buffer N.
   // Count buffers; all but the first receive a copy of Source when it is given.
   void AllocRowBuffers(const uint8_t* Source, int Count);
   // The oldest buffer goes to the end and receives a copy of the row.
