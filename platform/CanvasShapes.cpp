@@ -10,8 +10,37 @@
 #include "platform/Numerics.h"
 
 namespace {
+// Figures reaching past this are cut to it, so their sizes fit 32 bits.
+constexpr int kFar = 1 << 29;
+
 TRect Normalised(int x1, int y1, int x2, int y2) {
+  x1 = std::clamp(x1, -kFar, kFar), x2 = std::clamp(x2, -kFar, kFar);
+  y1 = std::clamp(y1, -kFar, kFar), y2 = std::clamp(y2, -kFar, kFar);
   return TRect(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
+}
+
+// A segment far longer than any picture is first cut to the clip rectangle
+// (grown a little), so walking it stays bounded.
+bool CutLongSegment(const TRect& clip, TPoint& a, TPoint& b) {
+  const double dx = double(b.X) - a.X, dy = double(b.Y) - a.Y;
+  if (std::max(std::abs(dx), std::abs(dy)) <= double(1 << 20)) return true;
+  double t0 = 0, t1 = 1;
+  const double lim[4][2] = {{-dx, a.X - (clip.Left - 2.0)}, {dx, (clip.Right + 2.0) - a.X},
+                            {-dy, a.Y - (clip.Top - 2.0)}, {dy, (clip.Bottom + 2.0) - a.Y}};
+  for (const auto& l : lim) {
+    if (l[0] == 0) {
+      if (l[1] < 0) return false;
+    } else {
+      const double t = l[1] / l[0];
+      if (l[0] < 0) t0 = std::max(t0, t);
+      else t1 = std::min(t1, t);
+    }
+  }
+  if (t0 > t1) return false;
+  const TPoint from(int(std::lround(a.X + t0 * dx)), int(std::lround(a.Y + t0 * dy)));
+  b = TPoint(int(std::lround(a.X + t1 * dx)), int(std::lround(a.Y + t1 * dy)));
+  a = from;
+  return true;
 }
 
 // Row y of the ellipse inscribed in e: the pixels whose centres lie inside.
@@ -119,8 +148,8 @@ void AddThinStroke(TSpans& on, TSpans& off, std::span<const TPoint> pts, bool cl
   const size_t n = pts.size();
   const size_t segments = closed ? n : n - 1;
   for (size_t i = 0; i < segments; ++i) {
-    const TPoint a = pts[i], b = pts[(i + 1) % n];
-    LineDDA(a.X, a.Y, b.X, b.Y, plot);
+    TPoint a = pts[i], b = pts[(i + 1) % n];
+    if (CutLongSegment(on.Clip(), a, b)) LineDDA(a.X, a.Y, b.X, b.Y, plot);
   }
 }
 
@@ -192,7 +221,7 @@ void AddPolygonFill(TSpans& spans, std::span<const TPoint> pts, bool winding) {
       if (a.Y == b.Y) continue;
       const double y0 = std::min(a.Y, b.Y), y1 = std::max(a.Y, b.Y);
       if (yc < y0 || yc >= y1) continue;
-      xs.push_back({a.X + (yc - a.Y) * double(b.X - a.X) / double(b.Y - a.Y), b.Y > a.Y ? 1 : -1});
+      xs.push_back({a.X + (yc - a.Y) * (double(b.X) - a.X) / (double(b.Y) - a.Y), b.Y > a.Y ? 1 : -1});
     }
     std::sort(xs.begin(), xs.end(), [](const TCross& p, const TCross& q) { return p.X < q.X; });
     auto run = [&](double xa, double xb) {
@@ -211,7 +240,8 @@ void AddPolygonFill(TSpans& spans, std::span<const TPoint> pts, bool winding) {
 }
 
 bool PenVisible(const TPen& pen) { return pen.Style != psClear; }
-int PenWidth(const TPen& pen) { return std::max(pen.Width, 1); }
+// Capped so figure bounds grown by the pen stay in range.
+int PenWidth(const TPen& pen) { return std::clamp(pen.Width, 1, 1 << 16); }
 bool Styled(const TPen& pen) { return PenWidth(pen) == 1 && !DashPattern(pen.Style).empty(); }
 
 // Interior with the brush, gaps of a styled pen with the brush colour (solid
@@ -372,8 +402,8 @@ void TCanvas::PolyBezier(std::span<const TPoint> points) {
   std::vector<TPoint> flat{points[0]};
   for (size_t i = 0; i + 3 < points.size(); i += 3) {
     const TPoint p0 = points[i], p1 = points[i + 1], p2 = points[i + 2], p3 = points[i + 3];
-    const double len = std::hypot(p1.X - p0.X, p1.Y - p0.Y) + std::hypot(p2.X - p1.X, p2.Y - p1.Y) +
-                       std::hypot(p3.X - p2.X, p3.Y - p2.Y);
+    auto dist = [](TPoint u, TPoint v) { return std::hypot(double(v.X) - u.X, double(v.Y) - u.Y); };
+    const double len = dist(p0, p1) + dist(p1, p2) + dist(p2, p3);
     const int steps = std::clamp(int(len / 2) + 1, 1, 4096);
     for (int s = 1; s <= steps; ++s) {
       const double t = double(s) / steps, u = 1 - t;

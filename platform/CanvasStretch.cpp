@@ -1,6 +1,8 @@
 // Copies and stretches between bitmaps: nearest for colour-on-colour, a
 // separable area average for half-tone.
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -154,6 +156,9 @@ void Stretch(TBitmap& dst, const TRect& clip, const TAxis& ax, const TAxis& ay, 
 void StretchBits(TBitmap& dst, const TRect& clipRect, TRect dest, const TBitmap& source, TRect from, int key,
                  bool halftone) {
   if (source.Empty() || dst.Empty()) return;
+  // Sizes beyond 32 bits cannot be meant; their widths would overflow.
+  for (const TRect& r : {dest, from})
+    if (std::abs(int64_t(r.Right) - r.Left) > INT32_MAX || std::abs(int64_t(r.Bottom) - r.Top) > INT32_MAX) return;
   const bool mx = dest.Right < dest.Left, my = dest.Bottom < dest.Top;
   const bool sx = from.Right < from.Left, sy = from.Bottom < from.Top;
   if (mx) std::swap(dest.Left, dest.Right);

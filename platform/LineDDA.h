@@ -5,13 +5,13 @@
 
 template <class F>
 void LineDDA(int x1, int y1, int x2, int y2, F&& plot) {
-  const int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+  const long long dx = std::llabs(static_cast<long long>(x2) - x1), dy = std::llabs(static_cast<long long>(y2) - y1);
   const int sx = x2 >= x1 ? 1 : -1, sy = y2 >= y1 ? 1 : -1;
   int x = x1, y = y1;
   if (dx >= dy) {
     // Error kept in doubled units so the choice at a tie is the same both ways.
-    int err = 2 * dy - dx;
-    for (int i = 0; i < dx; ++i) {
+    long long err = 2 * dy - dx;
+    for (long long i = 0; i < dx; ++i) {
       plot(x, y);
       if (err > 0 || (err == 0 && sy > 0)) {
         y += sy;
@@ -21,8 +21,8 @@ void LineDDA(int x1, int y1, int x2, int y2, F&& plot) {
       x += sx;
     }
   } else {
-    int err = 2 * dx - dy;
-    for (int i = 0; i < dy; ++i) {
+    long long err = 2 * dx - dy;
+    for (long long i = 0; i < dy; ++i) {
       plot(x, y);
       if (err > 0 || (err == 0 && sx > 0)) {
         x += sx;

@@ -457,3 +457,19 @@ TEST(CanvasFont, SizeAndHeightAreTwins) {
   s.Exclude(fsBold);
   EXPECT_FALSE(s.Contains(fsBold));
 }
+
+TEST(CanvasFigures, FarCoordinatesStayBounded) {
+  TBitmap b = White(8, 8);
+  TCanvas& c = b.Canvas();
+  c.MoveTo(-2000000000, 4);
+  c.LineTo(2000000000, 4);
+  EXPECT_EQ(b.GetPixel(3, 4), clBlack);
+  c.Pen.Width = 2000000000;
+  c.Ellipse(-2000000000, -2000000000, 2000000000, 2000000000);
+  c.Rectangle(-2000000000, -2000000000, 2000000000, 2000000000);
+  c.RoundRect(-2000000000, -2000000000, 2000000000, 2000000000, 2000000000, 2000000000);
+  c.Pen.Width = 1;
+  const TPoint far[] = {{-2000000000, -2000000000}, {2000000000, 0}, {0, 2000000000}, {5, 5}};
+  c.Polygon(far);
+  c.PolyBezier(far);
+}

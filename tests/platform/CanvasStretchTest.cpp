@@ -134,3 +134,20 @@ TEST(CanvasStretch, EmptyOrOutsideDrawsNothing) {
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) EXPECT_EQ(dst.GetPixel(x, y), clWhite);
 }
+
+TEST(CanvasStretch, HugeRectanglesAreSafe) {
+  TBitmap src(3, 3);
+  src.FillColor(clRed);
+  TBitmap dst(4, 4);
+  dst.FillColor(clWhite);
+  dst.Canvas().StretchDraw(TRect(-2000000000, -2000000000, 2000000000, 2000000000), src);
+  dst.Canvas().SetStretchBltMode(smHalftone);
+  dst.Canvas().StretchDraw(TRect(-1000000000, 0, 1000000000, 4), src);
+  EXPECT_EQ(dst.GetPixel(1, 1), clRed);
+  TCanvas& c = dst.Canvas();
+  c.Pen.Width = 2000000000;
+  c.Ellipse(-2000000000, -2000000000, 2000000000, 2000000000);
+  c.Rectangle(-2000000000, -2000000000, 2000000000, 2000000000);
+  c.MoveTo(-2000000000, 0);
+  c.LineTo(2000000000, 3);
+}
