@@ -75,6 +75,8 @@ void RealignChildren(QWidget* parent) {
       case alNone:
         break;
     }
+    // Hidden widgets get no resize events, so docking is carried down here.
+    if (Align(w) != alNone) RealignChildren(w);
   }
 }
 
@@ -115,7 +117,10 @@ QWidget* TForm::FindComponent(const std::string& name) const {
   return nullptr;
 }
 
-void TForm::SetClientSize(int width, int height) { resize(Scaled(this, width), Scaled(this, height)); }
+void TForm::SetClientSize(int width, int height) {
+  resize(Scaled(this, width), Scaled(this, height));
+  RealignChildren(this);
+}
 
 void TForm::SetModalResult(int result) {
   FModalResult = result;
