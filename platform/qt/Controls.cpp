@@ -114,7 +114,9 @@ void TRadioGroup::resizeEvent(QResizeEvent* event) {
 
 void TRadioGroup::Arrange() {
   if (FButtons.empty()) return;
-  const QRect r = contentsRect().adjusted(Scaled(this, 8), Scaled(this, 16), -Scaled(this, 8), -Scaled(this, 4));
+  // Below the title, which the frame line runs through.
+  const QRect r = rect().adjusted(Scaled(this, 8), fontMetrics().height() + Scaled(this, 4), -Scaled(this, 8),
+                                  -Scaled(this, 4));
   const int step = std::max(1, r.height() / int(FButtons.size()));
   for (size_t i = 0; i < FButtons.size(); ++i)
     FButtons[i]->setGeometry(r.left(), r.top() + int(i) * step, r.width(), std::min(step, FButtons[i]->sizeHint().height()));
