@@ -57,19 +57,32 @@ inline int Adjusted(int value, int32_t errorSum) {
 
 // One pixel at column x: the lookup's index, with the error spread to the cells
 // of the rows below. Cells hold (red, green, blue) sums of weight x error.
-template <class K, class L>
+// With Carry, the error that stays on the current row travels in `pending`
+// (pending[3k..3k+2] for the pixel k + 1 columns on) instead of the row's cells,
+// which keeps the pixel-to-pixel chain out of memory.
+template <class K, bool Carry, class L>
 inline int Step(int32_t* const* rows, int x, int dir, L& lookup, int red, int green, int blue, int& R, int& G,
-                int& B) {
+                int& B, int32_t* pending) {
   if constexpr (K::Rows == 0) {
     return lookup.IndexOfColor(red, green, blue, R, G, B);
   } else {
     const int32_t* s = rows[0] + (x + K::Margin) * 3;
-    const int r = Adjusted<K::D>(red, s[0]), g = Adjusted<K::D>(green, s[1]), b = Adjusted<K::D>(blue, s[2]);
+    int32_t sr = s[0], sg = s[1], sb = s[2];
+    if constexpr (Carry) {
+      sr += pending[0];
+      sg += pending[1];
+      sb += pending[2];
+      pending[0] = pending[3];
+      pending[1] = pending[4];
+      pending[2] = pending[5];
+      pending[3] = pending[4] = pending[5] = 0;
+    }
+    const int r = Adjusted<K::D>(red, sr), g = Adjusted<K::D>(green, sg), b = Adjusted<K::D>(blue, sb);
     const int index = lookup.IndexOfColor(r, g, b, R, G, B);
     const int er = r - R, eg = g - G, eb = b - B;
     if (er | eg | eb) {
       for (const TTap& t : K::Taps) {
-        int32_t* p = rows[t.Dy] + (x + t.Dx * dir + K::Margin) * 3;
+        int32_t* p = Carry && t.Dy == 0 ? pending + 3 * (t.Dx - 1) : rows[t.Dy] + (x + t.Dx * dir + K::Margin) * 3;
         p[0] += er * t.W;
         p[1] += eg * t.W;
         p[2] += eb * t.W;
@@ -93,9 +106,10 @@ struct TDitherEngine::TRunner {
     const int width = e.FWidth, dir = e.FDirection;
     int x = e.FColumn;
     int R, G, B;
+    int32_t pending[6] = {};
     for (; x >= 0 && x < width; x += dir) {
       const uint8_t* p = src + 3 * x;
-      dst[x] = uint8_t(Step<K>(rows, x, dir, lookup, p[2], p[1], p[0], R, G, B));
+      dst[x] = uint8_t(Step<K, true>(rows, x, dir, lookup, p[2], p[1], p[0], R, G, B, pending));
     }
     e.FColumn = x;
   }
@@ -117,14 +131,17 @@ struct TDitherEngine::TRunner {
     int32_t* const* rows = e.FRows.data();
     const int x = e.FColumn, dir = e.FDirection;
     TColorLookup& l = e.FLookup;
+    auto step = [&](auto kernel) {
+      return Step<decltype(kernel), false>(rows, x, dir, l, red, green, blue, R, G, B, nullptr);
+    };
     switch (e.FKernel) {
       case TKernel::None: break;
-      case TKernel::FloydSteinberg: return Step<TFloydSteinbergKernel>(rows, x, dir, l, red, green, blue, R, G, B);
-      case TKernel::Stucki: return Step<TStuckiKernel>(rows, x, dir, l, red, green, blue, R, G, B);
-      case TKernel::Sierra: return Step<TSierraKernel>(rows, x, dir, l, red, green, blue, R, G, B);
-      case TKernel::JaJuNi: return Step<TJaJuNiKernel>(rows, x, dir, l, red, green, blue, R, G, B);
-      case TKernel::SteveArche: return Step<TSteveArcheKernel>(rows, x, dir, l, red, green, blue, R, G, B);
-      case TKernel::Burkes: return Step<TBurkesKernel>(rows, x, dir, l, red, green, blue, R, G, B);
+      case TKernel::FloydSteinberg: return step(TFloydSteinbergKernel{});
+      case TKernel::Stucki: return step(TStuckiKernel{});
+      case TKernel::Sierra: return step(TSierraKernel{});
+      case TKernel::JaJuNi: return step(TJaJuNiKernel{});
+      case TKernel::SteveArche: return step(TSteveArcheKernel{});
+      case TKernel::Burkes: return step(TBurkesKernel{});
     }
     return l.IndexOfColor(red, green, blue, R, G, B);
   }
