@@ -107,7 +107,9 @@ TEST(GIFImage, WrittenFilesDecodeInGiflib) {
       const std::string out = TempName(std::string(name) + ".gif");
       image.SaveToFile(out);
       // giftext -r also prints extension data, which survives the round trip.
-      EXPECT_EQ(RunGiftextRaster(out), RunGiftextRaster(Data + "/" + name + ".gif"));
+      const std::vector<uint8_t> dump = RunGiftextRaster(out);
+      EXPECT_GE(dump.size(), ReadFile(Data + "/" + name + ".idx").size());
+      EXPECT_EQ(dump, RunGiftextRaster(Data + "/" + name + ".gif"));
       if (HaveTool("convert")) {
         EXPECT_EQ(std::system(("convert '" + out + "' -format %w info: >/dev/null 2>&1").c_str()), 0);
       }
