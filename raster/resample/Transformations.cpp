@@ -373,16 +373,20 @@ inline void SampleChecked(const TSourceView& s, double X, double Y, uint8_t* d) 
   }
 }
 
+// Rounding must not push a point that lies on the edge of the range out of it
+// (a half turn lands exactly on the last row and column).
+constexpr double EdgeSlack = 1e-9;
+
 template <int Kind>
 inline bool InRange(const TSourceView& s, double X, double Y) {
-  constexpr int m = Kind == 0 ? 0 : Kind == 1 ? 1 : 2;
+  constexpr double m = (Kind == 0 ? 0 : Kind == 1 ? 1 : 2) + EdgeSlack;
   return X >= -m && X <= s.W - 1 + m && Y >= -m && Y <= s.H - 1 + m;
 }
 
 // One row of an affine mapping: the source point of pixel x is (ax + bx x, ay + by x).
 template <int Kind>
 void AffineRow(const TSourceView& s, uint8_t* row, int left, int right, double ax, double bx, double ay, double by) {
-  constexpr int m = Kind == 0 ? 0 : Kind == 1 ? 1 : 2;
+  constexpr double m = (Kind == 0 ? 0 : Kind == 1 ? 1 : 2) + EdgeSlack;
   // Pixels that may take a sample at all (checked one by one near the ends).
   int o0, o1;
   PixelRange(Meet(LinearSpan(ax, bx, -m, s.W - 1 + m), LinearSpan(ay, by, -m, s.H - 1 + m)), left, right, 1, o0, o1);
