@@ -6,6 +6,7 @@
 
 #include "platform/Numerics.h"
 #include "raster/pixels/PixelMix24.h"
+#include "raster/pixels/RectUtils.h"
 
 using namespace pixmix;
 
@@ -18,9 +19,9 @@ struct TRegion {
 };
 
 bool RegionGeometry(const TBitmap& src, TRect sr, const TBitmap& dst, int x, int y, TRect dr, TRegion& g) {
-  sr = ClipToPicture(sr, src);
+  ClipRectToGraphic(sr, src);
   if (sr.IsEmpty()) return false;
-  dr = ClipToPicture(dr, dst);
+  ClipRectToGraphic(dr, dst);
   if (dr.IsEmpty()) return false;
   // 64-bit: a far placement must not wrap around.
   const int64_t l = std::max<int64_t>(dr.Left, x), t = std::max<int64_t>(dr.Top, y);
@@ -114,7 +115,7 @@ inline int PosMod(int64_t a, int b) {
 template <class F>
 void ForTiles(const TBitmap& pattern, TBitmap& dst, int ox, int oy, TRect rect, F f) {
   if (!Usable(pattern, dst) || pattern.Empty()) return;
-  rect = ClipToPicture(rect, dst);
+  ClipRectToGraphic(rect, dst);
   if (rect.IsEmpty()) return;
   // The pattern may be the destination itself: tile from a copy.
   TBitmap copy;
@@ -137,13 +138,13 @@ void ForTiles(const TBitmap& pattern, TBitmap& dst, int ox, int oy, TRect rect, 
   }
 }
 
-inline uint8_t ClampByte(int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
+inline uint8_t ClampInt(int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 // Tiles a texture over the clipped rect; f gets the dest pixel and the
 // texture pixel.
 template <class F>
 void ForTexture(const TBitmap& texture, TBitmap& dst, TRect rect, int offX, int offY, F f) {
-  rect = ClipToPicture(rect, dst);
+  ClipRectToGraphic(rect, dst);
   if (rect.IsEmpty()) return;
   ForTiles(texture, dst, rect.Left + offX, rect.Top + offY, rect,
            [&](uint8_t* d, const uint8_t* t, int, int) { f(d, t); });
@@ -153,9 +154,9 @@ inline void Relief(uint8_t* d, const uint8_t* t, int amount) {
   const int grey = (t[0] + t[1] + t[2]) / 3;
   const int h = (grey - 128) * amount / 128;
   if (h > 1) {
-    for (int i = 0; i < 3; ++i) d[i] = ClampByte(d[i] + (255 - d[i]) * h / 100);
+    for (int i = 0; i < 3; ++i) d[i] = ClampInt(d[i] + (255 - d[i]) * h / 100);
   } else if (h < -1) {
-    for (int i = 0; i < 3; ++i) d[i] = ClampByte(d[i] + d[i] * h / 100);
+    for (int i = 0; i < 3; ++i) d[i] = ClampInt(d[i] + d[i] * h / 100);
   }
 }
 
@@ -193,7 +194,7 @@ void PasteRegionOpacity24(const TBitmap& Source, TRect SR, TBitmap& Dest, int X,
   TRegion g;
   if (!Usable(Source, Dest) || !RegionGeometry(Source, SR, Dest, X, Y, DR, g)) return;
   const TSourceRows s(Source, g.SX, g.SY, g.W, g.H, Dest, g.DX, g.DY);
-  ForRegion(Dest, g, s, [Opacity](uint8_t* d, const uint8_t* c) { Toward(d, c, Opacity, 100); });
+  ForRegion(Dest, g, s, [Opacity](uint8_t* d, const uint8_t* c) { MixPixel24(d, Opacity, c); });
 }
 
 void PasteRegionMasked24(const TBitmap& Source, TRect SR, TBitmap& Dest, int X, int Y, TRect DR,
@@ -204,7 +205,7 @@ void PasteRegionMasked24(const TBitmap& Source, TRect SR, TBitmap& Dest, int X, 
   const TSourceRows s(Source, g.SX, g.SY, g.W, g.H, Dest, g.DX, g.DY);
   const TSourceRows m(*Mask, g.SX, g.SY, g.W, g.H, Dest, g.DX, g.DY);
   ForRegionMasked(Dest, g, s, m, [](uint8_t* d, const uint8_t* c, int mb) {
-    if (mb != 255) MixMask(d, mb, c);
+    if (mb != 255) MixPixelMask24(d, mb, c);
   });
 }
 
@@ -218,7 +219,7 @@ void PasteRegionMaskedOpacity24(const TBitmap& Source, TRect SR, TBitmap& Dest, 
   const TSourceRows s(Source, g.SX, g.SY, g.W, g.H, Dest, g.DX, g.DY);
   const TSourceRows m(*Mask, g.SX, g.SY, g.W, g.H, Dest, g.DX, g.DY);
   ForRegionMasked(Dest, g, s, m, [Opacity](uint8_t* d, const uint8_t* c, int mb) {
-    if (mb != 255) MixMaskOpacity(d, Opacity, mb, c);
+    if (mb != 255) MixPixelMaskOpacity24(d, Opacity, mb, c);
   });
 }
 
@@ -229,10 +230,9 @@ void PasteRegionKeyColor24(const TBitmap& Source, TRect SR, TBitmap& Dest, int X
   Opacity = std::min(Opacity, 100);
   TRegion g;
   if (!Usable(Source, Dest) || !RegionGeometry(Source, SR, Dest, X, Y, DR, g)) return;
-  const Pixel3 k = ColourPixel(KeyColour);
-  const uint8_t key[3] = {k.b, k.g, k.r};
+  const TPixel24 key = ColorToPixel24(KeyColour);
   const TSourceRows s(Source, g.SX, g.SY, g.W, g.H, Dest, g.DX, g.DY);
-  ForRegion(Dest, g, s, [&](uint8_t* d, const uint8_t* c) { MixSkipKey(d, Opacity, Tolerance, c, key); });
+  ForRegion(Dest, g, s, [&](uint8_t* d, const uint8_t* c) { MixPixelSkipKey24(d, Opacity, Tolerance, c, key); });
 }
 
 void FillThroughMask24(const TBitmap& Mask, TRect MR, TBitmap& Dest, int X, int Y, TRect DR, TColor Colour,
@@ -241,11 +241,11 @@ void FillThroughMask24(const TBitmap& Mask, TRect MR, TBitmap& Dest, int X, int 
   Opacity = std::min(Opacity, 100);
   TRegion g;
   if (!Usable(Mask, Dest) || !RegionGeometry(Mask, MR, Dest, X, Y, DR, g)) return;
-  const Pixel3 p = ColourPixel(Colour);
-  const uint8_t c[3] = {p.b, p.g, p.r};
+  const TPixel24 p = ColorToPixel24(Colour);
+  const uint8_t c[3] = {p.B, p.G, p.R};
   const TSourceRows m(Mask, g.SX, g.SY, g.W, g.H, Dest, g.DX, g.DY);
   ForRegion(Dest, g, m, [&](uint8_t* d, const uint8_t* mp) {
-    if (mp[0] != 255) MixMaskOpacity(d, Opacity, mp[0], c);
+    if (mp[0] != 255) MixPixelMaskOpacity24(d, Opacity, mp[0], c);
   });
 }
 
@@ -270,7 +270,7 @@ void FillPatternThroughMask24(const TBitmap& Mask, TRect MR, TBitmap& Dest, int 
     const uint8_t* prow = Row(*pat, y % ph);
     int px = 0;
     for (int x = 0; x < g.W; ++x, d += 3, mp += 3) {
-      if (mp[0] != 255) MixMaskOpacity(d, Opacity, mp[0], prow + 3 * px);
+      if (mp[0] != 255) MixPixelMaskOpacity24(d, Opacity, mp[0], prow + 3 * px);
       if (++px == pw) px = 0;
     }
   }
@@ -280,8 +280,8 @@ void FillColorInMaskRange24(const TBitmap& Mask, TRect MR, TBitmap& Dest, int X,
                             int Lo, int Hi) {
   TRegion g;
   if (!Usable(Mask, Dest) || !RegionGeometry(Mask, MR, Dest, X, Y, DR, g)) return;
-  const Pixel3 p = ColourPixel(Colour);
-  const uint8_t c[3] = {p.b, p.g, p.r};
+  const TPixel24 p = ColorToPixel24(Colour);
+  const uint8_t c[3] = {p.B, p.G, p.R};
   const TSourceRows m(Mask, g.SX, g.SY, g.W, g.H, Dest, g.DX, g.DY);
   ForRegion(Dest, g, m, [&](uint8_t* d, const uint8_t* mp) {
     if (mp[0] >= Lo && mp[0] <= Hi) Copy(d, c);
@@ -294,11 +294,11 @@ void FillThroughAlpha24(const TBitmap& Mask, TRect MR, TBitmap& Dest, int X, int
   Opacity = std::min(Opacity, 100);
   TRegion g;
   if (!Usable(Mask, Dest) || !RegionGeometry(Mask, MR, Dest, X, Y, DR, g)) return;
-  const Pixel3 p = ColourPixel(Colour);
-  const uint8_t c[3] = {p.b, p.g, p.r};
+  const TPixel24 p = ColorToPixel24(Colour);
+  const uint8_t c[3] = {p.B, p.G, p.R};
   const TSourceRows m(Mask, g.SX, g.SY, g.W, g.H, Dest, g.DX, g.DY);
   ForRegion(Dest, g, m, [&](uint8_t* d, const uint8_t* mp) {
-    if (mp[0] != 0) MixAlphaOpacity(d, Opacity, mp[0], c);
+    if (mp[0] != 0) MixPixelAlphaOpacity24(d, Opacity, mp[0], c);
   });
 }
 
@@ -310,7 +310,7 @@ void FillPatternOpacity24(const TBitmap& Pattern, TBitmap& Dest, int OriginX, in
   if (Opacity <= 0) return;
   if (Opacity >= 100) return FillPattern24(Pattern, Dest, OriginX, OriginY, Rect);
   ForTiles(Pattern, Dest, OriginX, OriginY, Rect,
-           [Opacity](uint8_t* d, const uint8_t* p, int, int) { Toward(d, p, Opacity, 100); });
+           [Opacity](uint8_t* d, const uint8_t* p, int, int) { MixPixel24(d, Opacity, p); });
 }
 
 void FillPatternMaskedOpacity24(const TBitmap& Pattern, TBitmap& Dest, int OriginX, int OriginY, TRect Rect,
@@ -330,7 +330,7 @@ void FillPatternMaskedOpacity24(const TBitmap& Pattern, TBitmap& Dest, int Origi
   ForTiles(Pattern, Dest, OriginX, OriginY, Rect, [&](uint8_t* d, const uint8_t* p, int px, int py) {
     if (px >= mw || py >= mh) return;  // not covered by the mask
     const int m = mbits[size_t(py) * mstride + size_t(px) * 3];
-    if (m != 255) MixMaskOpacity(d, Opacity, m, p);
+    if (m != 255) MixPixelMaskOpacity24(d, Opacity, m, p);
   });
 }
 
@@ -340,10 +340,9 @@ void FillPatternKeyColor24(const TBitmap& Pattern, TBitmap& Dest, int OriginX, i
   if (Opacity <= 0) return;
   Opacity = std::min(Opacity, 100);
   Tolerance = std::max(Tolerance, 0);
-  const Pixel3 k = ColourPixel(KeyColour);
-  const uint8_t key[3] = {k.b, k.g, k.r};
+  const TPixel24 key = ColorToPixel24(KeyColour);
   ForTiles(Pattern, Dest, OriginX, OriginY, Rect,
-           [&](uint8_t* d, const uint8_t* p, int, int) { MixSkipKey(d, Opacity, Tolerance, p, key); });
+           [&](uint8_t* d, const uint8_t* p, int, int) { MixPixelSkipKey24(d, Opacity, Tolerance, p, key); });
 }
 
 void ApplyTextureShades24(const TBitmap& Texture, TBitmap& Dest, TRect Rect, int Amount) {
@@ -357,7 +356,7 @@ void ApplyTextureShades24(const TBitmap& Texture, TBitmap& Dest, TRect Rect, int
       f = Amount;
     else
       return;
-    for (int i = 0; i < 3; ++i) d[i] = ClampByte(d[i] + d[i] * f / 100);
+    for (int i = 0; i < 3; ++i) d[i] = ClampInt(d[i] + d[i] * f / 100);
   });
 }
 
@@ -371,7 +370,7 @@ void ApplyTextureRelief24(const TBitmap& Texture, TBitmap& Dest, int OffsetX, in
 void ApplyTextureReliefScaled24(const TBitmap& Texture, TBitmap& Dest, TRect Rect, double Scale, int Amount) {
   if (Amount <= 0 || !(Scale > 0) || !Usable(Texture, Dest) || Texture.Empty()) return;
   Amount = std::min(Amount, 100);
-  Rect = ClipToPicture(Rect, Dest);
+  ClipRectToGraphic(Rect, Dest);
   if (Rect.IsEmpty()) return;
   TBitmap copy;
   const TBitmap* tex = &Texture;

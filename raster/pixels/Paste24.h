@@ -10,8 +10,7 @@
 // the source picture; pixels a mask does not cover are not pasted.
 #include "platform/Bitmap.h"
 #include "platform/Types.h"
-
-constexpr TRect UnboundedRect{-99999, -99999, 99999, 99999};
+#include "raster/pixels/RectUtils.h"
 
 void PasteRegion24(const TBitmap& Source, TRect SR, TBitmap& Dest, int X, int Y, TRect DR);
 void PasteBitmap24(const TBitmap& Source, TBitmap& Dest, int X, int Y);

@@ -9,6 +9,7 @@
 #include "platform/Exceptions.h"
 #include "raster/pixels/Paste24.h"
 #include "raster/pixels/PixelMix24.h"
+#include "raster/pixels/RectUtils.h"
 
 using namespace pixmix;
 
@@ -71,7 +72,7 @@ void SetTransparency(TBitmap& b, bool transparent, TColor colour) {
 
 bool TBmp24::Matches(const TBitmap& Bitmap, TRect& Rect) const {
   if (!Is24(Bitmap)) return false;
-  Rect = ClipToPicture(Rect, Bitmap);
+  ClipRectToGraphic(Rect, Bitmap);
   return Rect.Width() == FWidth && Rect.Height() == FHeight;
 }
 
@@ -79,7 +80,7 @@ void TBmp24::Store(const TBitmap* Bitmap, TRect Rect) {
   if (Bitmap == nullptr) return Clear();
   TBitmap holder;
   const TBitmap& b = As24(*Bitmap, holder);
-  Rect = ClipToPicture(Rect, b);
+  ClipRectToGraphic(Rect, b);
   FData = CopyOut24(b, Rect);
   FWidth = Rect.Width();
   FHeight = Rect.Height();
@@ -195,7 +196,7 @@ void TBmp24::Clear() {
 
 bool TBmp8::Matches(const TBitmap& Mask, TRect& Rect) const {
   if (!Is24(Mask)) return false;
-  Rect = ClipToPicture(Rect, Mask);
+  ClipRectToGraphic(Rect, Mask);
   return Rect.Width() == FWidth && Rect.Height() == FHeight;
 }
 
@@ -203,7 +204,7 @@ void TBmp8::Store(const TBitmap* Mask, TRect Rect) {
   if (Mask == nullptr) return Clear();
   TBitmap holder;
   const TBitmap& m = As24(*Mask, holder);
-  Rect = ClipToPicture(Rect, m);
+  ClipRectToGraphic(Rect, m);
   FData = CopyOut8(m, Rect);
   FWidth = Rect.Width();
   FHeight = Rect.Height();

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/Bitmap.h"
+#include "raster/pixels/BmpData24.h"
 
 namespace sampling {
 
@@ -19,11 +20,8 @@ struct TSourceView {
   bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < W && y < H; }
 };
 
-inline uint8_t ClampByte(double v) {
-  if (!(v > 0)) return 0;
-  if (v >= 255) return 255;
-  return uint8_t(std::lrint(v));  // default rounding: halves to even
-}
+// Nearest integer, halves to even, without a library call (|v| < 2^51).
+inline int RoundToInt(double v) { return int((v + 6755399441055744.0) - 6755399441055744.0); }
 
 // Cubic kernels by sampling mode: 2 bicubic (a = -1), 3 Mitchell-Netravali
 // (B = C = 1/3), 4 Lagrange. d is a distance in 0..2.
@@ -60,7 +58,7 @@ inline void Bilinear(const TSourceView& s, double X, double Y, uint8_t* out) {
   const uint8_t* bl = Fetch<Checked>(s, ix, iy + 1, bg);
   const uint8_t* br = Fetch<Checked>(s, ix + 1, iy + 1, bg);
   const double wtl = (1 - fx) * (1 - fy), wtr = fx * (1 - fy), wbl = (1 - fx) * fy, wbr = fx * fy;
-  for (int c = 0; c < 3; ++c) out[c] = ClampByte(tl[c] * wtl + tr[c] * wtr + bl[c] * wbl + br[c] * wbr);
+  for (int c = 0; c < 3; ++c) out[c] = ClampToByte(tl[c] * wtl + tr[c] * wtr + bl[c] * wbl + br[c] * wbr);
 }
 
 // 4 x 4 cubic sample; out holds the background on entry (used when Checked).
@@ -81,9 +79,9 @@ inline void Cubic(const TSourceView& s, double X, double Y, uint8_t* out) {
       sr += p[2] * w;
     }
   }
-  out[0] = ClampByte(sb);
-  out[1] = ClampByte(sg);
-  out[2] = ClampByte(sr);
+  out[0] = ClampToByte(sb);
+  out[1] = ClampToByte(sg);
+  out[2] = ClampToByte(sr);
 }
 
 }  // namespace sampling

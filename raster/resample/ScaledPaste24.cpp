@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "raster/pixels/Paste24.h"
+#include "raster/pixels/FilterEvent.h"
 #include "raster/pixels/PixelMix24.h"
+#include "raster/pixels/RectUtils.h"
 #include "raster/resample/Sampling24.h"
 
 using namespace pixmix;
 
 namespace {
-
-bool Progress(int /*stage*/, int /*value*/) { return true; }
 
 // The clipped geometry shared by every kernel.
 struct TStretch {
@@ -22,10 +22,12 @@ struct TStretch {
 
 bool Prepare(const TBitmap& src, TRect sr, const TBitmap& dst, TRect dr, TRect clip, TStretch& g) {
   if (!Is24(src) || !Is24(dst)) return false;
-  g.SR = ClipToPicture(sr, src);
+  g.SR = sr;
+  ClipRectToGraphic(g.SR, src);
   if (g.SR.IsEmpty() || dr.IsEmpty()) return false;
   g.DR = dr;
-  g.Clip = ClipToPicture(clip, dst);
+  g.Clip = clip;
+  ClipRectToGraphic(g.Clip, dst);
   return !g.Clip.IsEmpty();
 }
 
@@ -81,7 +83,7 @@ void StretchRegionOpacity24(const TBitmap& Source, TRect SourceRect, TBitmap& De
   TStretch g;
   if (!Prepare(Source, SourceRect, Dest, DestRect, ClipRect, g)) return;
   if (g.EqualSizes()) return PasteRegionOpacity24(Source, g.SR, Dest, g.DR.Left, g.DR.Top, g.Clip, Opacity);
-  ForNearest(Source, g, Dest, [Opacity](uint8_t* d, const uint8_t* s, int, int) { Toward(d, s, Opacity, 100); });
+  ForNearest(Source, g, Dest, [Opacity](uint8_t* d, const uint8_t* s, int, int) { MixPixel24(d, Opacity, s); });
 }
 
 void StretchRegionMasked24(const TBitmap& Source, TRect SourceRect, TBitmap& Dest, TRect DestRect, TRect ClipRect,
@@ -94,7 +96,7 @@ void StretchRegionMasked24(const TBitmap& Source, TRect SourceRect, TBitmap& Des
   const TMaskReader m{Unaliased(*Mask, Dest, holder)};
   ForNearest(Source, g, Dest, [&](uint8_t* d, const uint8_t* s, int col, int row) {
     const int mb = m.MaskByte(col, row);
-    if (mb != 255) MixMask(d, mb, s);
+    if (mb != 255) MixPixelMask24(d, mb, s);
   });
 }
 
@@ -113,7 +115,7 @@ void StretchRegionMaskedOpacity24(const TBitmap& Source, TRect SourceRect, TBitm
   const TMaskReader m{Unaliased(*Mask, Dest, holder)};
   ForNearest(Source, g, Dest, [&](uint8_t* d, const uint8_t* s, int col, int row) {
     const int mb = m.MaskByte(col, row);
-    if (mb != 255) MixMaskOpacity(d, Opacity, mb, s);
+    if (mb != 255) MixPixelMaskOpacity24(d, Opacity, mb, s);
   });
 }
 
@@ -127,10 +129,9 @@ void StretchRegionKeyColor24(const TBitmap& Source, TRect SourceRect, TBitmap& D
   if (!Prepare(Source, SourceRect, Dest, DestRect, ClipRect, g)) return;
   if (g.EqualSizes())
     return PasteRegionKeyColor24(Source, g.SR, Dest, g.DR.Left, g.DR.Top, g.Clip, Opacity, KeyColour, Tolerance);
-  const Pixel3 k = ColourPixel(KeyColour);
-  const uint8_t key[3] = {k.b, k.g, k.r};
+  const TPixel24 key = ColorToPixel24(KeyColour);
   ForNearest(Source, g, Dest,
-             [&](uint8_t* d, const uint8_t* s, int, int) { MixSkipKey(d, Opacity, Tolerance, s, key); });
+             [&](uint8_t* d, const uint8_t* s, int, int) { MixPixelSkipKey24(d, Opacity, Tolerance, s, key); });
 }
 
 void StretchFillTransparent24(const TBitmap& Source, TRect SourceRect, TBitmap& Dest, TRect DestRect, TRect ClipRect,
@@ -138,11 +139,11 @@ void StretchFillTransparent24(const TBitmap& Source, TRect SourceRect, TBitmap& 
   if (!Source.Transparent() || Source.TransparentColor() == clNone) return;
   TStretch g;
   if (!Prepare(Source, SourceRect, Dest, DestRect, ClipRect, g)) return;
-  const Pixel3 t = ColourPixel(Source.TransparentColor() & 0xFFFFFF);
-  const Pixel3 p = ColourPixel(Colour);
-  const uint8_t c[3] = {p.b, p.g, p.r};
+  const TPixel24 t = ColorToPixel24(Source.TransparentColor() & 0xFFFFFF);
+  const TPixel24 p = ColorToPixel24(Colour);
+  const uint8_t c[3] = {p.B, p.G, p.R};
   ForNearest(Source, g, Dest, [&](uint8_t* d, const uint8_t* s, int, int) {
-    if (s[0] == t.b && s[1] == t.g && s[2] == t.r) Copy(d, c);
+    if (s[0] == t.B && s[1] == t.G && s[2] == t.R) Copy(d, c);
   });
 }
 
@@ -152,9 +153,9 @@ void StretchRegionBilinear24(const TBitmap& Source, TRect SourceRect, TBitmap& D
   if (g.EqualSizes()) return PasteRegion24(Source, g.SR, Dest, g.DR.Left, g.DR.Top, g.Clip);
   TRect area;
   if (!IntersectRect(area, g.Clip, g.DR)) return;
-  if (!Progress(0, g.Clip.Height())) return;
+  if (!FilterProgress(0, g.Clip.Height())) return;
   struct TEnd {
-    ~TEnd() { Progress(2, 0); }
+    ~TEnd() { FilterProgress(2, 0); }
   } end;
   TBitmap holder;
   const TBitmap& src = Unaliased(Source, Dest, holder);
@@ -173,7 +174,7 @@ void StretchRegionBilinear24(const TBitmap& Source, TRect SourceRect, TBitmap& D
     fxs[i] = fx - col0;
   }
   for (int y = area.Top; y < area.Bottom; ++y) {
-    if (!Progress(1, y - g.Clip.Top)) break;
+    if (!FilterProgress(1, y - g.Clip.Top)) break;
     const double fy = (y - g.DR.Top) / sy + g.SR.Top;
     const int row0 = std::min(int(fy), lastRow), row1 = std::min(row0 + 1, lastRow);
     const double fracY = fy - row0;
@@ -186,7 +187,7 @@ void StretchRegionBilinear24(const TBitmap& Source, TRect SourceRect, TBitmap& D
                    wbr = fracX * fracY;
       const uint8_t *tl = r0 + c0[i], *tr = r0 + c1[i], *bl = r1 + c0[i], *br = r1 + c1[i];
       for (int c = 0; c < 3; ++c)
-        d[c] = sampling::ClampByte(tl[c] * wtl + tr[c] * wtr + bl[c] * wbl + br[c] * wbr);
+        d[c] = ClampToByte(tl[c] * wtl + tr[c] * wtr + bl[c] * wbl + br[c] * wbr);
     }
   }
 }
@@ -197,9 +198,9 @@ void StretchRegionBicubic24(const TBitmap& Source, TRect SourceRect, TBitmap& De
   if (g.EqualSizes()) return PasteRegion24(Source, g.SR, Dest, g.DR.Left, g.DR.Top, g.Clip);
   TRect area;
   if (!IntersectRect(area, g.Clip, g.DR)) return;
-  if (!Progress(0, g.Clip.Height())) return;
+  if (!FilterProgress(0, g.Clip.Height())) return;
   struct TEnd {
-    ~TEnd() { Progress(2, 0); }
+    ~TEnd() { FilterProgress(2, 0); }
   } end;
   TBitmap holder;
   const TBitmap& src = Unaliased(Source, Dest, holder);
@@ -228,7 +229,7 @@ void StretchRegionBicubic24(const TBitmap& Source, TRect SourceRect, TBitmap& De
   const size_t span = size_t(lastCol - firstCol + 1) * 3;
   std::vector<double> column(span);
   for (int y = area.Top; y < area.Bottom; ++y) {
-    if (!Progress(1, y - g.Clip.Top)) break;
+    if (!FilterProgress(1, y - g.Clip.Top)) break;
     const double fy = (y - g.DR.Top) / sy + g.SR.Top;
     const int iy = int(std::floor(fy));
     const uint8_t* rows[4];
@@ -244,7 +245,7 @@ void StretchRegionBicubic24(const TBitmap& Source, TRect SourceRect, TBitmap& De
       const int* c = &cols[i * 4];
       const double* w = &kx[i * 4];
       for (int ch = 0; ch < 3; ++ch)
-        d[ch] = sampling::ClampByte(column[size_t(c[0]) + ch] * w[0] + column[size_t(c[1]) + ch] * w[1] +
+        d[ch] = ClampToByte(column[size_t(c[0]) + ch] * w[0] + column[size_t(c[1]) + ch] * w[1] +
                                     column[size_t(c[2]) + ch] * w[2] + column[size_t(c[3]) + ch] * w[3]);
     }
   }

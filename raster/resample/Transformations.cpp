@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Numerics.h"
+#include "raster/pixels/FilterEvent.h"
 #include "raster/pixels/Paste24.h"
 #include "raster/pixels/PixelMix24.h"
 #include "raster/resample/ScaledPaste24.h"
@@ -333,9 +334,6 @@ namespace {
 
 using sampling::TSourceView;
 
-// Progress of the long pixel routines (one run per call, row by row).
-bool Progress(int /*stage*/, int /*value*/) { return true; }
-
 // x values (reals) for which a + b x lies within [lo, hi].
 struct TSpan {
   double Lo, Hi;
@@ -365,7 +363,7 @@ template <int Kind>
 inline void SampleChecked(const TSourceView& s, double X, double Y, uint8_t* d) {
   if constexpr (Kind == 0) {
     // In range means inside for the nearest pixel.
-    pixmix::Copy(d, s.Pixel(int(std::lrint(X)), int(std::lrint(Y))));
+    pixmix::Copy(d, s.Pixel(sampling::RoundToInt(X), sampling::RoundToInt(Y)));
   } else if constexpr (Kind == 1) {
     sampling::Bilinear<true>(s, X, Y, d);
   } else {
@@ -445,7 +443,7 @@ void AffineRow(const TSourceView& s, uint8_t* row, int left, int right, double a
     for (int x = i0; x <= i1; ++x, d += 3) {
       double X = ax + bx * x, Y = ay + by * x;
       if constexpr (Kind == 0) {
-        const int ix = std::clamp(int(std::lrint(X)), lo, hiX), iy = std::clamp(int(std::lrint(Y)), lo, hiY);
+        const int ix = std::clamp(sampling::RoundToInt(X), lo, hiX), iy = std::clamp(sampling::RoundToInt(Y), lo, hiY);
         pixmix::Copy(d, s.Pixel(ix, iy));
       } else {
         // Inside by construction; the clamp only guards against rounding.
@@ -474,7 +472,7 @@ template <int Kind>
 void Render(const TSourceView& s, TBitmap& target, const TRect& r, const TFloatMatrix& m) {
   const bool affine = m[0][2] == 0 && m[1][2] == 0 && m[2][2] == 1;
   for (int y = r.Top; y < r.Bottom; ++y) {
-    if (!Progress(1, y - r.Top)) break;
+    if (!FilterProgress(1, y - r.Top)) break;
     uint8_t* row = pixmix::Row(target, y);
     const double v = y + 0.5;
     if (affine) {
@@ -490,12 +488,13 @@ void Render(const TSourceView& s, TBitmap& target, const TRect& r, const TFloatM
 
 }  // namespace
 
-void TransformBitmap(const TBitmap& Source, TBitmap& Target, TTransformation& Transformation, uint8_t SamplingMode) {
+void TransformBitmap(const TBitmap& Source, TBitmap& Target, TTransformation& Transformation, TSamplingMode SamplingMode) {
   if (!Is24(Source) || !Is24(Target) || Source.Empty()) return;
   if (Transformation.SourceRect().IsEmpty()) return;
   TRect bounds;
   Transformation.GetTransformedBounds(bounds);
-  const TRect r = ClipToPicture(bounds, Target);
+  TRect r = bounds;
+  ClipRectToGraphic(r, Target);
   if (r.IsEmpty()) return;
   if (Transformation.IsTranslation() || (SamplingMode == 0 && Transformation.IsAxisAligned())) {
     StretchRegion24(Source, Transformation.SourceRect(), Target, bounds, r);
@@ -511,9 +510,9 @@ void TransformBitmap(const TBitmap& Source, TBitmap& Target, TTransformation& Tr
     src = &copy;
   }
   const TSourceView s(*src);
-  Progress(0, r.Height());
+  FilterProgress(0, r.Height());
   struct TEnd {
-    ~TEnd() { Progress(2, 0); }
+    ~TEnd() { FilterProgress(2, 0); }
   } end;
   const TFloatMatrix& m = Transformation.InverseMatrix;
   switch (SamplingMode) {

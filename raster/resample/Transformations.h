@@ -9,6 +9,7 @@
 
 #include "platform/Bitmap.h"
 #include "platform/Types.h"
+#include "raster/pixels/BmpData24.h"
 
 using TFloatMatrix = std::array<std::array<double, 3>, 3>;
 
@@ -122,4 +123,4 @@ class TProjectiveTransformation : public TTransformation {
 // sampling mode (0 nearest, 1 bilinear, 2 bicubic, 3 Mitchell, 4 Lagrange).
 // Target pixels whose source point lies outside the sampling range stay; samples
 // that reach past the source blend with what Target shows.
-void TransformBitmap(const TBitmap& Source, TBitmap& Target, TTransformation& Transformation, uint8_t SamplingMode);
+void TransformBitmap(const TBitmap& Source, TBitmap& Target, TTransformation& Transformation, TSamplingMode SamplingMode);
