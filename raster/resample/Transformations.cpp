@@ -471,17 +471,26 @@ void ProjectiveRow(const TSourceView& s, uint8_t* row, int left, int right, cons
 template <int Kind>
 void Render(const TSourceView& s, TBitmap& target, const TRect& r, const TFloatMatrix& m) {
   const bool affine = m[0][2] == 0 && m[1][2] == 0 && m[2][2] == 1;
-  for (int y = r.Top; y < r.Bottom; ++y) {
-    if (!FilterProgress(1, y - r.Top)) break;
-    uint8_t* row = pixmix::Row(target, y);
-    const double v = y + 0.5;
-    if (affine) {
-      // Pixel centres: target (x + 0.5, v) maps to the source point minus 0.5.
-      const double ax = 0.5 * m[0][0] + v * m[1][0] + m[2][0] - 0.5;
-      const double ay = 0.5 * m[0][1] + v * m[1][1] + m[2][1] - 0.5;
-      AffineRow<Kind>(s, row, r.Left, r.Right - 1, ax, m[0][0], ay, m[0][1]);
-    } else {
-      ProjectiveRow<Kind>(s, row, r.Left, r.Right - 1, m, v);
+  // Blocks of rows walked in strips of columns: a strip's source footprint
+  // stays in cache whatever the angle.
+  constexpr int BlockRows = 64, StripWidth = 128;
+  for (int y0 = r.Top; y0 < r.Bottom; y0 += BlockRows) {
+    if (!FilterProgress(1, y0 - r.Top)) break;
+    const int y1 = std::min(y0 + BlockRows, r.Bottom);
+    for (int x0 = r.Left; x0 < r.Right; x0 += StripWidth) {
+      const int x1 = std::min(x0 + StripWidth, r.Right) - 1;
+      for (int y = y0; y < y1; ++y) {
+        uint8_t* row = pixmix::Row(target, y);
+        const double v = y + 0.5;
+        if (affine) {
+          // Pixel centres: target (x + 0.5, v) maps to the source point minus 0.5.
+          const double ax = 0.5 * m[0][0] + v * m[1][0] + m[2][0] - 0.5;
+          const double ay = 0.5 * m[0][1] + v * m[1][1] + m[2][1] - 0.5;
+          AffineRow<Kind>(s, row, x0, x1, ax, m[0][0], ay, m[0][1]);
+        } else {
+          ProjectiveRow<Kind>(s, row, x0, x1, m, v);
+        }
+      }
     }
   }
 }
