@@ -27,7 +27,10 @@ class LangLoaderTest : public ::testing::Test {
     FComposed = {FileKindSelection, FileKindImage, FileKindPath, WordImageProperties,
                  WordModeRGBA,      WordTransparent, WordAnimatedGif};
     unsetenv("QD_TEST_TQX_LOADED");
-    LanguageLoaderHooks.ShowStartupStatus = [this](const std::string& name) { Shown.push_back(name); };
+    LanguageLoaderHooks.ShowStartupStatus = [this](const std::string& name) {
+      Shown.push_back(name);
+      LoadedWhenShown.push_back(Loaded());
+    };
     LanguageLoaderHooks.LanguageApplied = [this] { ++Applied; };
   }
   void TearDown() override {
@@ -67,6 +70,7 @@ class LangLoaderTest : public ::testing::Test {
   }
 
   std::vector<std::string> Shown;
+  std::vector<std::string> LoadedWhenShown;
   int Applied = 0;
 
  private:
@@ -117,6 +121,10 @@ TEST_F(LangLoaderTest, EntryTableHoldsEveryEntryInRequestOrder) {
   EXPECT_EQ(at("GetCompatibility"), size_t(-1));
   EXPECT_EQ(UiTextTable.GetDlgOtherColors, "Autre couleur");
   EXPECT_EQ(Entry("GetTrPrnUnit").Value, &UiTextTable.GetTrPrnUnit);
+  EXPECT_EQ(Entry("GetDlgYes").Text, &GetDlgYes);
+  EXPECT_EQ(Entry("GetTrLblCommonImages").Text, &GetTrLblCommonImages);
+  EXPECT_EQ(Entry("GetTrMnuUp").Text, &UiTextTable.GetTrMnuUp);
+  EXPECT_EQ(Entry("GetMnuUp").Text, &GetMnuUp);
 }
 
 TEST_F(LangLoaderTest, BuiltInTextsAreTheStartingValues) {
@@ -223,6 +231,8 @@ TEST_F(LangLoaderTest, FirstCompatibleLibraryInNameOrderWins) {
   EXPECT_TRUE(LoadTranslation(TqxDir + "/order1"));
   EXPECT_EQ(Loaded(), "b1;c1;");
   EXPECT_EQ(Shown, (std::vector<std::string>{"b.tqx", "broken.tqx", "c.tqx"}));
+  // Each name is shown before its library is loaded.
+  EXPECT_EQ(LoadedWhenShown, (std::vector<std::string>{"", "b1;", "b1;"}));
   EXPECT_EQ(UiTextTable.GetTrStaReady, "GetTrStaReady");
   EXPECT_FALSE(StillLoaded(TqxDir + "/order1/c.tqx"));
   EXPECT_EQ(Applied, 1);
