@@ -26,7 +26,7 @@ inline void AddChunk(Bytes& file, const std::string& type, const Bytes& data, bo
   file.insert(file.end(), type.begin(), type.end());
   file.insert(file.end(), data.begin(), data.end());
   uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.data()), 4);
-  crc = crc32(crc, data.data(), uInt(data.size()));
+  if (!data.empty()) crc = crc32(crc, data.data(), uInt(data.size()));
   PutBE(file, uint32_t(crc) ^ (goodCrc ? 0u : 1u));
 }
 
