@@ -148,6 +148,11 @@ void TChunkIHDR::PrepareImageData() {
   ExtraImageData.clear();
   ImageData.SetPixelFormat(format);
   HasPalette = ColorType == 0 || ColorType == 3 || ColorType == 4;
+  // Sized over an all-black table, an indexed picture comes out at index 0
+  // without a second pass; a direct one comes out white and needs it.
+  if (HasPalette) ImageData.SetPalette(TPaletteEntries(size_t(1) << bpp));
+  ImageData.SetSize(int(Width), int(Height));
+  if (!HasPalette && !ImageData.Empty()) std::memset(ImageData.Bits(), 0, ImageData.RowBytes() * size_t(Height));
   if (HasPalette) {
     TPaletteEntries pal;
     if (ColorType != 3) {
@@ -161,8 +166,6 @@ void TChunkIHDR::PrepareImageData() {
     pal.resize(size_t(1) << bpp);
     ImageData.SetPalette(pal);
   }
-  ImageData.SetSize(int(Width), int(Height));
-  if (!ImageData.Empty()) std::memset(ImageData.Bits(), 0, ImageData.RowBytes() * size_t(Height));
   const size_t pixels = size_t(Width) * Height;
   if (ColorType == 4 || ColorType == 6) ImageAlpha.assign(pixels, 0);
   if (BitDepth == 16) ExtraImageData.assign(ImageData.RowBytes() * size_t(Height), 0);

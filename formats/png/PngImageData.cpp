@@ -319,7 +319,9 @@ size_t RepeatScore(const uint8_t* b, size_t len) {
 class TIdatDeflater {
  public:
   TIdatDeflater(TStream& stream, int level, uint32_t chunkSize) : FStream(stream), FOutput(chunkSize) {
-    if (deflateInit(&FZ, std::clamp(level, 0, 9)) != Z_OK) RaiseZlib(Z_MEM_ERROR);
+    // Filtered rows are small differences: the filtered strategy suits them,
+    // giving smaller files in less time than the default one.
+    if (deflateInit2(&FZ, std::clamp(level, 0, 9), Z_DEFLATED, 15, 8, Z_FILTERED) != Z_OK) RaiseZlib(Z_MEM_ERROR);
     FZ.next_out = FOutput.data();
     FZ.avail_out = uInt(FOutput.size());
   }

@@ -502,3 +502,16 @@ TEST(PngImageData, ImageDataSplitAtMaxDataChunkSize) {
 }
 
 }  // namespace
+
+namespace {
+TEST(PngChunks, PreparedPictureIsZero) {
+  for (uint8_t type : {uint8_t(0), uint8_t(2), uint8_t(3), uint8_t(4)}) {
+    TPNGObject png;
+    TChunkIHDR h(&png);
+    h.Width = 5, h.Height = 3, h.BitDepth = 8, h.ColorType = type;
+    h.PrepareImageData();
+    for (int y = 0; y < 3; ++y)
+      for (size_t x = 0; x < h.ImageData.RowBytes(); ++x) ASSERT_EQ(h.ImageData.ScanLine(y)[x], 0) << int(type);
+  }
+}
+}  // namespace
