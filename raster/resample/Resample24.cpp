@@ -62,6 +62,8 @@ namespace {
 
 constexpr int WeightBits = 14;
 constexpr int32_t WeightOne = 1 << WeightBits;
+// Normalised weights stay below 1.9 in magnitude, so they fit 16 bits.
+constexpr double MaxWeightGain = 1.9;
 
 // Per destination pixel: a run of source pixels from First, Count weights at
 // Weights[i * Stride]. Weights sum to WeightOne.
@@ -101,13 +103,14 @@ TContributorList BuildContributors(int SrcLen, int DstLen, TResampleFilterFuncti
     // Reflected pixels fold their weight onto the pixel they read.
     int first = SrcLen, last = -1;
     taps.clear();
-    double sum = 0;
+    double sum = 0, sumAbs = 0;
     for (int64_t j = lo; j <= hi; ++j) {
       const double w = F(float((center - double(j)) * fscale));
       if (w == 0) continue;
       const int k = Reflect(j, SrcLen);
       taps.push_back({k, w});
       sum += w;
+      sumAbs += std::fabs(w);
       first = std::min(first, k);
       last = std::max(last, k);
     }
@@ -116,8 +119,9 @@ TContributorList BuildContributors(int SrcLen, int DstLen, TResampleFilterFuncti
       for (const auto& [k, w] : taps) folded[size_t(k - first)] += w;
     }
     std::vector<int32_t>& out = lists[size_t(i)];
-    if (last < 0 || std::fabs(sum) < 1e-9) {
-      // Nothing the filter reaches counts: the nearest pixel does.
+    if (last < 0 || !(std::fabs(sum) * MaxWeightGain > sumAbs)) {
+      // Nothing the filter reaches counts, or what it reaches nearly cancels
+      // out (normalising would blow the weights up): the nearest pixel does.
       c.First[size_t(i)] = Reflect(int64_t(std::floor(center + 0.5)), SrcLen);
       out.push_back(WeightOne);
     } else {
@@ -168,9 +172,9 @@ void FilterRow(const uint8_t* Src, uint8_t* Dst, const TContributorList& C) {
   }
 }
 
-// One destination row from rows of the intermediate picture, in chunks that
-// keep the sums in the first-level cache.
-void FilterColumns(const uint8_t* Base, size_t RowLen, uint8_t* Dst, int First, int Count, const int32_t* Weights,
+// One destination row from Count filtered rows, in chunks that keep the sums
+// in the first-level cache.
+void FilterColumns(const uint8_t* const* Rows, size_t RowLen, uint8_t* Dst, int Count, const int32_t* Weights,
                    std::vector<int32_t>& Acc) {
   constexpr size_t Chunk = 4096;
   for (size_t x0 = 0; x0 < RowLen; x0 += Chunk) {
@@ -178,9 +182,10 @@ void FilterColumns(const uint8_t* Base, size_t RowLen, uint8_t* Dst, int First, 
     int32_t* acc = Acc.data();
     std::fill(acc, acc + len, WeightOne / 2);
     for (int k = 0; k < Count; ++k) {
-      const int32_t w = Weights[k];
-      const uint8_t* s = Base + size_t(First + k) * RowLen + x0;
-      for (size_t x = 0; x < len; ++x) acc[x] += w * s[x];
+      // 16-bit factors: the products vectorise as widening multiplies.
+      const int16_t w = int16_t(Weights[k]);
+      const uint8_t* s = Rows[k] + x0;
+      for (size_t x = 0; x < len; ++x) acc[x] += int32_t(w) * int16_t(s[x]);
     }
     for (size_t x = 0; x < len; ++x) Dst[x0 + x] = ClampChannel(acc[x]);
   }
@@ -204,20 +209,32 @@ void StretchFiltered(TResampleFilterFunction Filter, const TBitmap& Source, TBit
   TProgressRun progress(int(std::min<int64_t>(total, INT32_MAX)));
 
   const TContributorList cx = BuildContributors(sw, dw, Filter, Support);
-  FilterProgress(fpsStep, dw);
-  const size_t tRow = size_t(dw) * 3;
-  std::vector<uint8_t> t(tRow * size_t(sh));
-  for (int k = 0; k < sh; ++k) {
-    FilterRow(Source.ScanLine(k), t.data() + size_t(k) * tRow, cx);
-    FilterProgress(fpsStep, dw + k + 1);
-  }
   const TContributorList cy = BuildContributors(sh, dh, Filter, Support);
-  FilterProgress(fpsStep, dw + sh + dh);
+  FilterProgress(fpsStep, dw + dh);
+  // Rows filtered horizontally are kept in a ring as long as the vertical
+  // window needs them: each source row is filtered once and the intermediate
+  // picture never exists in full. Row r lives in slot r mod Stride, so the rows
+  // of one window never share a slot.
+  const size_t tRow = size_t(dw) * 3;
+  const int slots = cy.Stride;
+  std::vector<uint8_t> ring(tRow * size_t(slots));
+  std::vector<int> rowOf(size_t(slots), -1);
+  std::vector<const uint8_t*> rows(static_cast<size_t>(slots));
   std::vector<int32_t> acc(std::min<size_t>(tRow, 4096));
   for (int i = 0; i < dh; ++i) {
-    FilterColumns(t.data(), tRow, Dest.ScanLine(i), cy.First[size_t(i)], cy.Count[size_t(i)],
-                  cy.Weights.data() + size_t(i) * cy.Stride, acc);
-    FilterProgress(fpsStep, int(dw + sh + dh + int64_t(i + 1) * dw / dh));
+    const int first = cy.First[size_t(i)], count = cy.Count[size_t(i)];
+    for (int k = 0; k < count; ++k) {
+      const int r = first + k;
+      const size_t slot = size_t(r % slots);
+      uint8_t* t = ring.data() + slot * tRow;
+      if (rowOf[slot] != r) {
+        FilterRow(Source.ScanLine(r), t, cx);
+        rowOf[slot] = r;
+      }
+      rows[size_t(k)] = t;
+    }
+    FilterColumns(rows.data(), tRow, Dest.ScanLine(i), count, cy.Weights.data() + size_t(i) * cy.Stride, acc);
+    FilterProgress(fpsStep, int(dw + dh + (total - dw - dh) * (i + 1) / dh));
   }
 }
 
