@@ -45,30 +45,38 @@ class BlendDissolve {
   uint32_t FSeed;
 };
 
+// x div 255 for 0 <= x <= 65535, without a division.
+inline unsigned Div255(unsigned x) { return (x + 1 + (x >> 8)) >> 8; }
+
+// Blends whose result byte depends only on the same byte of s and d; written
+// on unsigned bytes so that whole rows of them vectorise.
 template <class F>
 struct PerChannel {
   void operator()(const uint8_t* s, const uint8_t* d, uint8_t* r) const {
-    for (int c = 0; c < 3; ++c) r[c] = uint8_t(F::Channel(s[c], d[c]));
+    for (int c = 0; c < 3; ++c) r[c] = F::Channel(s[c], d[c]);
   }
 };
 
 struct BlendMinimum : PerChannel<BlendMinimum> {
-  static int Channel(int s, int d) { return std::min(s, d); }
+  static uint8_t Channel(uint8_t s, uint8_t d) { return s < d ? s : d; }
 };
 struct BlendMaximum : PerChannel<BlendMaximum> {
-  static int Channel(int s, int d) { return std::max(s, d); }
+  static uint8_t Channel(uint8_t s, uint8_t d) { return s > d ? s : d; }
 };
 struct BlendScreen : PerChannel<BlendScreen> {
-  static int Channel(int s, int d) { return 255 - (255 - s) * (255 - d) / 255; }
+  static uint8_t Channel(uint8_t s, uint8_t d) { return uint8_t(255 - Div255(unsigned(255 - s) * unsigned(255 - d))); }
 };
 struct BlendDifference : PerChannel<BlendDifference> {
-  static int Channel(int s, int d) { return std::abs(s - d); }
+  static uint8_t Channel(uint8_t s, uint8_t d) { return uint8_t(s > d ? s - d : d - s); }
 };
 struct BlendMultiply : PerChannel<BlendMultiply> {
-  static int Channel(int s, int d) { return (s * d) >> 8; }
+  static uint8_t Channel(uint8_t s, uint8_t d) { return uint8_t((unsigned(s) * d) >> 8); }
 };
 struct BlendOverlay : PerChannel<BlendOverlay> {
-  static int Channel(int s, int d) { return std::min(255, (d * (d + s)) >> 8); }
+  static uint8_t Channel(uint8_t s, uint8_t d) {
+    const unsigned v = (unsigned(d) * (unsigned(d) + s)) >> 8;
+    return uint8_t(v < 255 ? v : 255);
+  }
 };
 
 // The integer HSV model of ColorUtils (RGBToHSV, HSVToRGB), inline for the

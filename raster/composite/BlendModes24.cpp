@@ -1,6 +1,7 @@
 #include "raster/composite/BlendModes24.h"
 
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -72,8 +73,10 @@ void BlendPixelAlphaClamped24(TPixel24& Pixel, TPixel24 Colour, int Alpha, TBlen
 
 namespace {
 
-// The pixel rule the picture kernels pick by mask and opacity; masked rules
-// are never handed a mask byte of 255 (the kernels skip those pixels).
+// The pixel rule the picture kernels pick by mask and opacity. With a mask the
+// weight of mask byte m is (255 - m) x Percent div 100 / 255, which is exactly
+// the blend result at m = 0 and Percent 100 and nothing at m = 255; the
+// per-pixel loops skip m = 255 all the same.
 struct RulePlain {
   static constexpr bool Masked = false;
   template <class B>
@@ -91,18 +94,13 @@ struct RuleOpacity {
 };
 struct RuleMasked {
   static constexpr bool Masked = true;
-  template <class B>
-  void operator()(B& b, uint8_t* d, const uint8_t* s, int m) const {
-    if (m == 0) Blend(b, d, s);
-    else BlendWeighted<255>(b, d, s, 255 - m);
+  uint8_t Weight[256];
+  explicit RuleMasked(int Percent) {
+    for (int m = 0; m < 256; ++m) Weight[m] = uint8_t((255 - m) * Percent / 100);
   }
-};
-struct RuleMaskedOpacity {
-  static constexpr bool Masked = true;
-  int Percent;
   template <class B>
   void operator()(B& b, uint8_t* d, const uint8_t* s, int m) const {
-    BlendWeighted<255>(b, d, s, (255 - m) * Percent / 100);
+    BlendWeighted<255>(b, d, s, Weight[m]);
   }
 };
 
@@ -110,18 +108,85 @@ struct RuleMaskedOpacity {
 template <class F>
 void WithRule(TBlendMode Mode, bool Masked, int Opacity, F&& f) {
   WithBlend(Mode, [&](auto& b) {
-    if (!Masked) {
-      if (Opacity >= 100) f(b, RulePlain{});
-      else f(b, RuleOpacity{Opacity});
-    } else {
-      if (Opacity >= 100) f(b, RuleMasked{});
-      else f(b, RuleMaskedOpacity{Opacity});
-    }
+    if (Masked) f(b, RuleMasked(Opacity));
+    else if (Opacity >= 100) f(b, RulePlain{});
+    else f(b, RuleOpacity{Opacity});
   });
 }
 
 template <class Rule>
 constexpr bool IsMasked = std::decay_t<Rule>::Masked;
+
+// ---- whole rows at once, for the blends that work byte by byte
+
+template <class B>
+constexpr bool ByteWise = std::is_same_v<B, BlendNormal> || std::is_base_of_v<PerChannel<B>, B>;
+
+// x div D, exact for the products below (x <= 65025 for 255, x <= 25500 for 100).
+template <int D>
+inline unsigned DivBy(unsigned x) {
+  if constexpr (D == 255) return Div255(x);
+  else return (x * 5243u) >> 19;
+}
+
+// d + W x (r - d) div D truncated toward zero, on unsigned halves.
+template <int D>
+inline uint8_t MixByte(uint8_t d, uint8_t r, unsigned w) {
+  const unsigned up = w * uint8_t(r > d ? r - d : 0), down = w * uint8_t(d > r ? d - r : 0);
+  return uint8_t(d + DivBy<D>(up) - DivBy<D>(down));
+}
+
+// Loops in blocks of 16 with a fixed inner count, which the -O2 vectoriser takes.
+template <class B>
+void BlendBytes(const uint8_t* __restrict s, const uint8_t* __restrict d, uint8_t* __restrict r, size_t n) {
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16)
+    for (size_t j = i; j < i + 16; ++j) r[j] = B::Channel(s[j], d[j]);
+  for (; i < n; ++i) r[i] = B::Channel(s[i], d[i]);
+}
+
+template <int D>
+void MixBytes(uint8_t* __restrict d, const uint8_t* __restrict r, const uint8_t* __restrict w, size_t n) {
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16)
+    for (size_t j = i; j < i + 16; ++j) d[j] = MixByte<D>(d[j], r[j], w[j]);
+  for (; i < n; ++i) d[i] = MixByte<D>(d[i], r[i], w[i]);
+}
+
+template <int D>
+void MixBytesBy(uint8_t* __restrict d, const uint8_t* __restrict r, unsigned w, size_t n) {
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16)
+    for (size_t j = i; j < i + 16; ++j) d[j] = MixByte<D>(d[j], r[j], w);
+  for (; i < n; ++i) d[i] = MixByte<D>(d[i], r[i], w);
+}
+
+// Scratch rows of a call.
+struct TRowBuffers {
+  std::vector<uint8_t> R, W;
+  explicit TRowBuffers(int n) : R(size_t(n) * 3), W(size_t(n) * 3) {}
+};
+
+// n pixels: d from the source row s and, for the masked rule, the mask bytes
+// m[0], m[3], ... (one per pixel).
+template <class B, class Rule>
+void BlendRow(uint8_t* d, const uint8_t* s, const uint8_t* m, size_t n, const Rule& rule, TRowBuffers& buf) {
+  const size_t bytes = n * 3;
+  const uint8_t* r = s;
+  if constexpr (!std::is_same_v<B, BlendNormal>) {
+    BlendBytes<B>(s, d, buf.R.data(), bytes);
+    r = buf.R.data();
+  }
+  if constexpr (std::is_same_v<Rule, RulePlain>) {
+    std::memcpy(d, r, bytes);
+  } else if constexpr (std::is_same_v<Rule, RuleOpacity>) {
+    MixBytesBy<100>(d, r, unsigned(rule.Percent), bytes);
+  } else {
+    uint8_t* w = buf.W.data();
+    for (size_t x = 0; x < n; ++x, w += 3, m += 3) w[0] = w[1] = w[2] = rule.Weight[*m];
+    MixBytes<255>(d, r, buf.W.data(), bytes);
+  }
+}
 
 }  // namespace
 
@@ -137,7 +202,17 @@ void BlendRegion24(const TBitmap& Source, TRect SourceRect, TBitmap& Dest, int X
   TBitmap srcHolder, maskHolder;
   const TBitmap& src = Unaliased(Source, Dest, srcHolder);
   const TBitmap* mask = Mask == nullptr ? nullptr : &Unaliased(*Mask, Dest, maskHolder);
-  WithRule(Mode, mask != nullptr, Opacity, [&](auto& b, auto rule) {
+  WithRule(Mode, mask != nullptr, Opacity, [&](auto& b, const auto& rule) {
+    using B = std::decay_t<decltype(b)>;
+    if constexpr (ByteWise<B>) {
+      TRowBuffers buf(g.W);
+      for (int y = 0; y < g.H; ++y) {
+        const uint8_t* m = IsMasked<decltype(rule)> ? Row(*mask, g.SY + y) + size_t(g.SX) * 3 : nullptr;
+        BlendRow<B>(Row(Dest, g.DY + y) + size_t(g.DX) * 3, Row(src, g.SY + y) + size_t(g.SX) * 3, m, size_t(g.W),
+                    rule, buf);
+      }
+      return;
+    }
     for (int y = 0; y < g.H; ++y) {
       uint8_t* d = Row(Dest, g.DY + y) + size_t(g.DX) * 3;
       const uint8_t* s = Row(src, g.SY + y) + size_t(g.SX) * 3;
@@ -184,7 +259,31 @@ void StretchBlendRegion24(const TBitmap& Source, TRect SourceRect, TBitmap& Dest
   const TBitmap& src = Unaliased(Source, Dest, srcHolder);
   const TBitmap* mask = Mask == nullptr ? nullptr : &Unaliased(*Mask, Dest, maskHolder);
   const size_t n = cols.size();
-  WithRule(Mode, mask != nullptr, Opacity, [&](auto& b, auto rule) {
+  WithRule(Mode, mask != nullptr, Opacity, [&](auto& b, const auto& rule) {
+    using B = std::decay_t<decltype(b)>;
+    if constexpr (ByteWise<B>) {
+      // Source and mask rows gathered once per source row, then blended row by row.
+      TRowBuffers buf{int(n)};
+      std::vector<uint8_t> gs(n * 3), gm(IsMasked<decltype(rule)> ? n * 3 : 0);
+      int gathered = -1;
+      for (int y = area.Top; y < area.Bottom; ++y) {
+        const int row = std::min(int((y - DestRect.Top) / sy + SourceRect.Top), SourceRect.Bottom - 1);
+        if constexpr (IsMasked<decltype(rule)>) {
+          if (row >= mask->Height()) continue;
+        }
+        if (row != gathered) {
+          const uint8_t* s = Row(src, row);
+          for (size_t i = 0; i < n; ++i) pixmix::Copy(&gs[3 * i], s + size_t(cols[i]) * 3);
+          if constexpr (IsMasked<decltype(rule)>) {
+            const uint8_t* m = Row(*mask, row);
+            for (size_t i = 0; i < n; ++i) gm[3 * i] = m[size_t(cols[i]) * 3];
+          }
+          gathered = row;
+        }
+        BlendRow<B>(Row(Dest, y) + size_t(first) * 3, gs.data(), gm.data(), n, rule, buf);
+      }
+      return;
+    }
     for (int y = area.Top; y < area.Bottom; ++y) {
       const int row = std::min(int((y - DestRect.Top) / sy + SourceRect.Top), SourceRect.Bottom - 1);
       const uint8_t* s = Row(src, row);
@@ -215,7 +314,7 @@ void TransformLoop(const TBitmap& src, TBitmap& dst, const TRect& area, const TR
   // Image x of destination x is ix0 + x / sx.
   const double ix0 = (0.5 - rect.Left) / sx + bounds.Left;
   const double kx = 1 / sx;
-  WithRule(Mode, mask != nullptr, Opacity, [&](auto& b, auto rule) {
+  WithRule(Mode, mask != nullptr, Opacity, [&](auto& b, const auto& rule) {
     for (int y = area.Top; y < area.Bottom; ++y) {
       const double iy = (y + 0.5 - rect.Top) / sy + bounds.Top;
       // Source point (minus the half pixel) of x: (U0 + Ux x, V0 + Vx x) / (W0 + Wx x).

@@ -429,3 +429,38 @@ TEST(BlendModes24, ColorRect) {
   BlendColorRect24(RGB(10, 20, 30), 100, dst, 0, UnboundedRect);
   EXPECT_EQ(At(dst, 1, 1), Px(30, 20, 10));
 }
+
+TEST(BlendModes24, KernelsAgreeWithThePixelOperationsOnWideRows) {
+  const int W = 37, H = 4;
+  const TBitmap src = Numbered(W, H, 11);
+  TBitmap mask(W, H);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const int v = (x * 53 + y * 97) % 256;
+      mask.SetPixel(x, y, RGB(v, v, v));
+    }
+  const TBitmap base = Numbered(W, H, 170), stretchedBase = Numbered(2 * W, H, 170);
+  for (TBlendMode mode = 0; mode <= 11; ++mode) {
+    if (mode == 1) continue;  // random
+    for (int opacity : {100, 63, 1})
+      for (const TBitmap* m : {static_cast<const TBitmap*>(nullptr), static_cast<const TBitmap*>(&mask)}) {
+        TBitmap region = base, stretched = stretchedBase;
+        BlendRegion24(src, UnboundedRect, region, 0, 0, UnboundedRect, opacity, m, mode);
+        StretchBlendRegion24(src, UnboundedRect, stretched, Rect(0, 0, 2 * W, H), UnboundedRect, opacity, m, mode);
+        for (int y = 0; y < H; ++y)
+          for (int x = 0; x < W; ++x) {
+            TPixel24 want = At(base, x, y);
+            const TPixel24 s = At(src, x, y);
+            if (m == nullptr) BlendPixelOpacity24(want, opacity, s, mode);
+            else if (opacity == 100) BlendPixelMasked24(want, At(mask, x, y).B, s, mode);
+            else BlendPixelMaskedOpacity24(want, opacity, At(mask, x, y).B, s, mode);
+            ASSERT_EQ(At(region, x, y), want) << "mode " << int(mode) << " opacity " << opacity << " at " << x;
+            TPixel24 under = At(stretchedBase, 2 * x + 1, y);
+            if (m == nullptr) BlendPixelOpacity24(under, opacity, s, mode);
+            else if (opacity == 100) BlendPixelMasked24(under, At(mask, x, y).B, s, mode);
+            else BlendPixelMaskedOpacity24(under, opacity, At(mask, x, y).B, s, mode);
+            ASSERT_EQ(At(stretched, 2 * x + 1, y), under) << "stretch mode " << int(mode) << " at " << x;
+          }
+      }
+  }
+}
