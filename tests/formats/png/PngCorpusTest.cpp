@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "PngTestUtil.h"
+#include "platform/Files.h"
 
 using namespace pngtest;
 namespace fs = std::filesystem;
@@ -133,7 +134,7 @@ TEST_P(PngSuite, WrittenFileReadsBackTheSame) {
     EXPECT_EQ(PictureRGBA(back), before);
     EXPECT_EQ(back.TransparencyKind(), kind);
     if (kind == 1) EXPECT_EQ(back.TransparentKeyColor(), key);
-    const std::string path = testing::TempDir() + "/qd_png_" + name;
+    const std::string path = TempFilePath("qd_png_" + name);
     SaveFileBytes(path, file.data(), file.size());
     const auto ref = ReferenceRGBA16(path);
     ASSERT_FALSE(ref.empty()) << "reference decoder refused our file";
