@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "raster/kernels/SimdClones.h"
 #include "raster/pixels/FilterEvent.h"
@@ -34,17 +36,20 @@ constexpr int kBlock = 32;
 
 // Sums for channels [I0, I1) of a row whose window lies inside the rectangle.
 // Unsigned arithmetic wraps as the 32-bit kernel sums always have.
-QD_SIMD_CLONES
-void SumInterior(const uint8_t* const* Rows, const TTap* Taps, int TapCount, int I0, int I1, uint32_t* Out) {
+// Acc is uint32_t, or uint16_t when 255 times the sum of the magnitudes of the
+// kernel values fits 15 bits: every partial sum then fits and the lanes are twice as many.
+template <class Acc>
+QD_SIMD_CLONES void SumInterior(const uint8_t* const* Rows, const TTap* Taps, int TapCount, int I0, int I1,
+                                uint32_t* Out) {
   int i = I0;
   for (; i + kBlock <= I1; i += kBlock) {
-    uint32_t acc[kBlock] = {};
+    Acc acc[kBlock] = {};
     for (int t = 0; t < TapCount; ++t) {
-      const uint8_t* p = Rows[Taps[t].Row] + i + Taps[t].Offset;
-      const uint32_t c = Taps[t].Coef;
-      for (int j = 0; j < kBlock; ++j) acc[j] += c * p[j];
+      const uint8_t* __restrict p = Rows[Taps[t].Row] + i + Taps[t].Offset;
+      const Acc c = Acc(Taps[t].Coef);
+      for (int j = 0; j < kBlock; ++j) acc[j] = Acc(acc[j] + c * p[j]);
     }
-    std::memcpy(Out + i, acc, sizeof acc);
+    for (int j = 0; j < kBlock; ++j) Out[i + j] = uint32_t(std::make_signed_t<Acc>(acc[j]));
   }
   for (; i < I1; ++i) {
     uint32_t s = 0;
@@ -92,6 +97,13 @@ class TKernelScale {
     }
   }
   bool HasTable() const { return !FTable.empty(); }
+  // The clamped results, for strength 100 without threshold; empty without a table.
+  std::vector<uint8_t> ClampedTable() const {
+    std::vector<uint8_t> t(FTable.size());
+    for (size_t i = 0; i < t.size(); ++i) t[i] = uint8_t(std::clamp<int64_t>(FTable[i], 0, 255));
+    return t;
+  }
+  int64_t Low() const { return FLow; }
   int64_t Scale(int32_t S) const {
     const int64_t q = FDivisor == 1 ? S : int64_t(double(S) / double(FDivisor));
     return q + FBias;
@@ -118,6 +130,10 @@ void Convolve(TBitmap& Bitmap, const TFilterMatrix& Matrix, int Strength, int Th
     for (int m = 0; m < kw; ++m)
       if (coefs[k * kw + m] != 0) taps.push_back({k, 3 * (m - rx), uint32_t(coefs[k * kw + m])});
 
+  int64_t magnitude = 0;
+  for (int i = 0; i < kw * kh; ++i) magnitude += std::abs(int64_t(coefs[i]));
+  const bool narrow = magnitude * 255 <= INT16_MAX;
+
   TScanLinesManager lines(Bitmap, R);
   if (lines.Empty()) return;
   const int left = lines.Left(), right = lines.Right() + 1, top = lines.Top(), bottom = lines.Bottom();
@@ -127,6 +143,7 @@ void Convolve(TBitmap& Bitmap, const TFilterMatrix& Matrix, int Strength, int Th
   // Mixing reads the pixel as it was, from the current row's copy.
   const int innerLeft = std::min(left + rx, right), innerRight = std::max(right - rx, innerLeft);
   const int T = 3 * std::min(Threshold, 255);
+  const std::vector<uint8_t> clamped = scale.ClampedTable();
 
   for (int y = top; y <= bottom; ++y) {
     FilterProgress(fpsStep, y - top);
@@ -139,13 +156,17 @@ void Convolve(TBitmap& Bitmap, const TFilterMatrix& Matrix, int Strength, int Th
       rows[size_t(k + ry)] = row;
     }
     for (int x = left; x < innerLeft; ++x) SumClamped(rows.data(), coefs, kw, kh, rx, x, left, right, sums.data());
-    SumInterior(rows.data(), taps.data(), int(taps.size()), 3 * innerLeft, 3 * innerRight, sums.data());
+    if (narrow) SumInterior<uint16_t>(rows.data(), taps.data(), int(taps.size()), 3 * innerLeft, 3 * innerRight, sums.data());
+    else SumInterior<uint32_t>(rows.data(), taps.data(), int(taps.size()), 3 * innerLeft, 3 * innerRight, sums.data());
     for (int x = innerRight; x < right; ++x) SumClamped(rows.data(), coefs, kw, kh, rx, x, left, right, sums.data());
 
     uint8_t* out = lines.Row(y);
     const uint8_t* old = lines.BufferRow(ry);
     const uint32_t* s = sums.data();
-    if (Threshold <= 0 && Strength == 100) {
+    if (Threshold <= 0 && Strength == 100 && !clamped.empty()) {
+      const uint8_t* t = clamped.data() - scale.Low();
+      for (int i = 3 * left; i < 3 * right; ++i) out[i] = t[int32_t(s[i])];
+    } else if (Threshold <= 0 && Strength == 100) {
       for (int i = 3 * left; i < 3 * right; ++i) out[i] = Clamp255(scale(s[i]));
     } else if (Threshold <= 0) {
       for (int i = 3 * left; i < 3 * right; ++i) out[i] = Clamp255(old[i] + Strength * (scale(s[i]) - old[i]) / 100);

@@ -60,20 +60,30 @@ constexpr int kBlock = 32;
 // The weights are symmetric and every product and partial sum is exact in double
 // precision (24-bit weights times 9-bit integers, far from 53 bits), so the result
 // equals the plain left-to-right sum bit for bit.
+typedef double TDouble4 __attribute__((vector_size(32)));
+typedef double TDouble4U __attribute__((vector_size(32), aligned(8), may_alias));
+constexpr int kVectors = kBlock / 4;
+#define Load4(P) (*reinterpret_cast<const TDouble4U*>(P))
+
 QD_SIMD_CLONES
 void GaussLine(const double* P, int Step, const double* W, int S, int N, double* Out) {
   int i = 0;
   for (; i + kBlock <= N; i += kBlock) {
-    double acc[kBlock];
+    // The block's sums stay in registers across all taps.
+    TDouble4 acc[kVectors];
     const double* c = P + i + S * Step;
-    for (int j = 0; j < kBlock; ++j) acc[j] = W[0] * c[j];
+    const TDouble4 w0 = {W[0], W[0], W[0], W[0]};
+#pragma GCC unroll 8
+    for (int j = 0; j < kVectors; ++j) acc[j] = w0 * Load4(c + 4 * j);
     for (int t = 1; t <= S; ++t) {
-      const double w = W[t];
+      const TDouble4 w = {W[t], W[t], W[t], W[t]};
       const double* a = c - t * Step;
       const double* b = c + t * Step;
-      for (int j = 0; j < kBlock; ++j) acc[j] += w * (a[j] + b[j]);
+#pragma GCC unroll 8
+      for (int j = 0; j < kVectors; ++j) acc[j] += w * (Load4(a + 4 * j) + Load4(b + 4 * j));
     }
-    for (int j = 0; j < kBlock; ++j) Out[i + j] = acc[j];
+#pragma GCC unroll 8
+    for (int j = 0; j < kVectors; ++j) *reinterpret_cast<TDouble4U*>(Out + i + 4 * j) = acc[j];
   }
   for (; i < N; ++i) {
     const double* c = P + i + S * Step;
@@ -83,12 +93,31 @@ void GaussLine(const double* P, int Step, const double* W, int S, int N, double*
   }
 }
 
-// Below 0 gives 0, 255 or more 255, otherwise the integer part; the mask rule on top.
+#undef Load4
+
+// Fixed-size blocks so the compiler vectorises the conversions.
+QD_SIMD_CLONES
+void BytesToDoubles(const uint8_t* __restrict In, int N, double* __restrict Out) {
+  int i = 0;
+  for (; i + kBlock <= N; i += kBlock)
+    for (int j = 0; j < kBlock; ++j) Out[i + j] = In[i + j];
+  for (; i < N; ++i) Out[i] = In[i];
+}
+
+// Results are never negative: every weight is positive.
 template <bool Mask>
 inline uint8_t ToByte(double V) {
-  const int r = V >= 255 ? 255 : V > 0 ? int(V) : 0;
-  if constexpr (Mask) return r > 250 ? 255 : uint8_t(r);
+  const int r = int(V < 255 ? V : 255);
+  if constexpr (Mask) return uint8_t(r > 250 ? 255 : r);
   else return uint8_t(r);
+}
+
+QD_SIMD_CLONES
+void DoublesToBytes(const double* __restrict In, int N, uint8_t* __restrict Out) {
+  int i = 0;
+  for (; i + kBlock <= N; i += kBlock)
+    for (int j = 0; j < kBlock; ++j) Out[i + j] = ToByte<false>(In[i + j]);
+  for (; i < N; ++i) Out[i] = ToByte<false>(In[i]);
 }
 
 struct TProgressRunEnd {
@@ -120,14 +149,19 @@ void Blur(TBitmap& Picture, int Sigma, TRect Rect) {
       FilterProgress(fpsStep, y);
       uint8_t* row = Picture.ScanLine(Rect.Top + y) + 3 * Rect.Left;
       double* p = padded.data();
-      for (int x = -S; x < w + S; ++x) {
-        const uint8_t* s = row + 3 * std::clamp(x, 0, w - 1);
-        for (int c = 0; c < C; ++c) *p++ = s[c];
+      if constexpr (Mask) {
+        for (int x = -S; x < w + S; ++x) *p++ = row[3 * std::clamp(x, 0, w - 1)];
+        GaussLine(padded.data(), 1, W, S, w, out.data());
+        for (int x = 0; x < w; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = ToByte<true>(out[size_t(x)]);
+      } else {
+        for (int x = 0; x < S; ++x, p += 3) p[0] = row[0], p[1] = row[1], p[2] = row[2];
+        BytesToDoubles(row, 3 * w, p);
+        p += 3 * w;
+        const uint8_t* last = row + 3 * (w - 1);
+        for (int x = 0; x < S; ++x, p += 3) p[0] = last[0], p[1] = last[1], p[2] = last[2];
+        GaussLine(padded.data(), 3, W, S, 3 * w, out.data());
+        DoublesToBytes(out.data(), 3 * w, row);
       }
-      GaussLine(padded.data(), C, W, S, w * C, out.data());
-      for (int x = 0; x < w; ++x)
-        if constexpr (Mask) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = ToByte<true>(out[size_t(x)]);
-        else for (int c = 0; c < 3; ++c) row[3 * x + c] = ToByte<false>(out[size_t(3 * x + c)]);
     }
   }
 
@@ -146,7 +180,7 @@ void Blur(TBitmap& Picture, int Sigma, TRect Rect) {
         const uint8_t* src = rows[size_t(std::clamp(y, 0, h - 1))];
         double* d = strip.data() + size_t(y + S) * kStrip;
         if constexpr (Mask) for (int j = 0; j < n; ++j) d[j] = src[3 * (v0 + j)];
-        else for (int j = 0; j < n; ++j) d[j] = src[v0 + j];
+        else BytesToDoubles(src + v0, n, d);
       }
       for (int y = 0; y < h; ++y) {
         GaussLine(strip.data() + size_t(y) * kStrip, kStrip, W, S, n, out);
@@ -156,7 +190,7 @@ void Blur(TBitmap& Picture, int Sigma, TRect Rect) {
             uint8_t* p = dst + 3 * (v0 + j);
             p[0] = p[1] = p[2] = ToByte<true>(out[j]);
           }
-        else for (int j = 0; j < n; ++j) dst[v0 + j] = ToByte<false>(out[j]);
+        else DoublesToBytes(out, n, dst + v0);
       }
     }
   }
