@@ -606,8 +606,9 @@ void TColorPopup::ShowBelow(QWidget* anchor) {
     if (top < anchorTop.y()) top = anchorTop.y() - h;
   }
   left = std::max(s.left(), std::min(left, s.right() + 1 - w));
-  move(left, top);
+  // Placed once shown: the first show may otherwise shift a new window.
   if (!isVisible()) show();
+  move(left, top);
   raise();
   activateWindow();
   setFocus();
