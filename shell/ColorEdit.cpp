@@ -78,10 +78,7 @@ void TColorEdit::changeEvent(QEvent* event) {
 
 void TColorEdit::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (height() < GetPreferredHeight()) {
-    resize(width(), GetPreferredHeight());
-    return;
-  }
+  if (height() < GetPreferredHeight()) resize(width(), GetPreferredHeight());
   const QRect client = ClientRect();
   FDropButton->setGeometry(client.right() + 1 - kButtonWidth, client.top(), kButtonWidth, client.height());
   FPicker->setGeometry(client.left(), client.top(), client.width() - kButtonWidth - (ThemesActive ? 1 : 0),

@@ -153,10 +153,7 @@ void TSpecialEdit::SetButtonStyle(TPNStyle value) {
 
 void TSpecialEdit::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (height() < EditBoxHeight()) {
-    resize(width(), EditBoxHeight());
-    return;
-  }
+  if (height() < EditBoxHeight()) resize(width(), EditBoxHeight());
   const QRect client = ClientRect();
   if (FButton) FButton->setGeometry(client.right() + 1 - kButtonWidth, client.top(), kButtonWidth, client.height());
 }

@@ -156,10 +156,7 @@ void TCustomSpinEdit::LayoutButtons() {
 
 void TCustomSpinEdit::resizeEvent(QResizeEvent* event) {
   QLineEdit::resizeEvent(event);
-  if (height() < MinHeight()) {
-    resize(width(), MinHeight());
-    return;
-  }
+  if (height() < MinHeight()) resize(width(), MinHeight());
   LayoutButtons();
 }
 
