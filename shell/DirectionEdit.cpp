@@ -9,12 +9,12 @@
 #include "platform/qt/Forms.h"
 #include "platform/qt/QtBitmap.h"
 #include "raster/pixels/ColorUtils.h"
-#include "raster/pixels/Geometry.h"
+#include "raster/effects/Gradients24.h"
 #include "raster/pixels/Paste24.h"
 
 namespace {
-// Stand-ins until the antialiased polygon rasteriser and the radial gradient of
-// the raster core are available: the same calls, drawn with Qt's antialiasing.
+// Stand-ins until the antialiased polygon rasteriser of the raster core is
+// available: an ellipse contour filled and outlined, drawn with Qt's antialiasing.
 void FillEllipseAA(TBitmap& picture, const TRect& r, TColor fill, TColor outline) {
   QImage view = BitmapImageView(picture);
   QPainter p(&view);
@@ -38,21 +38,6 @@ void DrawEllipseOutlineAA(TBitmap& picture, const TRect& r, TColor colour) {
   p.drawEllipse(QRectF(r.Left, r.Top, r.Width() - 1, r.Height() - 1).translated(0.5, 0.5));
 }
 
-// Full colour at the centre falling linearly to nothing at the radius (hardness 0).
-void FillRadialGradient(TBitmap& picture, TColor colour, int x, int y, int radius) {
-  TRect box;
-  if (radius <= 0 ||
-      !IntersectRect(box, TRect(x - radius, y - radius, x + radius + 1, y + radius + 1),
-                     TRect(0, 0, picture.Width(), picture.Height())))
-    return;
-  for (int py = box.Top; py < box.Bottom; ++py)
-    for (int px = box.Left; px < box.Right; ++px) {
-      const int e = IntDistance(px, py, x, y);
-      if (e >= radius) continue;
-      const int percent = e <= 0 ? 100 : (radius - e) * 100 / radius;
-      picture.SetPixel(px, py, MixColors(picture.GetPixel(px, py), colour, percent));
-    }
-}
 }  // namespace
 
 TDirectionEdit::TDirectionEdit(QWidget* parent, const char* name) : QWidget(parent) {
@@ -140,7 +125,7 @@ void TDirectionEdit::paintEvent(QPaintEvent*) {
     FillEllipseAA(picture, r, fill, fill == clBlack ? clNone : clBlack);
     if (DotActive(i))
       FillRadialGradient(picture, MixColors(ColorToRGB(FActiveColor), clWhite, 77), (r.Left + r.Right - 1) / 2,
-                         (r.Top + r.Bottom - 1) / 2, FItemRadius);
+                         (r.Top + r.Bottom - 1) / 2, FItemRadius, 0, TRect(0, 0, width(), height()));
   }
   QPainter(this).drawImage(0, 0, BitmapImageView(picture));
 }
