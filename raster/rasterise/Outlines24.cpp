@@ -33,6 +33,7 @@ struct TChain {
   TColor Colour;
   int Opacity;
   const TRect& Clip;
+  const TRect& Prepared;  // Clip cut to the picture
   TFloatPoint Last;
 
   void To(const TFloatPoint& p) {
@@ -40,7 +41,12 @@ struct TChain {
     Segment(p);
   }
   void Segment(const TFloatPoint& p) {
-    DrawLineAA(Picture, Colour, false, Last.X, Last.Y, p.X, p.Y, Opacity, Clip);
+    // The line's own visibility test, without preparing its clip again: long
+    // outlines are mostly outside.
+    const TRect& c = Prepared;
+    const bool hidden = (p.X < c.Left && Last.X < c.Left) || (p.X >= c.Right && Last.X >= c.Right) ||
+                        (p.Y < c.Top && Last.Y < c.Top) || (p.Y >= c.Bottom && Last.Y >= c.Bottom);
+    if (!hidden) DrawLineAA(Picture, Colour, false, Last.X, Last.Y, p.X, p.Y, Opacity, Clip);
     Last = p;
   }
 };
@@ -52,7 +58,7 @@ void ArcOutline(TBitmap& picture, double cx, double cy, int64_t radius, double s
   double step;
   const int64_t count = rasterise::ArcPointCount(radius, startAngle, endAngle, step);
   auto at = [&](double a) { return TFloatPoint(cx + radius * std::cos(a), cy - radius * std::sin(a)); };
-  TChain chain{picture, colour, 100, clip, at(startAngle)};
+  TChain chain{picture, colour, 100, clip, t.Clip, at(startAngle)};
   for (int64_t i = 1; i <= count; ++i) chain.To(at(startAngle + i * step));
   const TFloatPoint end = at(endAngle);
   if (!(end == chain.Last)) chain.Segment(end);
@@ -120,7 +126,7 @@ void DrawEllipseOutlineAA(TBitmap& picture, const TRect& r, TColor colour, const
   const double rx = std::fabs(right - r.Left) / 2, ry = std::fabs(bottom - r.Top) / 2;
   const int64_t n = rasterise::EllipsePointCount(rx, ry);
   const TFloatPoint start(cx + rx, cy);
-  TChain chain{picture, colour, 100, clip, start};
+  TChain chain{picture, colour, 100, clip, t.Clip, start};
   for (int64_t g = 1; g <= n; ++g) {
     const double a = 2 * Pi * g / n;
     chain.To(g == n ? start : TFloatPoint(cx + rx * std::cos(a), cy - ry * std::sin(a)));

@@ -17,7 +17,7 @@ using rasterise::TTarget;
 // Callers may pass any coordinates; generated shapes stop growing here so a
 // huge ellipse or curve cannot exhaust memory. Far below one pixel of error
 // for every size a picture can have.
-constexpr int64_t MaxShapePoints = int64_t(1) << 20;
+constexpr int64_t MaxShapePoints = int64_t(1) << 16;
 constexpr int64_t MaxBezierSteps = int64_t(1) << 16;
 
 bool Finite(const TFloatPoint& p) { return std::isfinite(p.X) && std::isfinite(p.Y); }
