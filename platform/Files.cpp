@@ -222,7 +222,8 @@ bool CommitSafeWrite(const std::string& temp, const std::string& target) {
 std::string ProgramFolder() {
   char buf[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
-  if (n <= 0) return IncludeTrailingPathDelimiter(fs::current_path().string());
+  // Never guess with the current folder: libraries are loaded from here.
+  if (n <= 0) return std::string();
   buf[n] = '\0';
   return ExtractFilePath(buf);
 }

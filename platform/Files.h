@@ -49,5 +49,5 @@ std::vector<TFileEntry> ListFolder(const std::string& folder, const std::string&
 std::string SafeWriteTempName(const std::string& target);
 bool CommitSafeWrite(const std::string& temp, const std::string& target);
 
-// The folder the program runs from, with a trailing '/'.
+// The folder the program runs from, with a trailing '/'; empty when unknown.
 std::string ProgramFolder();

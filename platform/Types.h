@@ -79,6 +79,14 @@ struct TPoint {
   friend constexpr bool operator==(const TPoint&, const TPoint&) = default;
 };
 
+struct TSize {
+  int32_t cx = 0;
+  int32_t cy = 0;
+  constexpr TSize() = default;
+  constexpr TSize(int32_t w, int32_t h) : cx(w), cy(h) {}
+  friend constexpr bool operator==(const TSize&, const TSize&) = default;
+};
+
 struct TFloatPoint {
   double X = 0;
   double Y = 0;

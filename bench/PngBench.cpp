@@ -1,0 +1,136 @@
+// PNG coding of the 6000 x 4000 photograph, beside libpng (loaded at run time
+// through its simplified interface) on the same pictures in the same run.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <png.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "BenchPhoto.h"
+#include "formats/png/PngObject.h"
+#include "platform/Streams.h"
+
+namespace {
+
+// The photograph as an RGB picture held by a PNG object.
+void FillFromPhoto(TPNGObject& png) {
+  const TBitmap& photo = BenchPhoto();
+  png.CreatingImage = 1;
+  auto* ihdr = png.ChunkList.AddChunk<TChunkIHDR>();
+  ihdr->Width = uint32_t(photo.Width());
+  ihdr->Height = uint32_t(photo.Height());
+  ihdr->BitDepth = 8;
+  ihdr->ColorType = 2;
+  ihdr->PrepareImageData();
+  for (int y = 0; y < photo.Height(); ++y) std::memcpy(png.PixelRow(y), photo.ScanLine(y), size_t(photo.Width()) * 3);
+  png.ChunkList.AddChunk<TChunkIDAT>();
+  png.ChunkList.AddChunk<TChunkIEND>();
+  png.CreatingImage = 0;
+}
+
+const std::vector<uint8_t>& EncodedPhoto() {
+  static const std::vector<uint8_t> file = [] {
+    TPNGObject png;
+    FillFromPhoto(png);
+    TMemoryStream out;
+    png.SaveToStream(out);
+    return out.Data();
+  }();
+  return file;
+}
+
+struct TLibpng {
+  decltype(&png_image_begin_read_from_memory) BeginRead = nullptr;
+  decltype(&png_image_finish_read) FinishRead = nullptr;
+  decltype(&png_image_free) Free = nullptr;
+  decltype(&png_image_write_to_memory) WriteToMemory = nullptr;
+  bool Ok() const { return BeginRead && FinishRead && Free && WriteToMemory; }
+};
+
+const TLibpng& Libpng() {
+  static const TLibpng lib = [] {
+    TLibpng l;
+    void* h = dlopen("libpng16.so.16", RTLD_NOW);
+    if (!h) return l;
+    l.BeginRead = reinterpret_cast<decltype(l.BeginRead)>(dlsym(h, "png_image_begin_read_from_memory"));
+    l.FinishRead = reinterpret_cast<decltype(l.FinishRead)>(dlsym(h, "png_image_finish_read"));
+    l.Free = reinterpret_cast<decltype(l.Free)>(dlsym(h, "png_image_free"));
+    l.WriteToMemory = reinterpret_cast<decltype(l.WriteToMemory)>(dlsym(h, "png_image_write_to_memory"));
+    return l;
+  }();
+  return lib;
+}
+
+void BM_PngDecode_6000x4000(benchmark::State& state) {
+  const auto& file = EncodedPhoto();
+  for (auto _ : state) {
+    TBytesReadStream in(file.data(), file.size());
+    TPNGObject png;
+    png.LoadFromStream(in);
+    benchmark::DoNotOptimize(png.PixelRow(0));
+  }
+  state.counters["file_MB"] = double(file.size()) / 1e6;
+}
+BENCHMARK(BM_PngDecode_6000x4000)->Unit(benchmark::kMillisecond);
+
+void BM_LibpngDecode_6000x4000(benchmark::State& state) {
+  const TLibpng& lib = Libpng();
+  if (!lib.Ok()) return state.SkipWithError("libpng16 not loadable");
+  const auto& file = EncodedPhoto();
+  const size_t bytes = size_t(BenchPhoto().Width()) * BenchPhoto().Height() * 3;
+  for (auto _ : state) {
+    // A fresh picture each time, as our decoder makes one.
+    std::unique_ptr<uint8_t[]> pixels(new uint8_t[bytes]);
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    lib.BeginRead(&image, file.data(), file.size());
+    image.format = PNG_FORMAT_BGR;
+    lib.FinishRead(&image, nullptr, pixels.get(), 0, nullptr);
+    benchmark::DoNotOptimize(pixels.get());
+  }
+}
+BENCHMARK(BM_LibpngDecode_6000x4000)->Unit(benchmark::kMillisecond);
+
+// Default options of the codec: level 7, filter Sub on every row.
+void BM_PngEncode_6000x4000(benchmark::State& state) {
+  TPNGObject png;
+  FillFromPhoto(png);
+  png.ZlibLevel = uint8_t(state.range(0));
+  size_t size = 0;
+  for (auto _ : state) {
+    TMemoryStream out;
+    png.SaveToStream(out);
+    size = out.Data().size();
+  }
+  state.counters["file_MB"] = double(size) / 1e6;
+}
+BENCHMARK(BM_PngEncode_6000x4000)->Arg(7)->Arg(9)->Unit(benchmark::kMillisecond);
+
+// libpng at its defaults: zlib level 6, adaptive filter per row.
+void BM_LibpngEncode_6000x4000(benchmark::State& state) {
+  const TLibpng& lib = Libpng();
+  if (!lib.Ok()) return state.SkipWithError("libpng16 not loadable");
+  const TBitmap& photo = BenchPhoto();
+  std::vector<uint8_t> pixels;
+  for (int y = 0; y < photo.Height(); ++y)
+    pixels.insert(pixels.end(), photo.ScanLine(y), photo.ScanLine(y) + size_t(photo.Width()) * 3);
+  std::vector<uint8_t> out(pixels.size() + (pixels.size() >> 3) + 65536);
+  png_alloc_size_t size = 0;
+  for (auto _ : state) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(photo.Width());
+    image.height = png_uint_32(photo.Height());
+    image.format = PNG_FORMAT_BGR;
+    size = out.size();
+    lib.WriteToMemory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr);
+  }
+  state.counters["file_MB"] = double(size) / 1e6;
+}
+BENCHMARK(BM_LibpngEncode_6000x4000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,486 @@
+#include "formats/gif/GIFCoding.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int TableSize = 4096;
+
+// Decoder state for one frame. The bit buffer is refilled byte by byte from
+// the sub-blocks until a whole code is there, so sub-blocks of any length work.
+class TLZWDecoder {
+ public:
+  TLZWDecoder(TGIFReader& reader, const TGIFWarningEvent& warning) : R(reader), Warning(warning) {}
+  void Decode(uint8_t* pixels, int width, int height, bool interlaced);
+
+ private:
+  void Warn(const char* message) {
+    if (Warning) Warning(message);
+  }
+  int NextCode();
+  int NextString();
+  void ResetTable();
+
+  TGIFReader& R;
+  const TGIFWarningEvent& Warning;
+  int MinCodeSize = 0, ClearCode = 0, EndCode = 0, CodeSize = 0, CodeLimit = 0, FreeCode = 0;
+  int OldCode = 0, FirstCode = 0;
+  bool FirstCall = true, DataDone = false, ZeroBlockSeen = false;
+  uint64_t Bits = 0;
+  int BitCount = 0;
+  uint8_t Block[256];
+  int BlockLen = 0, BlockPos = 0;
+  uint16_t Prefix[TableSize];
+  uint8_t Suffix[TableSize];
+  uint8_t Stack[TableSize + 2];
+  int Sp = 0;
+};
+
+// Codes of CodeSize bits, least significant bit first; -1 when the data ends.
+int TLZWDecoder::NextCode() {
+  while (BitCount < CodeSize) {
+    if (BlockPos == BlockLen) {
+      if (DataDone) {
+        Warn("Decoder bit buffer under-run");
+        return -1;
+      }
+      uint8_t n = 0;
+      if (!R.ReadByte(n)) {
+        Warn("Premature end of data");
+        DataDone = true;
+        return -1;
+      }
+      if (n == 0) {
+        ZeroBlockSeen = DataDone = true;
+        continue;
+      }
+      BlockLen = int(R.ReadSome(Block, n));
+      BlockPos = 0;
+      if (BlockLen < n) {
+        Warn("Premature end of data");
+        if (BlockLen == 0) DataDone = true;
+      }
+      continue;
+    }
+    Bits |= uint64_t(Block[BlockPos++]) << BitCount;
+    BitCount += 8;
+  }
+  const int code = int(Bits & ((1u << CodeSize) - 1));
+  Bits >>= CodeSize;
+  BitCount -= CodeSize;
+  return code;
+}
+
+void TLZWDecoder::ResetTable() {
+  for (int i = 0; i < ClearCode; ++i) {
+    Prefix[i] = 0;
+    Suffix[i] = uint8_t(i);
+  }
+  CodeSize = MinCodeSize + 1;
+  CodeLimit = 2 * ClearCode;
+  FreeCode = ClearCode + 2;
+  Sp = 0;
+}
+
+// Pushes the next code's string on the stack (last pixel at the bottom).
+// Answers the number of pixels pushed, or a negative value that stops
+// decoding: -1 data ended, -2 end code, -3 corrupt code.
+int TLZWDecoder::NextString() {
+  int code = FirstCall ? ClearCode : NextCode();
+  FirstCall = false;
+  if (code < 0) return code;
+  if (code == ClearCode) {
+    ResetTable();
+    do code = NextCode();
+    while (code == ClearCode);
+    if (code < 0) return code;
+    if (code == EndCode) return -2;
+    if (code > ClearCode) return -3;  // nothing is defined yet
+    FirstCode = OldCode = code;
+    Stack[Sp++] = uint8_t(code);
+    return 1;
+  }
+  if (code == EndCode) return -2;
+  if (code > FreeCode) return -3;
+  const int inCode = code;
+  if (code == FreeCode) {
+    Stack[Sp++] = uint8_t(FirstCode);
+    code = OldCode;
+  }
+  while (code >= ClearCode) {
+    // Codes below FreeCode have smaller prefixes, so the walk ends; the bound
+    // keeps a broken table from running past the stack.
+    if (Sp >= TableSize || Prefix[code] == code) throw GIFException("Circular decoder table entry");
+    Stack[Sp++] = Suffix[code];
+    code = Prefix[code];
+  }
+  FirstCode = code;
+  Stack[Sp++] = uint8_t(code);
+  if (FreeCode < TableSize) {
+    Prefix[FreeCode] = uint16_t(OldCode);
+    Suffix[FreeCode] = uint8_t(FirstCode);
+    ++FreeCode;
+    if (FreeCode >= CodeLimit && CodeLimit < TableSize) {
+      CodeLimit *= 2;
+      ++CodeSize;
+    }
+  }
+  OldCode = inCode;
+  return Sp;
+}
+
+void TLZWDecoder::Decode(uint8_t* pixels, int width, int height, bool interlaced) {
+  uint8_t minCodeSize;
+  if (!R.ReadByte(minCodeSize)) return;
+  if (minCodeSize > MaxGIFMinCodeSize) throw GIFException("Unsupported LZW code size");
+  MinCodeSize = minCodeSize;
+  ClearCode = 1 << MinCodeSize;
+  EndCode = ClearCode + 1;
+  ResetTable();
+  bool stopped = false;
+  for (TGIFRowWalker rows(height, interlaced); rows.Row() >= 0 && !stopped; rows.Next()) {
+    uint8_t* dst = pixels + size_t(rows.Row()) * size_t(width);
+    int x = 0;
+    while (x < width) {
+      if (Sp == 0 && NextString() < 0) {
+        stopped = true;
+        break;
+      }
+      int n = Sp < width - x ? Sp : width - x;
+      while (n-- > 0) dst[x++] = Stack[--Sp];
+    }
+  }
+  // Whatever follows the pixels (the end code, stray codes) is skipped with
+  // the rest of the sub-blocks, so the next block is read from its start.
+  if (!DataDone) R.SkipSubBlocks();
+}
+
+}  // namespace
+
+void DecodeGIFPixels(TGIFReader& reader, uint8_t* pixels, int width, int height, bool interlaced,
+                     const TGIFWarningEvent& warning) {
+  auto decoder = std::make_unique<TLZWDecoder>(reader, warning);
+  decoder->Decode(pixels, width, height, interlaced);
+}
+
+TGIFRowWalker::TGIFRowWalker(int height, bool interlaced) : FHeight(height), FInterlaced(interlaced) {
+  if (height <= 0) FRow = -1;
+}
+
+void TGIFRowWalker::Next() {
+  if (FRow < 0) return;
+  if (!FInterlaced) {
+    if (++FRow >= FHeight) FRow = -1;
+    return;
+  }
+  static constexpr int Start[4] = {0, 4, 2, 1};
+  static constexpr int Step[4] = {8, 8, 4, 2};
+  FRow += Step[FPass];
+  while (FRow >= FHeight) {
+    if (++FPass > 3) {
+      FRow = -1;
+      return;
+    }
+    FRow = Start[FPass];
+  }
+}
+
+// --- Sub-block writer ---
+
+int64_t TGIFWriter::Read(void*, int64_t) { throw GIFException("Invalid stream operation"); }
+int64_t TGIFWriter::Seek(int64_t, TSeekOrigin) { throw GIFException("Invalid stream operation"); }
+void TGIFWriter::SetSize(int64_t) { throw GIFException("Invalid stream operation"); }
+
+int64_t TGIFWriter::Write(const void* buffer, int64_t count) {
+  const uint8_t* p = static_cast<const uint8_t*>(buffer);
+  for (int64_t i = 0; i < count; ++i) WriteByte(p[i]);
+  return count;
+}
+
+void TGIFWriter::FlushBlock() {
+  if (FCount == 0) return;
+  FBuffer[0] = uint8_t(FCount);
+  FDest.WriteBuffer(FBuffer, FCount + 1);
+  FCount = 0;
+}
+
+// --- Hash table ---
+
+namespace {
+constexpr uint32_t EmptySlot = 0xFFFFFFFFu;
+constexpr uint32_t OccupiedBelow = 0xFFFFF000u;
+inline int FirstSlot(uint32_t key) { return int((key ^ (key >> 4)) % THashTable::Size); }
+inline int NextSlot(int i) {
+  if (i == 0) return THashTable::Size - 1;
+  i -= THashTable::Size - i;
+  return i < 0 ? i + THashTable::Size : i;
+}
+}  // namespace
+
+void THashTable::Clear() { std::memset(FSlots, 0xFF, sizeof(FSlots)); }
+
+// The probe sequence runs through at most Size slots before it repeats.
+int THashTable::Lookup(uint32_t key) const {
+  const uint32_t tagged = key << 12;
+  int i = FirstSlot(key);
+  for (int probes = 0; probes < Size && FSlots[i] < OccupiedBelow; ++probes) {
+    if ((FSlots[i] & 0xFFFFF000u) == tagged) return int(FSlots[i] & 0xFFF);
+    i = NextSlot(i);
+  }
+  return -1;
+}
+
+bool THashTable::Insert(uint32_t key, int code) {
+  int i = FirstSlot(key);
+  for (int probes = 0; probes < Size; ++probes) {
+    if (FSlots[i] >= OccupiedBelow) {
+      FSlots[i] = (key << 12) | uint32_t(code);
+      return true;
+    }
+    i = NextSlot(i);
+  }
+  return false;
+}
+
+// --- Encoders ---
+
+void TGIFEncoder::EncodeFrame(TStream& stream, const uint8_t* pixels, int width, int height, bool interlaced,
+                              int bitsPerPixel, int colorCount) {
+  MinCodeSize = bitsPerPixel < 2 ? 2 : bitsPerPixel;
+  if (MinCodeSize > 8) throw GIFException("Unsupported LZW code size");
+  ColorCount = colorCount;
+  InitialCodeBits = MinCodeSize + 1;
+  ClearCode = 1 << MinCodeSize;
+  EndCode = ClearCode + 1;
+  FirstFreeCode = ClearCode + 2;
+  WriteU8(stream, uint8_t(MinCodeSize));
+  CodeBits = InitialCodeBits;
+  WidthLimit = (1 << CodeBits) - 1;
+  FOutBucket = 0;
+  FOutBitCount = 0;
+  JustCleared = false;
+  FPixels = FPixel = pixels;
+  FWidth = width;
+  FCountdown = 0;
+  FInterlaced = interlaced;
+  FRows = std::make_unique<TGIFRowWalker>(height, interlaced);
+  TGIFWriter writer(stream);
+  FWriter = &writer;
+  if (pixels && width > 0 && height > 0) Encode();
+  PutCode(EndCode);
+  writer.FlushBlock();
+  FWriter = nullptr;
+  FRows.reset();
+  WriteU8(stream, 0);
+}
+
+bool TGIFEncoder::NextRow() {
+  const int row = FRows->Row();
+  if (row < 0) return false;
+  FPixel = FPixels + size_t(row) * size_t(FWidth);
+  FCountdown = FWidth;
+  FRows->Next();
+  return true;
+}
+
+void TGIFEncoder::PutCode(int code) {
+  if (FOutBitCount == 0)
+    FOutBucket = uint32_t(code);
+  else
+    FOutBucket = (FOutBucket & ((1u << FOutBitCount) - 1)) | (uint32_t(code) << FOutBitCount);
+  FOutBitCount += CodeBits;
+  while (FOutBitCount >= 8) {
+    FWriter->WriteByte(uint8_t(FOutBucket));
+    FOutBucket >>= 8;
+    FOutBitCount -= 8;
+  }
+  if (code == EndCode && FOutBitCount > 0) {
+    FWriter->WriteByte(uint8_t(FOutBucket));
+    FOutBucket = 0;
+    FOutBitCount = 0;
+  }
+}
+
+void TGIFEncoder::Clear() {
+  JustCleared = true;
+  PutCode(ClearCode);
+}
+
+void TLZWEncoder::PutCode(int code) {
+  TGIFEncoder::PutCode(code);
+  if (JustCleared) {
+    CodeBits = InitialCodeBits;
+    WidthLimit = (1 << CodeBits) - 1;
+    JustCleared = false;
+  } else if (FreeCode > WidthLimit) {
+    ++CodeBits;
+    WidthLimit = CodeBits == 12 ? 4096 : (1 << CodeBits) - 1;
+  }
+}
+
+void TLZWEncoder::Clear() {
+  TGIFEncoder::Clear();
+  FHashTable->Clear();
+  FreeCode = ClearCode + 2;
+}
+
+void TLZWEncoder::Encode() {
+  FHashTable = std::make_unique<THashTable>();
+  Clear();
+  int c;
+  if (!NextPixel(c)) return;
+  int prefix = c;
+  while (NextPixel(c)) {
+    const uint32_t key = (uint32_t(prefix) << 8) | uint32_t(c);
+    const int code = FHashTable->Lookup(key);
+    if (code >= 0) {
+      prefix = code;
+      continue;
+    }
+    PutCode(prefix);
+    prefix = c;
+    // A table whose probe chain is full is started afresh like a full one.
+    if (FreeCode >= 4095 || !FHashTable->Insert(key, FreeCode))
+      Clear();
+    else
+      ++FreeCode;
+  }
+  PutCode(prefix);
+}
+
+void TRLEEncoder::Clear() {
+  TGIFEncoder::Clear();
+  CodeBits = InitialCodeBits;
+  BumpAt = BumpAtStart;
+  ClearAt = ClearAtStart;
+  CodesSinceClear = 0;
+  RunTableMax = 0;
+}
+
+void TRLEEncoder::OutputPlain(int code) {
+  JustCleared = false;
+  PutCode(code);
+  ++CodesSinceClear;
+  if (CodesSinceClear >= BumpAt) {
+    BumpAt += 1 << CodeBits;
+    ++CodeBits;
+  }
+  if (CodesSinceClear >= ClearAt) Clear();
+}
+
+int TRLEEncoder::Triangle(int count) const {
+  const int r = MaxCodesBeforeClear;
+  const int per = r * (r + 1) / 2;
+  int cost = 0;
+  while (count >= per) {
+    cost += r;
+    count -= per;
+  }
+  if (count > 0) {
+    int k = 1;
+    while (k * (k + 1) < 2 * count) ++k;
+    cost += k;
+  }
+  return cost;
+}
+
+void TRLEEncoder::ResetClearLimit() {
+  ClearAt = ClearAtStart;
+  if (CodesSinceClear >= ClearAt) Clear();
+}
+
+void TRLEEncoder::FlushFromClear(int count) {
+  ClearAt = MaxCodesBeforeClear;
+  RunTablePixel = RunPixel;
+  int k = 1;
+  while (count > 0) {
+    if (k == 1) {
+      RunTableMax = 1;
+      OutputPlain(RunPixel);
+      --count;
+    } else if (count >= k) {
+      RunTableMax = k;
+      OutputPlain(FirstFreeCode + k - 2);
+      count -= k;
+    } else if (count == 1) {
+      ++RunTableMax;
+      OutputPlain(RunPixel);
+      count = 0;
+    } else {
+      ++RunTableMax;
+      OutputPlain(FirstFreeCode + count - 2);
+      count = 0;
+    }
+    k = CodesSinceClear == 0 ? 1 : k + 1;
+  }
+  ResetClearLimit();
+}
+
+void TRLEEncoder::FlushClearOrRepeat(int count) {
+  if (1 + Triangle(count) < count) {
+    Clear();
+    FlushFromClear(count);
+  } else {
+    for (; count > 0; --count) OutputPlain(RunPixel);
+  }
+}
+
+void TRLEEncoder::FlushWithTable(int count) {
+  int reps = count / RunTableMax;
+  int left = count % RunTableMax;
+  int extra = left > 0 ? 1 : 0;
+  if (CodesSinceClear + reps + extra > MaxCodesBeforeClear) {
+    reps = MaxCodesBeforeClear - CodesSinceClear;
+    left = count - reps * RunTableMax;
+    extra = 1 + Triangle(left);
+  }
+  if (1 + Triangle(count) < reps + extra) {
+    Clear();
+    FlushFromClear(count);
+    return;
+  }
+  ClearAt = MaxCodesBeforeClear;
+  for (; reps > 0; --reps) OutputPlain(FirstFreeCode + RunTableMax - 2);
+  if (left > 0) {
+    if (JustCleared)
+      FlushFromClear(left);
+    else if (left == 1)
+      OutputPlain(RunPixel);
+    else
+      OutputPlain(FirstFreeCode + left - 2);
+  }
+  ResetClearLimit();
+}
+
+void TRLEEncoder::FlushRun(int count) {
+  if (count == 1)
+    OutputPlain(RunPixel);
+  else if (JustCleared)
+    FlushFromClear(count);
+  else if (RunTableMax > 1 && RunTablePixel == RunPixel)
+    FlushWithTable(count);
+  else
+    FlushClearOrRepeat(count);
+}
+
+void TRLEEncoder::Encode() {
+  BumpAtStart = ClearCode - 1;
+  ClearAtStart = MinCodeSize > 3 ? ClearCode - 2 : 9;
+  MaxCodesBeforeClear = 4095 - FirstFreeCode;
+  Clear();
+  int run = 0;
+  int c;
+  while (NextPixel(c)) {
+    if (run > 0 && c != RunPixel) {
+      FlushRun(run);
+      run = 0;
+    }
+    if (run > 0) {
+      ++run;
+    } else {
+      RunPixel = c;
+      run = 1;
+    }
+  }
+  if (run > 0) FlushRun(run);
+}

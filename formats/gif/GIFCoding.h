@@ -1,0 +1,136 @@
+#pragma once
+// LZW coding of a GIF frame's pixels: the decoder with interlaced row order,
+// the hashed LZW encoder and the run-length encoder whose output any GIF
+// reader decodes as LZW data.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "formats/gif/GIFReader.h"
+#include "platform/Streams.h"
+
+using TGIFWarningEvent = std::function<void(const std::string& message)>;
+
+// Reads the image data at the reader (minimum code size, sub-blocks,
+// terminator) into width x height pixels, which the caller has filled.
+// Truncated or corrupt data stops decoding and keeps what was decoded; the
+// reader is left after the data's terminator.
+void DecodeGIFPixels(TGIFReader& reader, uint8_t* pixels, int width, int height, bool interlaced,
+                     const TGIFWarningEvent& warning);
+
+// Row order of a frame: top to bottom, or the four interlace passes.
+class TGIFRowWalker {
+ public:
+  TGIFRowWalker(int height, bool interlaced);
+  int Row() const { return FRow; }  // -1 when every row was visited
+  void Next();
+
+ private:
+  int FHeight, FRow = 0, FPass = 0;
+  bool FInterlaced;
+};
+
+// Write-only stream that packs bytes into data sub-blocks of at most 255.
+class TGIFWriter : public TStream {
+ public:
+  explicit TGIFWriter(TStream& dest) : FDest(dest) {}
+  int64_t Read(void* buffer, int64_t count) override;
+  int64_t Write(const void* buffer, int64_t count) override;
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  void SetSize(int64_t size) override;
+  void WriteByte(uint8_t b) {
+    FBuffer[++FCount] = b;
+    if (FCount == 255) FlushBlock();
+  }
+  // Writes the waiting bytes as one sub-block (nothing when none waits).
+  void FlushBlock();
+
+ private:
+  TStream& FDest;
+  uint8_t FBuffer[256];  // [0] is the sub-block size
+  int FCount = 0;
+};
+
+// Open-addressed table of (prefix, pixel) keys to codes.
+class THashTable {
+ public:
+  static constexpr int Size = 8009;
+  THashTable() { Clear(); }
+  void Clear();
+  int Lookup(uint32_t key) const;  // the code, or -1
+  bool Insert(uint32_t key, int code);  // false when no free slot is reachable
+
+ private:
+  uint32_t FSlots[Size];
+};
+
+class TGIFEncoder {
+ public:
+  virtual ~TGIFEncoder() = default;
+  // Writes one frame's image data: minimum code size, sub-blocks, terminator.
+  // bitsPerPixel sets the minimum code size (at least 2); every pixel must be
+  // below colorCount, else "Color not in color table".
+  void EncodeFrame(TStream& stream, const uint8_t* pixels, int width, int height, bool interlaced,
+                   int bitsPerPixel, int colorCount);
+
+ protected:
+  virtual void PutCode(int code);
+  virtual void Clear();
+  virtual void Encode() = 0;
+
+  // The next pixel in walk order; false at the end.
+  bool NextPixel(int& c) {
+    if (FCountdown == 0 && !NextRow()) return false;
+    --FCountdown;
+    c = *FPixel++;
+    if (c >= ColorCount) throw GIFException("Color not in color table");
+    return true;
+  }
+
+  int MinCodeSize = 0, InitialCodeBits = 0, CodeBits = 0, WidthLimit = 0;
+  int ClearCode = 0, EndCode = 0, FirstFreeCode = 0;
+  bool JustCleared = false;
+  int ColorCount = 0;
+
+ private:
+  bool NextRow();
+
+  TGIFWriter* FWriter = nullptr;
+  uint32_t FOutBucket = 0;
+  int FOutBitCount = 0;
+  const uint8_t* FPixels = nullptr;
+  const uint8_t* FPixel = nullptr;
+  int FWidth = 0, FCountdown = 0;
+  std::unique_ptr<TGIFRowWalker> FRows;
+  bool FInterlaced = false;
+};
+
+class TLZWEncoder : public TGIFEncoder {
+ protected:
+  void PutCode(int code) override;
+  void Clear() override;
+  void Encode() override;
+
+ private:
+  int FreeCode = 0;
+  std::unique_ptr<THashTable> FHashTable;
+};
+
+class TRLEEncoder : public TGIFEncoder {
+ protected:
+  void Clear() override;
+  void Encode() override;
+
+ private:
+  void OutputPlain(int code);
+  void FlushRun(int count);
+  void FlushFromClear(int count);
+  void FlushClearOrRepeat(int count);
+  void FlushWithTable(int count);
+  void ResetClearLimit();
+  int Triangle(int count) const;
+
+  int RunPixel = 0, CodesSinceClear = 0, BumpAt = 0, BumpAtStart = 0, ClearAt = 0, ClearAtStart = 0;
+  int MaxCodesBeforeClear = 0, RunTableMax = 0, RunTablePixel = 0;
+};

@@ -1,0 +1,130 @@
+#include "raster/pixels/ColorReduction.h"
+
+#include <algorithm>
+
+#include "platform/Exceptions.h"
+
+TDIBReader::TDIBReader(TBitmap& Bitmap, TPixelFormat PixelFormat) : FBitmap(Bitmap) {
+  Bitmap.SetPixelFormat(PixelFormat);
+}
+
+TDIBWriter::TDIBWriter(TBitmap& Bitmap, const TPaletteEntries& Palette, int Height, int Width,
+                       TPixelFormat PixelFormat)
+    : FTarget(Bitmap) {
+  if (PixelFormat != pf8bit && PixelFormat != pf24bit) throw EInvalidGraphic("Unsupported PixelFormat");
+  if (Width <= 0 || Height <= 0) throw EInvalidGraphic("Invalid image dimensions");
+  FImage.SetPixelFormat(PixelFormat);
+  if (PixelFormat == pf8bit) {
+    TPaletteEntries table(256);
+    const size_t n = std::min<size_t>(Palette.size(), 256);
+    for (size_t i = 0; i < n; ++i) table[i] = TRGBQuad{Palette[i].rgbBlue, Palette[i].rgbGreen, Palette[i].rgbRed, 0};
+    FImage.SetPalette(table);
+  }
+  try {
+    FImage.SetSize(Width, Height);
+  } catch (const EOutOfResources&) {
+    throw EOutOfMemory("Failed to allocate memory for GIF DIB");
+  }
+}
+
+TDIBWriter::~TDIBWriter() { FTarget = std::move(FImage); }
+
+uint8_t* TDIBWriter::ScanLine(int y) {
+  if (y < 0 || y >= FImage.Height()) throw EInvalidGraphicOperation("Indice ligne hors limites");
+  return FImage.ScanLine(y);
+}
+
+namespace {
+void FillFrom(TPaletteEntries& palette, size_t first, size_t last, const TPaletteEntries& colors) {
+  for (size_t i = 0; i < colors.size() && first + i < last; ++i) palette[first + i] = colors[i];
+}
+}  // namespace
+
+TPaletteEntries BuildOptimizedPalette(TBitmap& Bitmap, int Colors, int ColorBits, bool KeepSystemColors) {
+  TDIBReader reader(Bitmap, pf24bit);
+  TPaletteEntries palette;
+  if (KeepSystemColors) {
+    Colors = std::clamp(Colors, 20, 256);
+    const TPaletteEntries system = SystemColorsPalette();
+    palette.assign(256, system[0]);
+    std::copy(system.begin(), system.begin() + 10, palette.begin());
+    std::copy(system.begin() + 10, system.end(), palette.begin() + (Colors - 10));
+    if (Colors > 20) {
+      TColorQuantizer quantizer(Colors - 20, ColorBits);
+      quantizer.AddImage(reader);
+      FillFrom(palette, 10, size_t(Colors - 10), quantizer.LeafColors());
+    }
+  } else {
+    if (Colors < 1) return palette;
+    Colors = std::min(Colors, 256);
+    TColorQuantizer quantizer(Colors, ColorBits);
+    quantizer.AddImage(reader);
+    const TPaletteEntries colors = quantizer.LeafColors();
+    // Entries the octree leaves unused repeat entry 0, which the lookups never prefer.
+    palette.assign(size_t(Colors), colors.empty() ? TRGBQuad{} : colors[0]);
+    FillFrom(palette, 0, palette.size(), colors);
+  }
+  return palette;
+}
+
+namespace {
+TPaletteEntries MethodPalette(TBitmap& bitmap, int method, const TPaletteEntries& custom, int bits) {
+  switch (method) {
+    case 1: return SystemColorsPalette();
+    case 2: return HalftonePalette();
+    case 3: return WindowsGrayPalette();
+    case 4: return MonochromePalette();
+    case 5: return GrayScalePalette();
+    case 6: return ColorCubePalette();
+    case 7: return BuildOptimizedPalette(bitmap, 1 << std::clamp(bits, 1, 8), 8, false);
+    case 8: return BuildOptimizedPalette(bitmap, 256, 8, true);
+    default: return custom;
+  }
+}
+
+std::unique_ptr<TColorLookup> MethodLookup(int method, const TPaletteEntries& palette) {
+  switch (method) {
+    case 4: return std::make_unique<TMonochromeLookup>();
+    case 5: return std::make_unique<TGrayScaleLookup>();
+    case 6: return std::make_unique<TNetscapeColorLookup>();
+    default: return std::make_unique<TFastColorLookup>(palette);
+  }
+}
+
+std::unique_ptr<TDitherEngine> MakeDitherer(int dither, int width, TColorLookup& lookup) {
+  switch (dither) {
+    case 0: return std::make_unique<TDitherEngine>(width, lookup);
+    case 1: return std::make_unique<TFloydSteinbergDitherer>(width, lookup);
+    case 2: return std::make_unique<TStuckiDitherer>(width, lookup);
+    case 3: return std::make_unique<TSierraDitherer>(width, lookup);
+    case 4: return std::make_unique<TJaJuNiDitherer>(width, lookup);
+    case 5: return std::make_unique<TSteveArcheDitherer>(width, lookup);
+    case 6: return std::make_unique<TBurkesDitherer>(width, lookup);
+    default: return nullptr;
+  }
+}
+}  // namespace
+
+TBitmap QuantizeBitmap(TBitmap& Bitmap, int Method, int Dither, const TPaletteEntries& CustomPalette, int Bits) {
+  TBitmap result;
+  if (Method == 0) {
+    result.Assign(Bitmap);
+    result.SetPixelFormat(pf24bit);
+    return result;
+  }
+  TDIBReader reader(Bitmap, pf24bit);
+  if (Method < 0 || Method > 9) return result;
+  const TPaletteEntries palette = MethodPalette(Bitmap, Method, CustomPalette, Bits);
+  const std::unique_ptr<TColorLookup> lookup = MethodLookup(Method, palette);
+  if (lookup->ColorCount() == 0) return result;
+  const std::unique_ptr<TDitherEngine> ditherer = MakeDitherer(Dither, reader.Width(), *lookup);
+  if (!ditherer) return result;
+  {
+    TDIBWriter writer(result, palette, reader.Height(), reader.Width(), pf8bit);
+    for (int y = 0; y < reader.Height(); ++y) {
+      ditherer->DitherRow(reader.ScanLine(y), writer.ScanLine(y));
+      ditherer->StartNextRow();
+    }
+  }  // the writer hands its picture over here
+  return result;
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Colour comparison, mixing, luminance and the integer HSV model. Colours are
+// 0x00BBGGRR; system colours are resolved first. Hue 0..359, saturation and value 0..255.
+#include "platform/Types.h"
+
+// Red and blue exchanged: a Colour becomes the packed pixel 0x00RRGGBB and back.
+TColor SwapRedBlue(TColor Color);
+bool ColorsWithinTolerance(TColor A, TColor B, int Tolerance);
+// A moved toward B by Percent (clamped to 0..100); 0 gives A exactly as given.
+TColor MixColors(TColor A, TColor B, int Percent);
+// (R x 77 + G x 150 + B x 28) shr 8: white gives 254.
+int ColorLuminance(TColor Color);
+
+// Hues outside 0..359 are taken modulo 360.
+void HSVToRGB(int Hue, int Saturation, int Value, int& R, int& G, int& B);
+TColor HSVToColor(int Hue, int Saturation, int Value);
+void RGBToHSV(int R, int G, int B, int& Hue, int& Saturation, int& Value);
+void ColorToHSV(TColor Color, int& Hue, int& Saturation, int& Value);

@@ -1,0 +1,279 @@
+#include "raster/pixels/Snapshots.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <utility>
+
+#include "platform/Exceptions.h"
+#include "raster/pixels/Paste24.h"
+#include "raster/pixels/PixelMix24.h"
+#include "raster/pixels/RectUtils.h"
+
+using namespace pixmix;
+
+namespace {
+
+std::vector<uint8_t> Allocate(size_t bytes) {
+  try {
+    return std::vector<uint8_t>(bytes);
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory("Out of memory");
+  } catch (const std::length_error&) {
+    throw EOutOfMemory("Out of memory");
+  }
+}
+
+// Rows of width x bpp bytes of the clipped rect.
+std::vector<uint8_t> CopyOut24(const TBitmap& b, TRect r) {
+  const size_t rowBytes = size_t(r.Width()) * 3;
+  std::vector<uint8_t> data = Allocate(rowBytes * size_t(r.Height()));
+  for (int y = 0; y < r.Height(); ++y)
+    std::memcpy(data.data() + rowBytes * y, Row(b, r.Top + y) + size_t(r.Left) * 3, rowBytes);
+  return data;
+}
+
+std::vector<uint8_t> CopyOut8(const TBitmap& b, TRect r) {
+  const size_t w = size_t(r.Width());
+  std::vector<uint8_t> data = Allocate(w * size_t(r.Height()));
+  for (int y = 0; y < r.Height(); ++y) {
+    const uint8_t* s = Row(b, r.Top + y) + size_t(r.Left) * 3;
+    uint8_t* d = data.data() + w * y;
+    for (size_t x = 0; x < w; ++x) d[x] = s[3 * x];
+  }
+  return data;
+}
+
+// A 24-bit view of a picture of any depth: the picture itself or a converted copy.
+const TBitmap& As24(const TBitmap& b, TBitmap& holder) {
+  if (Is24(b)) return b;
+  CopyBitmap24(b, holder);
+  return holder;
+}
+
+inline void Grey3(uint8_t* p, int g) { p[0] = p[1] = p[2] = uint8_t(g); }
+
+// Rows of the rect, with the stored row alongside: f(picture row, stored row, y).
+template <class F>
+void ForRows(TBitmap& b, TRect r, const uint8_t* data, size_t storedRowBytes, F f) {
+  for (int y = 0; y < r.Height(); ++y) f(Row(b, r.Top + y) + size_t(r.Left) * 3, data + storedRowBytes * y, y);
+}
+
+void SetTransparency(TBitmap& b, bool transparent, TColor colour) {
+  b.SetTransparent(false);
+  b.SetTransparent(transparent);
+  b.SetTransparentColor(colour);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- TBmp24
+
+bool TBmp24::Matches(const TBitmap& Bitmap, TRect& Rect) const {
+  if (!Is24(Bitmap)) return false;
+  ClipRectToGraphic(Rect, Bitmap);
+  return Rect.Width() == FWidth && Rect.Height() == FHeight;
+}
+
+void TBmp24::Store(const TBitmap* Bitmap, TRect Rect) {
+  if (Bitmap == nullptr) return Clear();
+  TBitmap holder;
+  const TBitmap& b = As24(*Bitmap, holder);
+  ClipRectToGraphic(Rect, b);
+  FData = CopyOut24(b, Rect);
+  FWidth = Rect.Width();
+  FHeight = Rect.Height();
+  FTransparent = Bitmap->Transparent();
+  FTransparentColor = Bitmap->TransparentColor();
+}
+
+void TBmp24::StoreAll(const TBitmap* Bitmap) {
+  if (Bitmap == nullptr) return Clear();
+  Store(Bitmap, TRect(0, 0, Bitmap->Width(), Bitmap->Height()));
+}
+
+void TBmp24::Restore(TBitmap& Bitmap, TRect Rect) {
+  if (!Matches(Bitmap, Rect)) return;
+  const size_t rowBytes = size_t(FWidth) * 3;
+  ForRows(Bitmap, Rect, FData.data(), rowBytes, [&](uint8_t* p, const uint8_t* s, int) { std::memcpy(p, s, rowBytes); });
+  SetTransparency(Bitmap, FTransparent, FTransparentColor);
+}
+
+void TBmp24::RestoreAll(TBitmap& Bitmap) {
+  Bitmap.Clear();
+  Bitmap.SetPixelFormat(pf24bit);
+  Bitmap.SetSize(FWidth, FHeight);
+  const size_t rowBytes = size_t(FWidth) * 3;
+  for (int y = 0; y < FHeight; ++y) std::memcpy(Row(Bitmap, y), FData.data() + rowBytes * y, rowBytes);
+  SetTransparency(Bitmap, FTransparent, FTransparentColor);
+}
+
+void TBmp24::RestorePercent(TBitmap& Bitmap, TRect Rect, int Percent) {
+  if (Percent <= 0 || !Matches(Bitmap, Rect)) return;
+  const size_t rowBytes = size_t(FWidth) * 3;
+  if (Percent >= 100) {
+    ForRows(Bitmap, Rect, FData.data(), rowBytes, [&](uint8_t* p, const uint8_t* s, int) { std::memcpy(p, s, rowBytes); });
+    return;
+  }
+  ForRows(Bitmap, Rect, FData.data(), rowBytes, [&](uint8_t* p, const uint8_t* s, int) {
+    for (size_t i = 0; i < rowBytes; ++i) p[i] = uint8_t(p[i] + Percent * (s[i] - p[i]) / 100);
+  });
+}
+
+void TBmp24::RestoreMasked(TBitmap& Bitmap, TRect Rect, const TBitmap* Mask) {
+  if (Mask == nullptr || Mask->Empty() || !Is24(*Mask) || !Matches(Bitmap, Rect)) return;
+  const size_t rowBytes = size_t(FWidth) * 3;
+  // Pixels the mask does not reach keep their current value.
+  const int w = std::min(Rect.Right, Mask->Width()) - Rect.Left;
+  const int h = std::min(Rect.Bottom, Mask->Height()) - Rect.Top;
+  for (int y = 0; y < h; ++y) {
+    uint8_t* p = Row(Bitmap, Rect.Top + y) + size_t(Rect.Left) * 3;
+    const uint8_t* s = FData.data() + rowBytes * y;
+    const uint8_t* m = Row(*Mask, Rect.Top + y) + size_t(Rect.Left) * 3;
+    for (int x = 0; x < w; ++x, p += 3, s += 3, m += 3) {
+      const int k = 255 - m[0];
+      for (int i = 0; i < 3; ++i) p[i] = uint8_t(p[i] + k * (s[i] - p[i]) / 255);
+    }
+  }
+}
+
+void TBmp24::RestorePercentMasked(TBitmap& Bitmap, TRect Rect, int Percent, std::span<const uint8_t> MaskBytes) {
+  if (!Matches(Bitmap, Rect) || MaskBytes.size() < size_t(FWidth) * size_t(FHeight)) return;
+  Percent = std::clamp(Percent, 0, 100);
+  const size_t rowBytes = size_t(FWidth) * 3;
+  ForRows(Bitmap, Rect, FData.data(), rowBytes, [&](uint8_t* p, const uint8_t* s, int y) {
+    const uint8_t* m = MaskBytes.data() + size_t(FWidth) * y;
+    for (int x = 0; x < FWidth; ++x, p += 3, s += 3) {
+      const int w = Percent * (255 - m[x]) / 100;
+      for (int i = 0; i < 3; ++i) p[i] = uint8_t(p[i] + w * (s[i] - p[i]) / 255);
+    }
+  });
+}
+
+void TBmp24::Swap(TBitmap& Bitmap, TRect Rect) {
+  if (!Matches(Bitmap, Rect)) return;
+  const size_t rowBytes = size_t(FWidth) * 3;
+  std::vector<uint8_t> aside = Allocate(rowBytes);
+  ForRows(Bitmap, Rect, FData.data(), rowBytes, [&](uint8_t* p, const uint8_t* s, int y) {
+    uint8_t* stored = FData.data() + rowBytes * y;
+    std::memcpy(aside.data(), s, rowBytes);
+    std::memcpy(stored, p, rowBytes);
+    std::memcpy(p, aside.data(), rowBytes);
+  });
+  const bool transparent = Bitmap.Transparent();
+  const TColor colour = Bitmap.TransparentColor();
+  SetTransparency(Bitmap, FTransparent, FTransparentColor);
+  FTransparent = transparent;
+  FTransparentColor = colour;
+}
+
+void TBmp24::SwapAll(TBitmap& Bitmap) {
+  if (!Is24(Bitmap)) Bitmap.SetPixelFormat(pf24bit);
+  const TRect whole(0, 0, Bitmap.Width(), Bitmap.Height());
+  std::vector<uint8_t> aside = CopyOut24(Bitmap, whole);
+  const bool transparent = Bitmap.Transparent();
+  const TColor colour = Bitmap.TransparentColor();
+  Bitmap.SetSize(FWidth, FHeight);  // raises before any change when memory is short
+  const size_t rowBytes = size_t(FWidth) * 3;
+  for (int y = 0; y < FHeight; ++y) std::memcpy(Row(Bitmap, y), FData.data() + rowBytes * y, rowBytes);
+  SetTransparency(Bitmap, FTransparent, FTransparentColor);
+  FData = std::move(aside);
+  FWidth = whole.Width();
+  FHeight = whole.Height();
+  FTransparent = transparent;
+  FTransparentColor = colour;
+}
+
+void TBmp24::Clear() {
+  FData = {};
+  FWidth = FHeight = 0;
+  FTransparent = false;
+  FTransparentColor = clNone;
+}
+
+// ---------------------------------------------------------------- TBmp8
+
+bool TBmp8::Matches(const TBitmap& Mask, TRect& Rect) const {
+  if (!Is24(Mask)) return false;
+  ClipRectToGraphic(Rect, Mask);
+  return Rect.Width() == FWidth && Rect.Height() == FHeight;
+}
+
+void TBmp8::Store(const TBitmap* Mask, TRect Rect) {
+  if (Mask == nullptr) return Clear();
+  TBitmap holder;
+  const TBitmap& m = As24(*Mask, holder);
+  ClipRectToGraphic(Rect, m);
+  FData = CopyOut8(m, Rect);
+  FWidth = Rect.Width();
+  FHeight = Rect.Height();
+}
+
+void TBmp8::StoreAll(const TBitmap* Mask) {
+  if (Mask == nullptr) return Clear();
+  Store(Mask, TRect(0, 0, Mask->Width(), Mask->Height()));
+}
+
+void TBmp8::Restore(TBitmap& Mask, TRect Rect) {
+  if (!Matches(Mask, Rect)) return;
+  ForRows(Mask, Rect, FData.data(), size_t(FWidth), [&](uint8_t* p, const uint8_t* s, int) {
+    for (int x = 0; x < FWidth; ++x) Grey3(p + 3 * x, s[x]);
+  });
+}
+
+void TBmp8::RestoreAll(TBitmap& Mask) {
+  Mask.Clear();
+  Mask.SetPixelFormat(pf24bit);
+  Mask.SetSize(FWidth, FHeight);
+  Restore(Mask, TRect(0, 0, FWidth, FHeight));
+}
+
+void TBmp8::RestorePercent(TBitmap& Mask, TRect Rect, int Percent) {
+  if (Percent <= 0) return;
+  if (Percent >= 100) return Restore(Mask, Rect);
+  if (!Matches(Mask, Rect)) return;
+  ForRows(Mask, Rect, FData.data(), size_t(FWidth), [&](uint8_t* p, const uint8_t* s, int) {
+    for (int x = 0; x < FWidth; ++x, p += 3) Grey3(p, p[0] + Percent * (s[x] - p[0]) / 100);
+  });
+}
+
+void TBmp8::RestoreMasked(TBitmap& Mask, TRect Rect, const TBitmap* OtherMask) {
+  if (OtherMask == nullptr || OtherMask->Empty() || !Is24(*OtherMask) || !Matches(Mask, Rect)) return;
+  const int w = std::min(Rect.Right, OtherMask->Width()) - Rect.Left;
+  const int h = std::min(Rect.Bottom, OtherMask->Height()) - Rect.Top;
+  for (int y = 0; y < h; ++y) {
+    uint8_t* p = Row(Mask, Rect.Top + y) + size_t(Rect.Left) * 3;
+    const uint8_t* s = FData.data() + size_t(FWidth) * y;
+    const uint8_t* m = Row(*OtherMask, Rect.Top + y) + size_t(Rect.Left) * 3;
+    for (int x = 0; x < w; ++x, p += 3) Grey3(p, p[0] + (s[x] - p[0]) * (255 - m[3 * x]) / 255);
+  }
+}
+
+void TBmp8::Swap(TBitmap& Mask, TRect Rect) {
+  if (!Matches(Mask, Rect)) return;
+  ForRows(Mask, Rect, FData.data(), size_t(FWidth), [&](uint8_t* p, const uint8_t*, int y) {
+    uint8_t* s = FData.data() + size_t(FWidth) * y;
+    for (int x = 0; x < FWidth; ++x, p += 3) {
+      const uint8_t g = p[0];
+      Grey3(p, s[x]);
+      s[x] = g;
+    }
+  });
+}
+
+void TBmp8::SwapAll(TBitmap& Mask) {
+  if (!Is24(Mask)) Mask.SetPixelFormat(pf24bit);
+  const TRect whole(0, 0, Mask.Width(), Mask.Height());
+  std::vector<uint8_t> aside = CopyOut8(Mask, whole);
+  Mask.SetSize(FWidth, FHeight);
+  Restore(Mask, TRect(0, 0, FWidth, FHeight));
+  FData = std::move(aside);
+  FWidth = whole.Width();
+  FHeight = whole.Height();
+}
+
+void TBmp8::Clear() {
+  FData = {};
+  FWidth = FHeight = 0;
+}

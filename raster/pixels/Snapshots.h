@@ -1,0 +1,83 @@
+#pragma once
+// Pixel snapshots: a stored rectangle of a 24-bit picture (with its
+// transparency settings) or of a grey mask (one byte per pixel), put back,
+// faded back, put back through a mask, or exchanged with the picture.
+//
+// Every rectangle is normalised and clipped to the picture; an operation on a
+// rectangle acts only when the clipped size equals the stored size. Taking a
+// snapshot that cannot get its memory raises EOutOfMemory and changes nothing,
+// so the command that asked for it can be refused before any pixel changes.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/Bitmap.h"
+#include "platform/Types.h"
+
+class TBmp24 {
+ public:
+  // No picture: Clear.
+  void Store(const TBitmap* Bitmap, TRect Rect);
+  void StoreAll(const TBitmap* Bitmap);
+  // Also restores the transparent flag and colour.
+  void Restore(TBitmap& Bitmap, TRect Rect);
+  // The picture becomes the stored 24-bit picture, size and transparency included.
+  void RestoreAll(TBitmap& Bitmap);
+  // Each byte moved Percent of the way back; transparency untouched.
+  void RestorePercent(TBitmap& Bitmap, TRect Rect, int Percent);
+  // Mask over the whole picture: 0 = stored pixel fully, 255 = current pixel kept.
+  void RestoreMasked(TBitmap& Bitmap, TRect Rect, const TBitmap* Mask);
+  // MaskBytes: one byte per pixel of the rectangle, rows one after the other.
+  void RestorePercentMasked(TBitmap& Bitmap, TRect Rect, int Percent, std::span<const uint8_t> MaskBytes);
+  // Exchanges pixels and transparency; twice gives back the first state.
+  void Swap(TBitmap& Bitmap, TRect Rect);
+  // Exchanges the whole picture and the snapshot, sizes included.
+  void SwapAll(TBitmap& Bitmap);
+  void Clear();
+
+  int Width() const { return FWidth; }
+  int Height() const { return FHeight; }
+  bool Transparent() const { return FTransparent; }
+  TColor TransparentColor() const { return FTransparentColor; }
+  // Height rows of width x 3 bytes (B, G, R), top row first.
+  const uint8_t* Data() const { return FData.data(); }
+  size_t DataSize() const { return FData.size(); }
+
+ private:
+  bool Matches(const TBitmap& Bitmap, TRect& Rect) const;
+
+  std::vector<uint8_t> FData;
+  int FWidth = 0;
+  int FHeight = 0;
+  bool FTransparent = false;
+  TColor FTransparentColor = clNone;
+};
+
+class TBmp8 {
+ public:
+  // Stores the first byte of each mask pixel. No mask: Clear.
+  void Store(const TBitmap* Mask, TRect Rect);
+  void StoreAll(const TBitmap* Mask);
+  // Each stored byte goes into all three bytes of its pixel.
+  void Restore(TBitmap& Mask, TRect Rect);
+  void RestoreAll(TBitmap& Mask);
+  void RestorePercent(TBitmap& Mask, TRect Rect, int Percent);
+  void RestoreMasked(TBitmap& Mask, TRect Rect, const TBitmap* OtherMask);
+  void Swap(TBitmap& Mask, TRect Rect);
+  void SwapAll(TBitmap& Mask);
+  void Clear();
+
+  int Width() const { return FWidth; }
+  int Height() const { return FHeight; }
+  // Height rows of width bytes, top row first.
+  const uint8_t* Data() const { return FData.data(); }
+  size_t DataSize() const { return FData.size(); }
+
+ private:
+  bool Matches(const TBitmap& Mask, TRect& Rect) const;
+
+  std::vector<uint8_t> FData;
+  int FWidth = 0;
+  int FHeight = 0;
+};

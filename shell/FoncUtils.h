@@ -1,0 +1,56 @@
+#pragma once
+// Small stateless helpers every subsystem calls: captions and messages,
+// clamped setting values, colour and byte-size texts, paths, a little plane
+// geometry, and enabling of controls and menus.
+#include <cstdint>
+#include <string>
+
+#include "platform/Types.h"
+
+class QAction;
+class QMenu;
+class QWidget;
+
+// Text.
+std::string HexToString(const std::string& hex);  // "4142" -> "AB"; a bad pair empties all
+std::string CleanMenuCaption(const std::string& caption);
+std::string RemoveQuotes(const std::string& text);
+std::string ControlCharsToSpaces(const std::string& text);
+std::string EscapeAmpersands(const std::string& text);
+// At most maxLen characters, then "...".
+std::string TruncateWithEllipsis(const std::string& text, int maxLen);
+std::string RemoveSubstring(const std::string& sub, const std::string& text, bool ignoreCase);
+
+// Numbers, colours and sizes.
+int StrToIntClamped(const std::string& text, int def, int min, int max);
+double StrToFloatClamped(const std::string& text, double def, double min, double max);
+// "clRed", "#RRGGBB" (htmlOrder) or "$BBGGRR"; def for anything else.
+TColor ColorFromText(const std::string& text, TColor def, bool htmlOrder);
+std::string ColorToHexText(TColor color, bool htmlOrder);
+std::string ByteSizeText(int64_t bytes, bool rounded);
+
+// Paths and files.
+// $XDG_CONFIG_HOME (default ~/.config) + subFolder + "/", created when missing;
+// the program's folder when that fails.
+std::string UserDataFolder(const std::string& subFolder);
+// The path with its name as stored on disk (first match of a wildcard); unchanged when nothing matches.
+std::string GetExactFileName(const std::string& path);
+std::string ChangeFileFolder(const std::string& fileName, const std::string& folder);
+// Moves the file to the desktop's trash; true on success.
+bool DeleteToRecycleBin(const std::string& fileName);
+// Field of a "description|mask|..." filter: description of pair n (from 1) or its mask.
+std::string GetFilterField(const std::string& filter, int n, bool wantMask);
+std::string FirstMaskExtension(const std::string& masks);  // "*.bmp;*.dib" -> ".bmp"
+
+// Plane geometry.
+double FloatDistance(double x1, double y1, double x2, double y2);
+// Intersection of the line P1 P2 with the line P3 P4 (the first line must not be vertical).
+void LineIntersection(double& x, double& y, double x1, double y1, double x2, double y2, double x3, double y3,
+                      double x4, double y4);
+inline bool PointsEqual(TPoint a, TPoint b) { return a.X == b.X && a.Y == b.Y; }
+
+// Controls and menus.
+void EnableControlAndChildren(QWidget* control, bool enabled);
+void SetMenuItemsEnabled(QAction* menuItem, bool enabled);  // the sub-items only
+void SetPopupMenuItemsEnabled(QMenu* popupMenu, bool enabled);
+QAction* GetCheckedSubItem(QAction* menuItem);  // lowest checked sub-item, nullptr when none

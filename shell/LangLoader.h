@@ -1,0 +1,34 @@
+#pragma once
+// Language libraries: shared objects "*.tqx" in the program folder that
+// answer one text per entry of the UI text table (LangEntries.h).
+#include <functional>
+#include <string>
+
+#include "platform/Files.h"
+
+// True once a library was applied; the main window stores the answer of
+// LoadTranslation here, and consumers of texts without a built-in value apply
+// them only while it is true.
+extern bool LanguageLoaded;
+
+struct TLanguageLoaderHooks {
+  // Shows the name of each library before it is tried (the splash, while shown).
+  std::function<void(const std::string& fileName)> ShowStartupStatus;
+  // After a library was applied: the layered-file reader takes its read error
+  // text from GetShpMsgStreamError and the native file kinds are registered
+  // again under their new names.
+  std::function<void()> LanguageApplied;
+};
+extern TLanguageLoaderHooks LanguageLoaderHooks;
+
+// Applies the first library of the folder, in case-blind name order, that
+// loads and answers a compatible version. Only an absolute folder is searched.
+bool LoadTranslation(const std::string& folder = ProgramFolder());
+// Applies one library given by its full path; false when it cannot be loaded
+// or is not compatible, and then no text changes.
+bool LoadTranslationDll(const std::string& path);
+
+// Whether a library's text may replace a built-in text: a format text
+// (one holding '%') needs the same placeholders, argument by argument, in the
+// formatter's grammar; any other text must hold no placeholder.
+bool PlaceholdersMatch(const std::string& builtIn, const std::string& text);

@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "formats/gif/GIFCoding.h"
+
+namespace {
+
+std::vector<uint8_t> Encode(TGIFEncoder& encoder, const std::vector<uint8_t>& pixels, int w, int h, bool interlaced,
+                            int bits) {
+  TMemoryStream out;
+  encoder.EncodeFrame(out, pixels.data(), w, h, interlaced, bits, 1 << bits);
+  return out.Data();
+}
+
+std::vector<uint8_t> Decode(const std::vector<uint8_t>& data, int w, int h, bool interlaced, uint8_t fill = 0,
+                            int64_t* endPos = nullptr) {
+  std::vector<uint8_t> pixels(size_t(w) * h, fill);
+  TGIFReader reader(data.data(), data.size());
+  DecodeGIFPixels(reader, pixels.data(), w, h, interlaced, nullptr);
+  if (endPos) *endPos = reader.Position();
+  return pixels;
+}
+
+enum Pattern { Random, LongRuns, ShortRuns, Alternating, Solid, Ramp };
+
+std::vector<uint8_t> MakePixels(Pattern p, int w, int h, int bits, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> px(size_t(w) * h);
+  const int colors = 1 << bits;
+  int run = 0, value = 0;
+  for (size_t i = 0; i < px.size(); ++i) {
+    switch (p) {
+      case Random: px[i] = uint8_t(rng() % colors); break;
+      case LongRuns:
+      case ShortRuns:
+        if (run-- <= 0) {
+          run = int(rng() % (p == LongRuns ? 5000 : 4));
+          value = int(rng() % colors);
+        }
+        px[i] = uint8_t(value);
+        break;
+      case Alternating: px[i] = uint8_t(i % 2 % colors); break;
+      case Solid: px[i] = uint8_t(colors - 1); break;
+      case Ramp: px[i] = uint8_t((i / 7) % colors); break;
+    }
+  }
+  return px;
+}
+
+std::vector<int> RowOrder(int height, bool interlaced) {
+  std::vector<int> rows;
+  for (TGIFRowWalker w(height, interlaced); w.Row() >= 0; w.Next()) rows.push_back(w.Row());
+  return rows;
+}
+
+}  // namespace
+
+TEST(GIFCoding, OnePixelFrameBytes) {
+  TLZWEncoder encoder;
+  TMemoryStream out;
+  const uint8_t pixel = 0;
+  encoder.EncodeFrame(out, &pixel, 1, 1, false, 1, 2);
+  EXPECT_EQ(out.Data(), (std::vector<uint8_t>{0x02, 0x02, 0x44, 0x01, 0x00}));
+}
+
+TEST(GIFCoding, InterlacedRowOrder) {
+  EXPECT_EQ(RowOrder(1, true), (std::vector<int>{0}));
+  EXPECT_EQ(RowOrder(2, true), (std::vector<int>{0, 1}));
+  EXPECT_EQ(RowOrder(3, true), (std::vector<int>{0, 2, 1}));
+  EXPECT_EQ(RowOrder(4, true), (std::vector<int>{0, 2, 1, 3}));
+  EXPECT_EQ(RowOrder(10, true), (std::vector<int>{0, 8, 4, 2, 6, 1, 3, 5, 7, 9}));
+  EXPECT_EQ(RowOrder(3, false), (std::vector<int>{0, 1, 2}));
+  EXPECT_TRUE(RowOrder(0, true).empty());
+}
+
+// Both encoders' output decodes to the same pixels, for every code size,
+// pixel pattern and interlaced heights that end inside each pass.
+TEST(GIFCoding, RoundTripTable) {
+  struct Size {
+    int w, h;
+  };
+  const Size sizes[] = {{1, 1}, {1, 3}, {7, 2}, {5, 4}, {13, 9}, {300, 211}};
+  for (int bits = 1; bits <= 8; ++bits)
+    for (Pattern p : {Random, LongRuns, ShortRuns, Alternating, Solid, Ramp})
+      for (Size s : sizes)
+        for (bool interlaced : {false, true})
+          for (int kind = 0; kind < 2; ++kind) {
+            SCOPED_TRACE(testing::Message() << "bits " << bits << " pattern " << p << " " << s.w << "x" << s.h
+                                            << " interlaced " << interlaced << " encoder " << kind);
+            const auto pixels = MakePixels(p, s.w, s.h, bits, unsigned(bits * 31 + s.w));
+            std::unique_ptr<TGIFEncoder> enc;
+            if (kind == 0)
+              enc = std::make_unique<TLZWEncoder>();
+            else
+              enc = std::make_unique<TRLEEncoder>();
+            auto data = Encode(*enc, pixels, s.w, s.h, interlaced, bits);
+            data.push_back(0x3B);
+            int64_t end = 0;
+            ASSERT_EQ(Decode(data, s.w, s.h, interlaced, 0, &end), pixels);
+            EXPECT_EQ(end, int64_t(data.size()) - 1);  // just after the terminator
+          }
+}
+
+// Walks the codes of encoded data the way a decoder grows its table.
+struct TCodeStats {
+  int Clears = 0;
+  int MaxNextCode = 0;
+};
+static TCodeStats WalkCodes(const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> bytes;
+  size_t p = 1;
+  while (data[p]) {
+    bytes.insert(bytes.end(), data.begin() + std::ptrdiff_t(p) + 1, data.begin() + std::ptrdiff_t(p) + 1 + data[p]);
+    p += data[p] + 1u;
+  }
+  const int minSize = data[0], clear = 1 << minSize;
+  int size = minSize + 1, next = clear + 2, limit = 2 * clear;
+  bool first = true;
+  TCodeStats stats;
+  size_t bit = 0;
+  for (;;) {
+    if (bit + size > bytes.size() * 8) break;
+    int code = 0;
+    for (int i = 0; i < size; ++i, ++bit) code |= ((bytes[bit / 8] >> (bit % 8)) & 1) << i;
+    if (code == clear) {
+      ++stats.Clears;
+      size = minSize + 1, next = clear + 2, limit = 2 * clear, first = true;
+      continue;
+    }
+    if (code == clear + 1) break;
+    if (!first && next < 4096) {
+      ++next;
+      if (next >= limit && limit < 4096) limit *= 2, ++size;
+    }
+    first = false;
+    stats.MaxNextCode = std::max(stats.MaxNextCode, next);
+  }
+  return stats;
+}
+
+TEST(GIFCoding, LZWClearsInsteadOfAssigning4095) {
+  const auto pixels = MakePixels(Random, 400, 300, 8, 5);
+  TLZWEncoder enc;
+  const auto data = Encode(enc, pixels, 400, 300, false, 8);
+  const TCodeStats stats = WalkCodes(data);
+  EXPECT_GT(stats.Clears, 2);
+  EXPECT_EQ(stats.MaxNextCode, 4095);  // last entry the decoder makes is 4094
+  EXPECT_EQ(Decode(data, 400, 300, false), pixels);
+}
+
+TEST(GIFCoding, ColorNotInColorTable) {
+  const std::vector<uint8_t> pixels = {0, 1, 2, 5, 1};
+  for (int kind = 0; kind < 2; ++kind) {
+    std::unique_ptr<TGIFEncoder> enc;
+    if (kind == 0)
+      enc = std::make_unique<TLZWEncoder>();
+    else
+      enc = std::make_unique<TRLEEncoder>();
+    TMemoryStream out;
+    try {
+      enc->EncodeFrame(out, pixels.data(), 5, 1, false, 3, 5);
+      FAIL() << "no error";
+    } catch (const GIFException& e) {
+      EXPECT_STREQ(e.what(), "Color not in color table");
+    }
+  }
+}
+
+TEST(GIFCoding, WriterCutsSubBlocks) {
+  for (int n : {0, 1, 254, 255, 256, 510, 600}) {
+    TMemoryStream out;
+    TGIFWriter w(out);
+    std::vector<uint8_t> bytes(size_t(n), 0xAB);
+    w.Write(bytes.data(), n);
+    w.FlushBlock();
+    std::vector<uint8_t> expected;
+    for (int left = n; left > 0; left -= 255) {
+      const int k = std::min(left, 255);
+      expected.push_back(uint8_t(k));
+      expected.insert(expected.end(), size_t(k), 0xAB);
+    }
+    EXPECT_EQ(out.Data(), expected) << n;
+  }
+  TMemoryStream out;
+  TGIFWriter w(out);
+  uint8_t b;
+  EXPECT_THROW(w.Read(&b, 1), GIFException);
+  EXPECT_THROW(w.Seek(0, soBeginning), GIFException);
+}
+
+TEST(GIFCoding, HashTable) {
+  auto table = std::make_unique<THashTable>();
+  EXPECT_EQ(table->Lookup(0x1234), -1);
+  for (int code = 258; code < 4095; ++code) ASSERT_TRUE(table->Insert(uint32_t(code * 256 + code % 256), code));
+  for (int code = 258; code < 4095; ++code) ASSERT_EQ(table->Lookup(uint32_t(code * 256 + code % 256)), code);
+  EXPECT_EQ(table->Lookup(0xFFEFF), -1);
+  table->Clear();
+  EXPECT_EQ(table->Lookup(258 * 256 + 2), -1);
+}
+
+TEST(GIFCoding, TruncatedDataKeepsFill) {
+  const auto pixels = MakePixels(Random, 50, 40, 8, 3);
+  TLZWEncoder enc;
+  auto data = Encode(enc, pixels, 50, 40, false, 8);
+  data.resize(data.size() / 2);
+  const auto out = Decode(data, 50, 40, false, 7);
+  size_t good = 0;
+  while (good < out.size() && out[good] == pixels[good]) ++good;
+  EXPECT_GT(good, 100u);
+  EXPECT_LT(good, out.size());
+  for (size_t i = good + 300; i < out.size(); ++i) ASSERT_EQ(out[i], 7) << i;
+  // Nothing at all after the minimum code size, and no data at all.
+  EXPECT_EQ(Decode({2}, 3, 3, false, 9), std::vector<uint8_t>(9, 9));
+  EXPECT_EQ(Decode({}, 3, 3, false, 9), std::vector<uint8_t>(9, 9));
+}
+
+// A code above the next free one stops decoding; the pixels before it stay
+// and the rest of the sub-blocks is skipped.
+TEST(GIFCoding, CodeAboveNextFreeStops) {
+  // Minimum code size 2, 3-bit codes: clear 4, pixel 1, then 7 while the
+  // next free entry is 6. 100 001 111 packed from the low bit: 0xCC 0x01.
+  const std::vector<uint8_t> data = {0x02, 0x02, 0xCC, 0x01, 0x00, 0x3B};
+  int64_t end = 0;
+  const auto out = Decode(data, 4, 1, false, 9, &end);
+  EXPECT_EQ(out, (std::vector<uint8_t>{1, 9, 9, 9}));
+  EXPECT_EQ(end, 5);
+}
+
+TEST(GIFCoding, MinimumCodeSizeAbove11Refused) {
+  const std::vector<uint8_t> data = {12, 1, 0, 0};
+  std::vector<uint8_t> px(4);
+  TGIFReader reader(data.data(), data.size());
+  EXPECT_THROW(DecodeGIFPixels(reader, px.data(), 2, 2, false, nullptr), GIFException);
+}
+
+TEST(GIFCoding, OneByteSubBlocks) {
+  const auto pixels = MakePixels(Random, 64, 48, 8, 9);
+  TLZWEncoder enc;
+  const auto data = Encode(enc, pixels, 64, 48, false, 8);
+  std::vector<uint8_t> reblocked = {data[0]};
+  for (size_t p = 1; data[p]; p += data[p] + 1u)
+    for (int i = 1; i <= data[p]; ++i) reblocked.insert(reblocked.end(), {1, data[p + i]});
+  reblocked.push_back(0);
+  EXPECT_EQ(Decode(reblocked, 64, 48, false), pixels);
+}
+
+TEST(GIFCoding, ExtraCodesAfterPixelsAreSkipped) {
+  const std::vector<uint8_t> pixels(6, 1);
+  TLZWEncoder enc;
+  auto data = Encode(enc, pixels, 3, 2, false, 2);
+  // Decoding a smaller frame leaves codes unread; the reader still ends after the terminator.
+  data.push_back(0x21);
+  int64_t end = 0;
+  EXPECT_EQ(Decode(data, 2, 2, false, 0, &end), std::vector<uint8_t>(4, 1));
+  EXPECT_EQ(end, int64_t(data.size()) - 1);
+}

@@ -1,0 +1,146 @@
+#include "platform/qt/Forms.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include "QtTestSupport.h"
+#include "platform/qt/Controls.h"
+
+namespace {
+struct TSmallForm : TForm {
+  TSmallForm() {
+    setObjectName("SmallForm");
+    SetClientSize(240, 120);
+    Pnl = new TPanel(this, "PnlBottom");
+    SetBounds(Pnl, 0, 80, 240, 40);
+    SetAlign(Pnl, alBottom);
+    Lbl = new TLabel(this, "LblTexte");
+    SetBounds(Lbl, 8, 8, 100, 15);
+    Lbl->SetCaption("Rayon :");
+    Edi = new TEdit(this, "EdiRayon");
+    SetBounds(Edi, 8, 30, 100, 21);
+    Ok = new TButton(Pnl, "BtnOk");
+    Ok->SetCaption("Ok");
+    SetBounds(Ok, 70, 8, 75, 25);
+    Ok->ModalResult = mrOk;
+    Ok->Default = true;
+    Cancel = new TButton(Pnl, "BtnCancel");
+    Cancel->SetCaption("Annuler");
+    SetBounds(Cancel, 155, 8, 75, 25);
+    Cancel->ModalResult = mrCancel;
+    Cancel->Cancel = true;
+    SetTag(Edi, -772);
+  }
+  TPanel* Pnl;
+  TLabel* Lbl;
+  TEdit* Edi;
+  TButton* Ok;
+  TButton* Cancel;
+};
+}  // namespace
+
+TEST(Forms, ComponentsKeepNamesOrderTagAndDesignedGeometry) {
+  TSmallForm f;
+  std::vector<std::string> names;
+  for (QWidget* c : f.Components()) names.push_back(ComponentName(c));
+  EXPECT_EQ(names, (std::vector<std::string>{"PnlBottom", "LblTexte", "EdiRayon", "BtnOk", "BtnCancel"}));
+  EXPECT_EQ(f.FindComponent("edirayon"), f.Edi);
+  EXPECT_EQ(f.FindComponent("Absent"), nullptr);
+  EXPECT_EQ(Tag(f.Edi), -772);
+  EXPECT_EQ(Tag(f.Lbl), 0);
+  EXPECT_EQ(f.size(), QSize(Scaled(&f, 240), Scaled(&f, 120)));
+  EXPECT_EQ(f.Edi->geometry(), QRect(Scaled(&f, 8), Scaled(&f, 30), Scaled(&f, 100), Scaled(&f, 21)));
+  // Docked to the bottom across the whole width.
+  EXPECT_EQ(f.Pnl->geometry(), QRect(0, f.height() - f.Pnl->height(), f.width(), f.Pnl->height()));
+  f.SetClientSize(300, 150);
+  EXPECT_EQ(f.Pnl->geometry(), QRect(0, f.height() - f.Pnl->height(), f.width(), f.Pnl->height()));
+  delete f.Edi;
+  EXPECT_EQ(f.Components().size(), 4u);
+}
+
+TEST(Forms, ScalingFollowsTheLogicalDpi) {
+  QWidget w;
+  const int dpi = w.logicalDpiX();
+  EXPECT_EQ(Scaled(&w, 96), dpi);
+  EXPECT_EQ(Unscaled(&w, Scaled(&w, 377)), 377);
+}
+
+TEST(Forms, ModalResultsFromButtonsKeysAndClose) {
+  const struct {
+    std::function<void(TSmallForm&)> Act;
+    int Expected;
+    const char* What;
+  } cases[] = {
+      {[](TSmallForm& f) { QTest::mouseClick(f.Ok, Qt::LeftButton); }, mrOk, "click OK"},
+      {[](TSmallForm& f) { QTest::mouseClick(f.Cancel, Qt::LeftButton); }, mrCancel, "click Cancel"},
+      {[](TSmallForm& f) { QTest::keyClick(f.Edi, Qt::Key_Return); }, mrOk, "Enter"},
+      {[](TSmallForm& f) { QTest::keyClick(f.Edi, Qt::Key_Escape); }, mrCancel, "Escape"},
+      {[](TSmallForm& f) { f.close(); }, mrCancel, "close"},
+      {[](TSmallForm& f) { f.SetModalResult(mrYes); }, mrYes, "result set"},
+      {[](TSmallForm& f) { f.hide(); }, mrCancel, "hidden"},
+  };
+  for (const auto& c : cases) {
+    TSmallForm f;
+    QTimer::singleShot(0, [&] {
+      EXPECT_TRUE(f.InModalLoop());
+      EXPECT_TRUE(f.isModal() || f.windowModality() == Qt::ApplicationModal);
+      if (std::string(c.What) == "Enter") SaveScreen(&f, "form_small");
+      c.Act(f);
+    });
+    EXPECT_EQ(f.ShowModal(), c.Expected) << c.What;
+    EXPECT_FALSE(f.isVisible()) << c.What;
+    EXPECT_FALSE(f.InModalLoop());
+  }
+}
+
+TEST(Forms, KeyPreviewSeesKeysFirst) {
+  struct TPreview : TSmallForm {
+    bool PreviewKeyPress(QKeyEvent* e) override {
+      ++Seen;
+      return e->key() == Qt::Key_A;
+    }
+    int Seen = 0;
+  } f;
+  f.SetKeyPreview(true);
+  f.show();
+  QApplication::setActiveWindow(&f);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  f.Edi->setFocus();
+  QTest::keyClicks(f.Edi, "ab");
+  EXPECT_EQ(f.Edi->Text(), "b");
+  EXPECT_EQ(f.Seen, 2);  // once per key, although keys bubble to the form
+}
+
+TEST(Controls, RadioGroupComboAndQuietChanges) {
+  TSmallForm f;
+  auto* rg = new TRadioGroup(&f, "RGChoix");
+  rg->SetItems({"Un", "Deux"});
+  int clicks = 0;
+  rg->OnClick = [&] { ++clicks; };
+  rg->SetItemIndex(1);
+  EXPECT_EQ(rg->ItemIndex(), 1);
+  EXPECT_EQ(clicks, 1);
+  rg->SetItemIndex(-1);
+  EXPECT_EQ(rg->ItemIndex(), -1);
+  {
+    QSignalBlocker quiet(rg);
+    rg->SetItemIndex(0);
+  }
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(rg->ItemIndex(), 0);
+
+  auto* cb = new TComboBox(&f, "CBListe");
+  cb->SetItems({"A", "B"});
+  cb->SetText("B");
+  EXPECT_EQ(cb->ItemIndex(), 1);
+  cb->SetText("Z");
+  EXPECT_EQ(cb->ItemIndex(), -1);
+  cb->SetItemIndex(7);
+  EXPECT_EQ(cb->ItemIndex(), -1);
+  cb->SetStyle(csDropDown);
+  cb->SetText("libre");
+  EXPECT_EQ(cb->Text(), "libre");
+}

@@ -1,0 +1,46 @@
+#pragma once
+// Small pictures for the raster tests.
+#include <cstdint>
+#include <string>
+
+#include "platform/Bitmap.h"
+
+namespace rastertest {
+
+// Every pixel distinct: red x, green y, blue a mix of both.
+inline TBitmap Numbered(int w, int h, int seed = 0) {
+  TBitmap b(w, h, pf24bit);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) b.SetPixel(x, y, RGB(x + seed, y + seed, (x * 7 + y * 13 + seed) & 0xFF));
+  return b;
+}
+
+inline TBitmap Filled(int w, int h, TColor c) {
+  TBitmap b(w, h, pf24bit);
+  b.FillColor(c);
+  return b;
+}
+
+// A grey mask picture with every byte set to v.
+inline TBitmap Grey(int w, int h, int v) { return Filled(w, h, RGB(v, v, v)); }
+
+inline bool SamePixels(const TBitmap& a, const TBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x)
+      if (a.GetPixel(x, y) != b.GetPixel(x, y)) return false;
+  return true;
+}
+
+// First differing pixel, for failure messages.
+inline std::string FirstDifference(const TBitmap& a, const TBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return "sizes differ";
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x)
+      if (a.GetPixel(x, y) != b.GetPixel(x, y))
+        return "(" + std::to_string(x) + "," + std::to_string(y) + "): " + std::to_string(a.GetPixel(x, y)) +
+               " vs " + std::to_string(b.GetPixel(x, y));
+  return "none";
+}
+
+}  // namespace rastertest

@@ -1,0 +1,137 @@
+#include "raster/resample/ScaledPaste24.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "RasterTestUtil.h"
+#include "raster/pixels/Paste24.h"
+
+using namespace rastertest;
+
+TEST(ScaledPaste24, TwoByTwoOntoFourByFourRepeatsBlocks) {
+  const TBitmap src = Numbered(2, 2, 10);
+  TBitmap dst = Filled(4, 4, clBlack);
+  StretchRegion24(src, Rect(0, 0, 2, 2), dst, Rect(0, 0, 4, 4), UnboundedRect);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(dst.GetPixel(x, y), src.GetPixel(x / 2, y / 2)) << x << "," << y;
+}
+
+TEST(ScaledPaste24, FourByFourOntoTwoByTwoTakesTheEvenPixels) {
+  const TBitmap src = Numbered(4, 4, 10);
+  TBitmap dst = Filled(2, 2, clBlack);
+  StretchRegion24(src, Rect(0, 0, 4, 4), dst, Rect(0, 0, 2, 2), UnboundedRect);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x) EXPECT_EQ(dst.GetPixel(x, y), src.GetPixel(2 * x, 2 * y));
+}
+
+TEST(ScaledPaste24, EqualSizesGiveTheUnscaledResult) {
+  const TBitmap src = Numbered(9, 7, 3);
+  TBitmap mask(9, 7);
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 9; ++x) mask.SetPixel(x, y, RGB(x * 30, x * 30, x * 30));
+  const TRect sr(1, 2, 7, 6), dr(3, 1, 9, 5), clip(0, 0, 8, 4);
+  using Scaled = std::function<void(TBitmap&)>;
+  const std::pair<Scaled, Scaled> cases[] = {
+      {[&](TBitmap& d) { StretchRegion24(src, sr, d, dr, clip); },
+       [&](TBitmap& d) { PasteRegion24(src, sr, d, dr.Left, dr.Top, clip); }},
+      {[&](TBitmap& d) { StretchRegionOpacity24(src, sr, d, dr, clip, 35); },
+       [&](TBitmap& d) { PasteRegionOpacity24(src, sr, d, dr.Left, dr.Top, clip, 35); }},
+      {[&](TBitmap& d) { StretchRegionMasked24(src, sr, d, dr, clip, &mask); },
+       [&](TBitmap& d) { PasteRegionMasked24(src, sr, d, dr.Left, dr.Top, clip, &mask); }},
+      {[&](TBitmap& d) { StretchRegionMaskedOpacity24(src, sr, d, dr, clip, 70, &mask); },
+       [&](TBitmap& d) { PasteRegionMaskedOpacity24(src, sr, d, dr.Left, dr.Top, clip, 70, &mask); }},
+      {[&](TBitmap& d) { StretchRegionKeyColor24(src, sr, d, dr, clip, 100, src.GetPixel(3, 3), 0); },
+       [&](TBitmap& d) { PasteRegionKeyColor24(src, sr, d, dr.Left, dr.Top, clip, 100, src.GetPixel(3, 3), 0); }},
+      {[&](TBitmap& d) { StretchRegionBilinear24(src, sr, d, dr, clip); },
+       [&](TBitmap& d) { PasteRegion24(src, sr, d, dr.Left, dr.Top, clip); }},
+      {[&](TBitmap& d) { StretchRegionBicubic24(src, sr, d, dr, clip); },
+       [&](TBitmap& d) { PasteRegion24(src, sr, d, dr.Left, dr.Top, clip); }},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    TBitmap a = Filled(10, 8, clGray), b = Filled(10, 8, clGray);
+    cases[i].first(a);
+    cases[i].second(b);
+    EXPECT_TRUE(SamePixels(a, b)) << "case " << i << ": " << FirstDifference(a, b);
+  }
+}
+
+TEST(ScaledPaste24, MaskKeyAndTransparentColour) {
+  const TBitmap src = Numbered(2, 2, 50);
+  TBitmap mask = Grey(2, 2, 0);
+  mask.SetPixel(1, 0, clWhite);
+  TBitmap dst = Filled(4, 4, clBlack);
+  StretchRegionMasked24(src, UnboundedRect, dst, Rect(0, 0, 4, 4), UnboundedRect, &mask);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x)
+      EXPECT_EQ(dst.GetPixel(x, y), (x >= 2 && y < 2) ? clBlack : src.GetPixel(x / 2, y / 2)) << x << "," << y;
+
+  // Key clNone behaves as the opacity kernel.
+  TBitmap a = Filled(5, 3, clWhite), b = Filled(5, 3, clWhite);
+  StretchRegionKeyColor24(src, UnboundedRect, a, Rect(0, 0, 5, 3), UnboundedRect, 40, clNone, 0);
+  StretchRegionOpacity24(src, UnboundedRect, b, Rect(0, 0, 5, 3), UnboundedRect, 40);
+  EXPECT_TRUE(SamePixels(a, b));
+
+  // The transparent colour is replaced only when the source is transparent.
+  TBitmap t = Filled(2, 2, clRed);
+  t.SetPixel(0, 0, clBlue);
+  t.SetTransparentColor(clRed);
+  TBitmap d = Filled(4, 4, clBlack);
+  StretchFillTransparent24(t, UnboundedRect, d, Rect(0, 0, 4, 4), UnboundedRect, clLime);
+  EXPECT_TRUE(SamePixels(d, Filled(4, 4, clBlack)));
+  t.SetTransparent(true);
+  StretchFillTransparent24(t, UnboundedRect, d, Rect(0, 0, 4, 4), UnboundedRect, clLime);
+  EXPECT_EQ(d.GetPixel(1, 1), clBlack);
+  EXPECT_EQ(d.GetPixel(2, 1), clLime);
+  EXPECT_EQ(d.GetPixel(3, 3), clLime);
+}
+
+TEST(ScaledPaste24, ClipRectLimitsTheDrawing) {
+  const TBitmap src = Filled(2, 2, clRed);
+  TBitmap dst = Filled(6, 6, clBlack);
+  StretchRegionBilinear24(src, UnboundedRect, dst, Rect(0, 0, 6, 6), Rect(2, 3, 4, 9));
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 6; ++x)
+      EXPECT_EQ(dst.GetPixel(x, y), (x >= 2 && x < 4 && y >= 3) ? clRed : clBlack) << x << "," << y;
+}
+
+TEST(ScaledPaste24, BilinearWeightsAndLastColumn) {
+  TBitmap src(2, 1);
+  src.SetPixel(0, 0, RGB(0, 10, 100));
+  src.SetPixel(1, 0, RGB(255, 13, 200));
+  TBitmap dst = Filled(4, 1, clBlack);
+  StretchRegionBilinear24(src, UnboundedRect, dst, Rect(0, 0, 4, 1), UnboundedRect);
+  EXPECT_EQ(dst.GetPixel(0, 0), src.GetPixel(0, 0));
+  // Halfway: 127.5 -> 128, 11.5 -> 12, 150.
+  EXPECT_EQ(dst.GetPixel(1, 0), RGB(128, 12, 150));
+  // The last source column repeats itself.
+  EXPECT_EQ(dst.GetPixel(2, 0), src.GetPixel(1, 0));
+  EXPECT_EQ(dst.GetPixel(3, 0), src.GetPixel(1, 0));
+}
+
+TEST(ScaledPaste24, BicubicKeepsSourcePixelsAtWholePositionsAndClampsEdges) {
+  const TBitmap src = Numbered(4, 3, 20);
+  TBitmap dst = Filled(8, 6, clBlack);
+  StretchRegionBicubic24(src, UnboundedRect, dst, Rect(0, 0, 8, 6), UnboundedRect);
+  for (int y = 0; y < 6; y += 2)
+    for (int x = 0; x < 8; x += 2) EXPECT_EQ(dst.GetPixel(x, y), src.GetPixel(x / 2, y / 2)) << x << "," << y;
+  // A uniform picture stays uniform: the edge pixels are repeated, not mixed with black.
+  TBitmap flat = Filled(8, 6, clBlack);
+  StretchRegionBicubic24(Filled(3, 3, RGB(90, 120, 200)), UnboundedRect, flat, Rect(0, 0, 8, 6), UnboundedRect);
+  EXPECT_TRUE(SamePixels(flat, Filled(8, 6, RGB(90, 120, 200)))) << FirstDifference(flat, Filled(8, 6, 0));
+}
+
+TEST(ScaledPaste24, HalftoneAveragesTheCoveredArea) {
+  TBitmap src = Grey(4, 2, 0);
+  src.SetPixel(0, 0, RGB(100, 100, 100));
+  src.SetPixel(3, 1, RGB(255, 255, 255));
+  src.SetPixel(2, 1, RGB(1, 1, 1));
+  TBitmap dst = Filled(2, 1, clRed);
+  StretchRegionHalftone24(src, UnboundedRect, dst, Rect(0, 0, 2, 1), UnboundedRect);
+  EXPECT_EQ(dst.GetPixel(0, 0), RGB(25, 25, 25));
+  EXPECT_EQ(dst.GetPixel(1, 0), RGB(64, 64, 64));  // 256 / 4
+  // Enlarging a uniform picture keeps it uniform.
+  TBitmap big = Filled(7, 5, clBlack);
+  StretchRegionHalftone24(Filled(3, 2, clTeal), UnboundedRect, big, Rect(0, 0, 7, 5), UnboundedRect);
+  EXPECT_TRUE(SamePixels(big, Filled(7, 5, clTeal)));
+}

@@ -1,0 +1,171 @@
+#include "raster/pixels/Snapshots.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "RasterTestUtil.h"
+#include "raster/pixels/Paste24.h"
+
+using namespace rastertest;
+
+TEST(Snapshots, StoreKeepsThePartInsideAndRestoresOnlyTheSameClippedSize) {
+  const TBitmap original = Numbered(10, 8);
+  TBmp24 snap;
+  snap.Store(&original, Rect(6, 5, 14, 12));  // sticks out right and bottom
+  EXPECT_EQ(snap.Width(), 4);
+  EXPECT_EQ(snap.Height(), 3);
+  EXPECT_EQ(snap.DataSize(), 4u * 3 * 3);
+
+  TBitmap pic = Filled(10, 8, clBlack);
+  snap.Restore(pic, Rect(6, 6, 14, 12));  // clipped to 4 x 2: nothing
+  EXPECT_TRUE(SamePixels(pic, Filled(10, 8, clBlack)));
+  snap.Restore(pic, Rect(14, 12, 6, 5));  // same rectangle with swapped corners
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 10; ++x)
+      ASSERT_EQ(pic.GetPixel(x, y), (x >= 6 && y >= 5) ? original.GetPixel(x, y) : clBlack) << x << "," << y;
+
+  TBmp24 outside;
+  outside.Store(&original, Rect(20, 20, 30, 30));
+  EXPECT_EQ(outside.Width(), 0);
+  outside.Store(nullptr, Rect(0, 0, 3, 3));
+  EXPECT_EQ(outside.DataSize(), 0u);
+  EXPECT_EQ(outside.TransparentColor(), clNone);
+}
+
+TEST(Snapshots, RestoreSetsTransparencyAndPercentDoesNot) {
+  TBitmap pic = Grey(4, 4, 100);
+  pic.SetTransparentColor(clRed);
+  pic.SetTransparent(true);
+  TBmp24 snap;
+  snap.StoreAll(&pic);
+  pic = Grey(4, 4, 200);
+  pic.SetTransparent(false);
+
+  struct Case {
+    int percent, want;
+  } cases[] = {{0, 200}, {-5, 200}, {50, 150}, {30, 170}, {100, 100}, {250, 100}};
+  for (const Case& c : cases) {
+    TBitmap p = pic;
+    snap.RestorePercent(p, UnboundedRect, c.percent);
+    EXPECT_EQ(GetRValue(p.GetPixel(3, 3)), c.want) << c.percent;
+    EXPECT_FALSE(p.Transparent());
+  }
+  snap.Restore(pic, UnboundedRect);
+  EXPECT_TRUE(pic.Transparent());
+  EXPECT_EQ(pic.TransparentColor(), clRed | 0x02000000);
+  EXPECT_TRUE(SamePixels(pic, Grey(4, 4, 100)));
+}
+
+TEST(Snapshots, RestoreMasked) {
+  TBitmap pic = Grey(3, 2, 10);
+  TBmp24 snap;
+  snap.StoreAll(&pic);
+  struct Case {
+    int maskByte, want;
+  } cases[] = {{255, 200}, {0, 10}, {128, 200 + 127 * (10 - 200) / 255}};
+  for (const Case& c : cases) {
+    TBitmap p = Grey(3, 2, 200);
+    const TBitmap mask = Grey(3, 2, c.maskByte);
+    snap.RestoreMasked(p, UnboundedRect, &mask);
+    EXPECT_EQ(GetRValue(p.GetPixel(1, 1)), c.want) << c.maskByte;
+  }
+  // Percent with one mask byte per pixel of the rectangle.
+  TBitmap p = Grey(3, 2, 200);
+  const uint8_t bytes[6] = {0, 255, 128, 0, 0, 0};
+  snap.RestorePercentMasked(p, UnboundedRect, 50, bytes);
+  EXPECT_EQ(GetRValue(p.GetPixel(0, 0)), 200 + 127 * (10 - 200) / 255);
+  EXPECT_EQ(GetRValue(p.GetPixel(1, 0)), 200);
+  EXPECT_EQ(GetRValue(p.GetPixel(2, 0)), 200 + 63 * (10 - 200) / 255);
+  // Too few mask bytes: nothing.
+  TBitmap q = Grey(3, 2, 200);
+  snap.RestorePercentMasked(q, UnboundedRect, 50, std::span<const uint8_t>(bytes, 5));
+  EXPECT_TRUE(SamePixels(q, Grey(3, 2, 200)));
+}
+
+TEST(Snapshots, SwapTwiceIsTheIdentity) {
+  const TBitmap before = Numbered(9, 7);
+  TBitmap pic = before;
+  pic.SetTransparentColor(clRed);
+  TBmp24 snap;
+  snap.Store(&pic, Rect(2, 1, 8, 5));
+  const TBmp24 stored = snap;
+  for (int y = 1; y < 5; ++y)
+    for (int x = 2; x < 8; ++x) pic.SetPixel(x, y, RGB(x * 20, 255, y));
+  pic.SetTransparentColor(clNone);
+  const TBitmap edited = pic;
+
+  snap.Swap(pic, Rect(2, 1, 8, 5));
+  EXPECT_TRUE(SamePixels(pic, before)) << FirstDifference(pic, before);
+  EXPECT_EQ(pic.TransparentColor(), clRed | 0x02000000);
+  EXPECT_EQ(snap.TransparentColor(), clNone);
+
+  snap.Swap(pic, Rect(2, 1, 8, 5));
+  EXPECT_TRUE(SamePixels(pic, edited));
+  EXPECT_EQ(pic.TransparentColor(), clNone);
+  ASSERT_EQ(snap.DataSize(), stored.DataSize());
+  EXPECT_EQ(0, std::memcmp(snap.Data(), stored.Data(), snap.DataSize()));
+  EXPECT_EQ(snap.TransparentColor(), stored.TransparentColor());
+}
+
+TEST(Snapshots, SwapAllExchangesSizes) {
+  TBitmap pic = Numbered(10, 10);
+  const TBitmap first = pic;
+  const TBitmap other = Numbered(20, 5, 9);
+  TBmp24 snap;
+  snap.StoreAll(&other);
+  snap.SwapAll(pic);
+  EXPECT_EQ(pic.Width(), 20);
+  EXPECT_EQ(pic.Height(), 5);
+  EXPECT_TRUE(SamePixels(pic, other));
+  EXPECT_EQ(snap.Width(), 10);
+  EXPECT_EQ(snap.Height(), 10);
+  TBitmap back;
+  snap.RestoreAll(back);
+  EXPECT_TRUE(SamePixels(back, first));
+
+  TBitmap mask = Grey(3, 4, 7);
+  TBmp8 m;
+  const TBitmap otherMask = Grey(6, 2, 90);
+  m.StoreAll(&otherMask);
+  m.SwapAll(mask);
+  EXPECT_TRUE(SamePixels(mask, otherMask));
+  EXPECT_EQ(m.Width(), 3);
+  EXPECT_EQ(m.Height(), 4);
+  EXPECT_EQ(m.Data()[11], 7);
+}
+
+TEST(Snapshots, Bmp8StoresTheFirstByteAndWritesAllThree) {
+  TBitmap mask(2, 1);
+  mask.SetPixel(0, 0, RGB(1, 2, 3));  // bytes B=3, G=2, R=1
+  mask.SetPixel(1, 0, RGB(9, 9, 9));
+  TBmp8 snap;
+  snap.StoreAll(&mask);
+  EXPECT_EQ(snap.Data()[0], 3);
+  TBitmap other = Grey(2, 1, 50);
+  other.SetPixel(1, 0, RGB(40, 50, 60));
+  snap.Swap(other, UnboundedRect);
+  EXPECT_EQ(other.GetPixel(0, 0), RGB(3, 3, 3));
+  EXPECT_EQ(other.GetPixel(1, 0), RGB(9, 9, 9));
+  EXPECT_EQ(snap.Data()[0], 50);
+  EXPECT_EQ(snap.Data()[1], 60);
+
+  // Percent and masked restores of a mask.
+  TBmp8 s;
+  const TBitmap g100 = Grey(2, 2, 100);
+  s.StoreAll(&g100);
+  struct Case {
+    int percent, want;
+  } cases[] = {{0, 200}, {50, 150}, {100, 100}};
+  for (const Case& c : cases) {
+    TBitmap p = Grey(2, 2, 200);
+    s.RestorePercent(p, UnboundedRect, c.percent);
+    EXPECT_EQ(p.GetPixel(1, 1), RGB(c.want, c.want, c.want)) << c.percent;
+  }
+  TBitmap p = Grey(2, 2, 200);
+  const TBitmap other255 = Grey(2, 2, 255), other0 = Grey(2, 2, 0);
+  s.RestoreMasked(p, UnboundedRect, &other255);
+  EXPECT_EQ(GetRValue(p.GetPixel(0, 0)), 200);
+  s.RestoreMasked(p, UnboundedRect, &other0);
+  EXPECT_EQ(p.GetPixel(0, 0), RGB(100, 100, 100));
+}
