@@ -1,11 +1,12 @@
 #include "raster/rasterise/Polygon24.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numbers>
 
 #include "platform/Numerics.h"
-#include "raster/rasterise/Interim24.h"
+#include "raster/pixels/Geometry.h"
 #include "raster/rasterise/RasteriseTarget.h"
 
 int RoundCornerDivisor = 4;
@@ -84,11 +85,12 @@ namespace rasterise {
 
 bool TTarget::Prepare(TBitmap& picture, const TRect& clip, TColor colour, int opacity) {
   if (opacity <= 0 || picture.PixelFormat() != pf24bit || picture.Empty()) return false;
-  Clip = interim24::ClipRectToGraphic(clip, picture);
+  Clip = clip;
+  ClipRectToGraphic(Clip, picture);
   if (Clip.IsEmpty()) return false;
   Bits = picture.Bits();
   Stride = picture.RowBytes();
-  interim24::ColorToBGR(colour, Colour);
+  Colour = ColorToPixel24(colour);
   return true;
 }
 
@@ -437,7 +439,7 @@ void TScanFill::WriteRow(int64_t row) {
       const int64_t x = FLeftCol + k;
       if (v <= 0 || x < c.Left || x >= c.Right) continue;
       const int w = int(Round(FOpacity * std::min(1.0, v / full)));
-      if (w > 0) interim24::MixPixel(line + 3 * x, w, FT.Colour);
+      if (w > 0) FT.MixAt(line, int(x), w);
     }
   }
   std::fill(FDiff.begin() + FDirtyLo, FDiff.begin() + FDirtyHi + 2, 0);
@@ -473,10 +475,14 @@ void FillFloatPolygon(TBitmap& picture, const TFloatPointArray& points, TColor c
 
 namespace {
 
-// Floor of the distance between the rounded points.
+// The integer distance between the rounded points; past the integer range
+// (where the step count is capped anyway) a real estimate.
 int64_t ChordLength(const TFloatPoint& a, const TFloatPoint& b) {
-  const long double dx = RoundL(b.X) - RoundL(a.X), dy = RoundL(b.Y) - RoundL(a.Y);
-  const long double d = std::floor(std::sqrt(dx * dx + dy * dy));
+  const long double ax = RoundL(a.X), ay = RoundL(a.Y), bx = RoundL(b.X), by = RoundL(b.Y);
+  constexpr long double lo = INT32_MIN, hi = INT32_MAX;
+  if (std::min({ax, ay, bx, by}) >= lo && std::max({ax, ay, bx, by}) <= hi)
+    return IntDistance(int(ax), int(ay), int(bx), int(by));
+  const long double d = std::hypot(bx - ax, by - ay);
   return d > MaxBezierSteps * 8 ? MaxBezierSteps * 8 : int64_t(d);
 }
 

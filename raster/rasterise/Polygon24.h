@@ -8,6 +8,7 @@
 
 #include "platform/Bitmap.h"
 #include "platform/Types.h"
+#include "raster/pixels/RectUtils.h"
 
 using TPolyPoints = std::vector<TFloatPointArray>;
 
@@ -18,8 +19,6 @@ constexpr int AntialiasSubsamples = 12;
 constexpr double MinPointStep = 1;
 // Corner radius of a rounded rectangle = Round(min(width, height) / divisor).
 extern int RoundCornerDivisor;
-// The clip meaning "no clip": every routine cuts it to its picture.
-constexpr TRect UnboundedRect(-99999, -99999, 99999, 99999);
 
 class TPolygon24 {
  public:

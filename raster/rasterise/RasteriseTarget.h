@@ -5,7 +5,7 @@
 
 #include "platform/Bitmap.h"
 #include "platform/Types.h"
-#include "raster/rasterise/Interim24.h"
+#include "raster/pixels/BmpData24.h"
 
 namespace rasterise {
 
@@ -14,15 +14,19 @@ struct TTarget {
   uint8_t* Bits = nullptr;
   size_t Stride = 0;
   TRect Clip;
-  uint8_t Colour[3] = {0, 0, 0};
+  TPixel24 Colour;
 
   // False when nothing can be drawn: no opacity, not 24-bit, or an empty clip.
   bool Prepare(TBitmap& picture, const TRect& clip, TColor colour, int opacity);
   uint8_t* Row(int y) const { return Bits + size_t(y) * Stride; }
   // Mixes one pixel with weight w; nothing for w <= 0 or outside the clip.
   void Mix(int x, int y, int w) const {
-    if (w > 0 && x >= Clip.Left && x < Clip.Right && y >= Clip.Top && y < Clip.Bottom)
-      interim24::MixPixel(Row(y) + 3 * size_t(x), w, Colour);
+    if (w > 0 && x >= Clip.Left && x < Clip.Right && y >= Clip.Top && y < Clip.Bottom) MixAt(Row(y), x, w);
+  }
+  void MixAt(uint8_t* row, int x, int w) const {
+    TPixel24 p = ReadPixel24(row, x);
+    MixPixel24(p, w, Colour);
+    WritePixel24(row, x, p);
   }
   // One antialiased dot spread bilinearly over four pixels.
   void Dot(long double x, long double y, int opacity) const;
