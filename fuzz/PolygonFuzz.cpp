@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DrawLine24(picture, in.Coord(), in.Coord(), in.Coord(), in.Coord(), clLime, in.Byte() & 1, 60, clip);
   DrawLineAA(picture, clLime, in.Byte() & 1, in.Real(), in.Real(), in.Real(), in.Real(), 60, clip);
   DrawLineRounded(picture, clLime, in.Byte() & 1, in.Real(), in.Real(), in.Real(), in.Real(), 60, clip);
-  DrawStyledLineAA(picture, clBlack, 80, in.Real(), in.Real(), in.Real(), in.Real(), in.Byte() % 8, clip);
+  DrawStyledLineAA(picture, clBlack, 80, in.Real(), in.Real(), in.Real(), in.Real(), TPenStyle(in.Byte() % 7), clip);
   DrawRectOutline24(picture, in.Rect(), clBlack, clip);
   DrawEllipseOutlineAA(picture, in.Rect(), clBlack, clip);
   DrawRoundRectOutlineAA(picture, in.Rect(), clBlack, clip);

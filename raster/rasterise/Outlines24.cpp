@@ -17,11 +17,11 @@ using rasterise::TTarget;
 
 constexpr double Pi = std::numbers::pi;
 
-bool DotDrawn(int style, int phase) {
+bool DotDrawn(TPenStyle style, int phase) {
   switch (style) {
-    case 1: return phase < 4;
-    case 2: return phase % 2 == 0;
-    case 5: return false;
+    case psDash: return phase < 4;
+    case psDot: return phase % 2 == 0;
+    case psClear: return false;
     default: return true;
   }
 }
@@ -91,7 +91,7 @@ void DrawLocalContour(TBitmap& picture, const TLineFrame& f, const double (*pts)
 }  // namespace
 
 void DrawStyledLineAA(TBitmap& picture, TColor colour, int opacity, double x0, double y0, double x1, double y1,
-                      int style, const TRect& clip) {
+                      TPenStyle style, const TRect& clip) {
   TTarget t;
   if (!t.Prepare(picture, clip, colour, opacity)) return;
   rasterise::TDotRun run;

@@ -3,16 +3,17 @@
 // outlines of rectangles, ellipses, rounded rectangles, arcs and Bezier chains,
 // and the line tool's thick line with arrow heads.
 #include "platform/Bitmap.h"
+#include "platform/CanvasTools.h"
 #include "platform/Types.h"
 
 // Phase 0..7 of the dash pattern; every dot of DrawStyledLineAA advances it and
 // it is never reset, so a pattern runs on from one call to the next.
 extern int StyledDotPhase;
 
-// style is a pen style value: 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot,
-// 5 clear, 6 inside-frame.
+// Dashes of four dots on and four off, dots every other one, nothing for a
+// clear pen; every other style is solid.
 void DrawStyledLineAA(TBitmap& picture, TColor colour, int opacity, double x0, double y0, double x1, double y1,
-                      int style, const TRect& clip);
+                      TPenStyle style, const TRect& clip);
 void DrawRectOutline24(TBitmap& picture, const TRect& r, TColor colour, const TRect& clip);
 void DrawEllipseOutlineAA(TBitmap& picture, const TRect& r, TColor colour, const TRect& clip);
 void DrawArcOutlineAA(TBitmap& picture, int cx, int cy, int radius, double startAngle, double endAngle, TColor colour,

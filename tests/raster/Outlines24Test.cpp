@@ -20,21 +20,22 @@ std::string Row(const TBitmap& b, int y) {
 TEST(Outlines24, DashPatternRunsOnFromOneLineToTheNext) {
   StyledDotPhase = 0;
   TBitmap b = Blank(8, 5);
-  DrawStyledLineAA(b, clBlack, 100, 0, 1, 5, 1, 1, UnboundedRect);  // dots 0..5: four on, two off
+  DrawStyledLineAA(b, clBlack, 100, 0, 1, 5, 1, psDash, UnboundedRect);  // dots 0..5: four on, two off
   EXPECT_EQ(Row(b, 1), "####....");
   EXPECT_EQ(StyledDotPhase, 6);
-  DrawStyledLineAA(b, clBlack, 100, 0, 3, 3, 3, 1, UnboundedRect);  // phases 6, 7, 0, 1
+  DrawStyledLineAA(b, clBlack, 100, 0, 3, 3, 3, psDash, UnboundedRect);  // phases 6, 7, 0, 1
   EXPECT_EQ(Row(b, 3), "..##....");
   EXPECT_EQ(StyledDotPhase, 2);
 }
 
 TEST(Outlines24, StyledLineStyles) {
   struct Case {
-    int style;
+    TPenStyle style;
     const char* row;
   };
-  const Case cases[] = {{0, "########"}, {1, "####...."}, {2, "#.#.#.#."}, {3, "########"},
-                        {4, "########"}, {5, "........"}, {6, "########"}};
+  const Case cases[] = {{psSolid, "########"},      {psDash, "####...."},  {psDot, "#.#.#.#."},
+                        {psDashDot, "########"},    {psDashDotDot, "########"}, {psClear, "........"},
+                        {psInsideFrame, "########"}};
   for (const Case& c : cases) {
     StyledDotPhase = 0;
     TBitmap b = Blank(8, 3);
@@ -47,11 +48,11 @@ TEST(Outlines24, StyledLineStyles) {
 TEST(Outlines24, StyledLineLengths) {
   StyledDotPhase = 3;
   TBitmap b = Blank(8, 3);
-  DrawStyledLineAA(b, clBlack, 100, 1, 1, 4, 1, 0, UnboundedRect);  // length 3: both ends, 4 dots
+  DrawStyledLineAA(b, clBlack, 100, 1, 1, 4, 1, psSolid, UnboundedRect);  // length 3: both ends, 4 dots
   EXPECT_EQ(Row(b, 1), ".####...");
   EXPECT_EQ(StyledDotPhase, 7);
   TBitmap c = Blank(8, 3);
-  DrawStyledLineAA(c, clBlack, 100, 1, 1, 1.3, 1, 0, UnboundedRect);
+  DrawStyledLineAA(c, clBlack, 100, 1, 1, 1.3, 1, psSolid, UnboundedRect);
   EXPECT_TRUE(ChangedPixels(c).empty());
   EXPECT_EQ(StyledDotPhase, 7);
 }
@@ -59,7 +60,7 @@ TEST(Outlines24, StyledLineLengths) {
 TEST(Outlines24, DotsOutsideThePictureStillAdvanceThePhase) {
   StyledDotPhase = 0;
   TBitmap b = Blank(10, 5);
-  DrawStyledLineAA(b, clBlack, 100, -100, 2, 100, 2, 1, UnboundedRect);
+  DrawStyledLineAA(b, clBlack, 100, -100, 2, 100, 2, psDash, UnboundedRect);
   std::string expected;
   for (int x = 0; x < 10; ++x) expected += (x + 100) % 8 < 4 ? '#' : '.';
   EXPECT_EQ(Row(b, 2), expected);
