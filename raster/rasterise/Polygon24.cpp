@@ -24,7 +24,7 @@ constexpr int64_t MaxBezierSteps = int64_t(1) << 16;
 bool Finite(const TFloatPoint& p) { return std::isfinite(p.X) && std::isfinite(p.Y); }
 
 // Round half to even for any finite value, as a real.
-long double RoundL(long double v) { return std::nearbyintl(v); }
+long double RoundL(long double v) { return std::rint(v); }
 
 // --- integer line --------------------------------------------------------
 
@@ -274,6 +274,7 @@ class TScanFill {
   std::vector<TSubPoint> FPoints;
   std::vector<TCrossing> FCrossings;
   std::vector<int32_t> FDiff;  // coverage as differences, summed when a row is written
+  std::vector<int> FWeights;
   int64_t FDirtyLo = 0, FDirtyHi = -1;
 };
 
@@ -430,16 +431,25 @@ void TScanFill::AddSpan(int64_t x1, int64_t x2) {
 void TScanFill::WriteRow(int64_t row) {
   if (FDirtyHi < FDirtyLo) return;
   const TRect& c = FT.Clip;
-  const double full = double(FS) * FS;
   if (row >= c.Top && row < c.Bottom) {
+    if (FWeights.empty()) {
+      // Weight of every coverage count, Round(Opacity * count / s^2), counts capped at s^2.
+      const int full = FS * FS;
+      FWeights.resize(size_t(full) + 1);
+      for (int v = 0; v <= full; ++v) FWeights[size_t(v)] = int(Round(FOpacity * (double(v) / full)));
+    }
+    const int32_t full = int32_t(FWeights.size()) - 1;
+    const int* weights = FWeights.data();
     uint8_t* line = FT.Row(int(row));
+    const int64_t kFrom = std::max(FDirtyLo, int64_t(c.Left) - FLeftCol);
+    const int64_t kTo = std::min(FDirtyHi, int64_t(c.Right) - 1 - FLeftCol);
     int32_t v = 0;
-    for (int64_t k = FDirtyLo; k <= FDirtyHi; ++k) {
+    for (int64_t k = FDirtyLo; k < kFrom; ++k) v += FDiff[size_t(k)];
+    for (int64_t k = kFrom; k <= kTo; ++k) {
       v += FDiff[size_t(k)];
-      const int64_t x = FLeftCol + k;
-      if (v <= 0 || x < c.Left || x >= c.Right) continue;
-      const int w = int(Round(FOpacity * std::min(1.0, v / full)));
-      if (w > 0) FT.MixAt(line, int(x), w);
+      if (v <= 0) continue;
+      const int w = weights[v < full ? v : full];
+      if (w > 0) FT.MixAt(line, int(FLeftCol + k), w);
     }
   }
   std::fill(FDiff.begin() + FDirtyLo, FDiff.begin() + FDirtyHi + 2, 0);
