@@ -1,8 +1,10 @@
 #include "raster/effects/GreyMasks24.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/Numerics.h"
@@ -23,7 +25,7 @@ bool ClipTo(TRect& R, const TBitmap& B) {
 }
 
 // First bytes of rows y - 1, y and y + 1 of a rectangle as they were before any
-// write, passed through a byte table, with one column on each side; those
+// write, passed through a byte table when one is given, with one column on each side; those
 // columns and rows beyond the rectangle hold Outside. Index i + 1 is column
 // Left + i. Rows are read one ahead, so the caller may write row y - 1 (or
 // anything above) before moving on.
@@ -58,7 +60,10 @@ class TGreyWindow {
       return;
     }
     const uint8_t* s = Row(FMask, y) + 3 * FR.Left;
-    for (int i = 0; i < FW; ++i) d[i + 1] = FTable[s[3 * i]];
+    if (FTable)
+      for (int i = 0; i < FW; ++i) d[i + 1] = FTable[s[3 * i]];
+    else
+      for (int i = 0; i < FW; ++i) d[i + 1] = s[3 * i];
   }
 
   const TBitmap& FMask;
@@ -71,14 +76,6 @@ class TGreyWindow {
   int FY;
 };
 
-struct TIdentity {
-  uint8_t T[256];
-  TIdentity() {
-    for (int i = 0; i < 256; ++i) T[i] = uint8_t(i);
-  }
-};
-const TIdentity Identity;
-
 constexpr int kNever = INT_MIN / 2;
 
 // Marks every pixel of the rectangle that lies in the box [e - Before, e + After]
@@ -88,6 +85,33 @@ constexpr int kNever = INT_MIN / 2;
 // column i is covered when last[i] >= limit. Row y is emitted after the flags of
 // row y + Before, so with Before >= 1 a flag maker that reads one row ahead never
 // sees an emitted row. The cost does not depend on the box size.
+// Fill(from, to) for each run of columns with last[i] >= Limit.
+template <class Fill>
+void ForCoveredRuns(const int* Last, int W, int Limit, Fill fill) {
+  int i = 0;
+  while (true) {
+    while (i < W && Last[i] < Limit) ++i;
+    if (i == W) return;
+    const int from = i;
+    while (i < W && Last[i] >= Limit) ++i;
+    fill(from, i);
+  }
+}
+
+// The first set byte of Flags from I on, or W; skips clear words at once.
+int NextFlag(const uint8_t* Flags, int I, int W) {
+  for (; I < W && (I & 7) != 0; ++I)
+    if (Flags[I]) return I;
+  for (; I + 8 <= W; I += 8) {
+    uint64_t word;
+    std::memcpy(&word, Flags + I, 8);
+    if (word) return I + std::countr_zero(word) / 8;
+  }
+  for (; I < W; ++I)
+    if (Flags[I]) return I;
+  return W;
+}
+
 template <class MakeFlags, class Emit>
 void SpreadFlags(const TRect& R, int Before, int After, MakeFlags makeFlags, Emit emit) {
   const int W = R.Width(), H = R.Height();
@@ -99,17 +123,14 @@ void SpreadFlags(const TRect& R, int Before, int After, MakeFlags makeFlags, Emi
   for (int f = R.Top; f < R.Bottom + by; ++f) {
     if (f < R.Bottom) {
       makeFlags(f, flags.data());
-      // Column x is covered by the row when a flag lies in [x - ax, x + bx]:
-      // the last flag up to x + bx is at least x - ax.
-      int e = 0, lastE = kNever;
-      for (; e < bx; ++e)
-        if (flags[e]) lastE = e;
-      for (; e < W; ++e) {
-        if (flags[e]) lastE = e;
-        if (lastE >= e - bx - ax) last[e - bx] = f;
+      // A flag at e covers columns e - bx .. e + ax; each covered column is
+      // written once, so a row costs its flags and its covered columns.
+      int done = 0;
+      for (int e = NextFlag(flags.data(), 0, W); e < W; e = NextFlag(flags.data(), e + 1, W)) {
+        const int to = std::min(e + ax + 1, W);
+        for (int x = std::max(e - bx, done); x < to; ++x) last[size_t(x)] = f;
+        done = std::max(done, to);
       }
-      for (int x = W - bx; x < W; ++x)
-        if (lastE >= x - ax) last[x] = f;
     }
     const int y = f - by;
     if (y >= R.Top) emit(y, last.data(), y - ay);
@@ -144,12 +165,38 @@ void ColourMask(const TBitmap& Source, TBitmap& Mask, TColor Colour, int Toleran
   }
 }
 
+// Flags of a row from the window, eight pixels per step: Test(up, left, centre,
+// right, down) works on the bytes of 64-bit words and answers a nonzero byte for
+// a flagged pixel; the last pixels go one at a time through the same test.
+template <class Test>
+void FlagRow(const TGreyWindow& Win, int W, uint8_t* Flags, Test test) {
+  const uint8_t *u = Win.Up() + 1, *c = Win.Mid() + 1, *d = Win.Down() + 1;
+  auto load = [](const uint8_t* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+  };
+  int i = 0;
+  for (; i + 8 <= W; i += 8) {
+    const uint64_t f = test(load(u + i), load(c + i - 1), load(c + i), load(c + i + 1), load(d + i));
+    std::memcpy(Flags + i, &f, 8);
+  }
+  for (; i < W; ++i) Flags[i] = uint8_t(test(u[i], c[i - 1], c[i], c[i + 1], d[i]) & 0xFF);
+}
+
+constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL, kHigh = 0x8080808080808080ULL;
+// 0x80 in each byte of X that is 255, 0 elsewhere.
+constexpr uint64_t Bytes255(uint64_t X) {
+  const uint64_t t = ~X;
+  return ~(((t & kLow7) + kLow7) | t | kLow7);
+}
+
 // The four-neighbour variants write each row at once: rows above come from the
 // window's copies, the row below is not written yet. Beyond the rectangle the
 // window holds 255: it counts as outside when shrinking and, never being below
 // 255, does not count when growing.
 void GrowShrinkByOne(TBitmap& Mask, bool Grow, const TRect& R) {
-  TGreyWindow win(Mask, R, 255, Identity.T);
+  TGreyWindow win(Mask, R, 255, nullptr);
   const int W = R.Width();
   for (int y = R.Top; y < R.Bottom; ++y) {
     if (y > R.Top) win.Advance();
@@ -170,26 +217,26 @@ void GrowShrinkByRadius(TBitmap& Mask, bool Grow, int Radius, const TRect& R) {
   // Growing: region pixels next to an outside pixel are centres, and 255 is the
   // only value that counts, so the window's 0 beyond the rectangle never does.
   // Shrinking: outside pixels next to a region pixel, and the rectangle's border.
-  TGreyWindow win(Mask, R, Grow ? 0 : 255, Identity.T);
+  TGreyWindow win(Mask, R, Grow ? 0 : 255, nullptr);
   auto makeFlags = [&](int f, uint8_t* flags) {
     if (f > R.Top) win.Advance();
-    const uint8_t *u = win.Up() + 1, *c = win.Mid() + 1, *d = win.Down() + 1;
     if (Grow) {
-      for (int i = 0; i < W; ++i)
-        flags[i] = uint8_t(c[i] < 255 && (c[i - 1] == 255 || c[i + 1] == 255 || u[i] == 255 || d[i] == 255));
+      FlagRow(win, W, flags, [](uint64_t u, uint64_t l, uint64_t c, uint64_t r, uint64_t d) {
+        return ~Bytes255(c) & kHigh & (Bytes255(l) | Bytes255(r) | Bytes255(u) | Bytes255(d));
+      });
     } else if (f == R.Top || f == R.Bottom - 1) {
       std::fill(flags, flags + W, uint8_t(1));
     } else {
-      for (int i = 0; i < W; ++i)
-        flags[i] = uint8_t(c[i] == 255 && (c[i - 1] < 255 || c[i + 1] < 255 || u[i] < 255 || d[i] < 255));
+      FlagRow(win, W, flags, [](uint64_t u, uint64_t l, uint64_t c, uint64_t r, uint64_t d) {
+        return Bytes255(c) & ~(Bytes255(l) & Bytes255(r) & Bytes255(u) & Bytes255(d));
+      });
       flags[0] = flags[W - 1] = 1;
     }
   };
   const uint8_t value = Grow ? 0 : 255;
   auto emit = [&](int y, const int* last, int limit) {
     uint8_t* p = Row(Mask, y) + 3 * R.Left;
-    for (int i = 0; i < W; ++i)
-      if (last[i] >= limit) SetGrey(p + 3 * i, value);
+    ForCoveredRuns(last, W, limit, [&](int from, int to) { std::memset(p + 3 * from, value, 3 * size_t(to - from)); });
   };
   SpreadFlags(R, Radius, Radius, makeFlags, emit);
 }
@@ -211,20 +258,32 @@ void ExcludeColorFromMask(const TBitmap& Source, TBitmap& Mask, TColor Colour, i
 void SmoothMask24(TBitmap& Mask, TRect Rect) {
   if (!Is24(Mask) || !ClipTo(Rect, Mask)) return;
   const int W = Rect.Width();
-  TGreyWindow win(Mask, Rect, 255, Identity.T);
-  std::vector<int> cols(size_t(W) + 2);
-  for (int y = Rect.Top; y < Rect.Bottom; ++y) {
-    if (y > Rect.Top) win.Advance();
-    const uint8_t *u = win.Up(), *c = win.Mid(), *d = win.Down();
-    // 255 and everything beyond the rectangle weigh 377.
-    for (int i = 0; i < W + 2; ++i)
-      cols[size_t(i)] = (u[i] == 255 ? 377 : u[i]) + (c[i] == 255 ? 377 : c[i]) + (d[i] == 255 ? 377 : d[i]);
-    uint8_t* p = Row(Mask, y) + 3 * Rect.Left;
-    for (int i = 0; i < W; ++i) {
-      if (c[i + 1] == 255) continue;
-      const int sum = cols[size_t(i)] + cols[size_t(i) + 1] + cols[size_t(i) + 2];
-      SetGrey(p + 3 * i, uint8_t(std::min(sum / 9, 255)));
+  constexpr uint16_t kOutside = 377;  // the weight of 255 and of everything beyond the rectangle
+  // Weights of rows y - 1, y and y + 1 as they were, columns Left - 1 .. Right.
+  std::vector<uint16_t> store(3 * (size_t(W) + 2)), cols(size_t(W) + 2);
+  std::vector<uint8_t> result(static_cast<size_t>(W));
+  uint16_t *up = store.data(), *mid = up + W + 2, *down = mid + W + 2;
+  auto weigh = [&](uint16_t* w, int y) {
+    w[0] = w[W + 1] = kOutside;
+    if (y < Rect.Top || y >= Rect.Bottom) {
+      std::fill(w + 1, w + W + 1, kOutside);
+      return;
     }
+    const uint8_t* s = Row(Mask, y) + 3 * Rect.Left;
+    for (int i = 0; i < W; ++i) w[i + 1] = s[3 * i] == 255 ? kOutside : s[3 * i];
+  };
+  weigh(up, Rect.Top - 1);
+  weigh(mid, Rect.Top);
+  for (int y = Rect.Top; y < Rect.Bottom; ++y) {
+    weigh(down, y + 1);
+    for (int i = 0; i < W + 2; ++i) cols[size_t(i)] = uint16_t(up[i] + mid[i] + down[i]);
+    for (int i = 0; i < W; ++i)
+      result[size_t(i)] = uint8_t(std::min(int(cols[size_t(i)] + cols[size_t(i) + 1] + cols[size_t(i) + 2]) / 9, 255));
+    uint8_t* p = Row(Mask, y) + 3 * Rect.Left;
+    for (int i = 0; i < W; ++i)
+      if (mid[i + 1] != kOutside) SetGrey(p + 3 * i, result[size_t(i)]);
+    std::swap(up, mid);
+    std::swap(mid, down);
   }
 }
 
@@ -256,19 +315,22 @@ void StrokeMaskEdge24(const TBitmap& Mask, TBitmap& Target, TColor Colour, int W
   TGreyWindow win(Mask, Rect, 0, table);
   auto makeFlags = [&](int f, uint8_t* flags) {
     if (f > Rect.Top) win.Advance();
-    const uint8_t *u = win.Up() + 1, *c = win.Mid() + 1, *d = win.Down() + 1;
-    for (int i = 0; i < W; ++i) flags[i] = uint8_t(c[i] & ~(c[i - 1] & c[i + 1] & u[i] & d[i]) & 1);
+    // Table values are 0 and 1.
+    FlagRow(win, W, flags, [](uint64_t u, uint64_t l, uint64_t c, uint64_t r, uint64_t d) {
+      return c & ~(l & r & u & d);
+    });
   };
   const TColor C = ColorToRGB(Colour);
   const uint8_t b = uint8_t(GetBValue(C)), g = uint8_t(GetGValue(C)), r = uint8_t(GetRValue(C));
   auto emit = [&](int y, const int* last, int limit) {
-    uint8_t* p = Row(Target, y) + 3 * Rect.Left;
-    for (int i = 0; i < W; ++i, p += 3)
-      if (last[i] >= limit) {
+    uint8_t* row = Row(Target, y) + 3 * Rect.Left;
+    ForCoveredRuns(last, W, limit, [&](int from, int to) {
+      for (uint8_t *p = row + 3 * from, *end = row + 3 * to; p < end; p += 3) {
         p[0] = b;
         p[1] = g;
         p[2] = r;
       }
+    });
   };
   // The square of an edge pixel (x, y) starts at (x - h, y - h).
   const int h = (Width - 1) / 2;
