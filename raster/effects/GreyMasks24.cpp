@@ -25,8 +25,8 @@ bool ClipTo(TRect& R, const TBitmap& B) {
 }
 
 // First bytes of rows y - 1, y and y + 1 of a rectangle as they were before any
-// write, passed through a byte table when one is given, with one column on each side; those
-// columns and rows beyond the rectangle hold Outside. Index i + 1 is column
+// write, passed through a byte table when one is given, with one column on each
+// side; those columns and rows beyond the rectangle hold Outside. Index i + 1 is column
 // Left + i. Rows are read one ahead, so the caller may write row y - 1 (or
 // anything above) before moving on.
 class TGreyWindow {
@@ -78,13 +78,6 @@ class TGreyWindow {
 
 constexpr int kNever = INT_MIN / 2;
 
-// Marks every pixel of the rectangle that lies in the box [e - Before, e + After]
-// x [f - Before, f + After] of some flagged pixel (e, f). MakeFlags(f, flags) fills
-// the flags of row f (one byte per column, 0 or 1), rows in order; Emit(y, last,
-// limit) then receives row y once every flag that could reach it is known:
-// column i is covered when last[i] >= limit. Row y is emitted after the flags of
-// row y + Before, so with Before >= 1 a flag maker that reads one row ahead never
-// sees an emitted row. The cost does not depend on the box size.
 // Fill(from, to) for each run of columns with last[i] >= Limit.
 template <class Fill>
 void ForCoveredRuns(const int* Last, int W, int Limit, Fill fill) {
@@ -99,6 +92,7 @@ void ForCoveredRuns(const int* Last, int W, int Limit, Fill fill) {
 }
 
 // The first set byte of Flags from I on, or W; skips clear words at once.
+static_assert(std::endian::native == std::endian::little, "the first byte in memory is the lowest");
 int NextFlag(const uint8_t* Flags, int I, int W) {
   for (; I < W && (I & 7) != 0; ++I)
     if (Flags[I]) return I;
@@ -112,6 +106,13 @@ int NextFlag(const uint8_t* Flags, int I, int W) {
   return W;
 }
 
+// Marks every pixel of the rectangle that lies in the box [e - Before, e + After]
+// x [f - Before, f + After] of some flagged pixel (e, f). MakeFlags(f, flags) fills
+// the flags of row f (one byte per column, nonzero when flagged), rows in order;
+// Emit(y, last, limit) then receives row y once every flag that could reach it is known:
+// column i is covered when last[i] >= limit. Row y is emitted after the flags of
+// row y + Before, so with Before >= 1 a flag maker that reads one row ahead never
+// sees an emitted row. The cost does not depend on the box size.
 template <class MakeFlags, class Emit>
 void SpreadFlags(const TRect& R, int Before, int After, MakeFlags makeFlags, Emit emit) {
   const int W = R.Width(), H = R.Height();
