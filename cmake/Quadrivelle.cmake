@@ -30,11 +30,11 @@ function(qd_library)
   endif()
 endfunction()
 
-# qd_tests(<folder> DEPS <libs>... [EXCLUDE <subdir>...] [QT]): one GoogleTest
+# qd_tests(<folder> DEPS <libs>... [EXCLUDE <subdir>...] [SHARDS n] [QT]): one GoogleTest
 # executable per library, built from every .cpp below tests/<folder>. QT suites
 # bring their own main() (a QApplication must exist before any widget).
 function(qd_tests folder)
-  cmake_parse_arguments(QT_ "QT" "" "DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(QT_ "QT" "SHARDS" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp")
   foreach(ex ${QT__EXCLUDE})
     list(FILTER srcs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/tests/${folder}/${ex}/")
@@ -58,6 +58,18 @@ function(qd_tests folder)
     QD_SHARED_DIR="${QD_SHARED_DIR}"
     QD_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/${folder}/data"
     QD_SCREENS_DIR="${CMAKE_BINARY_DIR}/screens")
-  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY "${CMAKE_BINARY_DIR}")
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  # A long suite may run as several ctest entries, each a GoogleTest shard.
+  if(NOT QT__SHARDS)
+    set(QT__SHARDS 1)
+  endif()
+  math(EXPR last "${QT__SHARDS} - 1")
+  foreach(i RANGE ${last})
+    set(test_name ${name})
+    if(QT__SHARDS GREATER 1)
+      set(test_name ${name}_${i})
+    endif()
+    add_test(NAME ${test_name} COMMAND ${name} WORKING_DIRECTORY "${CMAKE_BINARY_DIR}")
+    set_tests_properties(${test_name} PROPERTIES ENVIRONMENT
+      "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${QT__SHARDS};GTEST_SHARD_INDEX=${i}")
+  endforeach()
 endfunction()

@@ -1,19 +1,30 @@
 #pragma once
-// A drawn rule or frame. For now only the filled styles the message box uses.
+// A drawn rule, separator, frame, band or shadow in one of twelve looks.
 #include <QWidget>
 
 #include "platform/Types.h"
-
-enum TBevelStyle { bsFill, bsGradient };
+#include "shell/Decorations.h"
 
 class TMyBevel : public QWidget {
   Q_OBJECT
  public:
   TMyBevel(QWidget* parent, const char* name);
-  TBevelStyle Style = bsFill;
-  TColor Color = clBlack;          // fill, or the start of the gradient
-  TColor BackColor = clBtnFace;    // the end of the gradient
+
+  TMyBevelStyle Style() const { return FStyle; }
+  void SetStyle(TMyBevelStyle value);
+  int BorderWidth() const { return FBorderWidth; }
+  void SetBorderWidth(int value);
+  TColor DrawColor() const { return FDrawColor; }
+  void SetDrawColor(TColor value);
+  TColor Color() const { return FColor; }
+  void SetColor(TColor value);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  TMyBevelStyle FStyle = bsSeparator;
+  int FBorderWidth = 1;
+  TColor FDrawColor = clBtnShadow;
+  TColor FColor = clBtnFace;
 };

@@ -80,8 +80,8 @@ TMsgDlgForm::TMsgDlgForm(QWidget* parent) : TForm(parent) {
   LblCaption->setWordWrap(false);
   CaptionSep = new TMyBevel(this, "CaptionSep");
   SetBounds(CaptionSep, 16, 36, 50, 2);
-  CaptionSep->Style = bsFill;
-  CaptionSep->Color = clBlack;
+  CaptionSep->SetStyle(bsFill);
+  CaptionSep->SetColor(clBlack);
   EdiInput = new TEdit(this, "EdiInput");
   SetBounds(EdiInput, 64, 78, 233, 21);
   PnlButtons = new TPanel(this, "PnlButtons");
@@ -128,9 +128,9 @@ void TMsgDlgForm::LayoutText(const std::string& text) {
     p.setColor(QPalette::WindowText, ToQColor(kAccentColor));
     LblCaption->setPalette(p);
     CaptionSep->resize(CaptionSep->width(), Scaled(this, 1));
-    CaptionSep->BackColor = clWindow;
-    CaptionSep->Color = kAccentColor;
-    CaptionSep->Style = bsGradient;
+    CaptionSep->SetColor(clWindow);
+    CaptionSep->SetDrawColor(kAccentColor);
+    CaptionSep->SetStyle(bsGradient);
     CaptionSep->move(CaptionSep->x(), CaptionSep->y() + Scaled(this, 3));
   } else {
     QFont f = LblCaption->font();

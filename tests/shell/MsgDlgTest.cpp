@@ -55,7 +55,7 @@ TEST(MessageBox, OneLineErrorLayout) {
         okRightGap = box->width() - (box->BtnOk->x() + box->BtnOk->width());
         bold = box->LblCaption->font().bold();
         sepHeight = box->CaptionSep->height();
-        EXPECT_EQ(box->CaptionSep->Color, clBlack);
+        EXPECT_EQ(box->CaptionSep->Color(), clBlack);
         EXPECT_EQ(box->BtnOk->Caption(), "Ok");
         EXPECT_FALSE(box->ResIcon->pixmap().isNull());
         EXPECT_TRUE(IsMessageBoxShowing());
@@ -101,13 +101,13 @@ TEST(MessageBox, HeadingsOfTheKinds) {
 TEST(MessageBox, AccentStyleHeading) {
   QColor colour;
   int sepHeight = 0, sepTop = 0;
-  TBevelStyle style = bsFill;
+  TMyBevelStyle style = bsFill;
   WhenShown(
       [&](TMsgDlgForm* box) {
         colour = box->LblCaption->palette().color(QPalette::WindowText);
         sepHeight = box->CaptionSep->height();
         sepTop = box->CaptionSep->y();
-        style = box->CaptionSep->Style;
+        style = box->CaptionSep->Style();
         box->BtnOk->click();
       },
       "msgbox_accent_heading");

@@ -1,0 +1,288 @@
+#pragma once
+// The twelve blend functions and the weighted blend rules on pixels in rows, as
+// inline templates: kernels pick the mode once per call (WithBlend) and their
+// pixel loops make no call. Internal to raster/.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform/Bitmap.h"
+#include "platform/Numerics.h"
+#include "platform/Types.h"
+#include "raster/composite/BlendModes24.h"
+#include "raster/pixels/RectUtils.h"
+
+namespace blendmix {
+
+// Every blend function writes r = f(source colour s, destination d).
+
+struct BlendNormal {
+  void operator()(const uint8_t* s, const uint8_t*, uint8_t* r) const {
+    r[0] = s[0];
+    r[1] = s[1];
+    r[2] = s[2];
+  }
+};
+
+// Steps the process-wide generator in a register and hands the state back at
+// the end of the kernel: the same sequence as one Random(2) per pixel.
+class BlendDissolve {
+ public:
+  BlendDissolve() : FSeed(RandSeed) {}
+  ~BlendDissolve() { RandSeed = FSeed; }
+  BlendDissolve(const BlendDissolve&) = delete;
+  BlendDissolve& operator=(const BlendDissolve&) = delete;
+  void operator()(const uint8_t* s, const uint8_t* d, uint8_t* r) {
+    FSeed = FSeed * 134775813u + 1;
+    // Random(2): the upper 32 bits of seed x 2.
+    const uint8_t* p = (FSeed >> 31) == 0 ? s : d;
+    r[0] = p[0];
+    r[1] = p[1];
+    r[2] = p[2];
+  }
+
+ private:
+  uint32_t FSeed;
+};
+
+// x div 255 for 0 <= x <= 65535, without a division.
+inline unsigned Div255(unsigned x) { return (x + 1 + (x >> 8)) >> 8; }
+
+// Blends whose result byte depends only on the same byte of s and d; written
+// on unsigned bytes so that whole rows of them vectorise.
+template <class F>
+struct PerChannel {
+  void operator()(const uint8_t* s, const uint8_t* d, uint8_t* r) const {
+    for (int c = 0; c < 3; ++c) r[c] = F::Channel(s[c], d[c]);
+  }
+};
+
+struct BlendMinimum : PerChannel<BlendMinimum> {
+  static uint8_t Channel(uint8_t s, uint8_t d) { return s < d ? s : d; }
+};
+struct BlendMaximum : PerChannel<BlendMaximum> {
+  static uint8_t Channel(uint8_t s, uint8_t d) { return s > d ? s : d; }
+};
+struct BlendScreen : PerChannel<BlendScreen> {
+  static uint8_t Channel(uint8_t s, uint8_t d) { return uint8_t(255 - Div255(unsigned(255 - s) * unsigned(255 - d))); }
+};
+struct BlendDifference : PerChannel<BlendDifference> {
+  static uint8_t Channel(uint8_t s, uint8_t d) { return uint8_t(s > d ? s - d : d - s); }
+};
+struct BlendMultiply : PerChannel<BlendMultiply> {
+  static uint8_t Channel(uint8_t s, uint8_t d) { return uint8_t((unsigned(s) * d) >> 8); }
+};
+struct BlendOverlay : PerChannel<BlendOverlay> {
+  static uint8_t Channel(uint8_t s, uint8_t d) {
+    const unsigned v = (unsigned(d) * (unsigned(d) + s)) >> 8;
+    return uint8_t(v < 255 ? v : 255);
+  }
+};
+
+// The integer HSV model of ColorUtils (RGBToHSV, HSVToRGB), inline for the
+// pixel loops; bytes in, so no overflow guard is needed.
+struct THsv {
+  int H, S, V;
+};
+
+inline THsv ToHsv(const uint8_t* p) {
+  const int b = p[0], g = p[1], r = p[2];
+  const int mx = std::max(r, std::max(g, b)), mn = std::min(r, std::min(g, b));
+  const int dl = mx - mn;
+  THsv o{0, mx == 0 ? 0 : dl * 255 / mx, mx};
+  if (o.S == 0) return o;
+  if (r == mx) o.H = (g - b) * 60 / dl;
+  else if (g == mx) o.H = (b - r) * 60 / dl + 120;
+  else o.H = (r - g) * 60 / dl + 240;
+  if (o.H < 0) o.H += 360;
+  return o;
+}
+
+inline void FromHsv(THsv c, uint8_t* out) {
+  if (c.S == 0 || c.V == 0) {
+    out[0] = out[1] = out[2] = uint8_t(c.V);
+    return;
+  }
+  const int V = c.V, S = c.S, i = c.H / 60, f = c.H % 60;
+  const int p = V - V * S / 255;
+  const int q = V - V * S * f / 15300;
+  const int t = V - V * S * (60 - f) / 15300;
+  int r, g, b;
+  switch (i) {
+    case 0: r = V; g = t; b = p; break;
+    case 1: r = q; g = V; b = p; break;
+    case 2: r = p; g = V; b = t; break;
+    case 3: r = p; g = q; b = V; break;
+    case 4: r = t; g = p; b = V; break;
+    default: r = V; g = p; b = q; break;
+  }
+  // p, q and t stay within 0..V for bytes.
+  out[0] = uint8_t(b);
+  out[1] = uint8_t(g);
+  out[2] = uint8_t(r);
+}
+
+// Which components come from the source: hue, saturation, value.
+template <bool Hue, bool Sat, bool Val>
+struct BlendHsv {
+  void operator()(const uint8_t* s, const uint8_t* d, uint8_t* r) const {
+    const THsv a = ToHsv(s), b = ToHsv(d);
+    FromHsv({Hue ? a.H : b.H, Sat ? a.S : b.S, Val ? a.V : b.V}, r);
+  }
+};
+using BlendHue = BlendHsv<true, false, false>;
+using BlendSaturation = BlendHsv<false, true, false>;
+using BlendLuminosity = BlendHsv<false, false, true>;
+using BlendColor = BlendHsv<true, true, false>;
+
+// Calls f(blend) with the blend function of the mode; f is instantiated once per mode.
+template <class F>
+void WithBlend(TBlendMode Mode, F&& f) {
+  switch (Mode) {
+    case 1: {
+      BlendDissolve b;
+      f(b);
+      return;
+    }
+    case 2: { BlendMinimum b; f(b); return; }
+    case 3: { BlendMaximum b; f(b); return; }
+    case 4: { BlendScreen b; f(b); return; }
+    case 5: { BlendDifference b; f(b); return; }
+    case 6: { BlendMultiply b; f(b); return; }
+    case 7: { BlendOverlay b; f(b); return; }
+    case 8: { BlendHue b; f(b); return; }
+    case 9: { BlendSaturation b; f(b); return; }
+    case 10: { BlendLuminosity b; f(b); return; }
+    case 11: { BlendColor b; f(b); return; }
+    default: { BlendNormal b; f(b); return; }
+  }
+}
+
+inline void Copy(uint8_t* d, const uint8_t* s) {
+  d[0] = s[0];
+  d[1] = s[1];
+  d[2] = s[2];
+}
+
+// d := r.
+template <class B>
+inline void Blend(B& b, uint8_t* d, const uint8_t* s) {
+  uint8_t r[3];
+  b(s, d, r);
+  Copy(d, r);
+}
+
+// d := d + W x (r - d) div D, W within 0..D.
+template <int D, class B>
+inline void BlendWeighted(B& b, uint8_t* d, const uint8_t* s, int W) {
+  uint8_t r[3];
+  b(s, d, r);
+  for (int c = 0; c < 3; ++c) d[c] = uint8_t(d[c] + W * (r[c] - d[c]) / D);
+}
+
+// As BlendWeighted for any weight, clamped to 0..255.
+template <int D, class B>
+inline void BlendWeightedClamped(B& b, uint8_t* d, const uint8_t* s, int W) {
+  uint8_t r[3];
+  b(s, d, r);
+  for (int c = 0; c < 3; ++c) d[c] = uint8_t(std::clamp(d[c] + W * (r[c] - d[c]) / D, 0, 255));
+}
+
+template <class B>
+inline void BlendAlpha(B& b, uint8_t* d, const uint8_t* s, int Alpha) {
+  if (Alpha >= 255) Blend(b, d, s);
+  else BlendWeighted<255>(b, d, s, Alpha);
+}
+
+inline void SetMask(uint8_t* m, int v) { m[0] = m[1] = m[2] = uint8_t(v); }
+
+// Porter-Duff over into a pixel p with layer-mask pixel m (0 opaque, 255
+// transparent) with weight Alpha; nothing lies under a transparent pixel, so
+// it takes the colour unblended.
+template <class B>
+inline void MergeLayer(B& b, uint8_t* p, uint8_t* m, int Alpha, const uint8_t* c) {
+  if (Alpha <= 0) return;
+  if (Alpha > 255) Alpha = 255;
+  const int t = 255 - m[0];
+  if (t == 0) {
+    Copy(p, c);
+    SetMask(m, 255 - Alpha);
+  } else if (t == 255) {
+    BlendAlpha(b, p, c, Alpha);
+  } else if (Alpha == 255) {
+    Blend(b, p, c);
+    SetMask(m, 0);
+  } else {
+    const int cov = std::clamp(Alpha + t - t * Alpha / 255, 0, 255);
+    SetMask(m, 255 - cov);
+    if (cov > 0) BlendAlpha(b, p, c, Alpha * 255 / cov);
+  }
+}
+
+// The same with a negative Alpha, which pushes the pixel away from the blend
+// result; the coverage grows with |Alpha| as it does for a positive one.
+template <class B>
+inline void MergeLayerInverted(B& b, uint8_t* p, uint8_t* m, int Alpha, const uint8_t* c) {
+  if (Alpha >= 0) return;
+  if (Alpha < -255) Alpha = -255;
+  const int t = 255 - m[0];
+  if (t == 0) return;
+  if (t == 255) {
+    BlendWeightedClamped<255>(b, p, c, Alpha);
+  } else if (Alpha == -255) {
+    BlendWeightedClamped<255>(b, p, c, -255);
+    SetMask(m, 0);
+  } else {
+    const int cov = std::clamp(-Alpha + t + t * Alpha / 255, 0, 255);
+    SetMask(m, 255 - cov);
+    if (cov > 0) BlendWeightedClamped<255>(b, p, c, Alpha * 255 / cov);
+  }
+}
+
+// ---------------------------------------------------------------- geometry
+
+inline const TBitmap* UsedMask(const TBitmap* Mask) { return Mask == nullptr || Mask->Empty() ? nullptr : Mask; }
+
+// The picture itself, or a copy when the kernel also writes it (as dst).
+inline const TBitmap& Unaliased(const TBitmap& b, const TBitmap& dst, TBitmap& holder) {
+  if (&b != &dst) return b;
+  holder.Assign(b);
+  return holder;
+}
+
+// W x H pixels from (DX, DY) of the destination, read from (SX, SY) of the source.
+struct TRegion {
+  int DX, DY, SX, SY, W, H;
+};
+
+inline bool RegionGeometry(const TBitmap& src, TRect sr, const TBitmap& dst, int x, int y, TRect clip, TRegion& g) {
+  ClipRectToGraphic(sr, src);
+  if (sr.IsEmpty()) return false;
+  ClipRectToGraphic(clip, dst);
+  if (clip.IsEmpty()) return false;
+  // 64-bit: a far placement must not wrap around.
+  const int64_t l = std::max<int64_t>(clip.Left, x), t = std::max<int64_t>(clip.Top, y);
+  const int64_t r = std::min<int64_t>(clip.Right, int64_t(x) + sr.Width());
+  const int64_t b = std::min<int64_t>(clip.Bottom, int64_t(y) + sr.Height());
+  if (r <= l || b <= t) return false;
+  g = {int(l), int(t), int(l - x + sr.Left), int(t - y + sr.Top), int(r - l), int(b - t)};
+  return true;
+}
+
+// Source pixels the mask does not reach are left out.
+inline bool ClipRegionToMask(TRegion& g, const TBitmap& mask) {
+  const int cutR = std::max(0, g.SX + g.W - mask.Width()), cutB = std::max(0, g.SY + g.H - mask.Height());
+  g.W -= cutR;
+  g.H -= cutB;
+  return g.W > 0 && g.H > 0;
+}
+
+
+// Target pixels beyond a target mask that is smaller than its picture are left out.
+inline bool ClipRegionToTarget(TRegion& g, const TBitmap& mask) {
+  g.W = std::min(g.W, mask.Width() - g.DX);
+  g.H = std::min(g.H, mask.Height() - g.DY);
+  return g.W > 0 && g.H > 0;
+}
+
+}  // namespace blendmix

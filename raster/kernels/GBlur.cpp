@@ -1,0 +1,203 @@
+#include "raster/kernels/GBlur.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "raster/kernels/SimdClones.h"
+#include "raster/pixels/FilterEvent.h"
+#include "raster/pixels/RectUtils.h"
+
+void BuildGaussKernel(TGaussKernel& Kernel, double Radius, double MaxData, double Granularity) {
+  Radius = std::fabs(Radius);
+  if (Radius == 0) {  // the limit of ever narrower bells: the pixel itself
+    Kernel = TGaussKernel{};
+    Kernel.Size = 1;
+    Kernel.Weights[100] = 1;
+    return;
+  }
+  double sum = 0;
+  for (int j = -100; j <= 100; ++j) {
+    const long double r = j / (long double)Radius;
+    Kernel.Weights[100 + j] = float(std::exp(-(r * r) / 2));
+    sum += Kernel.Weights[100 + j];
+  }
+  for (float& w : Kernel.Weights) w = float(w / (long double)sum);
+  int size = 100;
+  const double limit = Granularity / (2 * MaxData);
+  for (double tail = 0; tail < limit && size > 1; --size) tail += 2 * double(Kernel.Weights[100 + size]);
+  Kernel.Size = uint8_t(size);
+  sum = 0;
+  for (int j = -size; j <= size; ++j) sum += Kernel.Weights[100 + j];
+  for (int j = -size; j <= size; ++j) Kernel.Weights[100 + j] = float(Kernel.Weights[100 + j] / (long double)sum);
+}
+
+namespace {
+
+// The kernels of the sigmas used most, built once; one shared kernel for the others.
+const TGaussKernel& KernelFor(int Sigma) {
+  static const TGaussKernel prebuilt[4] = {
+      [] { TGaussKernel k; BuildGaussKernel(k, 1, 255, 1); return k; }(),
+      [] { TGaussKernel k; BuildGaussKernel(k, 2, 255, 1); return k; }(),
+      [] { TGaussKernel k; BuildGaussKernel(k, 3, 255, 1); return k; }(),
+      [] { TGaussKernel k; BuildGaussKernel(k, 6, 255, 1); return k; }(),
+  };
+  static TGaussKernel shared;
+  Sigma = std::abs(Sigma);
+  switch (Sigma) {
+    case 1: return prebuilt[0];
+    case 2: return prebuilt[1];
+    case 3: return prebuilt[2];
+    case 6: return prebuilt[3];
+    default: BuildGaussKernel(shared, Sigma, 255, 1); return shared;
+  }
+}
+
+constexpr int kBlock = 32;
+
+// Out[i] = W[0] P[i + S Step] + sum over t = 1..S of W[t] (P[i + (S - t) Step] + P[i + (S + t) Step]).
+// The weights are symmetric and every product and partial sum is exact in double
+// precision (24-bit weights times 9-bit integers, far from 53 bits), so the result
+// equals the plain left-to-right sum bit for bit.
+typedef double TDouble4 __attribute__((vector_size(32)));
+typedef double TDouble4U __attribute__((vector_size(32), aligned(8), may_alias));
+constexpr int kVectors = kBlock / 4;
+#define Load4(P) (*reinterpret_cast<const TDouble4U*>(P))
+
+QD_SIMD_CLONES
+void GaussLine(const double* P, int Step, const double* W, int S, int N, double* Out) {
+  int i = 0;
+  for (; i + kBlock <= N; i += kBlock) {
+    // The block's sums stay in registers across all taps.
+    TDouble4 acc[kVectors];
+    const double* c = P + i + S * Step;
+    const TDouble4 w0 = {W[0], W[0], W[0], W[0]};
+#pragma GCC unroll 8
+    for (int j = 0; j < kVectors; ++j) acc[j] = w0 * Load4(c + 4 * j);
+    for (int t = 1; t <= S; ++t) {
+      const TDouble4 w = {W[t], W[t], W[t], W[t]};
+      const double* a = c - t * Step;
+      const double* b = c + t * Step;
+#pragma GCC unroll 8
+      for (int j = 0; j < kVectors; ++j) acc[j] += w * (Load4(a + 4 * j) + Load4(b + 4 * j));
+    }
+#pragma GCC unroll 8
+    for (int j = 0; j < kVectors; ++j) *reinterpret_cast<TDouble4U*>(Out + i + 4 * j) = acc[j];
+  }
+  for (; i < N; ++i) {
+    const double* c = P + i + S * Step;
+    double s = W[0] * c[0];
+    for (int t = 1; t <= S; ++t) s += W[t] * (c[-t * Step] + c[t * Step]);
+    Out[i] = s;
+  }
+}
+
+#undef Load4
+
+// Fixed-size blocks so the compiler vectorises the conversions.
+QD_SIMD_CLONES
+void BytesToDoubles(const uint8_t* __restrict In, int N, double* __restrict Out) {
+  int i = 0;
+  for (; i + kBlock <= N; i += kBlock)
+    for (int j = 0; j < kBlock; ++j) Out[i + j] = In[i + j];
+  for (; i < N; ++i) Out[i] = In[i];
+}
+
+// Results are never negative: every weight is positive.
+template <bool Mask>
+inline uint8_t ToByte(double V) {
+  const int r = int(V < 255 ? V : 255);
+  if constexpr (Mask) return uint8_t(r > 250 ? 255 : r);
+  else return uint8_t(r);
+}
+
+QD_SIMD_CLONES
+void DoublesToBytes(const double* __restrict In, int N, uint8_t* __restrict Out) {
+  int i = 0;
+  for (; i + kBlock <= N; i += kBlock)
+    for (int j = 0; j < kBlock; ++j) Out[i + j] = ToByte<false>(In[i + j]);
+  for (; i < N; ++i) Out[i] = ToByte<false>(In[i]);
+}
+
+struct TProgressRunEnd {
+  ~TProgressRunEnd() { FilterProgress(fpsEnd, 0); }
+};
+
+constexpr int kStrip = 64;  // values per column strip: two blocks
+
+// Channels is 3 for pictures (all bytes blurred) and 1 for masks (the first byte,
+// written to all three).
+template <bool Mask>
+void Blur(TBitmap& Picture, int Sigma, TRect Rect) {
+  if (Sigma == 0) return;
+  ClipRectToGraphic(Rect, Picture);
+  if (Rect.IsEmpty() || Picture.PixelFormat() != pf24bit) return;
+  const int w = Rect.Width(), h = Rect.Height();
+  if (!FilterProgress(fpsBegin, w + h)) return;
+  TProgressRunEnd end;
+  const TGaussKernel& kernel = KernelFor(Sigma);
+  const int S = kernel.Size;
+  double W[101];
+  for (int t = 0; t <= S; ++t) W[t] = kernel.Weight(t);
+  constexpr int C = Mask ? 1 : 3;  // values per pixel
+
+  // Rows: the segment, padded with S repeats of its end pixels, through GaussLine.
+  {
+    std::vector<double> padded(size_t(w + 2 * S) * C), out(size_t(w) * C);
+    for (int y = 0; y < h; ++y) {
+      FilterProgress(fpsStep, y);
+      uint8_t* row = Picture.ScanLine(Rect.Top + y) + 3 * Rect.Left;
+      double* p = padded.data();
+      if constexpr (Mask) {
+        for (int x = -S; x < w + S; ++x) *p++ = row[3 * std::clamp(x, 0, w - 1)];
+        GaussLine(padded.data(), 1, W, S, w, out.data());
+        for (int x = 0; x < w; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = ToByte<true>(out[size_t(x)]);
+      } else {
+        for (int x = 0; x < S; ++x, p += 3) p[0] = row[0], p[1] = row[1], p[2] = row[2];
+        BytesToDoubles(row, 3 * w, p);
+        p += 3 * w;
+        const uint8_t* last = row + 3 * (w - 1);
+        for (int x = 0; x < S; ++x, p += 3) p[0] = last[0], p[1] = last[1], p[2] = last[2];
+        GaussLine(padded.data(), 3, W, S, 3 * w, out.data());
+        DoublesToBytes(out.data(), 3 * w, row);
+      }
+    }
+  }
+
+  // Columns, a strip of kStrip values at a time: the strip copied into a padded
+  // buffer of doubles, each output row computed from it and written back.
+  {
+    std::vector<uint8_t*> rows(static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y) rows[size_t(y)] = Picture.ScanLine(Rect.Top + y) + 3 * Rect.Left;
+    std::vector<double> strip(size_t(h + 2 * S) * kStrip);
+    double out[kStrip];
+    const int values = w * C;
+    for (int v0 = 0; v0 < values; v0 += kStrip) {
+      FilterProgress(fpsStep, h + v0 / C);
+      const int n = std::min(kStrip, values - v0);
+      for (int y = -S; y < h + S; ++y) {
+        const uint8_t* src = rows[size_t(std::clamp(y, 0, h - 1))];
+        double* d = strip.data() + size_t(y + S) * kStrip;
+        if constexpr (Mask) for (int j = 0; j < n; ++j) d[j] = src[3 * (v0 + j)];
+        else BytesToDoubles(src + v0, n, d);
+      }
+      for (int y = 0; y < h; ++y) {
+        GaussLine(strip.data() + size_t(y) * kStrip, kStrip, W, S, n, out);
+        uint8_t* dst = rows[size_t(y)];
+        if constexpr (Mask)
+          for (int j = 0; j < n; ++j) {
+            uint8_t* p = dst + 3 * (v0 + j);
+            p[0] = p[1] = p[2] = ToByte<true>(out[j]);
+          }
+        else DoublesToBytes(out, n, dst + v0);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void GaussianBlur24(TBitmap& Picture, int Sigma, TRect Rect) { Blur<false>(Picture, Sigma, Rect); }
+
+void GaussianBlurMask(TBitmap& Mask, int Sigma, TRect Rect) { Blur<true>(Mask, Sigma, Rect); }

@@ -1,0 +1,40 @@
+#pragma once
+// Pixel records of the native layered file: a layer's picture, its mask and the
+// file's thumbnail, each raw or zlib-compressed, little-endian. Readers take
+// bytes from user files: every size is checked against the data there before
+// anything is allocated, and any fault raises EReadError.
+#include <cstdint>
+#include <memory>
+
+#include "platform/Bitmap.h"
+#include "platform/Streams.h"
+
+using TCompressionMode = uint8_t;
+constexpr TCompressionMode cmRaw = 0;
+constexpr TCompressionMode cmZlib = 1;
+
+// The mode every writer below uses; the native format's save options set it.
+extern TCompressionMode LayerCompressionMode;
+
+// Largest side and pixel count a record may announce.
+constexpr int32_t MaxRecordSide = 1 << 20;
+constexpr int64_t MaxRecordPixels = int64_t(1) << 30;
+
+// Picture record: mode byte, colour block, transparent flag, transparent colour.
+// A picture of another depth is written from a 24-bit copy.
+void WriteLayerBitmap(const TBitmap& Picture, TStream& Stream);
+// Picture becomes 24-bit W x H with the record's pixels and transparency.
+void ReadLayerBitmap(TBitmap& Picture, TStream& Stream);
+
+// Mask record: mode byte, then one byte per pixel (the first of each mask pixel).
+void WriteLayerMask(const TBitmap& Mask, TStream& Stream);
+// Each stored byte fills all three bytes of its pixel.
+void ReadLayerMask(TBitmap& Mask, TStream& Stream);
+
+// Thumbnail block: total size, "Thumbnail", mode as 32 bits, colour block.
+void WriteThumbnailBlock(const TBitmap& Picture, TStream& Stream);
+void ReadThumbnailBlock(TBitmap& Picture, TStream& Stream);
+
+// The picture fitted into Size x Size (up or down, aspect kept) with bicubic
+// resize; nullptr when that fails.
+std::unique_ptr<TBitmap> MakeFileThumbnail(const TBitmap& Picture, int Size);

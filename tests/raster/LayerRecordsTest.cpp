@@ -1,0 +1,386 @@
+#include "raster/pixels/LayerRecords.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "RasterTestUtil.h"
+#include "platform/Exceptions.h"
+#include "raster/pixels/FilterEvent.h"
+
+using rastertest::Numbered;
+using rastertest::SamePixels;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class LayerRecordsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { LayerCompressionMode = cmZlib; }
+  void TearDown() override { LayerCompressionMode = cmZlib; }
+};
+
+Bytes Write(void (*Writer)(const TBitmap&, TStream&), const TBitmap& b, TCompressionMode mode) {
+  LayerCompressionMode = mode;
+  TMemoryStream s;
+  Writer(b, s);
+  return s.Data();
+}
+
+void PutI32(Bytes& b, int32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(uint32_t(v) >> (8 * i)));
+}
+
+Bytes Inflate(const uint8_t* p, size_t n) {
+  Bytes out(1 << 16);
+  uLongf len = uLongf(out.size());
+  EXPECT_EQ(uncompress(out.data(), &len, p, uLong(n)), Z_OK);
+  out.resize(len);
+  return out;
+}
+
+Bytes Deflate(const Bytes& raw) {
+  uLongf len = compressBound(uLong(raw.size()));
+  Bytes out(len);
+  compress(out.data(), &len, raw.data(), uLong(raw.size()));
+  out.resize(len);
+  return out;
+}
+
+// A 2 x 2 picture: (0,0) 0x010203, (1,0) 0x040506, (0,1) 0x070809, (1,1) 0x0A0B0C as R,G,B.
+TBitmap TwoByTwo() {
+  TBitmap b(2, 2, pf24bit);
+  b.SetPixel(0, 0, RGB(1, 2, 3));
+  b.SetPixel(1, 0, RGB(4, 5, 6));
+  b.SetPixel(0, 1, RGB(7, 8, 9));
+  b.SetPixel(1, 1, RGB(10, 11, 12));
+  return b;
+}
+
+TEST_F(LayerRecordsTest, RawPictureRecordIsByteExact) {
+  TBitmap b = TwoByTwo();
+  b.SetTransparent(true);
+  b.SetTransparentColor(RGB(0x11, 0x22, 0x33));
+  const Bytes expected = {
+      0x00,                                            // raw
+      0x02, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00,  // 2 x 2
+      0x03, 0x02, 0x01, 0x06, 0x05, 0x04,              // top row, B G R
+      0x09, 0x08, 0x07, 0x0C, 0x0B, 0x0A,              // bottom row
+      0x01,                                            // transparent
+      0x11, 0x22, 0x33, 0x02,                          // 0x02BBGGRR
+  };
+  EXPECT_EQ(Write(WriteLayerBitmap, b, cmRaw), expected);
+}
+
+TEST_F(LayerRecordsTest, RawMaskRecordIsByteExactAndKeepsTheFirstByte) {
+  TBitmap m(3, 2, pf24bit);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) m.SetPixel(x, y, RGB(99, 98, 10 * (y * 3 + x)));  // blue first in memory
+  const Bytes expected = {0x00, 0x03, 0, 0, 0, 0x02, 0, 0, 0, 0, 10, 20, 30, 40, 50};
+  const Bytes got = Write(WriteLayerMask, m, cmRaw);
+  EXPECT_EQ(got, expected);
+  TMemoryStream s(got);
+  TBitmap back;
+  ReadLayerMask(back, s);
+  ASSERT_EQ(back.Width(), 3);
+  for (int x = 0; x < 3; ++x) {
+    const uint8_t* p = back.ScanLine(1) + 3 * x;
+    EXPECT_EQ(p[0], 30 + 10 * x);
+    EXPECT_EQ(p[1], p[0]);
+    EXPECT_EQ(p[2], p[0]);
+  }
+}
+
+TEST_F(LayerRecordsTest, RawThumbnailBlockIsByteExact) {
+  TBitmap b(1, 1, pf24bit);
+  b.SetPixel(0, 0, RGB(7, 8, 9));
+  const Bytes expected = {20, 0, 0, 0, 'T', 'h', 'u', 'm', 'b', 'n', 'a', 'i', 'l', 0, 0, 0, 0,
+                          1,  0, 0, 0, 1,   0,   0,   0,   9,   8,   7};
+  TMemoryStream s;
+  s.WriteBuffer("x", 1);  // the block's size counts from its own start
+  LayerCompressionMode = cmRaw;
+  WriteThumbnailBlock(b, s);
+  EXPECT_EQ(s.Position(), 1 + 28);
+  EXPECT_EQ(Bytes(s.Data().begin() + 1, s.Data().end()), (Bytes{28, 0, 0, 0, 'T', 'h', 'u', 'm', 'b', 'n', 'a', 'i',
+                                                                 'l', 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 9, 8, 7}));
+  (void)expected;
+}
+
+TEST_F(LayerRecordsTest, ZlibColourBlockHoldsBottomUpPaddedRows) {
+  struct Case {
+    int w, h;
+    size_t rowBytes;
+  } cases[] = {{1, 1, 4}, {4, 2, 12}, {3, 2, 12}, {5, 3, 16}};
+  for (const Case& c : cases) {
+    const TBitmap b = Numbered(c.w, c.h, 5);
+    const Bytes rec = Write(WriteLayerBitmap, b, cmZlib);
+    ASSERT_GE(rec.size(), 13u);
+    EXPECT_EQ(rec[0], cmZlib);
+    int32_t s;
+    std::memcpy(&s, &rec[9], 4);
+    const size_t streamLen = rec.size() - 13 - 5;  // minus mode, W, H, S, flag, colour
+    EXPECT_EQ(size_t(s), 4 + streamLen) << c.w << "x" << c.h;
+    const Bytes raw = Inflate(&rec[13], streamLen);
+    ASSERT_EQ(raw.size(), c.rowBytes * c.h) << c.w << "x" << c.h;
+    for (int k = 0; k < c.h; ++k) {
+      const uint8_t* row = b.ScanLine(c.h - 1 - k);
+      EXPECT_EQ(std::memcmp(&raw[k * c.rowBytes], row, size_t(c.w) * 3), 0);
+      for (size_t i = size_t(c.w) * 3; i < c.rowBytes; ++i) EXPECT_EQ(raw[k * c.rowBytes + i], 0);
+    }
+  }
+}
+
+TEST_F(LayerRecordsTest, ZlibMaskBlockHoldsTopDownBytes) {
+  TBitmap m(3, 2, pf24bit);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) m.SetPixel(x, y, RGB(0, 0, 10 * (y * 3 + x)));
+  const Bytes rec = Write(WriteLayerMask, m, cmZlib);
+  int32_t s;
+  std::memcpy(&s, &rec[9], 4);
+  EXPECT_EQ(size_t(s), rec.size() - 9);
+  EXPECT_EQ(Inflate(&rec[13], rec.size() - 13), (Bytes{0, 10, 20, 30, 40, 50}));
+}
+
+TEST_F(LayerRecordsTest, RoundTripsKeepPixelsAndKeyColour) {
+  struct Case {
+    TCompressionMode mode;
+    bool transparent;
+    TColor key;  // clDefault: never set
+  } cases[] = {{cmRaw, true, RGB(1, 2, 3)}, {cmZlib, true, RGB(200, 100, 50)}, {cmRaw, false, clDefault},
+               {cmZlib, false, clDefault},  {cmZlib, true, clNone}};
+  for (const Case& c : cases) {
+    TBitmap b = Numbered(7, 5, 3);
+    b.SetTransparent(c.transparent);
+    if (c.key != clDefault) b.SetTransparentColor(c.key);
+    const TColor reported = b.TransparentColor();
+    TMemoryStream s(Write(WriteLayerBitmap, b, c.mode));
+    s.Seek(0, soEnd);
+    s.WriteBuffer("tail", 4);
+    s.SetPosition(0);
+    TBitmap back(2, 2, pf8bit);
+    ReadLayerBitmap(back, s);
+    EXPECT_EQ(back.PixelFormat(), pf24bit);
+    EXPECT_TRUE(SamePixels(b, back)) << rastertest::FirstDifference(b, back);
+    EXPECT_EQ(back.Transparent(), c.transparent);
+    EXPECT_EQ(back.TransparentColor(), reported);
+    EXPECT_EQ(back.TransparentMode(), tmFixed);
+    EXPECT_EQ(s.Remaining(), 4);  // the reader stops right after its record
+  }
+}
+
+TEST_F(LayerRecordsTest, NeverSetKeyIsTheBottomLeftPixel) {
+  TBitmap b = Numbered(3, 3);
+  const Bytes rec = Write(WriteLayerBitmap, b, cmRaw);
+  int32_t key;
+  std::memcpy(&key, &rec[rec.size() - 4], 4);
+  EXPECT_EQ(key, b.GetPixel(0, 2) | 0x02000000);
+}
+
+TEST_F(LayerRecordsTest, MaskAndThumbnailRoundTrips) {
+  for (TCompressionMode mode : {cmRaw, cmZlib}) {
+    TBitmap m(5, 4, pf24bit);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 5; ++x) m.SetPixel(x, y, RGB(1, 2, x * 50));  // blue is the first byte
+    TMemoryStream s(Write(WriteLayerMask, m, mode));
+    TBitmap back;
+    ReadLayerMask(back, s);
+    EXPECT_EQ(s.Remaining(), 0);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 5; ++x) EXPECT_EQ(back.GetPixel(x, y), RGB(x * 50, x * 50, x * 50));
+
+    const TBitmap t = Numbered(6, 3);
+    LayerCompressionMode = mode;
+    TMemoryStream ts;
+    WriteThumbnailBlock(t, ts);
+    WriteI32LE(ts, 12345);
+    int32_t b;
+    std::memcpy(&b, ts.Memory(), 4);
+    EXPECT_EQ(b, ts.Size() - 4);
+    ts.SetPosition(0);
+    // A reader that skips the block lands on what follows it.
+    ts.Seek(ReadI32LE(ts) - 4, soCurrent);
+    EXPECT_EQ(ReadI32LE(ts), 12345);
+    ts.SetPosition(0);
+    TBitmap tb;
+    ReadThumbnailBlock(tb, ts);
+    EXPECT_TRUE(SamePixels(t, tb));
+    EXPECT_EQ(ReadI32LE(ts), 12345);
+  }
+}
+
+TEST_F(LayerRecordsTest, EmptyPicturesRoundTrip) {
+  for (TCompressionMode mode : {cmRaw, cmZlib}) {
+    TBitmap b;
+    TMemoryStream s(Write(WriteLayerBitmap, b, mode));
+    TBitmap back = Numbered(2, 2);
+    ReadLayerBitmap(back, s);
+    EXPECT_TRUE(back.Empty());
+    EXPECT_EQ(s.Remaining(), 0);
+  }
+}
+
+TEST_F(LayerRecordsTest, UnknownModeIsRefused) {
+  const TBitmap b = Numbered(2, 2);
+  LayerCompressionMode = 2;
+  TMemoryStream s;
+  try {
+    WriteLayerBitmap(b, s);
+    FAIL() << "no error";
+  } catch (const EWriteError& e) {
+    EXPECT_EQ(e.Message(), "Invalid compression mode !");
+  }
+  EXPECT_THROW(WriteLayerMask(b, s), EWriteError);
+  EXPECT_THROW(WriteThumbnailBlock(b, s), EWriteError);
+  EXPECT_EQ(s.Size(), 0);  // nothing written before the check
+
+  Bytes rec = Write(WriteLayerBitmap, b, cmRaw);
+  rec[0] = 2;
+  TMemoryStream r(rec);
+  TBitmap back;
+  try {
+    ReadLayerBitmap(back, r);
+    FAIL() << "no error";
+  } catch (const EReadError& e) {
+    EXPECT_EQ(e.Message(), "Invalid compression mode !");
+  }
+}
+
+TEST_F(LayerRecordsTest, ThumbnailWithWrongNameRaisesWithoutMessage) {
+  LayerCompressionMode = cmRaw;
+  TMemoryStream s;
+  WriteThumbnailBlock(Numbered(2, 2), s);
+  s.Memory()[4] = 't';
+  s.SetPosition(0);
+  TBitmap back;
+  try {
+    ReadThumbnailBlock(back, s);
+    FAIL() << "no error";
+  } catch (const EReadError& e) {
+    EXPECT_EQ(e.Message(), "");
+  }
+}
+
+// Hand-built records that lie about their sizes.
+TEST_F(LayerRecordsTest, LyingSizesRaiseBeforeAllocating) {
+  auto colour = [](int32_t w, int32_t h, const Bytes& rest) {
+    Bytes b{0};
+    PutI32(b, w);
+    PutI32(b, h);
+    b.insert(b.end(), rest.begin(), rest.end());
+    return b;
+  };
+  auto zlibColour = [](int32_t w, int32_t h, int32_t s, const Bytes& stream) {
+    Bytes b{1};
+    PutI32(b, w);
+    PutI32(b, h);
+    PutI32(b, s);
+    b.insert(b.end(), stream.begin(), stream.end());
+    b.push_back(0);
+    PutI32(b, 0);
+    return b;
+  };
+  const Bytes fourPixels = Deflate(Bytes(16, 7));  // a 1 x 4 picture's rows
+  const Bytes cases[] = {
+      colour(-1, 1, Bytes(10)),
+      colour(1, -5, Bytes(10)),
+      colour(100000, 100000, Bytes(10)),
+      colour(2, 2, Bytes(11)),  // 12 pixel bytes wanted
+      zlibColour(1, 4, 4 + int32_t(fourPixels.size()) + 100, fourPixels),  // S beyond the data
+      zlibColour(1, 4, 3, fourPixels),                                       // S below its own size
+      zlibColour(1, 5, 4 + int32_t(fourPixels.size()), fourPixels),         // stream too short
+      zlibColour(1, 3, 4 + int32_t(fourPixels.size()), fourPixels),         // stream too long
+      zlibColour(20000, 20000, 4 + int32_t(fourPixels.size()), fourPixels),  // far more than the bytes can hold
+      zlibColour(1, 4, 4 + int32_t(fourPixels.size()), Bytes(fourPixels.size(), 0xFF)),  // not zlib
+  };
+  int i = 0;
+  for (const Bytes& c : cases) {
+    TMemoryStream s(c);
+    TBitmap b;
+    EXPECT_THROW(ReadLayerBitmap(b, s), EReadError) << "case " << i;
+    ++i;
+  }
+  // The thumbnail block must hold at least its own header.
+  Bytes thumb;
+  PutI32(thumb, 16);
+  for (char ch : std::string("Thumbnail")) thumb.push_back(uint8_t(ch));
+  PutI32(thumb, 0);
+  PutI32(thumb, 0);
+  PutI32(thumb, 0);
+  TMemoryStream ts(thumb);
+  TBitmap tb;
+  EXPECT_THROW(ReadThumbnailBlock(tb, ts), EReadError);
+}
+
+// Every cut and every single-byte change of valid records either reads or
+// raises EReadError.
+TEST_F(LayerRecordsTest, TruncatedOrCorruptedRecordsRaise) {
+  TBitmap b = Numbered(5, 3);
+  b.SetTransparent(true);
+  for (TCompressionMode mode : {cmRaw, cmZlib}) {
+    const Bytes records[] = {Write(WriteLayerBitmap, b, mode), Write(WriteLayerMask, b, mode),
+                             Write(WriteThumbnailBlock, b, mode)};
+    for (int kind = 0; kind < 3; ++kind) {
+      const Bytes& rec = records[kind];
+      auto read = [kind](const Bytes& data) {
+        TMemoryStream s(data);
+        TBitmap p;
+        if (kind == 0) ReadLayerBitmap(p, s);
+        else if (kind == 1) ReadLayerMask(p, s);
+        else ReadThumbnailBlock(p, s);
+      };
+      EXPECT_NO_THROW(read(rec));
+      for (size_t n = 0; n < rec.size(); ++n)
+        EXPECT_THROW(read(Bytes(rec.begin(), rec.begin() + ptrdiff_t(n))), EReadError) << kind << " cut at " << n;
+      for (size_t n = 0; n < rec.size(); ++n)
+        for (uint8_t v : {uint8_t(0), uint8_t(0xFF), uint8_t(rec[n] ^ 0x55)}) {
+          Bytes bad = rec;
+          bad[n] = v;
+          try {
+            read(bad);
+          } catch (const EReadError&) {
+          }
+        }
+    }
+  }
+}
+
+class ProgressRecorder : public TFilterProgressEvent {
+ public:
+  void Progress(TFilterProgressStage Stage, int Value, void*) override {
+    if (Stage == fpsBegin) begins.push_back(Value);
+    if (Stage == fpsEnd) ++ends;
+  }
+  std::vector<int> begins;
+  int ends = 0;
+};
+
+TEST_F(LayerRecordsTest, EachBlockIsOneProgressRun) {
+  ProgressRecorder rec;
+  ProgressCallback = &rec;
+  const TBitmap b = Numbered(5, 3);
+  Write(WriteLayerBitmap, b, cmRaw);
+  Write(WriteLayerBitmap, b, cmZlib);
+  Write(WriteLayerMask, b, cmZlib);
+  ProgressCallback = nullptr;
+  // Raw: one step per row; zlib: the uncompressed bytes.
+  EXPECT_EQ(rec.begins, (std::vector<int>{3, 3 * 16, 15}));
+  EXPECT_EQ(rec.ends, 3);
+}
+
+TEST_F(LayerRecordsTest, FileThumbnailFitsTheBox) {
+  const TBitmap b = Numbered(300, 200);
+  auto t = MakeFileThumbnail(b, 150);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->Width(), 150);
+  EXPECT_EQ(t->Height(), 100);
+  auto up = MakeFileThumbnail(Numbered(20, 40), 150);
+  ASSERT_TRUE(up);
+  EXPECT_EQ(up->Width(), 75);
+  EXPECT_EQ(up->Height(), 150);
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+#include "raster/resample/Resample24.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "RasterTestUtil.h"
+
+using rastertest::Filled;
+using rastertest::Numbered;
+using rastertest::SamePixels;
+
+namespace {
+
+TEST(Resample24Test, FilterValues) {
+  struct Case {
+    TResampleFilterFunction f;
+    float x, expected;
+  } cases[] = {
+      {FilterBox, 0.5f, 1},          {FilterBox, -0.5f, 0},         {FilterBox, 0.6f, 0},
+      {FilterTriangle, 0.25f, 0.75f}, {FilterTriangle, 1, 0},        {FilterHermite, 0.5f, 0.5f},
+      {FilterBell, 0, 0.75f},        {FilterBell, 1, 0.125f},       {FilterBell, 1.5f, 0},
+      {FilterBSpline, 0, 2.0f / 3},  {FilterBSpline, 1, 1.0f / 6},  {FilterBSpline, 2, 0},
+      {FilterLanczos3, 0, 1},        {FilterLanczos3, 1, 0},        {FilterLanczos3, 3, 0},
+      {FilterMitchell, 0, 16.0f / 18}, {FilterMitchell, 1, 1.0f / 18}, {FilterMitchell, 2, 0},
+      {NormalizedSinc, 0, 1},        {NormalizedSinc, 0.5f, float(2 / M_PI)},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(c.f(c.x), c.expected, 1e-6) << c.x;
+  const float supports[ResampleFilterCount] = {0.5f, 1, 1, 1.5f, 2, 3, 2};
+  for (int i = 0; i < ResampleFilterCount; ++i) EXPECT_EQ(ResampleFilters[i].Support, supports[i]);
+  EXPECT_LT(FilterLanczos3(1.5f), 0);  // negative lobes
+}
+
+TEST(Resample24Test, BoxDoublesEachPixel) {
+  TBitmap src = Numbered(4, 2);
+  TBitmap dst;
+  ResampleBitmap(8, 2, 0, dst, src);
+  ASSERT_EQ(dst.Width(), 8);
+  const int from[8] = {0, 0, 1, 1, 2, 2, 3, 3};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(dst.GetPixel(x, y), src.GetPixel(from[x], y)) << x << "," << y;
+}
+
+TEST(Resample24Test, TriangleAtTheSameSizeIsTheIdentity) {
+  TBitmap src = Numbered(9, 6, 11);
+  TBitmap dst;
+  ResampleBitmap(9, 6, 1, dst, src);
+  EXPECT_TRUE(SamePixels(src, dst)) << rastertest::FirstDifference(src, dst);
+}
+
+// Weights are normalised per pixel: a flat picture stays flat at every size and
+// with every filter, also where the filter reaches beyond the picture.
+TEST(Resample24Test, FlatColourStaysFlat) {
+  const TColor colour = RGB(200, 17, 90);
+  const int sizes[][4] = {{2, 2, 3, 3}, {3, 3, 2, 2}, {1000, 4, 2, 3}, {5, 7, 1, 1}, {1, 1, 6, 4},
+                          {2, 9, 1, 5}, {7, 3, 40, 2}, {64, 64, 3, 200}};
+  for (int f = 0; f < ResampleFilterCount; ++f)
+    for (const auto& s : sizes) {
+      TBitmap src = Filled(s[0], s[1], colour);
+      TBitmap dst;
+      ResampleBitmap(s[2], s[3], f, dst, src);
+      ASSERT_EQ(dst.Width(), s[2]);
+      ASSERT_EQ(dst.Height(), s[3]);
+      EXPECT_TRUE(SamePixels(dst, Filled(s[2], s[3], colour)))
+          << "filter " << f << " " << s[0] << "x" << s[1] << " -> " << s[2] << "x" << s[3];
+    }
+}
+
+// A filter so narrow that it reaches no pixel takes the nearest one.
+TEST(Resample24Test, ZeroWeightsTakeTheNearestPixel) {
+  TBitmap src = Numbered(5, 5);
+  TBitmap dst(5, 5, pf24bit);
+  StretchFiltered([](float) { return 0.0f; }, src, dst, 1);
+  EXPECT_TRUE(SamePixels(src, dst));
+}
+
+TEST(Resample24Test, ShrinkAveragesAndOvershootIsClamped) {
+  // Black and white columns shrink to grey with the Triangle filter.
+  TBitmap stripes(8, 2, pf24bit);
+  for (int x = 0; x < 8; ++x)
+    for (int y = 0; y < 2; ++y) stripes.SetPixel(x, y, x % 2 ? clWhite : clBlack);
+  TBitmap dst;
+  ResampleBitmap(2, 2, 1, dst, stripes);
+  for (int x = 0; x < 2; ++x) EXPECT_NEAR(GetRValue(dst.GetPixel(x, 0)), 128, 40) << x;
+  // A hard edge enlarged with Lanczos3 rings; the rings saturate at 0 and 255.
+  TBitmap edge(4, 2, pf24bit);
+  for (int x = 0; x < 4; ++x)
+    for (int y = 0; y < 2; ++y) edge.SetPixel(x, y, x < 2 ? RGB(250, 250, 250) : RGB(5, 5, 5));
+  ResampleBitmap(20, 2, 5, dst, edge);
+  bool sawWhite = false, sawBlack = false;
+  for (int x = 0; x < 20; ++x) {
+    sawWhite |= GetRValue(dst.GetPixel(x, 0)) == 255;
+    sawBlack |= GetRValue(dst.GetPixel(x, 0)) == 0;
+  }
+  EXPECT_TRUE(sawWhite);
+  EXPECT_TRUE(sawBlack);
+}
+
+TEST(Resample24Test, SourceBecomes24BitAndMayBeTheTarget) {
+  TBitmap src(6, 4, pf8bit);
+  src.FillColor(clRed);
+  TBitmap dst;
+  ResampleBitmap(3, 2, 5, dst, src);
+  EXPECT_EQ(src.PixelFormat(), pf24bit);
+  EXPECT_TRUE(SamePixels(dst, Filled(3, 2, clRed)));
+  ResampleBitmap(12, 8, 6, src, src);
+  EXPECT_TRUE(SamePixels(src, Filled(12, 8, clRed)));
+}
+
+TEST(Resample24Test, UnknownFilterAndEmptySizes) {
+  TBitmap src = Numbered(4, 4);
+  TBitmap dst = Numbered(2, 2);
+  ResampleBitmap(8, 8, 7, dst, src);
+  EXPECT_TRUE(SamePixels(dst, Numbered(2, 2)));
+  ResampleBitmap(0, 8, 5, dst, src);
+  EXPECT_TRUE(dst.Empty());
+  TBitmap empty;
+  ResampleBitmap(5, 5, 5, dst, empty);
+  EXPECT_EQ(dst.Width(), 5);  // sized, nothing to resample from
+}
+
+TEST(Resample24Test, DownscaleStaysCloseToTheAreaAverage) {
+  // A smooth ramp halved keeps its values within a level or two.
+  TBitmap ramp(64, 8, pf24bit);
+  for (int x = 0; x < 64; ++x)
+    for (int y = 0; y < 8; ++y) ramp.SetPixel(x, y, RGB(x * 4, 100, 255 - x * 4));
+  for (int f : {1, 4, 5, 6}) {
+    TBitmap dst;
+    ResampleBitmap(32, 4, f, dst, ramp);
+    for (int x = 2; x < 30; ++x) {
+      const double centre = x * 63.0 / 31;
+      EXPECT_NEAR(GetRValue(dst.GetPixel(x, 1)), centre * 4, 3) << "filter " << f << " x " << x;
+      EXPECT_EQ(GetGValue(dst.GetPixel(x, 1)), 100);
+    }
+  }
+}
+
+}  // namespace
