@@ -2,11 +2,14 @@
 
 #include <cstring>
 
+#include "raster/pixels/AlphaSplit.h"
+#include "raster/pixels/BitmapUtils.h"
 #include "raster/pixels/BmpData24.h"
 #include "raster/pixels/FilterEvent.h"
 #include "raster/pixels/Paste24.h"
 #include "raster/pixels/RectUtils.h"
 #include "raster/pixels/ScanMan.h"
+#include "raster/resample/Rotation24.h"
 
 namespace {
 
@@ -17,6 +20,16 @@ struct TProgressPassesReset {
 };
 
 }  // namespace
+
+bool IsMaskAllOpaque(const TBitmap& Mask) {
+  if (Mask.PixelFormat() != pf24bit) return false;
+  for (int y = 0; y < Mask.Height(); ++y) {
+    const uint8_t* p = Mask.ScanLine(y);
+    for (int x = 0; x < Mask.Width(); ++x, p += 3)
+      if (*p != 0) return false;
+  }
+  return true;
+}
 
 bool IsMaskPixelTransparent(const TBitmap& Mask, int X, int Y) {
   if (!Is24(Mask) || X < 0 || Y < 0 || X >= Mask.Width() || Y >= Mask.Height()) return false;
@@ -96,4 +109,50 @@ void FillKeyColorFromNeighbours(TBitmap& Bitmap, int Passes, TColor KeyColour, T
   ClipRectToGraphic(Rect, Bitmap);
   if (Rect.IsEmpty()) return;
   for (int i = 0; i < Passes; ++i) FillKeyColorPass(Bitmap, KeyColour, Rect);
+}
+
+void FlipRotateBitmap(TBitmap* Bitmap, TFlipRotateCode Code) {
+  if (!Bitmap || Bitmap->Empty()) return;
+  switch (Code) {
+    case 0: FlipBitmapVertical(*Bitmap); break;
+    case 1: FlipBitmapHorizontal(*Bitmap); break;
+    case 2: RotateBitmap90(*Bitmap, true); break;
+    case 3: RotateBitmap90(*Bitmap, false); break;
+    case 4: RotateBitmap180(*Bitmap); break;
+    default: break;
+  }
+}
+
+void OffsetLayerBitmap(TBitmap& Bitmap, int DX, int DY, bool Wrap) { OffsetBitmapWrap(Bitmap, DX, DY, Wrap); }
+
+void ResizeLayerBitmaps(int Width, int Height, TBitmap& Colour, TBitmap* Mask) {
+  TProgressPassesReset Reset;
+  if (Mask && !Mask->Empty()) {
+    if (IsMaskAllOpaque(*Mask)) {
+      NewBitmap24(*Mask, Width, Height, clBlack);
+    } else {
+      SetProgressPasses(2);
+      ResizeBitmap(Width, Height, 1, *Mask);
+    }
+  }
+  ResizeBitmap(Width, Height, 3, Colour);
+}
+
+void TrimLayerToMask(TBitmap& Colour, TBitmap& Mask, TPoint& Origin) {
+  if (Mask.Empty()) return;
+  TRect R;
+  FindTrimRect(Mask, 0, clWhite, R);
+  if (R.IsEmpty() || R == GraphicRect(Mask)) return;
+  CropBitmapInPlace(Colour, R);
+  CropBitmapInPlace(Mask, R);
+  Origin.X += R.Left;
+  Origin.Y += R.Top;
+}
+
+int SplitBitmapToLayer(const TBitmap& Bitmap, TBitmap& Colour, TBitmap& Mask) {
+  return SplitColorAndMask(Bitmap, Colour, Mask);
+}
+
+void MergeLayerToRGBA(const TBitmap& Colour, const TBitmap& Mask, TBitmap& Target) {
+  MergeAlpha32(Colour, Mask, Target, false);
 }
