@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "raster/effects/GreyMasks24.h"
 #include "raster/pixels/AlphaSplit.h"
 #include "raster/pixels/BitmapUtils.h"
 #include "raster/pixels/BmpData24.h"
@@ -22,13 +23,7 @@ struct TProgressPassesReset {
 }  // namespace
 
 bool IsMaskAllOpaque(const TBitmap& Mask) {
-  if (Mask.PixelFormat() != pf24bit) return false;
-  for (int y = 0; y < Mask.Height(); ++y) {
-    const uint8_t* p = Mask.ScanLine(y);
-    for (int x = 0; x < Mask.Width(); ++x, p += 3)
-      if (*p != 0) return false;
-  }
-  return true;
+  return Mask.PixelFormat() == pf24bit && IsMaskFilledWith(Mask, 0, TRect(0, 0, Mask.Width(), Mask.Height()));
 }
 
 bool IsMaskPixelTransparent(const TBitmap& Mask, int X, int Y) {

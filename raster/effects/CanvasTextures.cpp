@@ -4,6 +4,7 @@
 
 #include "platform/Canvas.h"
 #include "platform/Numerics.h"
+#include "raster/pixels/BitmapUtils.h"
 #include "raster/pixels/FilterEvent.h"
 #include "raster/pixels/RectUtils.h"
 
@@ -38,16 +39,6 @@ class TCanvasState {
 
 void SolidPen(TCanvas& c, TColor colour, int width) { c.Pen = TPen{colour, width, psSolid, pmCopy}; }
 void SolidBrush(TCanvas& c, TColor colour) { c.Brush = TBrush{colour, bsSolid, nullptr}; }
-
-// Four solid bands of the given width inside r.
-void FillFrame(TCanvas& c, const TRect& r, TColor colour, int width) {
-  if (r.IsEmpty()) return;
-  SolidBrush(c, colour);
-  c.FillRect(TRect(r.Left, r.Top, r.Right, r.Top + width));
-  c.FillRect(TRect(r.Left, r.Bottom - width, r.Right, r.Bottom));
-  c.FillRect(TRect(r.Left, r.Top + width, r.Left + width, r.Bottom - width));
-  c.FillRect(TRect(r.Right - width, r.Top + width, r.Right, r.Bottom - width));
-}
 
 // Cells of about size s across n pixels: one more when the rest is over two
 // thirds of a cell; the cell size is then a real.
@@ -147,7 +138,7 @@ void DrawGridLines(TBitmap& Bitmap, int CellSize, TColor Colour, int BarWidth, b
   if (CellSize < 1 || BarWidth < 1 || w / 2 < CellSize || h / 2 < CellSize) return;
   TCanvas& c = Bitmap.Canvas();
   TCanvasState keep(c);
-  if (Frame) FillFrame(c, Rect, Colour, BarWidth);
+  if (Frame) FillRectFrame(c, Rect, Colour, BarWidth);
   SolidBrush(c, Colour);
   const double cw = Fit ? FittedCell(w, CellSize) : CellSize, ch = Fit ? FittedCell(h, CellSize) : CellSize;
   if (Horizontal)

@@ -184,8 +184,8 @@ void AddBitmapBorder(TBitmap& Picture, int Width, TColor Colour, bool Enlarge) {
 
 void FillRectFrame(TCanvas& Canvas, TRect R, TColor Colour, int Width) {
   if (R.IsEmpty()) return;
-  Canvas.Brush.Style = bsSolid;
-  Canvas.Brush.Color = Colour;
+  // A pattern left on the brush would otherwise win over the colour.
+  Canvas.Brush = TBrush{Colour, bsSolid, nullptr};
   Band(Canvas, R.Left, R.Top, R.Right, R.Top + Width);
   Band(Canvas, R.Left, R.Bottom - Width, R.Right, R.Bottom);
   Band(Canvas, R.Left, R.Top + Width, R.Left + Width, R.Bottom - Width);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "RasterTestUtil.h"
+#include "platform/Canvas.h"
 #include "raster/resample/ScaledPaste24.h"
 
 using rastertest::Filled;
@@ -303,3 +304,18 @@ TEST(BitmapUtilsTest, TileBitBltCutsTheLastTiles) {
 }
 
 }  // namespace
+
+TEST(FillRectFrame, PaintsFourBandsInItsColourWhateverBrushWasLeft) {
+  TBitmap picture(10, 8);
+  picture.FillColor(clWhite);
+  TBitmap pattern(2, 2);
+  pattern.FillColor(clBlue);
+  picture.Canvas().Brush.Bitmap = &pattern;  // left over from earlier drawing
+  FillRectFrame(picture.Canvas(), TRect(1, 1, 9, 7), clRed, 2);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 10; ++x) {
+      const bool inside = x >= 1 && x < 9 && y >= 1 && y < 7;
+      const bool band = inside && (x < 3 || x >= 7 || y < 3 || y >= 5);
+      ASSERT_EQ(picture.GetPixel(x, y), band ? clRed : clWhite) << x << "," << y;
+    }
+}
