@@ -7,8 +7,11 @@
 #include "platform/Numerics.h"
 #include "raster/composite/LayerMerge24.h"
 #include "raster/effects/ArtisticFilters24.h"
+#include "raster/effects/CanvasTextures.h"
 #include "raster/effects/Distortions24.h"
 #include "raster/effects/Gradients24.h"
+#include "platform/Canvas.h"
+#include "raster/kernels/Blur24.h"
 #include "raster/kernels/Filtres24.h"
 #include "raster/kernels/GBlur.h"
 #include "raster/pixels/BitmapUtils.h"
@@ -17,6 +20,7 @@
 #include "raster/pixels/Paste24.h"
 #include "raster/pixels/PixelMix24.h"
 #include "raster/pixels/RectUtils.h"
+#include "raster/rasterise/Polygon24.h"
 
 int RainbowHue = 0;
 
@@ -104,6 +108,40 @@ TColor NextRainbowColor() {
   const TColor c = HSVToColor((RainbowHue + 1) % 360, 255, 255);
   RainbowHue = (RainbowHue + 1) % 360;
   return c;
+}
+
+void FillEllipseTip(TBitmap& Bitmap, TRect Rect) {
+  TPolygon24 ellipse;
+  ellipse.AddEllipse(Rect);
+  ellipse.Fill(Bitmap, clBlack);
+  ellipse.DrawOutline(Bitmap, clBlack);
+}
+
+void MakeBrushTip(TBitmap& Bitmap, int Shape, int Radius) {
+  Radius = std::max(Radius, 0);
+  const int s = 2 * Radius + 1;
+  const bool black = Shape == 0;
+  Bitmap.Clear();
+  Bitmap.SetPixelFormat(pf24bit);
+  NewBitmap24(Bitmap, s, s, black ? clBlack : clWhite);
+  const TRect all = GraphicRect(Bitmap);
+  if (Shape == 1 && Radius > 20) {
+    FillRadialGradient(Bitmap, clBlack, Radius, Radius, Radius - 4, 57, all);
+    GaussianBlurMask(Bitmap, 3, all);
+  } else if (Shape == 1 || Shape == 3) {
+    const int d = Radius / 40 + 1;
+    FillEllipseTip(Bitmap, TRect{d, d, s - d, s - d});
+    GaussianBlurMask(Bitmap, std::max(1, d / 2), all);
+  } else if (Shape == 2) {
+    int k = Radius / 10;
+    if (k % 2 == 0) ++k;
+    TCanvas& canvas = Bitmap.Canvas();
+    canvas.Pen.Color = clBlack;
+    canvas.Pen.Width = k + 1;
+    canvas.MoveTo(k, s - (k + 1));
+    canvas.LineTo(s - (k + 1), k);
+    BoxBlur3x3Repeat(Bitmap, (k + 1) >> 1, all);
+  }
 }
 
 void MakeBevelBrushTip(TBitmap& Bitmap, TColor Colour) {
@@ -336,10 +374,13 @@ void ArtisticBrushDab(TBitmap& Bitmap, const TBitmap& Source, int X, int Y, int 
   if (Effect != 8 && pixmix::Is24(Source)) PasteBitmap24(Source, C, -D.Left, -D.Top);
   const TRect all = GraphicRect(C);
   switch (Effect) {
+    case 0: DrawPointillism(C, 8, 6, clNone, all); break;
     case 1: Diffuse24(C, 7, 0, all); break;
     case 2: FiltreSmudge(C, 1, all); break;
     case 3: FiltreOil(C, 1, all); break;
     case 4: FiltreKnife(C, 1, all); break;
+    case 5: FiltreAqua(C, 1, true, false, all); break;
+    case 6: FiltrePastels(C, 5, false, false, all); break;
     case 7:
       TransformRipple(C, 7, 7, false, all);
       TransformRipple(C, 7, 7, true, all);

@@ -14,6 +14,11 @@ extern int RainbowHue;
 // The hue after RainbowHue at full saturation and value; then steps RainbowHue.
 TColor NextRainbowColor();
 
+// A grey tip of (2 Radius + 1)² pixels, 0 painting fully, 255 not at all:
+// Shape 0 square, 1 round (soft above radius 20), 2 diagonal line, 3 hard round.
+void MakeBrushTip(TBitmap& Bitmap, int Shape, int Radius);
+// A black antialiased ellipse inscribed in Rect, filled and outlined.
+void FillEllipseTip(TBitmap& Bitmap, TRect Rect);
 // Full size of the diagonal gradient, white at the top left and black at the
 // bottom right, meeting in Colour on the diagonal, then blurred.
 void MakeBevelBrushTip(TBitmap& Bitmap, TColor Colour);

@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/Numerics.h"
 #include "raster/effects/Distortions24.h"
+#include "raster/effects/GreyMasks24.h"
 #include "raster/effects/RankFilters24.h"
 #include "raster/kernels/Blur24.h"
 #include "raster/kernels/Convolution.h"
@@ -107,6 +108,21 @@ std::vector<ChainCase> Chains() {
          Threshold24(b, 77, clBlack, clWhite, r);
          FillThroughMask24(e, GraphicRect(e), b, 0, 0, r, clBlack, 77);
        }},
+      {"Contours", [](TBitmap& b, const TBitmap&, TRect r) { FiltreContours(b, 5, r, true); },
+       [](TBitmap& b, const TBitmap&, TRect r) {
+         ApplyFilterMatrix(b, EdgeMatrix(5 - 33), 100, 0, r);
+         Invert24(b, r);
+         Grayscale24(b, r);
+         AntialiasMask(b, r, 33);
+       }},
+      {"ContoursCouleurs", [](TBitmap& b, const TBitmap& bf, TRect r) { FiltreContoursCouleurs(b, bf, r); },
+       [](TBitmap& b, const TBitmap& bf, TRect r) {
+         TBitmap e = EdgeMaskByHand(b, 7, true, r);
+         AntialiasMask(e, r, 33);
+         TintToColor24(b, clWhite, 100, r);
+         PasteRegionMaskedOpacity24(bf, GraphicRect(bf), b, 0, 0, r, 100, &e);
+         Saturation24(b, 77, r);
+       }},
       {"Fragmenter", [](TBitmap& b, const TBitmap& bf, TRect r) { FiltreFragmenter(b, bf, r); },
        [](TBitmap& b, const TBitmap& bf, TRect r) {
          PasteRegionOpacity24(bf, GraphicRect(bf), b, -4, -4, r, 33);
@@ -197,6 +213,22 @@ std::vector<RandomCase> RandomRecipes() {
       {"Crystal", [](TBitmap& b, TRect r) { FiltreCrystal(b, 5, r); }},
       {"Knife", [](TBitmap& b, TRect r) { FiltreKnife(b, 4, r); }},
       {"Oil", [](TBitmap& b, TRect r) { FiltreOil(b, 4, r); }},
+      {"Craie", [](TBitmap& b, TRect r) { FiltreCraie(b, r); }},
+      {"Brume", [](TBitmap& b, TRect r) { FiltreBrume(b, clBlue, 60, r); }},
+      {"PhotoAncienne", [](TBitmap& b, TRect r) { FiltrePhotoAncienne(b, r); }},
+      {"Aqua", [](TBitmap& b, TRect r) { FiltreAqua(b, 3, false, false, r); }},
+      {"AquaWideEdges", [](TBitmap& b, TRect r) { FiltreAqua(b, 3, true, true, r); }},
+      {"IndiaInk", [](TBitmap& b, TRect r) { FiltreIndiaInk(b, 7, 100, r); }},
+      {"Charcoal", [](TBitmap& b, TRect r) { FiltreCharcoal(b, 90, 200, false, false, r); }},
+      {"CharcoalSanguine", [](TBitmap& b, TRect r) { FiltreCharcoal(b, 90, 200, true, true, r); }},
+      {"BlackPencil", [](TBitmap& b, TRect r) { FiltreBlackPencil(b, Scene(), 5, 6, true, r); }},
+      {"ColorPencil", [](TBitmap& b, TRect r) { FiltreColorPencil(b, Scene(), 8, r); }},
+      {"Pastels", [](TBitmap& b, TRect r) { FiltrePastels(b, 6, true, true, r); }},
+      {"PastelsPlain", [](TBitmap& b, TRect r) { FiltrePastels(b, 6, false, false, r); }},
+      {"Comics", [](TBitmap& b, TRect r) { FiltreComics(b, 80, 120, true, true, r); }},
+      {"ComicsPlain", [](TBitmap& b, TRect r) { FiltreComics(b, 80, 120, false, false, r); }},
+      {"RandomStrokes", [](TBitmap& b, TRect r) { DrawRandomStrokes(b, 6, 20, 3, 0, 255, clRed, false, r); }},
+      {"ToneStrokes", [](TBitmap& b, TRect r) { DrawToneStrokes(Scene(), b, 6, 3, 20, 5, true, 1, r); }},
   };
 }
 
@@ -232,4 +264,107 @@ TEST(ArtisticFilters, SmudgeAndCrystalKeepAUniformPictureUniform) {
     run(b);
     EXPECT_TRUE(SamePixels(b, Filled(25, 21, RGB(10, 200, 99))));
   }
+}
+
+TEST(FiltreContours, LevelNineLeavesFlatAreasWhite) {
+  TBitmap b = Filled(24, 20, RGB(40, 90, 160));
+  for (int y = 5; y < 15; ++y)
+    for (int x = 12; x < 24; ++x) b.SetPixel(x, y, RGB(200, 30, 30));
+  FiltreContours(b, 9, UnboundedRect, false);
+  EXPECT_EQ(b.GetPixel(3, 10), clWhite);
+  EXPECT_EQ(b.GetPixel(18, 10), clWhite);
+  EXPECT_NE(b.GetPixel(12, 10), clWhite);
+}
+
+namespace {
+
+bool AllNeutralGrey(const TBitmap& b) {
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x) {
+      const TColor c = b.GetPixel(x, y);
+      if (GetRValue(c) != GetGValue(c) || GetGValue(c) != GetBValue(c)) return false;
+    }
+  return true;
+}
+
+TBitmap Seeded(uint64_t seed, const std::function<void(TBitmap&)>& run, TBitmap b = Scene()) {
+  FixedClock clock(seed);
+  RandSeed = uint32_t(seed);
+  run(b);
+  return b;
+}
+
+}  // namespace
+
+TEST(FiltreCharcoal, PlainCharcoalIsGreyAndSanguineIsWarm) {
+  const TBitmap plain = Seeded(3, [](TBitmap& b) { FiltreCharcoal(b, 90, 200, false, false, UnboundedRect); });
+  EXPECT_TRUE(AllNeutralGrey(plain));
+  const TBitmap red = Seeded(3, [](TBitmap& b) { FiltreCharcoal(b, 90, 200, true, false, UnboundedRect); });
+  for (int y = 0; y < red.Height(); ++y)
+    for (int x = 0; x < red.Width(); ++x) {
+      const TColor c = red.GetPixel(x, y);
+      ASSERT_TRUE(GetRValue(c) >= GetGValue(c) && GetGValue(c) >= GetBValue(c)) << x << "," << y;
+    }
+}
+
+TEST(FiltreBlackPencil, DrawsInGreysOnly) {
+  for (bool outline : {false, true}) {
+    const TBitmap b = Seeded(11, [&](TBitmap& p) { FiltreBlackPencil(p, Scene(), 6, 9, outline, UnboundedRect); });
+    EXPECT_TRUE(AllNeutralGrey(b)) << outline;
+    EXPECT_FALSE(SamePixels(b, Filled(b.Width(), b.Height(), clWhite))) << outline;
+  }
+}
+
+TEST(FiltreColorPencil, StrengthAboveTwentyActsAsTwenty) {
+  const TBitmap a = Seeded(21, [](TBitmap& b) { FiltreColorPencil(b, Scene(), 25, UnboundedRect); });
+  const TBitmap b = Seeded(21, [](TBitmap& p) { FiltreColorPencil(p, Scene(), 20, UnboundedRect); });
+  EXPECT_TRUE(SamePixels(a, b));
+  const TBitmap c = Seeded(21, [](TBitmap& p) { FiltreColorPencil(p, Scene(), 0, UnboundedRect); });
+  const TBitmap d = Seeded(21, [](TBitmap& p) { FiltreColorPencil(p, Scene(), 1, UnboundedRect); });
+  EXPECT_TRUE(SamePixels(c, d));
+}
+
+TEST(FiltreBrume, NoOpacityChangesNothing) {
+  const TBitmap b = Seeded(4, [](TBitmap& p) { FiltreBrume(p, clRed, 0, UnboundedRect); });
+  EXPECT_TRUE(SamePixels(b, Scene()));
+}
+
+TEST(DrawRandomStrokes, StrokesOnlyWithinTheGreyRangeAndTheRectangle) {
+  // Nothing is in range: no stroke at all.
+  const TBitmap none = Seeded(6, [](TBitmap& b) { DrawRandomStrokes(b, 5, 1, 2, 256, 300, clRed, true, UnboundedRect); });
+  EXPECT_TRUE(SamePixels(none, Scene()));
+  const TBitmap white = Filled(40, 40, clWhite);
+  const TRect r{10, 10, 30, 30};
+  const TBitmap b = Seeded(6, [&](TBitmap& p) { DrawRandomStrokes(p, 5, 10, 2, 0, 255, clBlack, false, r); }, white);
+  EXPECT_TRUE(AllNeutralGrey(b));
+  int inside = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const bool in = x >= 10 && x < 30 && y >= 10 && y < 30;
+      if (!in) {
+        ASSERT_EQ(b.GetPixel(x, y), clWhite) << x << "," << y;
+      }
+      inside += in && b.GetPixel(x, y) != clWhite;
+    }
+  EXPECT_GT(inside, 20);
+}
+
+TEST(DrawToneStrokes, DarkPixelsGetMoreStrokesAndAZeroStepIsSafe) {
+  auto strokes = [](TColor sourceColour, int step) {
+    const TBitmap source = Filled(60, 60, sourceColour);
+    TBitmap target = Filled(60, 60, clWhite);
+    RandSeed = 9;
+    DrawToneStrokes(source, target, 4, 2, step, 8, false, 2, UnboundedRect);
+    return target;
+  };
+  const TBitmap dark = strokes(RGB(20, 20, 20), 33), light = strokes(RGB(200, 200, 200), 33);
+  auto darkness = [](const TBitmap& b) {
+    long sum = 0;
+    for (int y = 0; y < b.Height(); ++y)
+      for (int x = 0; x < b.Width(); ++x) sum += 255 - GetRValue(b.GetPixel(x, y));
+    return sum;
+  };
+  EXPECT_GT(darkness(dark), 4 * darkness(light));
+  EXPECT_GT(darkness(light), 0);
+  EXPECT_GT(darkness(strokes(RGB(20, 20, 20), 0)), 0);
 }

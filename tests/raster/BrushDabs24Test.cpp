@@ -10,6 +10,8 @@
 #include "RasterTestUtil.h"
 #include "platform/Numerics.h"
 #include "raster/effects/Distortions24.h"
+#include "raster/effects/Gradients24.h"
+#include "raster/kernels/GBlur.h"
 #include "raster/kernels/Filtres24.h"
 #include "raster/pixels/BmpData24.h"
 #include "raster/pixels/ColorUtils.h"
@@ -364,5 +366,67 @@ TEST(Dabs, NoStrengthOrOpacityDoesNothing) {
     TBitmap b = before;
     dab(b);
     EXPECT_TRUE(SamePixels(b, before)) << name;
+  }
+}
+
+TEST(MakeBrushTip, RadiusTwentyIsHardAndTwentyOneSoft) {
+  TBitmap hard, soft;
+  MakeBrushTip(hard, 1, 20);
+  MakeBrushTip(soft, 1, 21);
+  TBitmap hardByHand, softByHand;
+  NewBitmap24(hardByHand, 41, 41, clWhite);
+  FillEllipseTip(hardByHand, TRect{1, 1, 40, 40});
+  GaussianBlurMask(hardByHand, 1, UnboundedRect);
+  NewBitmap24(softByHand, 43, 43, clWhite);
+  FillRadialGradient(softByHand, clBlack, 21, 21, 17, 57, UnboundedRect);
+  GaussianBlurMask(softByHand, 3, UnboundedRect);
+  EXPECT_TRUE(SamePixels(hard, hardByHand)) << FirstDifference(hard, hardByHand);
+  EXPECT_TRUE(SamePixels(soft, softByHand)) << FirstDifference(soft, softByHand);
+  // The hard edge turns from black to white within a few pixels, the soft one over many.
+  auto ramp = [](const TBitmap& t) {
+    int n = 0;
+    for (int x = 0; x < t.Width(); ++x) {
+      const int v = GetRValue(t.GetPixel(x, t.Height() / 2));
+      n += v > 30 && v < 225;
+    }
+    return n;
+  };
+  EXPECT_LE(ramp(hard), 6);
+  EXPECT_GE(ramp(soft), 10);
+  EXPECT_EQ(hard.GetPixel(20, 20) & 0xFF, 0);
+  TBitmap three;
+  MakeBrushTip(three, 3, 30);
+  EXPECT_EQ(three.Width(), 61);
+  EXPECT_EQ(three.GetPixel(0, 0), clWhite);
+  EXPECT_EQ(three.GetPixel(30, 30) & 0xFF, 0);
+}
+
+TEST(MakeBrushTip, SquareAndDiagonal) {
+  TBitmap square(5, 5, pf8bit);
+  MakeBrushTip(square, 0, 3);
+  EXPECT_TRUE(SamePixels(square, Filled(7, 7, clBlack)));
+  TBitmap diagonal;
+  MakeBrushTip(diagonal, 2, 15);  // k = 1, a 2-pixel line from (1, 29) to (29, 1)
+  EXPECT_EQ(diagonal.Width(), 31);
+  EXPECT_EQ(diagonal.GetPixel(0, 0), clWhite);
+  EXPECT_EQ(diagonal.GetPixel(30, 30), clWhite);
+  EXPECT_LT(GetRValue(diagonal.GetPixel(15, 15)), 128);
+  EXPECT_LT(GetRValue(diagonal.GetPixel(5, 25)), 128);
+}
+
+TEST(ArtisticBrushDab, EveryEffectStaysInsideTheDisc) {
+  const TBitmap before = Numbered(40, 40, 30);
+  for (int effect : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 100, 101, 55}) {
+    TBitmap b = before;
+    RandSeed = 1;
+    ArtisticBrushDab(b, before, 20, 20, 12, 100, effect, UnboundedRect, clRed, clYellow);
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 40; ++x)
+        if (!InDisc(x, y, 20, 20, 12)) {
+          ASSERT_EQ(b.GetPixel(x, y), before.GetPixel(x, y)) << effect << " at " << x << "," << y;
+        }
+    if (effect != 55) {
+      EXPECT_FALSE(SamePixels(b, before)) << effect;
+    }
   }
 }
