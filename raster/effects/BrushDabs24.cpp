@@ -120,10 +120,7 @@ void FillEllipseTip(TBitmap& Bitmap, TRect Rect) {
 void MakeBrushTip(TBitmap& Bitmap, int Shape, int Radius) {
   Radius = std::max(Radius, 0);
   const int s = 2 * Radius + 1;
-  const bool black = Shape == 0;
-  Bitmap.Clear();
-  Bitmap.SetPixelFormat(pf24bit);
-  NewBitmap24(Bitmap, s, s, black ? clBlack : clWhite);
+  NewBitmap24(Bitmap, s, s, Shape == 0 ? clBlack : clWhite);
   const TRect all = GraphicRect(Bitmap);
   if (Shape == 1 && Radius > 20) {
     FillRadialGradient(Bitmap, clBlack, Radius, Radius, Radius - 4, 57, all);
