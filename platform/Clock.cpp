@@ -16,6 +16,8 @@ uint64_t TickCount64() {
 }
 
 uint64_t PerformanceCounter() {
+  // A test clock also drives the random seed, so clock-seeded effects repeat.
+  if (TestClock()) return TestClock()();
   using namespace std::chrono;
   return uint64_t(duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
 }

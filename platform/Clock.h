@@ -7,5 +7,6 @@
 uint64_t TickCount64();
 // A high-resolution counter (nanoseconds); its low bits seed the random generator.
 uint64_t PerformanceCounter();
-// Replaces the millisecond clock (nullptr restores the real one).
+// Replaces the millisecond clock, and the high-resolution counter with the
+// same values (nullptr restores the real ones).
 void SetClockForTests(std::function<uint64_t()> clock);
