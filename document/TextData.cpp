@@ -1,0 +1,96 @@
+#include "document/TextData.h"
+
+#include <algorithm>
+
+#include "document/StoredStrings.h"
+#include "platform/Exceptions.h"
+
+std::function<void(TLayerItem& Layer)> UpdateTextLayerHook;
+
+namespace {
+
+template <class T>
+T Clamped(T V, int Lo, int Hi) {
+  return T(std::clamp<int64_t>(V, Lo, Hi));
+}
+
+}  // namespace
+
+void TTextData::Assign(const TLayerData* Source) {
+  if (const auto* Text = dynamic_cast<const TTextData*>(Source); Text && Text != this) *this = *Text;
+}
+
+void TTextData::SaveToStream(TStream& S) const {
+  WriteU8(S, Reserved1);
+  WriteStoredString(S, FontName);
+  WriteI16LE(S, FontSize);
+  WriteI16LE(S, FontType);
+  WriteI32LE(S, TextColor);
+  WriteI16LE(S, Alignment);
+  WriteI16LE(S, SpacingX);
+  WriteU8(S, FontStyle);
+  WriteI16LE(S, Angle);
+  WriteI16LE(S, SpacingY);
+  WriteU8(S, Smooth);
+  WriteU8(S, Outline);
+  WriteI32LE(S, Opacity);
+  WriteU8(S, Shadow);
+  WriteI32LE(S, ShadowColor);
+  WriteI32LE(S, ShadowDX);
+  WriteI32LE(S, ShadowDY);
+  WriteI32LE(S, ShadowOpacity);
+  WriteI32LE(S, ShadowBlur);
+  WriteU8(S, ShadowDiffusion);
+  WriteI32LE(S, OutlineColor);
+  WriteI32LE(S, Blur);
+  WriteU8(S, Negative);
+  WriteU8(S, Bevel);
+  WriteU8(S, UsePattern);
+  WriteStoredString(S, PatternFile);
+  WriteI32LE(S, int32_t(Lines.size()));
+  for (const std::string& Line : Lines) WriteStoredString(S, Line);
+  WriteI32LE(S, Reserved2);
+  WriteI32LE(S, Reserved3);
+}
+
+void TTextData::LoadFromStream(TStream& S) {
+  // Read into a copy so that a damaged record leaves the data as it was.
+  TTextData D;
+  D.Reserved1 = ReadU8(S);
+  D.FontName = ReadStoredString(S);
+  D.FontSize = Clamped(ReadI16LE(S), 6, 999);
+  D.FontType = ReadI16LE(S);
+  D.TextColor = ReadI32LE(S);
+  D.Alignment = Clamped(ReadI16LE(S), 0, 2);
+  D.SpacingX = Clamped(ReadI16LE(S), -50, 50);
+  D.FontStyle = ReadU8(S) & 0x0F;
+  D.Angle = Clamped(ReadI16LE(S), -180, 180);
+  D.SpacingY = Clamped(ReadI16LE(S), -50, 50);
+  D.Smooth = ReadU8(S);
+  D.Outline = ReadU8(S);
+  D.Opacity = Clamped(ReadI32LE(S), 0, 100);
+  D.Shadow = ReadU8(S);
+  D.ShadowColor = ReadI32LE(S);
+  D.ShadowDX = Clamped(ReadI32LE(S), -50, 50);
+  D.ShadowDY = Clamped(ReadI32LE(S), -50, 50);
+  D.ShadowOpacity = Clamped(ReadI32LE(S), 10, 100);
+  D.ShadowBlur = Clamped(ReadI32LE(S), 0, 6);
+  D.ShadowDiffusion = ReadU8(S);
+  D.OutlineColor = ReadI32LE(S);
+  D.Blur = Clamped(ReadI32LE(S), 0, 2);
+  D.Negative = ReadU8(S);
+  D.Bevel = ReadU8(S);
+  D.UsePattern = ReadU8(S);
+  D.PatternFile = ReadStoredString(S);
+  const int32_t Count = ReadI32LE(S);
+  // Each line takes at least its 4-byte length.
+  if (Count > S.Remaining() / 4) throw EReadError("Text line count out of range");
+  for (int32_t i = 0; i < Count; ++i) D.Lines.push_back(ReadStoredString(S));
+  D.Reserved2 = ReadI32LE(S);
+  D.Reserved3 = ReadI32LE(S);
+  *this = std::move(D);
+}
+
+void TTextData::Render(TLayerItem& Item) {
+  if (Item.Image.Empty() && UpdateTextLayerHook) UpdateTextLayerHook(Item);
+}

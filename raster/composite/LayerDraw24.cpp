@@ -1,0 +1,251 @@
+#include "raster/composite/LayerDraw24.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/Numerics.h"
+#include "raster/composite/LayerMerge24.h"
+#include "raster/kernels/Blur24.h"
+#include "raster/kernels/Filtres24.h"
+#include "raster/kernels/GBlur.h"
+#include "raster/pixels/BmpData24.h"
+#include "raster/pixels/Paste24.h"
+#include "raster/pixels/RectUtils.h"
+#include "raster/resample/ScaledPaste24.h"
+
+namespace {
+
+const TBitmap* UsableMask(const TBitmap* Mask) { return Mask && !Mask->Empty() ? Mask : nullptr; }
+
+// Mask byte at a view position mapped onto the mask's own pixels; 0 (opaque)
+// for a layer without mask.
+struct TScaledMaskReader {
+  const TBitmap* Mask;
+  std::vector<int> Columns;
+  double ScaleY = 1;
+  int Top = 0;
+  TScaledMaskReader(const TBitmap* M, const TRect& ViewRect, const TRect& Update) : Mask(UsableMask(M)) {
+    if (!Mask) return;
+    const double sx = double(ViewRect.Width()) / Mask->Width();
+    ScaleY = double(ViewRect.Height()) / Mask->Height();
+    Top = ViewRect.Top;
+    for (int x = Update.Left; x < Update.Right; ++x)
+      Columns.push_back(std::min(int(Trunc((x - ViewRect.Left) / sx)), Mask->Width() - 1));
+  }
+  const uint8_t* Row(int y) const {
+    if (!Mask) return nullptr;
+    return Mask->ScanLine(std::min(int(Trunc((y - Top) / ScaleY)), Mask->Height() - 1));
+  }
+};
+
+}  // namespace
+
+void PasteLayerBitmap(const TBitmap& Source, TBitmap& Dest, int X, int Y, TRect ClipRect) {
+  PasteRegion24(Source, UnboundedRect, Dest, X, Y, ClipRect);
+}
+
+void DrawLayer(const TBitmap& Colour, TBitmap& Dest, int X, int Y, TRect ClipRect, int Opacity, const TBitmap* Mask,
+               TBlendMode Mode) {
+  if (Mode == 0) DrawLayerNormal(Colour, Dest, X, Y, ClipRect, Opacity, Mask);
+  else BlendRegion24(Colour, UnboundedRect, Dest, X, Y, ClipRect, Opacity, UsableMask(Mask), Mode);
+}
+
+void DrawLayerNormal(const TBitmap& Colour, TBitmap& Dest, int X, int Y, TRect ClipRect, int Opacity,
+                     const TBitmap* Mask) {
+  if (const TBitmap* M = UsableMask(Mask)) PasteRegionMaskedOpacity24(Colour, UnboundedRect, Dest, X, Y, ClipRect, Opacity, M);
+  else if (Colour.Transparent())
+    PasteRegionKeyColor24(Colour, UnboundedRect, Dest, X, Y, ClipRect, Opacity, Colour.TransparentColor(), 0);
+  else PasteRegionOpacity24(Colour, UnboundedRect, Dest, X, Y, ClipRect, Opacity);
+}
+
+void MergeLayerIntoLayer(const TBitmap& SrcColour, const TBitmap* SrcMask, TBlendMode Mode, TBitmap& DstColour,
+                         TBitmap* DstMask, int X, int Y, TRect ClipRect, int Opacity) {
+  MergeLayerRegionBlend(SrcColour, UsableMask(SrcMask), UnboundedRect, Mode, DstColour, DstMask, X, Y, ClipRect,
+                        Opacity);
+}
+
+void DrawLayerScaled(const TBitmap& Colour, TBitmap& Dest, TRect DestRect, TRect ClipRect, int Opacity,
+                     const TBitmap* Mask, TBlendMode Mode) {
+  if (Mode == 0) DrawLayerScaledNormal(Colour, Dest, DestRect, ClipRect, Opacity, Mask);
+  else StretchBlendRegion24(Colour, GraphicRect(Colour), Dest, DestRect, ClipRect, Opacity, UsableMask(Mask), Mode);
+}
+
+void DrawLayerScaledNormal(const TBitmap& Colour, TBitmap& Dest, TRect DestRect, TRect ClipRect, int Opacity,
+                           const TBitmap* Mask) {
+  const TRect SR = GraphicRect(Colour);
+  if (const TBitmap* M = UsableMask(Mask)) StretchRegionMaskedOpacity24(Colour, SR, Dest, DestRect, ClipRect, Opacity, M);
+  else if (Colour.Transparent())
+    StretchRegionKeyColor24(Colour, SR, Dest, DestRect, ClipRect, Opacity, Colour.TransparentColor(), 0);
+  else StretchRegionOpacity24(Colour, SR, Dest, DestRect, ClipRect, Opacity);
+}
+
+void DrawLayerTransformed(const TBitmap& Colour, TBitmap& Dest, TRect Rect, TRect ClipRect,
+                          TTransformation& Transformation, int Opacity, const TBitmap* Mask, TBlendMode Mode) {
+  TransformBlendRegion24(Colour, Dest, Rect, ClipRect, Transformation, Opacity, UsableMask(Mask), Mode);
+}
+
+void StretchDrawNearest(const TBitmap& Source, TBitmap& Dest, TRect DestRect, TRect ClipRect) {
+  StretchRegion24(Source, GraphicRect(Source), Dest, DestRect, ClipRect);
+}
+
+void StretchDrawHalftone(const TBitmap& Source, TBitmap& Dest, TRect DestRect, TRect ClipRect) {
+  StretchRegionHalftone24(Source, GraphicRect(Source), Dest, DestRect, ClipRect);
+}
+
+void DrawColorLayer(TBitmap& Dest, TColor Colour, int Opacity, bool Invert, TRect Rect, TBlendMode Mode) {
+  if (Mode == 0) DrawColorLayerNormal(Dest, Colour, Opacity, Invert, Rect);
+  else BlendColorRect24(Colour, Invert ? -Opacity : Opacity, Dest, Mode, Rect);
+}
+
+void DrawColorLayerNormal(TBitmap& Dest, TColor Colour, int Opacity, bool Invert, TRect Rect) {
+  TintToColor24(Dest, Colour, Invert ? -Opacity : Opacity, Rect);
+}
+
+void MergeColorLayerIntoLayer(TColor Colour, TBlendMode Mode, TBitmap& LayerColour, TBitmap* LayerMask, bool Invert,
+                              TRect Rect, int Opacity) {
+  FillLayerColorBlend(Colour, Mode, LayerColour, LayerMask, Rect, Invert ? -Opacity : Opacity);
+}
+
+void DrawAdjustmentLayer(TBitmap& Dest, const TAdjustParams& Adjustment, int Amount, TRect Rect) {
+  const TAdjustParams A = Adjustment;
+  ClipRectToGraphic(Rect, Dest);
+  if (Rect.IsEmpty()) return;
+  if (A.Brightness != 0) Brightness24(Dest, A.Brightness * Amount / 100, Rect);
+  if (A.Contrast != 0) Contrast24(Dest, A.Contrast * Amount / 100, Rect);
+  if (A.Saturation != 0) Saturation24(Dest, A.Saturation * Amount / 100, Rect);
+  if (A.Hue != 0) ShiftHue24(Dest, A.Hue * Amount / 100, Rect);
+  if (A.Gamma != 1.0) Gamma24(Dest, (A.Gamma - 1) * Amount / 100 + 1, Rect);
+}
+
+void GrayscaleRect(TBitmap& Bitmap, TRect Rect) { Grayscale24(Bitmap, Rect); }
+
+void TilePatternRect(const TBitmap& Pattern, TBitmap& Dest, int X, int Y, TRect Rect, int Opacity) {
+  FillPatternOpacity24(Pattern, Dest, X, Y, Rect, Opacity);
+}
+
+void GetLayerShadowRect(const TRect& LayerRect, const TShadowParams& Shadow, TRect& ShadowRect) {
+  ShadowRect = LayerRect;
+  InflateRect(ShadowRect, Shadow.Blur, Shadow.Blur);
+  OffsetRect(ShadowRect, Shadow.DX, Shadow.DY);
+}
+
+void MakeLayerShadowMask(const TBitmap& LayerMask, TBitmap& ShadowMask, int Width, int Height,
+                         const TShadowParams& Shadow) {
+  const TShadowParams S = Shadow;
+  const int Blur = std::max(S.Blur, 0);
+  NewBitmap24(ShadowMask, Width + 2 * Blur, Height + 2 * Blur, clWhite);
+  // A layer without mask is opaque over its whole picture.
+  TBitmap Opaque;
+  const TBitmap* M = UsableMask(&LayerMask);
+  if (!M) {
+    NewBitmap24(Opaque, Width, Height, clBlack);
+    M = &Opaque;
+  }
+  PasteLayerBitmap(*M, ShadowMask, Blur, Blur, UnboundedRect);
+  if (S.Noise) BlurShadowMaskNoisy(ShadowMask, Blur, UnboundedRect);
+  else BlurShadowMask(ShadowMask, Blur, UnboundedRect);
+  FillThroughMask24(*M, UnboundedRect, ShadowMask, Blur - S.DX, Blur - S.DY, UnboundedRect, clWhite, 100);
+}
+
+void DrawLayerShadow(const TBitmap& LayerMask, TBitmap& Dest, TRect LayerRect, TRect LayerViewRect, TRect ShadowRect,
+                     TRect ShadowViewRect, TRect UpdateRect, TRect UpdateViewRect, int Opacity,
+                     const TShadowParams& Shadow) {
+  TShadowParams S = Shadow;
+  ClipRectToGraphic(UpdateViewRect, Dest);
+  if (UpdateViewRect.IsEmpty() || UpdateRect.IsEmpty() || LayerViewRect.IsEmpty() || ShadowViewRect.IsEmpty()) return;
+  if (ShadowViewRect.Width() < ShadowRect.Width() || ShadowViewRect.Height() < ShadowRect.Height()) {
+    const double r = ShadowViewRect.Width() > ShadowViewRect.Height()
+                         ? double(ShadowViewRect.Width()) / ShadowRect.Width()
+                         : double(ShadowViewRect.Height()) / ShadowRect.Height();
+    S.DX = int(Trunc(S.DX * r));
+    S.DY = int(Trunc(S.DY * r));
+    if (S.Blur > 0) S.Blur = std::max(int(Trunc(S.Blur * r)), 1);
+    LayerRect = Bounds(int(Trunc(LayerRect.Left * r)), int(Trunc(LayerRect.Top * r)), LayerViewRect.Width(),
+                       LayerViewRect.Height());
+    GetLayerShadowRect(LayerRect, S, ShadowRect);
+    ShadowViewRect = Bounds(ShadowViewRect.Left, ShadowViewRect.Top, ShadowRect.Width(), ShadowRect.Height());
+    UpdateRect = Bounds(int(Trunc(UpdateRect.Left * r)), int(Trunc(UpdateRect.Top * r)), UpdateViewRect.Width(),
+                        UpdateViewRect.Height());
+  }
+  if (!IntersectRect(UpdateViewRect, UpdateViewRect, ShadowViewRect)) return;
+  if (!IntersectRect(UpdateRect, UpdateRect, ShadowRect)) return;
+  const int Blur = std::max(S.Blur, 0);
+  TBitmap M;
+  NewBitmap24(M, ShadowRect.Width(), ShadowRect.Height(), clWhite);
+  TRect Work = UpdateRect;
+  InflateRect(Work, Blur, Blur);
+  OffsetRect(Work, -ShadowRect.Left, -ShadowRect.Top);
+  const TRect Placed = Bounds(Blur, Blur, LayerRect.Width(), LayerRect.Height());
+  if (const TBitmap* LM = UsableMask(&LayerMask)) {
+    StretchDrawNearest(*LM, M, Placed, Work);
+  } else {
+    TRect R;
+    if (IntersectRect(R, Placed, Work)) {
+      TBitmap Opaque;
+      NewBitmap24(Opaque, R.Width(), R.Height(), clBlack);
+      PasteBitmap24(Opaque, M, R.Left, R.Top);
+    }
+  }
+  if (S.Noise) BlurShadowMaskNoisy(M, Blur, Work);
+  else BlurShadowMask(M, Blur, Work);
+  DrawShadowMask(LayerMask, M, Dest, LayerViewRect, ShadowViewRect, UpdateViewRect, S.Color,
+                 Opacity * (S.Opacity & 0xFF) / 100);
+}
+
+void BlurShadowMask(TBitmap& Mask, int Radius, TRect Rect) {
+  if (Radius <= 0) return;
+  if (Radius == 1) BoxBlur3x3(Mask, Rect);
+  else GaussianBlurMask(Mask, Radius / 2, Rect);
+}
+
+void BlurShadowMaskNoisy(TBitmap& Mask, int Radius, TRect Rect) {
+  if (Radius <= 0) return;
+  BlurShadowMask(Mask, Radius, Rect);
+  AddMaskNoise(Mask, 133, Rect);
+}
+
+void AddMaskNoise(TBitmap& Mask, int Amount, TRect Rect) {
+  if (Amount <= 0 || Mask.PixelFormat() != pf24bit) return;
+  ClipRectToGraphic(Rect, Mask);
+  if (Rect.IsEmpty()) return;
+  Randomize();
+  const int Half = Amount / 2;
+  for (int y = Rect.Top; y < Rect.Bottom; ++y) {
+    uint8_t* p = Mask.ScanLine(y) + 3 * Rect.Left;
+    for (int x = Rect.Left; x < Rect.Right; ++x, p += 3) {
+      if (p[0] == 255) continue;
+      const uint8_t v = uint8_t(std::clamp(p[0] + Random(Amount) - Half, 0, 255));
+      p[0] = p[1] = p[2] = v;
+    }
+  }
+}
+
+void DrawShadowMask(const TBitmap& LayerMask, const TBitmap& ShadowMask, TBitmap& Dest, TRect LayerViewRect,
+                    TRect ShadowViewRect, TRect UpdateViewRect, TColor Colour, int Percent) {
+  ClipRectToGraphic(UpdateViewRect, Dest);
+  if (UpdateViewRect.IsEmpty() || ShadowMask.Empty() || ShadowViewRect.IsEmpty() || Dest.PixelFormat() != pf24bit)
+    return;
+  const TPixel24 C = ColorToPixel24(Colour);
+  const TScaledMaskReader Shadow(&ShadowMask, ShadowViewRect, UpdateViewRect);
+  const bool HasLayer = !LayerViewRect.IsEmpty();
+  const TScaledMaskReader Layer(HasLayer ? &LayerMask : nullptr, LayerViewRect, UpdateViewRect);
+  for (int y = UpdateViewRect.Top; y < UpdateViewRect.Bottom; ++y) {
+    const uint8_t* s = Shadow.Row(y);
+    const bool InLayerRows = HasLayer && y >= LayerViewRect.Top && y < LayerViewRect.Bottom;
+    const uint8_t* l = InLayerRows ? Layer.Row(y) : nullptr;
+    uint8_t* d = Dest.ScanLine(y);
+    for (int x = UpdateViewRect.Left; x < UpdateViewRect.Right; ++x) {
+      const int i = x - UpdateViewRect.Left;
+      const int sv = s[3 * Shadow.Columns[size_t(i)]];
+      if (sv == 255) continue;
+      int w = 255 - sv;
+      if (InLayerRows && x >= LayerViewRect.Left && x < LayerViewRect.Right) {
+        const int L = l ? l[3 * Layer.Columns[size_t(i)]] : 0;
+        w = (255 - sv) * L / 255;
+      }
+      TPixel24 P = ReadPixel24(d, x);
+      MixPixel24(P, Percent * w / 255, C);
+      WritePixel24(d, x, P);
+    }
+  }
+}

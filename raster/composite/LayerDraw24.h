@@ -1,0 +1,66 @@
+#pragma once
+// Drawing one layer onto a composition: picture layers at the document's scale,
+// at the view's zoom or through a pending transformation, colour and adjustment
+// layers, drop shadows, and the merges of a layer into another. Each routine
+// picks the kernel that fits the blend mode, mask, key colour and opacity.
+// Masks: 0 opaque, 255 transparent; null or empty = none. Opacity 0..100.
+#include "platform/Bitmap.h"
+#include "platform/Types.h"
+#include "raster/composite/BlendModes24.h"
+#include "raster/composite/LayerParams.h"
+#include "raster/resample/Transformations.h"
+
+// X, Y place the layer's top-left pixel in Dest; ClipRect limits the drawing.
+void PasteLayerBitmap(const TBitmap& Source, TBitmap& Dest, int X, int Y, TRect ClipRect);
+// Mode 0 without a mask skips the picture's key colour when it is flagged transparent.
+void DrawLayer(const TBitmap& Colour, TBitmap& Dest, int X, int Y, TRect ClipRect, int Opacity, const TBitmap* Mask,
+               TBlendMode Mode);
+void DrawLayerNormal(const TBitmap& Colour, TBitmap& Dest, int X, int Y, TRect ClipRect, int Opacity,
+                     const TBitmap* Mask);
+void MergeLayerIntoLayer(const TBitmap& SrcColour, const TBitmap* SrcMask, TBlendMode Mode, TBitmap& DstColour,
+                         TBitmap* DstMask, int X, int Y, TRect ClipRect, int Opacity);
+
+// The whole picture stretched onto DestRect (the layer's rectangle at the view's scale).
+void DrawLayerScaled(const TBitmap& Colour, TBitmap& Dest, TRect DestRect, TRect ClipRect, int Opacity,
+                     const TBitmap* Mask, TBlendMode Mode);
+void DrawLayerScaledNormal(const TBitmap& Colour, TBitmap& Dest, TRect DestRect, TRect ClipRect, int Opacity,
+                           const TBitmap* Mask);
+// Every mode, 0 included, through the blended transform kernel: no key colour.
+void DrawLayerTransformed(const TBitmap& Colour, TBitmap& Dest, TRect Rect, TRect ClipRect,
+                          TTransformation& Transformation, int Opacity, const TBitmap* Mask, TBlendMode Mode);
+void StretchDrawNearest(const TBitmap& Source, TBitmap& Dest, TRect DestRect, TRect ClipRect);
+void StretchDrawHalftone(const TBitmap& Source, TBitmap& Dest, TRect DestRect, TRect ClipRect);
+
+// Invert: away from the colour (mode 0) or from the blend result (other modes).
+void DrawColorLayer(TBitmap& Dest, TColor Colour, int Opacity, bool Invert, TRect Rect, TBlendMode Mode);
+void DrawColorLayerNormal(TBitmap& Dest, TColor Colour, int Opacity, bool Invert, TRect Rect);
+void MergeColorLayerIntoLayer(TColor Colour, TBlendMode Mode, TBitmap& LayerColour, TBitmap* LayerMask, bool Invert,
+                              TRect Rect, int Opacity);
+// Brightness, contrast, saturation, hue, then gamma, each scaled by Amount percent.
+void DrawAdjustmentLayer(TBitmap& Dest, const TAdjustParams& Adjustment, int Amount, TRect Rect);
+
+void GrayscaleRect(TBitmap& Bitmap, TRect Rect);
+// Pattern tiled into Rect from the point (X, Y).
+void TilePatternRect(const TBitmap& Pattern, TBitmap& Dest, int X, int Y, TRect Rect, int Opacity);
+
+// The layer's rectangle grown by the blur radius and moved by (DX, DY).
+void GetLayerShadowRect(const TRect& LayerRect, const TShadowParams& Shadow, TRect& ShadowRect);
+// The shadow of a layer as a mask of its own, (Width + 2 blur) x (Height + 2 blur),
+// cleared where the layer itself is opaque.
+void MakeLayerShadowMask(const TBitmap& LayerMask, TBitmap& ShadowMask, int Width, int Height,
+                         const TShadowParams& Shadow);
+// The shadow under a layer into the view buffer Dest. Each pair of rectangles
+// is one in document pixels and one in Dest's; zoomed out, the shadow is
+// computed at the view's scale on the part being redrawn.
+void DrawLayerShadow(const TBitmap& LayerMask, TBitmap& Dest, TRect LayerRect, TRect LayerViewRect, TRect ShadowRect,
+                     TRect ShadowViewRect, TRect UpdateRect, TRect UpdateViewRect, int Opacity,
+                     const TShadowParams& Shadow);
+// Radius 1: 3 x 3 mean; 2 or more: Gaussian of Radius div 2.
+void BlurShadowMask(TBitmap& Mask, int Radius, TRect Rect);
+// The blur, then grain of 133.
+void BlurShadowMaskNoisy(TBitmap& Mask, int Radius, TRect Rect);
+// Reseeds the random generator from the clock; pixels at 255 stay.
+void AddMaskNoise(TBitmap& Mask, int Amount, TRect Rect);
+// The colour mixed into Dest through the shadow mask, hidden where the layer is opaque.
+void DrawShadowMask(const TBitmap& LayerMask, const TBitmap& ShadowMask, TBitmap& Dest, TRect LayerViewRect,
+                    TRect ShadowViewRect, TRect UpdateViewRect, TColor Colour, int Percent);

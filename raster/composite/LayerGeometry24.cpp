@@ -1,0 +1,158 @@
+#include "raster/composite/LayerGeometry24.h"
+
+#include <cstring>
+
+#include "raster/pixels/AlphaSplit.h"
+#include "raster/pixels/BitmapUtils.h"
+#include "raster/pixels/BmpData24.h"
+#include "raster/pixels/FilterEvent.h"
+#include "raster/pixels/Paste24.h"
+#include "raster/pixels/RectUtils.h"
+#include "raster/pixels/ScanMan.h"
+#include "raster/resample/Rotation24.h"
+
+namespace {
+
+bool Is24(const TBitmap& B) { return B.PixelFormat() == pf24bit && !B.Empty(); }
+
+struct TProgressPassesReset {
+  ~TProgressPassesReset() { SetProgressPasses(1); }
+};
+
+}  // namespace
+
+bool IsMaskAllOpaque(const TBitmap& Mask) {
+  if (Mask.PixelFormat() != pf24bit) return false;
+  for (int y = 0; y < Mask.Height(); ++y) {
+    const uint8_t* p = Mask.ScanLine(y);
+    for (int x = 0; x < Mask.Width(); ++x, p += 3)
+      if (*p != 0) return false;
+  }
+  return true;
+}
+
+bool IsMaskPixelTransparent(const TBitmap& Mask, int X, int Y) {
+  if (!Is24(Mask) || X < 0 || Y < 0 || X >= Mask.Width() || Y >= Mask.Height()) return false;
+  return Mask.ScanLine(Y)[3 * X] == 255;
+}
+
+void NewLayerBitmap(TBitmap& Bitmap, int Width, int Height, TColor Colour) { NewBitmap24(Bitmap, Width, Height, Colour); }
+
+void ClipMaskByMask(TBitmap& Target, const TBitmap* Mask) {
+  if (!Mask || Mask->Empty()) return;
+  FillColorInMaskRange24(*Mask, UnboundedRect, Target, 0, 0, UnboundedRect, clWhite, 255, 255);
+}
+
+void ExpandLayerBitmap(TBitmap* Graphic, int Width, int Height, int X, int Y) {
+  if (!Graphic || Graphic->Empty()) return;
+  TBitmap Old;
+  CopyBitmap24(*Graphic, Old);
+  NewBitmap24(*Graphic, Width, Height, clWhite);
+  PasteBitmap24(Old, *Graphic, X, Y);
+}
+
+void TransformBitmapSmoothed(const TBitmap& Source, TBitmap& Dest, TTransformation& Transformation, bool Smooth,
+                             bool ForMask) {
+  TransformBitmap(Source, Dest, Transformation,
+                  ForMask ? SamplingModeBilinear(Smooth) : SamplingModeBicubic(Smooth));
+}
+
+void TransformLayerBitmaps(TBitmap& Colour, TBitmap& Mask, TTransformation& Transformation) {
+  TProgressPassesReset Reset;
+  SetProgressPasses(3);
+  Transformation.MoveToOrigin();
+  TRect B;
+  Transformation.GetTransformedBounds(B);
+  TBitmap T;
+  NewBitmap24(T, B.Width(), B.Height(), clWhite);
+  if (Mask.Empty()) NewBitmap24(Mask, Colour.Width(), Colour.Height(), clBlack);
+  TransformBitmapSmoothed(Mask, T, Transformation, true, true);
+  Mask.Assign(T);
+  T.FillColor(clWhite);
+  TransformBitmapSmoothed(Colour, T, Transformation, false, false);
+  const bool Projective = dynamic_cast<TProjectiveTransformation*>(&Transformation) != nullptr;
+  FillKeyColorFromNeighbours(T, Projective ? 3 : 2, clWhite, UnboundedRect);
+  TransformBitmapSmoothed(Colour, T, Transformation, true, false);
+  Colour.Assign(T);
+  ClipMaskByMask(Colour, &Mask);
+}
+
+void FillKeyColorPass(TBitmap& Bitmap, TColor KeyColour, TRect Rect) {
+  if (!Is24(Bitmap)) return;
+  TScanLinesManager Man(Bitmap, Rect);
+  if (Man.Empty()) return;
+  const TPixel24 K = ColorToPixel24(KeyColour);
+  const int L = Man.Left(), R = Man.Right(), Top = Man.Top(), Bottom = Man.Bottom();
+  // Buffer 0: the row above as it was; buffer 1: the current row as it was.
+  Man.AllocRowBuffers(Man.Row(Top), 2);
+  auto IsKey = [&](const uint8_t* p) { return p[0] == K.B && p[1] == K.G && p[2] == K.R; };
+  for (int y = Top; y <= Bottom; ++y) {
+    Man.PushRow(Man.Row(y));
+    const uint8_t* Above = Man.BufferRow(0);
+    const uint8_t* Cur = Man.BufferRow(1);
+    const uint8_t* Below = y < Bottom ? Man.Row(y + 1) : Cur;
+    uint8_t* Out = Man.Row(y);
+    for (int x = L; x <= R; ++x) {
+      const int i = 3 * x;
+      if (!IsKey(Cur + i)) continue;
+      const uint8_t* From = nullptr;
+      if (!IsKey(Above + i)) From = Above + i;
+      else if (!IsKey(Below + i)) From = Below + i;
+      else if (x > L && !IsKey(Cur + i - 3)) From = Cur + i - 3;
+      else if (x < R && !IsKey(Cur + i + 3)) From = Cur + i + 3;
+      if (From) std::memcpy(Out + i, From, 3);
+    }
+  }
+}
+
+void FillKeyColorFromNeighbours(TBitmap& Bitmap, int Passes, TColor KeyColour, TRect Rect) {
+  ClipRectToGraphic(Rect, Bitmap);
+  if (Rect.IsEmpty()) return;
+  for (int i = 0; i < Passes; ++i) FillKeyColorPass(Bitmap, KeyColour, Rect);
+}
+
+void FlipRotateBitmap(TBitmap* Bitmap, TFlipRotateCode Code) {
+  if (!Bitmap || Bitmap->Empty()) return;
+  switch (Code) {
+    case 0: FlipBitmapVertical(*Bitmap); break;
+    case 1: FlipBitmapHorizontal(*Bitmap); break;
+    case 2: RotateBitmap90(*Bitmap, true); break;
+    case 3: RotateBitmap90(*Bitmap, false); break;
+    case 4: RotateBitmap180(*Bitmap); break;
+    default: break;
+  }
+}
+
+void OffsetLayerBitmap(TBitmap& Bitmap, int DX, int DY, bool Wrap) { OffsetBitmapWrap(Bitmap, DX, DY, Wrap); }
+
+void ResizeLayerBitmaps(int Width, int Height, TBitmap& Colour, TBitmap* Mask) {
+  TProgressPassesReset Reset;
+  if (Mask && !Mask->Empty()) {
+    if (IsMaskAllOpaque(*Mask)) {
+      NewBitmap24(*Mask, Width, Height, clBlack);
+    } else {
+      SetProgressPasses(2);
+      ResizeBitmap(Width, Height, 1, *Mask);
+    }
+  }
+  ResizeBitmap(Width, Height, 3, Colour);
+}
+
+void TrimLayerToMask(TBitmap& Colour, TBitmap& Mask, TPoint& Origin) {
+  if (Mask.Empty()) return;
+  TRect R;
+  FindTrimRect(Mask, 0, clWhite, R);
+  if (R.IsEmpty() || R == GraphicRect(Mask)) return;
+  CropBitmapInPlace(Colour, R);
+  CropBitmapInPlace(Mask, R);
+  Origin.X += R.Left;
+  Origin.Y += R.Top;
+}
+
+int SplitBitmapToLayer(const TBitmap& Bitmap, TBitmap& Colour, TBitmap& Mask) {
+  return SplitColorAndMask(Bitmap, Colour, Mask);
+}
+
+void MergeLayerToRGBA(const TBitmap& Colour, const TBitmap& Mask, TBitmap& Target) {
+  MergeAlpha32(Colour, Mask, Target, false);
+}

@@ -1,0 +1,503 @@
+#include "raster/effects/GreyMasks24.h"
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/Numerics.h"
+#include "raster/pixels/FilterEvent.h"
+#include "raster/pixels/PixelMix24.h"
+#include "raster/pixels/RectUtils.h"
+
+namespace {
+
+using pixmix::Is24;
+using pixmix::Row;
+
+inline void SetGrey(uint8_t* p, uint8_t v) { p[0] = p[1] = p[2] = v; }
+
+bool ClipTo(TRect& R, const TBitmap& B) {
+  ClipRectToGraphic(R, B);
+  return !R.IsEmpty();
+}
+
+// First bytes of rows y - 1, y and y + 1 of a rectangle as they were before any
+// write, passed through a byte table when one is given, with one column on each
+// side; those columns and rows beyond the rectangle hold Outside. Index i + 1 is column
+// Left + i. Rows are read one ahead, so the caller may write row y - 1 (or
+// anything above) before moving on.
+class TGreyWindow {
+ public:
+  TGreyWindow(const TBitmap& Mask, const TRect& R, uint8_t Outside, const uint8_t* Table)
+      : FMask(Mask), FR(R), FW(R.Width()), FOutside(Outside), FTable(Table), FStore(3 * size_t(FW + 2)) {
+    FUp = FStore.data();
+    FMid = FUp + FW + 2;
+    FDown = FMid + FW + 2;
+    Load(FUp, R.Top - 1);
+    Load(FMid, R.Top);
+    Load(FDown, R.Top + 1);
+    FY = R.Top;
+  }
+  // On to the next row.
+  void Advance() {
+    std::swap(FUp, FMid);
+    std::swap(FMid, FDown);
+    ++FY;
+    Load(FDown, FY + 1);
+  }
+  const uint8_t* Up() const { return FUp; }
+  const uint8_t* Mid() const { return FMid; }
+  const uint8_t* Down() const { return FDown; }
+
+ private:
+  void Load(uint8_t* d, int y) {
+    d[0] = d[FW + 1] = FOutside;
+    if (y < FR.Top || y >= FR.Bottom) {
+      std::fill(d + 1, d + FW + 1, FOutside);
+      return;
+    }
+    const uint8_t* s = Row(FMask, y) + 3 * FR.Left;
+    if (FTable)
+      for (int i = 0; i < FW; ++i) d[i + 1] = FTable[s[3 * i]];
+    else
+      for (int i = 0; i < FW; ++i) d[i + 1] = s[3 * i];
+  }
+
+  const TBitmap& FMask;
+  TRect FR;
+  int FW;
+  uint8_t FOutside;
+  const uint8_t* FTable;
+  std::vector<uint8_t> FStore;
+  uint8_t *FUp, *FMid, *FDown;
+  int FY;
+};
+
+constexpr int kNever = INT_MIN / 2;
+
+// Fill(from, to) for each run of columns with last[i] >= Limit.
+template <class Fill>
+void ForCoveredRuns(const int* Last, int W, int Limit, Fill fill) {
+  int i = 0;
+  while (true) {
+    while (i < W && Last[i] < Limit) ++i;
+    if (i == W) return;
+    const int from = i;
+    while (i < W && Last[i] >= Limit) ++i;
+    fill(from, i);
+  }
+}
+
+// The first set byte of Flags from I on, or W; skips clear words at once.
+static_assert(std::endian::native == std::endian::little, "the first byte in memory is the lowest");
+int NextFlag(const uint8_t* Flags, int I, int W) {
+  for (; I < W && (I & 7) != 0; ++I)
+    if (Flags[I]) return I;
+  for (; I + 8 <= W; I += 8) {
+    uint64_t word;
+    std::memcpy(&word, Flags + I, 8);
+    if (word) return I + std::countr_zero(word) / 8;
+  }
+  for (; I < W; ++I)
+    if (Flags[I]) return I;
+  return W;
+}
+
+// Marks every pixel of the rectangle that lies in the box [e - Before, e + After]
+// x [f - Before, f + After] of some flagged pixel (e, f). MakeFlags(f, flags) fills
+// the flags of row f (one byte per column, nonzero when flagged), rows in order;
+// Emit(y, last, limit) then receives row y once every flag that could reach it is known:
+// column i is covered when last[i] >= limit. Row y is emitted after the flags of
+// row y + Before, so with Before >= 1 a flag maker that reads one row ahead never
+// sees an emitted row. The cost does not depend on the box size.
+template <class MakeFlags, class Emit>
+void SpreadFlags(const TRect& R, int Before, int After, MakeFlags makeFlags, Emit emit) {
+  const int W = R.Width(), H = R.Height();
+  // Reach beyond the rectangle changes nothing.
+  const int bx = std::min(Before, W), ax = std::min(After, W);
+  const int by = std::min(Before, H), ay = std::min(After, H);
+  std::vector<uint8_t> flags(static_cast<size_t>(W));
+  std::vector<int> last(size_t(W), kNever);
+  for (int f = R.Top; f < R.Bottom + by; ++f) {
+    if (f < R.Bottom) {
+      makeFlags(f, flags.data());
+      // A flag at e covers columns e - bx .. e + ax; each covered column is
+      // written once, so a row costs its flags and its covered columns.
+      int done = 0;
+      for (int e = NextFlag(flags.data(), 0, W); e < W; e = NextFlag(flags.data(), e + 1, W)) {
+        const int to = std::min(e + ax + 1, W);
+        for (int x = std::max(e - bx, done); x < to; ++x) last[size_t(x)] = f;
+        done = std::max(done, to);
+      }
+    }
+    const int y = f - by;
+    if (y >= R.Top) emit(y, last.data(), y - ay);
+  }
+}
+
+template <int Rule>  // 0 MaskFromColor, 1 ColorSelectionMask, 2 ExcludeColorFromMask
+void ColourMask(const TBitmap& Source, TBitmap& Mask, TColor Colour, int Tolerance, bool Flag, TRect Rect) {
+  if (Tolerance < 0 || !Is24(Source)) return;
+  if (!Is24(Mask)) Mask.SetPixelFormat(pf24bit);
+  if (Mask.Width() != Source.Width() || Mask.Height() != Source.Height())
+    Mask.SetSize(Source.Width(), Source.Height());
+  if (!ClipTo(Rect, Source)) return;
+  const TColor C = ColorToRGB(Colour);
+  const int cb = GetBValue(C), cg = GetGValue(C), cr = GetRValue(C);
+  for (int y = Rect.Top; y < Rect.Bottom; ++y) {
+    const uint8_t* s = Row(Source, y) + 3 * Rect.Left;
+    uint8_t* m = Row(Mask, y) + 3 * Rect.Left;
+    for (int x = Rect.Left; x < Rect.Right; ++x, s += 3, m += 3) {
+      const bool match =
+          std::abs(s[0] - cb) <= Tolerance && std::abs(s[1] - cg) <= Tolerance && std::abs(s[2] - cr) <= Tolerance;
+      if constexpr (Rule == 0) {
+        if (!match) SetGrey(m, 0);
+        else if (Flag) SetGrey(m, 255);
+      } else if constexpr (Rule == 1) {
+        if (match) SetGrey(m, 0);
+        else if (Flag) SetGrey(m, 255);
+      } else {
+        if (match) SetGrey(m, 255);
+      }
+    }
+  }
+}
+
+// Flags of a row from the window, eight pixels per step: Test(up, left, centre,
+// right, down) works on the bytes of 64-bit words and answers a nonzero byte for
+// a flagged pixel; the last pixels go one at a time through the same test.
+template <class Test>
+void FlagRow(const TGreyWindow& Win, int W, uint8_t* Flags, Test test) {
+  const uint8_t *u = Win.Up() + 1, *c = Win.Mid() + 1, *d = Win.Down() + 1;
+  auto load = [](const uint8_t* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+  };
+  int i = 0;
+  for (; i + 8 <= W; i += 8) {
+    const uint64_t f = test(load(u + i), load(c + i - 1), load(c + i), load(c + i + 1), load(d + i));
+    std::memcpy(Flags + i, &f, 8);
+  }
+  for (; i < W; ++i) Flags[i] = uint8_t(test(u[i], c[i - 1], c[i], c[i + 1], d[i]) & 0xFF);
+}
+
+constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL, kHigh = 0x8080808080808080ULL;
+// 0x80 in each byte of X that is 255, 0 elsewhere.
+constexpr uint64_t Bytes255(uint64_t X) {
+  const uint64_t t = ~X;
+  return ~(((t & kLow7) + kLow7) | t | kLow7);
+}
+
+// The four-neighbour variants write each row at once: rows above come from the
+// window's copies, the row below is not written yet. Beyond the rectangle the
+// window holds 255: it counts as outside when shrinking and, never being below
+// 255, does not count when growing.
+void GrowShrinkByOne(TBitmap& Mask, bool Grow, const TRect& R) {
+  TGreyWindow win(Mask, R, 255, nullptr);
+  const int W = R.Width();
+  for (int y = R.Top; y < R.Bottom; ++y) {
+    if (y > R.Top) win.Advance();
+    const uint8_t *u = win.Up() + 1, *c = win.Mid() + 1, *d = win.Down() + 1;
+    uint8_t* p = Row(Mask, y) + 3 * R.Left;
+    if (Grow) {
+      for (int i = 0; i < W; ++i)
+        if (c[i] == 255 && (c[i - 1] < 255 || c[i + 1] < 255 || u[i] < 255 || d[i] < 255)) SetGrey(p + 3 * i, 0);
+    } else {
+      for (int i = 0; i < W; ++i)
+        if (c[i] < 255 && (c[i - 1] == 255 || c[i + 1] == 255 || u[i] == 255 || d[i] == 255)) SetGrey(p + 3 * i, 255);
+    }
+  }
+}
+
+void GrowShrinkByRadius(TBitmap& Mask, bool Grow, int Radius, const TRect& R) {
+  const int W = R.Width();
+  // Growing: region pixels next to an outside pixel are centres, and 255 is the
+  // only value that counts, so the window's 0 beyond the rectangle never does.
+  // Shrinking: outside pixels next to a region pixel, and the rectangle's border.
+  TGreyWindow win(Mask, R, Grow ? 0 : 255, nullptr);
+  auto makeFlags = [&](int f, uint8_t* flags) {
+    if (f > R.Top) win.Advance();
+    if (Grow) {
+      FlagRow(win, W, flags, [](uint64_t u, uint64_t l, uint64_t c, uint64_t r, uint64_t d) {
+        return ~Bytes255(c) & kHigh & (Bytes255(l) | Bytes255(r) | Bytes255(u) | Bytes255(d));
+      });
+    } else if (f == R.Top || f == R.Bottom - 1) {
+      std::fill(flags, flags + W, uint8_t(1));
+    } else {
+      FlagRow(win, W, flags, [](uint64_t u, uint64_t l, uint64_t c, uint64_t r, uint64_t d) {
+        return Bytes255(c) & ~(Bytes255(l) & Bytes255(r) & Bytes255(u) & Bytes255(d));
+      });
+      flags[0] = flags[W - 1] = 1;
+    }
+  };
+  const uint8_t value = Grow ? 0 : 255;
+  auto emit = [&](int y, const int* last, int limit) {
+    uint8_t* p = Row(Mask, y) + 3 * R.Left;
+    ForCoveredRuns(last, W, limit, [&](int from, int to) { std::memset(p + 3 * from, value, 3 * size_t(to - from)); });
+  };
+  SpreadFlags(R, Radius, Radius, makeFlags, emit);
+}
+
+}  // namespace
+
+void MaskFromColor(const TBitmap& Source, TBitmap& Mask, TColor Colour, int Tolerance, bool Flag, TRect Rect) {
+  ColourMask<0>(Source, Mask, Colour, Tolerance, Flag, Rect);
+}
+
+void ColorSelectionMask(const TBitmap& Source, TBitmap& Mask, TColor Colour, int Tolerance, bool Flag, TRect Rect) {
+  ColourMask<1>(Source, Mask, Colour, Tolerance, Flag, Rect);
+}
+
+void ExcludeColorFromMask(const TBitmap& Source, TBitmap& Mask, TColor Colour, int Tolerance, TRect Rect) {
+  ColourMask<2>(Source, Mask, Colour, Tolerance, false, Rect);
+}
+
+void SmoothMask24(TBitmap& Mask, TRect Rect) {
+  if (!Is24(Mask) || !ClipTo(Rect, Mask)) return;
+  const int W = Rect.Width();
+  constexpr uint16_t kOutside = 377;  // the weight of 255 and of everything beyond the rectangle
+  // Weights of rows y - 1, y and y + 1 as they were, columns Left - 1 .. Right.
+  std::vector<uint16_t> store(3 * (size_t(W) + 2)), cols(size_t(W) + 2);
+  std::vector<uint8_t> result(static_cast<size_t>(W));
+  uint16_t *up = store.data(), *mid = up + W + 2, *down = mid + W + 2;
+  auto weigh = [&](uint16_t* w, int y) {
+    w[0] = w[W + 1] = kOutside;
+    if (y < Rect.Top || y >= Rect.Bottom) {
+      std::fill(w + 1, w + W + 1, kOutside);
+      return;
+    }
+    const uint8_t* s = Row(Mask, y) + 3 * Rect.Left;
+    for (int i = 0; i < W; ++i) w[i + 1] = s[3 * i] == 255 ? kOutside : s[3 * i];
+  };
+  weigh(up, Rect.Top - 1);
+  weigh(mid, Rect.Top);
+  for (int y = Rect.Top; y < Rect.Bottom; ++y) {
+    weigh(down, y + 1);
+    for (int i = 0; i < W + 2; ++i) cols[size_t(i)] = uint16_t(up[i] + mid[i] + down[i]);
+    for (int i = 0; i < W; ++i)
+      result[size_t(i)] = uint8_t(std::min(int(cols[size_t(i)] + cols[size_t(i) + 1] + cols[size_t(i) + 2]) / 9, 255));
+    uint8_t* p = Row(Mask, y) + 3 * Rect.Left;
+    for (int i = 0; i < W; ++i)
+      if (mid[i + 1] != kOutside) SetGrey(p + 3 * i, result[size_t(i)]);
+    std::swap(up, mid);
+    std::swap(mid, down);
+  }
+}
+
+bool IsMaskFilledWith(const TBitmap& Mask, uint8_t Value, TRect Rect) {
+  if (!Is24(Mask) || !ClipTo(Rect, Mask)) return true;
+  for (int y = Rect.Top; y < Rect.Bottom; ++y) {
+    const uint8_t* p = Row(Mask, y) + 3 * Rect.Left;
+    for (int i = 0; i < Rect.Width(); ++i)
+      if (p[3 * i] != Value) return false;
+  }
+  return true;
+}
+
+void GrowShrinkMask(TBitmap& Mask, int Amount, TRect Rect) {
+  if (Amount == 0 || !Is24(Mask) || !ClipTo(Rect, Mask)) return;
+  const bool Grow = Amount > 0;
+  // Beyond the rectangle's size a larger radius changes nothing more.
+  const int64_t r = std::min<int64_t>(std::llabs(int64_t(Amount)), std::max(Rect.Width(), Rect.Height()) + 1);
+  if (Amount == 1 || Amount == -1) GrowShrinkByOne(Mask, Grow, Rect);
+  else GrowShrinkByRadius(Mask, Grow, int(r), Rect);
+}
+
+void StrokeMaskEdge24(const TBitmap& Mask, TBitmap& Target, TColor Colour, int Width, int Threshold, TRect Rect) {
+  if (Width <= 0 || !Is24(Mask) || !Is24(Target) || !ClipTo(Rect, Mask) || !ClipTo(Rect, Target)) return;
+  const int W = Rect.Width();
+  // Inside is 1; beyond the rectangle is outside.
+  uint8_t table[256];
+  for (int v = 0; v < 256; ++v) table[v] = uint8_t(v <= Threshold);
+  TGreyWindow win(Mask, Rect, 0, table);
+  auto makeFlags = [&](int f, uint8_t* flags) {
+    if (f > Rect.Top) win.Advance();
+    // Table values are 0 and 1.
+    FlagRow(win, W, flags, [](uint64_t u, uint64_t l, uint64_t c, uint64_t r, uint64_t d) {
+      return c & ~(l & r & u & d);
+    });
+  };
+  const TColor C = ColorToRGB(Colour);
+  const uint8_t b = uint8_t(GetBValue(C)), g = uint8_t(GetGValue(C)), r = uint8_t(GetRValue(C));
+  auto emit = [&](int y, const int* last, int limit) {
+    uint8_t* row = Row(Target, y) + 3 * Rect.Left;
+    ForCoveredRuns(last, W, limit, [&](int from, int to) {
+      for (uint8_t *p = row + 3 * from, *end = row + 3 * to; p < end; p += 3) {
+        p[0] = b;
+        p[1] = g;
+        p[2] = r;
+      }
+    });
+  };
+  // The square of an edge pixel (x, y) starts at (x - h, y - h).
+  const int h = (Width - 1) / 2;
+  SpreadFlags(Rect, h, Width - 1 - h, makeFlags, emit);
+}
+
+void MaxMask24(const TBitmap& Source, TBitmap& Dest, int X, int Y, TRect Rect) {
+  if (!Is24(Source) || !Is24(Dest) || !ClipTo(Rect, Dest)) return;
+  const int64_t l = std::max<int64_t>(Rect.Left, X), t = std::max<int64_t>(Rect.Top, Y);
+  const int64_t r = std::min<int64_t>(Rect.Right, int64_t(X) + Source.Width());
+  const int64_t b = std::min<int64_t>(Rect.Bottom, int64_t(Y) + Source.Height());
+  if (l >= r || t >= b) return;
+  for (int y = int(t); y < int(b); ++y) {
+    const uint8_t* s = Row(Source, int(y - int64_t(Y))) + 3 * (l - X);
+    uint8_t* d = Row(Dest, y) + 3 * l;
+    for (int64_t x = l; x < r; ++x, s += 3, d += 3)
+      if (d[0] < s[0]) pixmix::Copy(d, s);
+  }
+}
+
+void MaxMaskTiled24(const TBitmap& Source, TBitmap& Dest, int X, int Y, TRect Rect) {
+  if (!Is24(Source) || !Is24(Dest) || Source.Empty() || !ClipTo(Rect, Dest)) return;
+  const int SW = Source.Width(), SH = Source.Height();
+  auto wrap = [](int64_t v, int n) { return int(((v % n) + n) % n); };
+  const int sx0 = wrap(int64_t(Rect.Left) - X, SW);
+  for (int y = Rect.Top; y < Rect.Bottom; ++y) {
+    const uint8_t* s = Row(Source, wrap(int64_t(y) - Y, SH));
+    uint8_t* d = Row(Dest, y) + 3 * Rect.Left;
+    int sx = sx0;
+    for (int x = Rect.Left; x < Rect.Right; ++x, d += 3) {
+      if (d[0] < s[3 * sx]) pixmix::Copy(d, s + 3 * sx);
+      if (++sx == SW) sx = 0;
+    }
+  }
+}
+
+void AntialiasMask(TBitmap& Mask, TRect Rect, int MaxRun) {
+  if (!Is24(Mask) || !ClipTo(Rect, Mask)) return;
+  const int L = Rect.Left, T = Rect.Top, R = Rect.Right, B = Rect.Bottom;
+  if (!FilterProgress(fpsBegin, (B - T) + (R - L))) return;
+  const int n = MaxRun < 0 ? 99999 : MaxRun;
+  std::vector<uint8_t*> rows(size_t(B - T));
+  for (int y = T; y < B; ++y) rows[size_t(y - T)] = Row(Mask, y);
+  auto px = [&](int x, int y) { return rows[size_t(y - T)] + 3 * x; };
+  // A run of j outside pixels next to an inside pixel: the k-th from it.
+  auto lower = [](uint8_t* p, int k, int j) {
+    const int v = int(Round(double(k) * 255 / (j + 1) + 0.5));
+    if (v < p[0]) SetGrey(p, uint8_t(v));
+  };
+
+  // Runs along row y from column x + Dir, beside row Ny.
+  auto rowRun = [&](int x, int y, int Ny, int Dir) {
+    int j = 0;
+    for (int c = x + Dir; c >= L && c <= R - 1 && j < n && px(c, y)[0] != 0 && px(c, Ny)[0] == 0; c += Dir) ++j;
+    if (j > 0 && j < n)
+      for (int k = 1; k <= j; ++k) lower(px(x + Dir * k, y), k, j);
+  };
+  for (int y = T; y < B; ++y) {
+    if (!FilterProgress(fpsStep, y - T)) break;
+    for (int x = L + 1; x <= R - 2; ++x) {
+      if (px(x, y)[0] != 0) continue;
+      for (int Dir : {-1, 1}) {
+        if (px(x + Dir, y)[0] == 0) continue;
+        if (y > T) rowRun(x, y, y - 1, Dir);
+        if (y < B - 1) rowRun(x, y, y + 1, Dir);
+      }
+    }
+  }
+
+  auto colRun = [&](int x, int y, int Nx, int Dir) {
+    int j = 0;
+    for (int r = y + Dir; r >= T && r <= B - 1 && j < n && px(x, r)[0] != 0 && px(Nx, r)[0] == 0; r += Dir) ++j;
+    if (j > 0 && j < n)
+      for (int k = 1; k <= j; ++k) lower(px(x, y + Dir * k), k, j);
+  };
+  for (int x = L; x < R; ++x) {
+    if (!FilterProgress(fpsStep, (B - T) + x - L)) break;
+    for (int y = T + 1; y <= B - 2; ++y) {
+      if (px(x, y)[0] != 0) continue;
+      for (int Dir : {-1, 1}) {
+        if (px(x, y + Dir)[0] == 0) continue;
+        if (x > L) colRun(x, y, x - 1, Dir);
+        if (x < R - 1) colRun(x, y, x + 1, Dir);
+      }
+    }
+  }
+  FilterProgress(fpsEnd, 0);
+}
+
+namespace {
+
+// The plasma height map, indexed [u][v]: 1..192 once set, 0 while not.
+class TCloudMap {
+ public:
+  TCloudMap() : FMap(256 * 256, 0) {}
+  uint8_t& At(int u, int v) { return FMap[size_t(u) * 256 + size_t(v)]; }
+  const uint8_t* Column(int u) const { return FMap.data() + size_t(u) * 256; }
+
+  void Subdivide(int x1, int y1, int x2, int y2) {
+    if (x2 - x1 < 2 && y2 - y1 < 2) return;
+    const int mx = (x1 + x2) / 2, my = (y1 + y2) / 2;
+    Midpoint(mx, y1, x1, y1, x2, y1);
+    Midpoint(x2, my, x2, y1, x2, y2);
+    Midpoint(mx, y2, x1, y2, x2, y2);
+    Midpoint(x1, my, x1, y1, x1, y2);
+    if (At(mx, my) == 0) At(mx, my) = uint8_t((At(x1, y1) + At(x2, y1) + At(x2, y2) + At(x1, y2)) / 4);
+    Subdivide(x1, y1, mx, my);
+    Subdivide(mx, y1, x2, my);
+    Subdivide(mx, my, x2, y2);
+    Subdivide(x1, my, mx, y2);
+  }
+
+ private:
+  void Midpoint(int mx, int my, int ax, int ay, int bx, int by) {
+    uint8_t& m = At(mx, my);
+    if (m != 0) return;
+    const int a = At(ax, ay), b = At(bx, by);
+    const double u = Random();
+    const int v = (a + b) / 2 + 4 * int(Trunc((u - 0.5) * (std::abs(ax - bx) + std::abs(ay - by))));
+    m = uint8_t(std::clamp(v, 1, 192));
+  }
+
+  std::vector<uint8_t> FMap;
+};
+
+// Bounces between 0 and 255.
+struct TMirrorIndex {
+  int Value = 0, Step = 1;
+  void Advance() {
+    Value += Step;
+    if (Value == 255) Step = -1;
+    else if (Value == 0) Step = 1;
+  }
+};
+
+}  // namespace
+
+void FillClouds(TBitmap& Picture, TColor Colour1, TColor Colour2, TRect Rect) {
+  if (!Is24(Picture) || !ClipTo(Rect, Picture)) return;
+  Randomize();
+  TCloudMap map;
+  map.At(0, 255) = uint8_t(Random(192));
+  map.At(255, 255) = uint8_t(Random(192));
+  map.At(255, 0) = uint8_t(Random(192));
+  map.At(0, 0) = uint8_t(Random(192));
+  map.Subdivide(0, 0, 255, 255);
+
+  TPixel24 shades[256];
+  const int b1 = GetBValue(Colour1), g1 = GetGValue(Colour1), r1 = GetRValue(Colour1);
+  const int b2 = GetBValue(Colour2), g2 = GetGValue(Colour2), r2 = GetRValue(Colour2);
+  for (int m = 0; m < 256; ++m)
+    shades[m] = {uint8_t(b2 + m * (b1 - b2) / 192), uint8_t(g2 + m * (g1 - g2) / 192),
+                 uint8_t(r2 + m * (r1 - r2) / 192)};
+
+  const int W = Rect.Width();
+  std::vector<int> us(static_cast<size_t>(W));
+  TMirrorIndex u;
+  for (int x = Rect.Left; x < Rect.Right; ++x) {
+    if (x % 2 == 0) u.Advance();
+    us[size_t(x - Rect.Left)] = u.Value * 256;
+  }
+  TMirrorIndex v;
+  for (int y = Rect.Top; y < Rect.Bottom; ++y) {
+    if (y % 2 == 0) v.Advance();
+    const uint8_t* column = map.Column(0) + v.Value;
+    uint8_t* p = Row(Picture, y) + 3 * Rect.Left;
+    for (int i = 0; i < W; ++i, p += 3) WritePixel24(p, 0, shades[column[us[size_t(i)]]]);
+  }
+}

@@ -1,0 +1,161 @@
+#include "raster/resample/Rotation24.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/Numerics.h"
+#include "raster/pixels/FilterEvent.h"
+#include "raster/pixels/Paste24.h"
+#include "raster/pixels/ScanMan.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Turned in square tiles so that both the reads and the writes stay in cache.
+void RotateQuarter(const TBitmap& Src, TBitmap& Dst, bool Clockwise) {
+  constexpr int kTile = 64;
+  const int W = Src.Width(), H = Src.Height();
+  for (int y0 = 0; y0 < H; y0 += kTile) {
+    const int y1 = std::min(H, y0 + kTile);
+    for (int x0 = 0; x0 < W; x0 += kTile) {
+      const int x1 = std::min(W, x0 + kTile);
+      for (int y = y0; y < y1; ++y) {
+        const uint8_t* s = Src.ScanLine(y) + 3 * x0;
+        // Clockwise: (x, y) -> (H - 1 - y, x); otherwise (x, y) -> (y, W - 1 - x).
+        const int dx = Clockwise ? H - 1 - y : y;
+        for (int x = x0; x < x1; ++x, s += 3) {
+          uint8_t* d = Dst.ScanLine(Clockwise ? x : W - 1 - x) + 3 * dx;
+          d[0] = s[0];
+          d[1] = s[1];
+          d[2] = s[2];
+        }
+      }
+    }
+  }
+}
+
+using TSampler = TPixel24 (TScanLinesManagerEx::*)(double, double) const;
+
+TSampler SamplerOf(TSamplingMode Mode) {
+  switch (Mode) {
+    case 0: return &TScanLinesManagerEx::SampleNearest;
+    case 2: return &TScanLinesManagerEx::SampleBicubic;
+    case 3: return &TScanLinesManagerEx::SampleMitchell;
+    case 4: return &TScanLinesManagerEx::SampleLagrange;
+    default: return &TScanLinesManagerEx::SampleBilinear;
+  }
+}
+
+// One target row. Nearest and bilinear samples that need no pixel outside the
+// source are taken inline (the same arithmetic as the manager's samplers);
+// everything else goes through the manager, whose outside rule applies.
+template <int Mode>
+void RotateRow(const TScanLinesManagerEx& Man, TSampler Sampler, uint8_t* Out, int W2, double tx, double dy, double c,
+               double s, double cx, double cy, int W, int H) {
+  const double dys = dy * s, dyc = dy * c;
+  for (int x = 0; x < W2; ++x, Out += 3) {
+    const double dx = x - tx;
+    const double sx = dx * c - dys + cx;
+    const double sy = dx * s + dyc + cy;
+    if constexpr (Mode == 0) {
+      const int ix = int((sx + 6755399441055744.0) - 6755399441055744.0);
+      const int iy = int((sy + 6755399441055744.0) - 6755399441055744.0);
+      if (sx > -1 && sy > -1 && sx < W && sy < H && ix >= 0 && iy >= 0 && ix < W && iy < H) {
+        const uint8_t* p = Man.Row(iy) + 3 * ix;
+        Out[0] = p[0];
+        Out[1] = p[1];
+        Out[2] = p[2];
+        continue;
+      }
+    } else if constexpr (Mode == 1) {
+      if (sx >= 0 && sy >= 0 && sx < W - 1 && sy < H - 1) {
+        const int ix = int(sx), iy = int(sy);
+        const double fx = sx - ix, fy = sy - iy;
+        const double w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy, w11 = fx * fy;
+        const uint8_t* r0 = Man.Row(iy) + 3 * ix;
+        const uint8_t* r1 = Man.Row(iy + 1) + 3 * ix;
+        for (int k = 0; k < 3; ++k) Out[k] = ClampToByte(r0[k] * w00 + r0[k + 3] * w10 + r1[k] * w01 + r1[k + 3] * w11);
+        continue;
+      }
+    }
+    const TPixel24 P = (Man.*Sampler)(sx, sy);
+    Out[0] = P.B;
+    Out[1] = P.G;
+    Out[2] = P.R;
+  }
+}
+
+struct TProgressEnd {
+  ~TProgressEnd() { FilterProgress(fpsEnd, 0); }
+};
+
+}  // namespace
+
+void RotateBitmap90(TBitmap& Bitmap, bool Clockwise) {
+  if (Bitmap.Empty()) return;
+  TBitmap Copy;
+  CopyBitmap24(Bitmap, Copy);
+  NewBitmap24(Bitmap, Copy.Height(), Copy.Width(), clWhite);
+  RotateQuarter(Copy, Bitmap, Clockwise);
+}
+
+void RotateBitmap(TBitmap& Bitmap, bool Enlarge, TColor Background, double Angle, TSamplingMode SamplingMode) {
+  if (Angle == 0) return;
+  const TBitmap Copy(Bitmap);
+  RotateBitmapTo(Copy, Bitmap, Enlarge, Angle, Background, SamplingMode);
+}
+
+void RotateBitmapTo(const TBitmap& Source, TBitmap& Target, bool Enlarge, double Angle, TColor Background,
+                    TSamplingMode SamplingMode) {
+  if (&Source == &Target) {
+    const TBitmap Copy(Source);
+    RotateBitmapTo(Copy, Target, Enlarge, Angle, Background, SamplingMode);
+    return;
+  }
+  if (Angle == 0) {
+    Target.Assign(Source);
+    return;
+  }
+  const double c = std::cos(-Angle * kPi / 180), s = std::sin(-Angle * kPi / 180);
+  const int W = Source.Width(), H = Source.Height();
+  int W2 = W, H2 = H;
+  if (Enlarge) {
+    W2 = int(std::llabs(Round(H * s)) + std::llabs(Round(W * c)));
+    H2 = int(std::llabs(Round(W * s)) + std::llabs(Round(H * c)));
+  }
+  if (!FilterProgress(fpsBegin, H2)) return;
+  TProgressEnd End;
+  NewBitmap24(Target, W2, H2, Background);
+  if (Source.Empty() || Target.Empty()) return;
+
+  // The manager only reads through its rows; a picture of another depth is read from a 24-bit copy.
+  TBitmap Converted;
+  const TBitmap* Src = &Source;
+  if (Source.PixelFormat() != pf24bit) {
+    CopyBitmap24(Source, Converted);
+    Src = &Converted;
+  }
+  TScanLinesManagerEx Man(const_cast<TBitmap&>(*Src), TRect(0, 0, W, H));
+  Man.Background = ColorToPixel24(Background);
+  Man.SetSamplingMode(SamplingMode);
+  const TSampler Sampler = SamplerOf(SamplingMode);
+
+  const double cx = W / 2.0, cy = H / 2.0, tx = W2 / 2.0, ty = H2 / 2.0;
+  for (int y = 0; y < H2; ++y) {
+    if (!FilterProgress(fpsStep, y)) return;
+    uint8_t* Out = Target.ScanLine(y);
+    const double dy = y - ty;
+    if (SamplingMode == 0) RotateRow<0>(Man, Sampler, Out, W2, tx, dy, c, s, cx, cy, W, H);
+    else if (SamplingMode == 1 || SamplingMode > 4) RotateRow<1>(Man, Sampler, Out, W2, tx, dy, c, s, cx, cy, W, H);
+    else RotateRow<2>(Man, Sampler, Out, W2, tx, dy, c, s, cx, cy, W, H);
+  }
+}
+
+void RotatePoint(TPoint P, int SrcWidth, int SrcHeight, double Angle, int DstWidth, int DstHeight, TPoint& Q) {
+  const double c = std::cos(-Angle * kPi / 180), s = std::sin(-Angle * kPi / 180);
+  const double dx = P.X - SrcWidth / 2.0, du = SrcHeight / 2.0 - P.Y;
+  const double X = dx * c - du * s + DstWidth / 2.0;
+  const double Y = DstHeight / 2.0 - (dx * s + du * c);
+  Q = TPoint(int(Round(X)), int(Round(Y)));
+}

@@ -1,0 +1,200 @@
+#include "raster/composite/LayerDraw24.h"
+
+#include <gtest/gtest.h>
+
+#include "RasterTestUtil.h"
+#include "raster/kernels/Blur24.h"
+#include "raster/kernels/Filtres24.h"
+#include "raster/kernels/GBlur.h"
+#include "raster/pixels/RectUtils.h"
+
+using namespace rastertest;
+
+TEST(LayerDraw24, AdjustmentAtHalfOpacityAppliesHalfTheSettings) {
+  const TBitmap src = Numbered(16, 9, 40);
+  struct Case {
+    const char* what;
+    TAdjustParams params;
+    void (*expected)(TBitmap&);
+  };
+  TAdjustParams brightness, gamma, neutral, all;
+  brightness.Brightness = 30;
+  gamma.Gamma = 2.0;
+  all.Contrast = -40;
+  all.Saturation = 20;
+  all.Hue = 90;
+  const Case cases[] = {
+      {"brightness 30 gives 15", brightness, [](TBitmap& b) { Brightness24(b, 15, UnboundedRect); }},
+      {"gamma 2.0 gives 1.5", gamma, [](TBitmap& b) { Gamma24(b, 1.5, UnboundedRect); }},
+      {"neutral does nothing", neutral, [](TBitmap&) {}},
+      {"contrast, saturation, hue in order", all,
+       [](TBitmap& b) {
+         Contrast24(b, -20, UnboundedRect);
+         Saturation24(b, 10, UnboundedRect);
+         ShiftHue24(b, 45, UnboundedRect);
+       }},
+  };
+  for (const Case& c : cases) {
+    TBitmap got(src), want(src);
+    DrawAdjustmentLayer(got, c.params, 50, UnboundedRect);
+    c.expected(want);
+    EXPECT_TRUE(SamePixels(got, want)) << c.what << ": " << FirstDifference(got, want);
+  }
+  TBitmap b(src);
+  DrawAdjustmentLayer(b, brightness, 50, TRect(20, 20, 30, 30));
+  EXPECT_TRUE(SamePixels(b, src));
+}
+
+TEST(LayerDraw24, KeyColourIsSkippedOnlyInModeZero) {
+  TBitmap layer = Filled(4, 4, clRed);
+  layer.SetPixel(0, 0, clLime);
+  layer.SetTransparent(true);
+  layer.SetTransparentColor(clRed);
+  const TBitmap base = Filled(8, 8, clBlue);
+  {
+    TBitmap d(base);
+    DrawLayer(layer, d, 2, 2, UnboundedRect, 100, nullptr, 0);
+    EXPECT_EQ(d.GetPixel(2, 2), clLime);
+    EXPECT_EQ(d.GetPixel(3, 3), clBlue);
+  }
+  {
+    TBitmap d(base);
+    DrawLayerScaled(layer, d, TRect(0, 0, 8, 8), UnboundedRect, 100, nullptr, 0);
+    EXPECT_EQ(d.GetPixel(1, 1), clLime);
+    EXPECT_EQ(d.GetPixel(5, 5), clBlue);
+  }
+  {
+    TBitmap d(base);
+    DrawLayer(layer, d, 2, 2, UnboundedRect, 100, nullptr, 3);  // maximum
+    EXPECT_EQ(d.GetPixel(3, 3), clFuchsia);
+  }
+  {
+    TBitmap d(base);
+    TAffineTransformation t;
+    t.SetSourceRect(TRect(0, 0, 4, 4));
+    t.Translate(2, 2);
+    DrawLayerTransformed(layer, d, TRect(2, 2, 6, 6), UnboundedRect, t, 100, nullptr, 0);
+    EXPECT_EQ(d.GetPixel(3, 3), clRed);
+  }
+  {
+    TBitmap d(base);
+    TBitmap mask = Grey(4, 4, 0);
+    DrawLayer(layer, d, 2, 2, UnboundedRect, 100, &mask, 0);  // a mask takes over from the key
+    EXPECT_EQ(d.GetPixel(3, 3), clRed);
+  }
+}
+
+TEST(LayerDraw24, InvertedColourLayerTintsAwayFromItsColour) {
+  const TBitmap src = Filled(3, 3, RGB(100, 100, 100));
+  TBitmap toward(src), away(src);
+  DrawColorLayer(toward, RGB(200, 100, 100), 50, false, UnboundedRect, 0);
+  DrawColorLayer(away, RGB(200, 100, 100), 50, true, UnboundedRect, 0);
+  EXPECT_GT(GetRValue(toward.GetPixel(1, 1)), 100);
+  EXPECT_LT(GetRValue(away.GetPixel(1, 1)), 100);
+}
+
+TEST(LayerDraw24, ShadowBlurOneIsTheMeanAndSixAGaussianOfThree) {
+  TBitmap m = Grey(12, 12, 255);
+  for (int y = 4; y < 8; ++y)
+    for (int x = 4; x < 8; ++x) m.SetPixel(x, y, clBlack);
+  TBitmap a(m), b(m);
+  BlurShadowMask(a, 1, UnboundedRect);
+  BoxBlur3x3(b, UnboundedRect);
+  EXPECT_TRUE(SamePixels(a, b));
+  a = m;
+  b = m;
+  BlurShadowMask(a, 6, UnboundedRect);
+  GaussianBlurMask(b, 3, UnboundedRect);
+  EXPECT_TRUE(SamePixels(a, b));
+  a = m;
+  BlurShadowMask(a, 0, UnboundedRect);
+  EXPECT_TRUE(SamePixels(a, m));
+}
+
+TEST(LayerDraw24, ShadowRectangleGrowsByTheBlurAndMoves) {
+  TShadowParams s;
+  TRect r;
+  GetLayerShadowRect(TRect(10, 20, 30, 40), s, r);
+  EXPECT_EQ(r, TRect(11, 21, 43, 53));
+}
+
+TEST(LayerDraw24, ShadowShowsUnderTransparentPixelsOnly) {
+  TShadowParams s;
+  s.Enabled = 1;
+  s.DX = 2;
+  s.DY = 2;
+  s.Blur = 0;
+  s.Opacity = 100;
+  TBitmap mask = Grey(6, 6, 0);
+  mask.SetPixel(5, 5, clWhite);  // a transparent corner of the layer
+  TBitmap d = Filled(20, 20, clWhite);
+  const TRect layer(4, 4, 10, 10);
+  TRect shadow;
+  GetLayerShadowRect(layer, s, shadow);
+  DrawLayerShadow(mask, d, layer, layer, shadow, shadow, UnboundedRect, TRect(0, 0, 20, 20), 100, s);
+  EXPECT_EQ(d.GetPixel(6, 6), clWhite);    // under the opaque layer
+  EXPECT_EQ(d.GetPixel(9, 9), clBlack);    // under its transparent pixel
+  EXPECT_EQ(d.GetPixel(11, 10), clBlack);  // beside it
+  EXPECT_EQ(d.GetPixel(11, 11), clWhite);  // the transparent corner casts none
+  EXPECT_EQ(d.GetPixel(12, 12), clWhite);  // past the shadow
+  EXPECT_EQ(d.GetPixel(5, 11), clWhite);   // shadow mask at 255
+}
+
+// At 50 % the shadow of DX 7, DY 7, blur 6 is drawn with offset 3, 3 and blur 3.
+TEST(LayerDraw24, ZoomedOutShadowUsesScaledOffsetsAndBlur) {
+  TShadowParams s;
+  s.Enabled = 1;
+  TBitmap mask = Grey(20, 20, 255);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; x += 2) mask.SetPixel(x, y, clBlack);
+  TRect shadow;
+  GetLayerShadowRect(TRect(0, 0, 20, 20), s, shadow);
+  ASSERT_EQ(shadow, TRect(1, 1, 33, 33));
+  TBitmap zoomed = Filled(40, 40, clWhite);
+  DrawLayerShadow(mask, zoomed, TRect(0, 0, 20, 20), TRect(4, 4, 14, 14), shadow, TRect(4, 4, 20, 20),
+                  TRect(0, 0, 40, 40), TRect(0, 0, 40, 40), 100, s);
+
+  TShadowParams half = s;
+  half.DX = 3;
+  half.DY = 3;
+  half.Blur = 3;
+  TBitmap small = Grey(10, 10, 255);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x) small.SetPixel(x, y, mask.GetPixel(2 * x, 2 * y));
+  TRect halfShadow;
+  GetLayerShadowRect(TRect(0, 0, 10, 10), half, halfShadow);
+  ASSERT_EQ(halfShadow, TRect(0, 0, 16, 16));
+  TBitmap direct = Filled(40, 40, clWhite);
+  DrawLayerShadow(small, direct, TRect(0, 0, 10, 10), TRect(4, 4, 14, 14), halfShadow, TRect(4, 4, 20, 20),
+                  TRect(0, 0, 40, 40), TRect(0, 0, 40, 40), 100, half);
+  EXPECT_TRUE(SamePixels(zoomed, direct)) << FirstDifference(zoomed, direct);
+  EXPECT_NE(zoomed.GetPixel(17, 17), clWhite);
+}
+
+TEST(LayerDraw24, ShadowMaskOfALayerIsClearedUnderTheLayer) {
+  TShadowParams s;
+  s.DX = 3;
+  s.DY = 0;
+  s.Blur = 2;
+  TBitmap mask = Grey(6, 4, 0);
+  TBitmap shadow;
+  MakeLayerShadowMask(mask, shadow, 6, 4, s);
+  ASSERT_EQ(shadow.Width(), 10);
+  ASSERT_EQ(shadow.Height(), 8);
+  EXPECT_EQ(shadow.GetPixel(0, 0) & 0xFF, 255);
+  // The layer sits at (blur - DX, blur - DY) in the shadow's pixels: cleared there.
+  EXPECT_EQ(shadow.GetPixel(1, 3), clWhite);
+  EXPECT_LT(shadow.GetPixel(6, 3) & 0xFF, 255);
+}
+
+TEST(LayerDraw24, NoiseLeavesTransparentShadowPixelsAlone) {
+  TBitmap m = Grey(10, 10, 255);
+  for (int x = 0; x < 10; ++x) m.SetPixel(x, 5, RGB(128, 128, 128));
+  AddMaskNoise(m, 133, UnboundedRect);
+  EXPECT_EQ(m.GetPixel(3, 3), clWhite);
+  for (int x = 0; x < 10; ++x) {
+    const TColor c = m.GetPixel(x, 5);
+    EXPECT_EQ(GetRValue(c), GetGValue(c));
+    EXPECT_EQ(GetRValue(c), GetBValue(c));
+  }
+}

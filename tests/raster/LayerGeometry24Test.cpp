@@ -1,0 +1,136 @@
+#include "raster/composite/LayerGeometry24.h"
+
+#include <gtest/gtest.h>
+
+#include "RasterTestUtil.h"
+#include "raster/pixels/FilterEvent.h"
+#include "raster/pixels/RectUtils.h"
+
+using namespace rastertest;
+
+TEST(LayerGeometry24, MaskPixelTransparentOnlyInsideAtExactly255) {
+  TBitmap empty;
+  EXPECT_FALSE(IsMaskPixelTransparent(empty, 0, 0));
+  TBitmap m = Grey(4, 3, 255);
+  m.SetPixel(1, 1, RGB(254, 254, 254));
+  EXPECT_TRUE(IsMaskPixelTransparent(m, 0, 0));
+  EXPECT_TRUE(IsMaskPixelTransparent(m, 3, 2));
+  EXPECT_FALSE(IsMaskPixelTransparent(m, 1, 1));
+  EXPECT_FALSE(IsMaskPixelTransparent(m, 4, 0));
+  EXPECT_FALSE(IsMaskPixelTransparent(m, 0, -1));
+}
+
+TEST(LayerGeometry24, ClipMaskByMaskWhitensWhatTheMaskHides) {
+  TBitmap colour = Filled(3, 2, clRed);
+  TBitmap mask = Grey(3, 2, 0);
+  mask.SetPixel(2, 1, clWhite);
+  mask.SetPixel(0, 0, RGB(200, 200, 200));
+  ClipMaskByMask(colour, &mask);
+  EXPECT_EQ(colour.GetPixel(2, 1), clWhite);
+  EXPECT_EQ(colour.GetPixel(0, 0), clRed);
+  EXPECT_EQ(colour.GetPixel(1, 1), clRed);
+  TBitmap untouched = Filled(3, 2, clRed);
+  ClipMaskByMask(untouched, nullptr);
+  TBitmap none;
+  ClipMaskByMask(untouched, &none);
+  EXPECT_TRUE(SamePixels(untouched, Filled(3, 2, clRed)));
+}
+
+TEST(LayerGeometry24, ExpandWithANegativeOffsetCutsTheFirstColumns) {
+  const TBitmap src = Numbered(15, 4);
+  TBitmap b(src);
+  ExpandLayerBitmap(&b, 20, 6, -10, 0);
+  ASSERT_EQ(b.Width(), 20);
+  ASSERT_EQ(b.Height(), 6);
+  for (int x = 0; x < 5; ++x) EXPECT_EQ(b.GetPixel(x, 0), src.GetPixel(x + 10, 0));
+  EXPECT_EQ(b.GetPixel(5, 0), clWhite);
+  EXPECT_EQ(b.GetPixel(0, 4), clWhite);
+  TBitmap empty;
+  ExpandLayerBitmap(&empty, 5, 5, 0, 0);
+  EXPECT_TRUE(empty.Empty());
+  ExpandLayerBitmap(nullptr, 5, 5, 0, 0);
+}
+
+TEST(LayerGeometry24, KeyPixelTakesItsFirstNeighbourAboveBelowLeftRight) {
+  struct Case {
+    const char* what;
+    TPoint above, below, left, right;  // set to a colour when X >= 0
+    TColor expected;
+  };
+  const TPoint no(-1, -1);
+  const Case cases[] = {
+      {"above wins over left", {1, 0}, no, {0, 1}, no, clRed},
+      {"below before left", no, {1, 2}, {0, 1}, no, clLime},
+      {"left before right", no, no, {0, 1}, {2, 1}, clBlue},
+      {"right alone", no, no, no, {2, 1}, clYellow},
+      {"no neighbour", no, no, no, no, clWhite},
+  };
+  for (const Case& c : cases) {
+    TBitmap b = Filled(3, 3, clWhite);
+    if (c.above.X >= 0) b.SetPixel(c.above.X, c.above.Y, clRed);
+    if (c.below.X >= 0) b.SetPixel(c.below.X, c.below.Y, clLime);
+    if (c.left.X >= 0) b.SetPixel(c.left.X, c.left.Y, clBlue);
+    if (c.right.X >= 0) b.SetPixel(c.right.X, c.right.Y, clYellow);
+    FillKeyColorPass(b, clWhite, UnboundedRect);
+    EXPECT_EQ(b.GetPixel(1, 1), c.expected) << c.what;
+  }
+}
+
+TEST(LayerGeometry24, OnePassReadsThePixelsAsTheyWereBeforeIt) {
+  TBitmap b = Filled(5, 5, clWhite);
+  b.SetPixel(0, 0, clRed);
+  FillKeyColorPass(b, clWhite, UnboundedRect);
+  EXPECT_EQ(b.GetPixel(1, 0), clRed);
+  EXPECT_EQ(b.GetPixel(0, 1), clRed);
+  EXPECT_EQ(b.GetPixel(2, 0), clWhite);
+  EXPECT_EQ(b.GetPixel(1, 1), clWhite);
+  EXPECT_EQ(b.GetPixel(0, 2), clWhite);
+  FillKeyColorFromNeighbours(b, 2, clWhite, UnboundedRect);
+  EXPECT_EQ(b.GetPixel(3, 0), clRed);
+  EXPECT_EQ(b.GetPixel(4, 0), clWhite);
+  TBitmap c = Filled(5, 5, clWhite);
+  c.SetPixel(2, 2, clRed);
+  FillKeyColorFromNeighbours(c, 0, clWhite, UnboundedRect);
+  EXPECT_EQ(c.GetPixel(2, 1), clWhite);
+}
+
+TEST(LayerGeometry24, KeyFillStaysInsideItsRectangle) {
+  TBitmap b = Filled(6, 6, clWhite);
+  b.SetPixel(3, 3, clRed);
+  FillKeyColorFromNeighbours(b, 3, clWhite, TRect(2, 2, 5, 5));
+  EXPECT_EQ(b.GetPixel(2, 2), clRed);
+  EXPECT_EQ(b.GetPixel(4, 4), clRed);
+  EXPECT_EQ(b.GetPixel(5, 3), clWhite);
+  EXPECT_EQ(b.GetPixel(3, 1), clWhite);
+}
+
+TEST(LayerGeometry24, WarpedLayerShowsItsOwnColoursOnTheSoftEdge) {
+  TBitmap colour = Filled(40, 20, clRed);
+  TBitmap mask;  // empty: opaque
+  TAffineTransformation t;
+  t.SetSourceRect(TRect(0, 0, 40, 20));
+  t.Rotate(20, 10, 30);
+  t.Translate(100, 50);
+  TRect bounds;
+  t.GetTransformedBounds(bounds);
+  TransformLayerBitmaps(colour, mask, t);
+  EXPECT_TRUE(IsFirstProgressPass() && IsLastProgressPass());
+  ASSERT_EQ(colour.Width(), bounds.Width());
+  ASSERT_EQ(colour.Height(), bounds.Height());
+  ASSERT_EQ(mask.Width(), bounds.Width());
+  ASSERT_EQ(mask.Height(), bounds.Height());
+  EXPECT_EQ(mask.GetPixel(0, 0), clWhite);
+  EXPECT_EQ(colour.GetPixel(0, 0), clWhite);
+  EXPECT_EQ(mask.GetPixel(colour.Width() / 2, colour.Height() / 2), clBlack);
+  EXPECT_EQ(colour.GetPixel(colour.Width() / 2, colour.Height() / 2), clRed);
+  int soft = 0;
+  for (int y = 0; y < mask.Height(); ++y)
+    for (int x = 0; x < mask.Width(); ++x) {
+      const int m = mask.GetPixel(x, y) & 0xFF;
+      if (m > 0 && m < 255) {
+        ++soft;
+        ASSERT_EQ(colour.GetPixel(x, y), clRed) << x << "," << y;
+      }
+    }
+  EXPECT_GT(soft, 0);
+}
