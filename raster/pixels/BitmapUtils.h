@@ -3,9 +3,12 @@
 // offsets, resize by quality, framed thumbnails, trimming and tiling. Unless
 // a name ends in 24 they take any pixel format; pictures they rebuild keep the
 // source's format, palette, transparent flag and colour.
+#include <optional>
+
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
 #include "platform/Types.h"
+#include "raster/pixels/ImageList.h"
 #include "raster/pixels/RectUtils.h"
 #include "raster/resample/Resample24.h"
 
@@ -62,3 +65,14 @@ void FindTrimRect(const TBitmap& Picture, int Tolerance, TColor BackColour, TRec
 // at (0, 0) of Source; the last row and column of tiles are cut to the area.
 void TileBitBlt(TCanvas& Dest, int X, int Y, int AreaWidth, int AreaHeight, TCanvas& Source, int TileWidth,
                 int TileHeight);
+
+// Toolbar image lists made from Source image by image, at its image size; no
+// list when Source's size is not positive, one of its images is not of that
+// size (24 or 32-bit), or a picture cannot be made.
+// 32-bit images with alpha, each with a soft shadow one pixel right of and below it.
+std::optional<TImageList> BuildShadowedImageList(const TImageList& Source, int ShadowOpacity, int BlurStrength);
+// 32-bit images with alpha: grey, tinted toward Colour by Percent, lightly blurred.
+std::optional<TImageList> BuildDisabledImageList(const TImageList& Source, TColor Colour, int Percent,
+                                                 int BlurStrength);
+// Keyed on Colour: the background turns into Colour, the rest grey tinted toward it.
+std::optional<TImageList> BuildDisabledImageListMasked(const TImageList& Source, TColor Colour, int Percent);
