@@ -1,8 +1,8 @@
 #pragma once
 // Whole-picture helpers: orientation, crop, canvas size, borders, wrap-around
-// offsets, resize by quality, framed thumbnails, trimming and tiling. Unless
-// a name ends in 24 they take any pixel format; pictures they rebuild keep the
-// source's format, palette, transparent flag and colour.
+// offsets, resize by quality, framed thumbnails, trimming, tiling and toolbar
+// image lists. Unless a name ends in 24 they take any pixel format; pictures
+// they rebuild keep the source's format, palette, transparent flag and colour.
 #include <optional>
 
 #include "platform/Bitmap.h"
@@ -55,7 +55,8 @@ void ResizeBitmap(int W, int H, TResizeQuality Quality, TBitmap& Picture);
 
 // Source fitted (never enlarged) and centred in Dest, on BackColour inside
 // Margin; with ShadowSize > 0 the area sits on OuterColour, ShadowSize smaller
-// at the right and bottom, inside a 3-D frame. ImageRect: where the image went.
+// at the right and bottom, inside a 3-D frame and casting a soft shadow there.
+// ImageRect: where the image went.
 void DrawFramedThumbnail(const TBitmap& Source, TBitmap& Dest, TColor BackColour, int Margin, int ShadowSize,
                          TColor OuterColour, TRect& ImageRect);
 // The picture minus the rows and columns of uniform colour at its edges, each
