@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "raster/effects/Shadows24.h"
 #include "raster/pixels/ColorUtils.h"
 #include "shell/ThemeFlags.h"
 
@@ -29,53 +30,6 @@ void Line(TCanvas& c, TColor color, int x1, int y1, int x2, int y2) {
   c.Pen.Mode = pmCopy;
   c.MoveTo(x1, y1);
   c.LineTo(x2, y2);
-}
-
-// The canvas shadow of the raster core, soft and without corner fill: rings of
-// the background darkened by their strength.
-void ShadowRing(TCanvas& c, TRect r, int q, int cx, int cy, TColor background) {
-  auto dark = [&](int x1, int y1, int x2, int y2, int percent) {
-    Fill(c, TRect(x1, y1, x2, y2), MixColors(background, clBlack, percent));
-  };
-  if (r.Right < cx || r.Bottom < cy) {
-    cx = r.Right + 1;
-    cy = r.Bottom;
-  }
-  for (int i = 0; i < 4; ++i) dark(r.Left + i, r.Bottom, r.Left + i + 1, r.Bottom + 1, q * 2 * (i + 1) / 10);
-  if (r.Left + 4 < cx) dark(r.Left + 4, r.Bottom, cx, r.Bottom + 1, q);
-  for (int i = 0; i < 4; ++i) dark(r.Right, r.Top + i, r.Right + 1, r.Top + i + 1, q * 2 * (i + 1) / 10);
-  if (r.Top + 4 < cy) dark(r.Right, r.Top + 4, r.Right + 1, cy, q);
-  if (cx <= r.Right && cy <= r.Bottom) {
-    dark(cx, r.Bottom, cx + 1, r.Bottom + 1, q * 8 / 10);
-    for (int i = 1; i <= 3; ++i)
-      if (cx + i <= r.Right) dark(cx + i, r.Bottom, cx + i + 1, r.Bottom + 1, q * (8 - 2 * i) / 10);
-    for (int i = 0; i <= 3; ++i)
-      if (cy + i < r.Bottom) dark(r.Right, cy + i, r.Right + 1, cy + i + 1, q * (8 - 2 * i) / 10);
-  }
-}
-
-void SoftCanvasShadow(TCanvas& c, TRect r, int size, int percent, TColor background) {
-  if (r.IsEmpty() || size <= 0 || percent <= 0 || percent > 100) return;
-  background = ColorToRGB(background);
-  r.Left += size;
-  r.Top += size;
-  int n = size;
-  if (size > 4) {
-    for (int i = 0; i < size - 4; ++i) {
-      ShadowRing(c, r, percent, 9999, 9999, background);
-      ++r.Right;
-      ++r.Bottom;
-    }
-    n = 4;
-  }
-  const int cx = r.Right, cy = r.Bottom;
-  for (int k = 1; k <= n; ++k) {
-    const int q = percent - k * (percent / (n + 1));
-    if (q <= 0) break;
-    ShadowRing(c, r, q, cx, cy, background);
-    ++r.Right;
-    ++r.Bottom;
-  }
 }
 }  // namespace
 
@@ -265,7 +219,7 @@ void DrawMyBevel(TCanvas& Canvas, const TRect& Rect, TMyBevelStyle Style, bool H
       TRect r = Rect;
       r.Right -= BorderWidth;
       r.Bottom -= BorderWidth;
-      SoftCanvasShadow(Canvas, r, BorderWidth, 80, Color);
+      DrawCanvasShadow(Canvas, r, BorderWidth, 80, Color, true, false);
       break;
     }
   }

@@ -11,34 +11,8 @@
 #include "raster/pixels/ColorUtils.h"
 #include "raster/effects/Gradients24.h"
 #include "raster/pixels/Paste24.h"
-
-namespace {
-// Stand-ins until the antialiased polygon rasteriser of the raster core is
-// available: an ellipse contour filled and outlined, drawn with Qt's antialiasing.
-void FillEllipseAA(TBitmap& picture, const TRect& r, TColor fill, TColor outline) {
-  QImage view = BitmapImageView(picture);
-  QPainter p(&view);
-  p.setRenderHint(QPainter::Antialiasing);
-  const QRectF box(r.Left, r.Top, r.Width() - 1, r.Height() - 1);
-  p.setPen(outline == clNone || outline == fill ? Qt::NoPen : QPen(QColor::fromRgb(GetRValue(outline),
-                                                                                  GetGValue(outline),
-                                                                                  GetBValue(outline)), 1));
-  const TColor f = ColorToRGB(fill);
-  p.setBrush(QColor(GetRValue(f), GetGValue(f), GetBValue(f)));
-  p.drawEllipse(box.translated(0.5, 0.5));
-}
-
-void DrawEllipseOutlineAA(TBitmap& picture, const TRect& r, TColor colour) {
-  QImage view = BitmapImageView(picture);
-  QPainter p(&view);
-  p.setRenderHint(QPainter::Antialiasing);
-  const TColor c = ColorToRGB(colour);
-  p.setPen(QPen(QColor(GetRValue(c), GetGValue(c), GetBValue(c)), 1));
-  p.setBrush(Qt::NoBrush);
-  p.drawEllipse(QRectF(r.Left, r.Top, r.Width() - 1, r.Height() - 1).translated(0.5, 0.5));
-}
-
-}  // namespace
+#include "raster/rasterise/Outlines24.h"
+#include "raster/rasterise/Polygon24.h"
 
 TDirectionEdit::TDirectionEdit(QWidget* parent, const char* name) : QWidget(parent) {
   setObjectName(QString::fromUtf8(name ? name : ""));
@@ -118,11 +92,14 @@ void TDirectionEdit::paintEvent(QPaintEvent*) {
   for (int i = 0; i < FItemCount; ++i) {
     const TRect r = DotRect(i);
     if (!isEnabled()) {
-      DrawEllipseOutlineAA(picture, r, clGrayText);
+      DrawEllipseOutlineAA(picture, r, clGrayText, UnboundedRect);
       continue;
     }
     const TColor fill = ColorToRGB(DotActive(i) ? FActiveColor : clBtnHighlight);
-    FillEllipseAA(picture, r, fill, fill == clBlack ? clNone : clBlack);
+    // Outlined in black unless the dot itself is black.
+    TPolygon24 dot;
+    dot.AddEllipse(r);
+    dot.Draw(picture, clBlack, fill);
     if (DotActive(i))
       FillRadialGradient(picture, MixColors(ColorToRGB(FActiveColor), clWhite, 77), (r.Left + r.Right - 1) / 2,
                          (r.Top + r.Bottom - 1) / 2, FItemRadius, 0, TRect(0, 0, width(), height()));

@@ -6,6 +6,8 @@
 
 #include "platform/Canvas.h"
 #include "platform/Numerics.h"
+#include "raster/composite/LayerMerge24.h"
+#include "raster/kernels/Filtres24.h"
 #include "raster/pixels/ColorUtils.h"
 #include "raster/pixels/FilterEvent.h"
 #include "raster/pixels/Geometry.h"
@@ -29,29 +31,6 @@ struct TRGB {
 TRGB Channels(TColor C) {
   C = ColorToRGB(C);
   return {GetRValue(C), GetGValue(C), GetBValue(C)};
-}
-
-// Each channel v becomes v + Percent x (c - v) div 100 over R (clipped), with
-// Percent limited to -100..100 and the result to a byte.
-void TintRect(TBitmap& Picture, TRect R, TColor Colour, int Percent) {
-  if (!pixmix::Is24(Picture) || Percent == 0) return;
-  ClipRectToGraphic(R, Picture);
-  if (R.IsEmpty()) return;
-  Percent = std::clamp(Percent, -100, 100);
-  const TRGB c = Channels(Colour);
-  const int target[3] = {c.B, c.G, c.R};
-  // Per channel a table of the 256 results.
-  uint8_t table[3][256];
-  for (int k = 0; k < 3; ++k)
-    for (int v = 0; v < 256; ++v) table[k][v] = uint8_t(std::clamp(v + Percent * (target[k] - v) / 100, 0, 255));
-  for (int y = R.Top; y < R.Bottom; ++y) {
-    uint8_t* p = pixmix::Row(Picture, y) + 3 * size_t(R.Left);
-    for (int x = R.Left; x < R.Right; ++x, p += 3) {
-      p[0] = table[0][p[0]];
-      p[1] = table[1][p[1]];
-      p[2] = table[2][p[2]];
-    }
-  }
 }
 
 bool IsDiagonal(TGradientKind Kind) { return Kind >= 6 && Kind <= 9; }
@@ -90,7 +69,7 @@ void FillLinearGradient(TBitmap& Picture, TColor Colour1, int Opacity1, TColor C
     const int a = Opacity1 + o * (Opacity2 - Opacity1) / n;
     const TRect line = vertical ? TRect(Rect.Left, Rect.Top + o, Rect.Right, Rect.Top + o + 1)
                                 : TRect(Rect.Left + o, Rect.Top, Rect.Left + o + 1, Rect.Bottom);
-    TintRect(Picture, line, c, a);
+    TintToColor24(Picture, c, a, line);
   }
 }
 
@@ -166,6 +145,37 @@ void FillGradient(TBitmap& Picture, TColor Colour1, int Opacity1, TColor Colour2
   else FillLinearGradient(Picture, Colour1, Opacity1, Colour2, Opacity2, Kind, Rect);
 }
 
+void FillLayerGradient(TBitmap& Picture, TBitmap* Mask, TColor Colour1, int Opacity1, TColor Colour2, int Opacity2,
+                       TGradientKind Kind, TRect Rect) {
+  ClipRectToGraphic(Rect, Picture);
+  if (Rect.IsEmpty() || !pixmix::Is24(Picture)) return;
+  if (Mask == nullptr || Mask->Empty()) {
+    FillGradient(Picture, Colour1, Opacity1, Colour2, Opacity2, Kind, Rect);
+    return;
+  }
+  Opacity1 = std::clamp(Opacity1, 0, 100);
+  Opacity2 = std::clamp(Opacity2, 0, 100);
+  if (Opacity1 == 0 && Opacity2 == 0) return;
+  // At full opacity the layer's pixels are replaced outright.
+  auto fullGradient = [&](TBitmap& Target, TColor C1, TColor C2) {
+    if (IsDiagonal(Kind)) FillDiagonalGradient(Target, C1, C2, Kind, false, Rect);
+    else FillLinearGradient(Target, C1, 100, C2, 100, Kind, Rect);
+  };
+  if (Opacity1 == 100 && Opacity2 == 100) {
+    fullGradient(Picture, Colour1, Colour2);
+    TintToColor24(*Mask, clBlack, 100, Rect);
+    return;
+  }
+  SetProgressPasses(2);
+  TPassesReset reset;
+  TBitmap ramp, colour;
+  NewBitmap24(ramp, Picture.Width(), Picture.Height(), clWhite);
+  NewBitmap24(colour, Picture.Width(), Picture.Height(), clWhite);
+  fullGradient(ramp, OpacityGrey(Opacity1), OpacityGrey(Opacity2));
+  fullGradient(colour, Colour1, Colour2);
+  MergeLayerRegion(colour, &ramp, GraphicRect(colour), Picture, Mask, 0, 0, Rect, 100);
+}
+
 void FillRadialGradient(TBitmap& Picture, TColor Colour, int X, int Y, int Radius, int Hardness, TRect Rect) {
   ClipRectToGraphic(Rect, Picture);
   if (Rect.IsEmpty() || !pixmix::Is24(Picture) || Radius <= 0) return;
@@ -199,7 +209,7 @@ void DrawHueSpectrum(TBitmap& Picture, uint8_t Vertical) {
   const int n = Vertical ? Picture.Height() : Picture.Width();
   for (int i = 0; i < n; ++i) {
     const TColor c = HSVToColor(int(int64_t(i) * 360 / n), 255, 255);
-    TintRect(Picture, Vertical ? TRect(0, i, Picture.Width(), i + 1) : TRect(i, 0, i + 1, Picture.Height()), c, 100);
+    TintToColor24(Picture, c, 100, Vertical ? TRect(0, i, Picture.Width(), i + 1) : TRect(i, 0, i + 1, Picture.Height()));
   }
 }
 
@@ -212,10 +222,10 @@ void DrawBevelFrames(TBitmap& Picture, TRect Rect, TColor TopColour, TColor Left
     const int L = Rect.Left, T = Rect.Top, R = Rect.Right, B = Rect.Bottom;
     // Once every edge lies outside the picture, so do all later frames.
     if (L < 0 && T < 0 && R > Picture.Width() && B > Picture.Height()) break;
-    TintRect(Picture, TRect(L + 1, T, R, T + 1), TopColour, Percent);
-    TintRect(Picture, TRect(L, T, L + 1, B), LeftColour, Percent);
-    TintRect(Picture, TRect(R - 1, T + 1, R, B - 1), RightColour, Percent);
-    TintRect(Picture, TRect(L + 1, B - 1, R, B), BottomColour, Percent);
+    TintToColor24(Picture, TopColour, Percent, TRect(L + 1, T, R, T + 1));
+    TintToColor24(Picture, LeftColour, Percent, TRect(L, T, L + 1, B));
+    TintToColor24(Picture, RightColour, Percent, TRect(R - 1, T + 1, R, B - 1));
+    TintToColor24(Picture, BottomColour, Percent, TRect(L + 1, B - 1, R, B));
   }
 }
 

@@ -24,6 +24,11 @@ void FillLinearGradient(TBitmap& Picture, TColor Colour1, int Opacity1, TColor C
 void FillDiagonalGradient(TBitmap& Picture, TColor Colour1, TColor Colour2, TGradientKind Kind, bool Half, TRect Rect);
 void FillDiagonalGradientOpacity(TBitmap& Picture, TColor Colour1, int Opacity1, TColor Colour2, int Opacity2,
                                  TGradientKind Kind, TRect Rect);
+// Onto a layer's picture and mask (0 = opaque): the opacity ramp goes into the
+// coverage; full opacity at both ends replaces the pixels and makes them opaque.
+// Without a mask (nil or empty) as FillGradient.
+void FillLayerGradient(TBitmap& Picture, TBitmap* Mask, TColor Colour1, int Opacity1, TColor Colour2, int Opacity2,
+                       TGradientKind Kind, TRect Rect);
 // Full colour within Radius x Hardness div 100 of (X, Y), fading linearly to
 // nothing at Radius (integer distances).
 void FillRadialGradient(TBitmap& Picture, TColor Colour, int X, int Y, int Radius, int Hardness, TRect Rect);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+
 #include "RasterTestUtil.h"
 #include "platform/Canvas.h"
 #include "raster/resample/ScaledPaste24.h"
@@ -255,7 +258,19 @@ TEST(BitmapUtilsTest, FramedThumbnailWithShadowSize) {
   TBitmap dest(50, 40, pf24bit);
   TRect r;
   DrawFramedThumbnail(src, dest, clWhite, 2, 4, clBlue, r);
-  EXPECT_EQ(dest.GetPixel(49, 39), clBlue);      // outer colour right and below
+  // Outer colour right and below, where the shadow (offset by its size) does not reach.
+  EXPECT_EQ(dest.GetPixel(49, 0), clBlue);
+  EXPECT_EQ(dest.GetPixel(0, 39), clBlue);
+  // The soft shadow: 70 % fading outward in four rings, each darkening with a
+  // little noise (-3..3); the farthest corner pixel only by 2 %.
+  struct {
+    int x, y, percent;
+  } shade[] = {{46, 20, 56}, {48, 20, 28}, {20, 36, 56}, {20, 39, 14}, {49, 39, 2}};
+  for (auto& s : shade) {
+    const TColor c = dest.GetPixel(s.x, s.y);
+    EXPECT_NEAR(GetBValue(c), 255 - s.percent * 255 / 100, 3) << s.x << "," << s.y;
+    EXPECT_LE(GetRValue(c), 3) << s.x << "," << s.y;
+  }
   EXPECT_EQ(dest.GetPixel(0, 0), 0xCCCCCC);      // light frame
   EXPECT_EQ(dest.GetPixel(45, 35), 0x555555);    // dark frame
   EXPECT_EQ(dest.GetPixel(3, 3), clWhite);
@@ -318,4 +333,108 @@ TEST(FillRectFrame, PaintsFourBandsInItsColourWhateverBrushWasLeft) {
       const bool band = inside && (x < 3 || x >= 7 || y < 3 || y >= 5);
       ASSERT_EQ(picture.GetPixel(x, y), band ? clRed : clWhite) << x << "," << y;
     }
+}
+
+namespace {
+
+// Two 6 x 5 images keyed on fuchsia: a 2 x 2 red square at (1, 1), and blue
+// everywhere but the top-left pixel.
+TImageList ToolbarImages() {
+  TImageList list{6, 5, clFuchsia, {}};
+  TBitmap square = Filled(6, 5, clFuchsia);
+  square.Canvas().Brush.Color = clRed;
+  square.Canvas().FillRect(TRect(1, 1, 3, 3));
+  TBitmap blue = Filled(6, 5, clBlue);
+  blue.SetPixel(0, 0, clFuchsia);
+  list.Images = {square, blue};
+  return list;
+}
+
+int Alpha(const TBitmap& b, int x, int y) { return b.ScanLine(y)[4 * x + 3]; }
+const uint8_t* Bgr(const TBitmap& b, int x, int y) { return b.ScanLine(y) + 4 * x; }
+
+}  // namespace
+
+TEST(BitmapUtilsTest, ShadowedImageList) {
+  const std::optional<TImageList> got = BuildShadowedImageList(ToolbarImages(), 37, 77);
+  ASSERT_TRUE(got.has_value());
+  ASSERT_EQ(got->Images.size(), 2u);
+  EXPECT_EQ(got->Width, 6);
+  EXPECT_EQ(got->Height, 5);
+  const TBitmap& a = got->Images[0];
+  ASSERT_EQ(a.PixelFormat(), pf32bit);
+  for (int y = 1; y < 3; ++y)
+    for (int x = 1; x < 3; ++x) EXPECT_EQ(Alpha(a, x, y), 255) << x << "," << y;
+  EXPECT_GT(Bgr(a, 1, 1)[2], Bgr(a, 1, 1)[1] + 100) << "the image stays red under the light blur";
+  // The shadow lies one pixel right of and below the image, partly opaque (at
+  // most ShadowOpacity); it does not reach up or left.
+  EXPECT_GT(Alpha(a, 3, 3), 0);
+  EXPECT_LE(Alpha(a, 3, 3), 37 * 255 / 100);
+  EXPECT_GT(Alpha(a, 3, 3), Alpha(a, 4, 4));
+  for (auto [x, y] : {std::pair{0, 0}, {5, 0}, {0, 4}, {5, 4}}) EXPECT_EQ(Alpha(a, x, y), 0) << x << "," << y;
+  // Shadow pixels are dark.
+  EXPECT_LT(Bgr(a, 3, 3)[0], 200);
+
+  const std::optional<TImageList> flat = BuildShadowedImageList(ToolbarImages(), 0, 77);
+  ASSERT_TRUE(flat.has_value());
+  EXPECT_EQ(Alpha(flat->Images[0], 3, 3), 0);
+  EXPECT_EQ(Alpha(flat->Images[0], 2, 2), 255);
+}
+
+TEST(BitmapUtilsTest, DisabledImageLists) {
+  const std::optional<TImageList> soft = BuildDisabledImageList(ToolbarImages(), clWhite, 57, 77);
+  ASSERT_TRUE(soft.has_value());
+  ASSERT_EQ(soft->Images.size(), 2u);
+  const TBitmap& a = soft->Images[0];
+  ASSERT_EQ(a.PixelFormat(), pf32bit);
+  EXPECT_EQ(Alpha(a, 1, 1), 255);
+  EXPECT_EQ(Alpha(a, 4, 1), 0);
+  EXPECT_EQ(Alpha(soft->Images[1], 0, 0), 0);
+  EXPECT_EQ(Alpha(soft->Images[1], 1, 0), 255);
+  // Grey, lighter than the red's grey level: tinted 57 % toward white.
+  const uint8_t* p = Bgr(a, 1, 1);
+  EXPECT_EQ(p[0], p[1]);
+  EXPECT_EQ(p[1], p[2]);
+  EXPECT_GT(p[0], 150);
+
+  const std::optional<TImageList> keyed = BuildDisabledImageListMasked(ToolbarImages(), clSilver, 57);
+  ASSERT_TRUE(keyed.has_value());
+  EXPECT_EQ(keyed->KeyColour, clSilver);
+  const TBitmap& k = keyed->Images[0];
+  ASSERT_EQ(k.PixelFormat(), pf24bit);
+  EXPECT_EQ(k.GetPixel(0, 0), clSilver);
+  EXPECT_EQ(k.GetPixel(5, 4), clSilver);
+  // Red's grey (0 + 0 + 255) div 3 = 85, then 57 % toward 192.
+  const int g = 85 + 57 * (192 - 85) / 100;
+  EXPECT_EQ(k.GetPixel(1, 1), RGB(g, g, g));
+  EXPECT_EQ(keyed->Images[1].GetPixel(0, 0), clSilver);
+}
+
+TEST(BitmapUtilsTest, ImageListsFromAlphaImagesAndFailures) {
+  // A 32-bit source: transparent pixels count as background.
+  TImageList alpha{2, 1, clNone, {TBitmap(2, 1, pf32bit)}};
+  uint8_t* q = alpha.Images[0].ScanLine(0);
+  q[0] = 255, q[1] = 0, q[2] = 0, q[3] = 255;  // opaque blue, then fully transparent
+  q[4] = 0, q[5] = 0, q[6] = 255, q[7] = 0;
+  const std::optional<TImageList> keyed = BuildDisabledImageListMasked(alpha, clWhite, 57);
+  ASSERT_TRUE(keyed.has_value());
+  EXPECT_EQ(keyed->Images[0].GetPixel(1, 0), clWhite);
+  const int g = 85 + 57 * (255 - 85) / 100;
+  EXPECT_EQ(keyed->Images[0].GetPixel(0, 0), RGB(g, g, g));
+
+  TImageList empty{4, 4, clFuchsia, {}};
+  const std::optional<TImageList> none = BuildDisabledImageList(empty, clWhite, 37, 77);
+  ASSERT_TRUE(none.has_value());
+  EXPECT_TRUE(none->Images.empty());
+
+  TImageList zero{0, 4, clFuchsia, {}};
+  TImageList mixed = ToolbarImages();
+  mixed.Images.push_back(Filled(5, 5, clRed));
+  TImageList grey = ToolbarImages();
+  grey.Images[1].SetPixelFormat(pf8bit);
+  for (const TImageList* bad : {&zero, &mixed, &grey}) {
+    EXPECT_FALSE(BuildShadowedImageList(*bad, 37, 77).has_value());
+    EXPECT_FALSE(BuildDisabledImageList(*bad, clWhite, 37, 77).has_value());
+    EXPECT_FALSE(BuildDisabledImageListMasked(*bad, clWhite, 57).has_value());
+  }
 }

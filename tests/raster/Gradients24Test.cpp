@@ -120,6 +120,77 @@ TEST(FillDiagonalGradient, OpacityRampThroughAMask) {
   EXPECT_TRUE(SamePixels(none, Filled(30, 20, clWhite)));
 }
 
+TEST(FillLayerGradient, FullOpacityReplacesPixelsAndCoversTheMask) {
+  const TRect r(2, 1, 12, 8);
+  for (TGradientKind k : {0, 5, 7}) {
+    TBitmap picture = Numbered(14, 10), mask = Grey(14, 10, 255);
+    TBitmap want = Numbered(14, 10);
+    FillLayerGradient(picture, &mask, clRed, 100, clBlue, 150, k, r);
+    if (k == 7) FillDiagonalGradient(want, clRed, clBlue, k, false, r);
+    else FillLinearGradient(want, clRed, 100, clBlue, 100, k, r);
+    EXPECT_TRUE(SamePixels(picture, want)) << int(k) << ": " << FirstDifference(picture, want);
+    for (int y = 0; y < 10; ++y)
+      for (int x = 0; x < 14; ++x)
+        ASSERT_EQ(mask.GetPixel(x, y), PtInRect(r, {x, y}) ? clBlack : clWhite) << int(k) << " " << x << "," << y;
+  }
+}
+
+TEST(FillLayerGradient, OpacityRampGoesIntoTheCoverage) {
+  // Vertical, red at 100 % to blue at 0 % over 4 rows of a transparent layer:
+  // row o takes the colour step exactly and the grey step as its mask.
+  TBitmap picture = Filled(3, 6, clLime), mask = Grey(3, 6, 255);
+  FillLayerGradient(picture, &mask, clRed, 100, clBlue, 0, 1, TRect(0, 1, 2, 5));
+  for (int o = 0; o < 4; ++o) {
+    const int step = o * 255 / 4;
+    EXPECT_EQ(picture.GetPixel(1, 1 + o), RGB(255 - step, 0, step)) << o;
+    EXPECT_EQ(mask.GetPixel(1, 1 + o), RGB(step, step, step)) << o;
+  }
+  for (int y : {0, 5}) {
+    EXPECT_EQ(picture.GetPixel(1, y), clLime) << y;
+    EXPECT_EQ(mask.GetPixel(1, y), clWhite) << y;
+  }
+  EXPECT_EQ(picture.GetPixel(2, 2), clLime);
+  EXPECT_EQ(mask.GetPixel(2, 2), clWhite);
+
+  // An opaque layer stays opaque and mixes toward the colour by the ramp.
+  TBitmap opaque = Filled(3, 6, clBlack), full = Grey(3, 6, 0);
+  FillLayerGradient(opaque, &full, clWhite, 100, clWhite, 0, 1, TRect(0, 1, 2, 5));
+  EXPECT_EQ(opaque.GetPixel(0, 1), clWhite);
+  for (int o = 1; o < 4; ++o) {
+    EXPECT_LT(Red(opaque, 0, 1 + o), Red(opaque, 0, o)) << o;
+    EXPECT_EQ(full.GetPixel(0, 1 + o), clBlack) << o;
+  }
+
+  // Diagonal: nearly covered at the start corner (the 2-pixel lines of the
+  // first steps reach it), untouched at the far one.
+  TBitmap diag = Filled(20, 12, clLime), dmask = Grey(20, 12, 255);
+  FillLayerGradient(diag, &dmask, clRed, 100, clRed, 0, 6, TRect(0, 0, 20, 12));
+  EXPECT_LT(Red(dmask, 0, 0), 32);
+  EXPECT_EQ(diag.GetPixel(0, 0), clRed);
+  EXPECT_EQ(dmask.GetPixel(19, 11), clWhite);
+  EXPECT_LT(Red(dmask, 3, 2), Red(dmask, 15, 9));
+}
+
+TEST(FillLayerGradient, WithoutAMaskAndBadArguments) {
+  const TRect r(1, 1, 9, 7);
+  for (TGradientKind k : {4, 8}) {
+    TBitmap got = Numbered(10, 8), want = Numbered(10, 8), empty;
+    FillLayerGradient(got, nullptr, clRed, 30, clBlue, 80, k, r);
+    FillGradient(want, clRed, 30, clBlue, 80, k, r);
+    EXPECT_TRUE(SamePixels(got, want)) << int(k) << ": " << FirstDifference(got, want);
+    TBitmap viaEmpty = Numbered(10, 8);
+    FillLayerGradient(viaEmpty, &empty, clRed, 30, clBlue, 80, k, r);
+    EXPECT_TRUE(SamePixels(viaEmpty, want)) << int(k);
+  }
+  const TBitmap base = Numbered(10, 8);
+  TBitmap picture(base), mask = Grey(10, 8, 200);
+  FillLayerGradient(picture, &mask, clRed, 0, clBlue, -20, 1, r);
+  FillLayerGradient(picture, &mask, clRed, 100, clBlue, 100, 1, TRect(3, 3, 3, 7));
+  FillLayerGradient(picture, &mask, clRed, 100, clBlue, 100, 1, TRect(20, 0, 30, 8));
+  EXPECT_TRUE(SamePixels(picture, base));
+  EXPECT_TRUE(SamePixels(mask, Grey(10, 8, 200)));
+}
+
 TEST(FillRadialGradient, HardnessExamples) {
   TBitmap hard = Filled(21, 21, clWhite);
   FillRadialGradient(hard, clBlack, 10, 10, 6, 100, UnboundedRect);
