@@ -191,14 +191,20 @@ void PairRow(const uint8_t* Src, int W, TLanes16* Out) {
 // at a time. Dst has room for one byte past the row.
 QD_SIMD_CLONES
 void FilterRow(const TLanes16* Src, uint8_t* Dst, const TContributorList& C) {
+  using TBytes = uint8_t __attribute__((vector_size(4)));
   const int n = int(C.First.size()), stride = C.PairStride;
+  const int* firsts = C.First.data();
+  const int* counts = C.Count.data();
   const TLanes16* weights = C.Pairs.data();
   for (int i = 0; i < n; ++i, Dst += 3, weights += stride) {
-    const TLanes16* s = Src + C.First[size_t(i)];
+    const TLanes16* s = Src + firsts[i];
     TLanes32 acc = {WeightOne / 2, WeightOne / 2, WeightOne / 2, WeightOne / 2};
-    const int pairs = (C.Count[size_t(i)] + 1) / 2;
+    const int pairs = (counts[i] + 1) / 2;
     for (int k = 0; k < pairs; ++k) acc += MultiplyAddPairs(s[2 * k], weights[k]);
-    for (int c = 0; c < 4; ++c) Dst[c] = ClampChannel(acc[c]);
+    acc >>= WeightBits;
+    acc = acc < 0 ? 0 : acc > 255 ? 255 : acc;
+    const TBytes bytes = __builtin_convertvector(acc, TBytes);
+    std::memcpy(Dst, &bytes, sizeof bytes);
   }
 }
 
