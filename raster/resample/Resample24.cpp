@@ -156,9 +156,12 @@ TContributorList BuildContributors(int SrcLen, int DstLen, TResampleFilterFuncti
     std::copy(lists[size_t(i)].begin(), lists[size_t(i)].end(), c.Weights.begin() + ptrdiff_t(size_t(i) * c.Stride));
   c.PairStride = (c.Stride + 1) / 2;
   c.Pairs.assign(size_t(DstLen) * size_t(c.PairStride), TLanes16{});
-  for (int i = 0; i < DstLen; ++i)
+  for (int i = 0; i < DstLen; ++i) {
+    const int16_t* w = c.Weights.data() + size_t(i) * size_t(c.Stride);
+    TLanes16* pairs = c.Pairs.data() + size_t(i) * size_t(c.PairStride);
     for (int k = 0; k < c.Count[size_t(i)]; ++k)
-      for (int lane = k % 2; lane < 8; lane += 2) c.Pairs[size_t(i) * size_t(c.PairStride) + size_t(k / 2)][lane] = c.Weights[size_t(i) * size_t(c.Stride) + size_t(k)];
+      for (int lane = k % 2; lane < 8; lane += 2) pairs[k / 2][lane] = w[k];
+  }
   return c;
 }
 
@@ -256,6 +259,7 @@ void StretchFiltered(TResampleFilterFunction Filter, const TBitmap& Source, TBit
   // picture never exists in full. Row r lives in slot r mod Stride, so the rows
   // of one window never share a slot.
   const size_t tRow = size_t(dw) * 3;
+  // Whole column blocks, with at least the byte FilterRow stores past the row.
   const size_t ringRow = (tRow + ColumnBlock) / ColumnBlock * ColumnBlock;
   const int slots = cy.Stride;
   std::vector<uint8_t> ring(ringRow * size_t(slots));
