@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "raster/kernels/SimdClones.h"
 #include "raster/pixels/FilterEvent.h"
 
 float NormalizedSinc(float X) {
@@ -60,6 +61,9 @@ const TResampleFilter ResampleFilters[ResampleFilterCount] = {
 
 namespace {
 
+using TLanes16 = int16_t __attribute__((vector_size(16)));
+using TLanes32 = int32_t __attribute__((vector_size(16)));
+
 constexpr int WeightBits = 14;
 constexpr int32_t WeightOne = 1 << WeightBits;
 // Normalised weights stay below 1.9 in magnitude, so they fit 16 bits.
@@ -70,8 +74,11 @@ constexpr double MaxWeightGain = 1.9;
 struct TContributorList {
   std::vector<int> First;
   std::vector<int> Count;
-  std::vector<int32_t> Weights;
+  std::vector<int16_t> Weights;
   int Stride = 0;
+  // The weights again as pairs w, w' repeated over 8 lanes, for the rows.
+  std::vector<TLanes16> Pairs;
+  int PairStride = 0;
 };
 
 // Reflection at the edges (-1 reads 1, SrcLen reads SrcLen - 1), repeated for
@@ -147,48 +154,84 @@ TContributorList BuildContributors(int SrcLen, int DstLen, TResampleFilterFuncti
   c.Weights.assign(size_t(DstLen) * size_t(c.Stride), 0);
   for (int i = 0; i < DstLen; ++i)
     std::copy(lists[size_t(i)].begin(), lists[size_t(i)].end(), c.Weights.begin() + ptrdiff_t(size_t(i) * c.Stride));
+  c.PairStride = (c.Stride + 1) / 2;
+  c.Pairs.assign(size_t(DstLen) * size_t(c.PairStride), TLanes16{});
+  for (int i = 0; i < DstLen; ++i) {
+    const int16_t* w = c.Weights.data() + size_t(i) * size_t(c.Stride);
+    TLanes16* pairs = c.Pairs.data() + size_t(i) * size_t(c.PairStride);
+    for (int k = 0; k < c.Count[size_t(i)]; ++k)
+      for (int lane = k % 2; lane < 8; lane += 2) pairs[k / 2][lane] = w[k];
+  }
   return c;
 }
 
 inline uint8_t ClampChannel(int32_t V) { return uint8_t(std::clamp(V >> WeightBits, 0, 255)); }
 
-// One row: each destination pixel the weighted sum of its source run.
-void FilterRow(const uint8_t* Src, uint8_t* Dst, const TContributorList& C) {
-  const int n = int(C.First.size());
-  const int32_t* weights = C.Weights.data();
-  for (int i = 0; i < n; ++i, Dst += 3, weights += C.Stride) {
-    const uint8_t* s = Src + 3 * size_t(C.First[size_t(i)]);
-    int32_t b = WeightOne / 2, g = WeightOne / 2, r = WeightOne / 2;
-    const int count = C.Count[size_t(i)];
-    for (int k = 0; k < count; ++k, s += 3) {
-      const int32_t w = weights[k];
-      b += w * s[0];
-      g += w * s[1];
-      r += w * s[2];
+// Products of adjacent 16-bit lanes summed into 32-bit lanes (pmaddwd).
+inline TLanes32 MultiplyAddPairs(TLanes16 A, TLanes16 B) {
+#if defined(__SSE2__)
+  return TLanes32(__builtin_ia32_pmaddwd128(A, B));
+#else
+  TLanes32 r;
+  for (int i = 0; i < 4; ++i) r[i] = int32_t(A[2 * i]) * B[2 * i] + int32_t(A[2 * i + 1]) * B[2 * i + 1];
+  return r;
+#endif
+}
+
+// A source row as pixel pairs: lanes b, b', g, g', r, r', 0, 0 of pixels p and
+// p + 1 at Out[p], so two taps are one multiply-add. Out[-1] is written and
+// ignored; the lanes after the last pixel and lanes 6 and 7 stay 0.
+QD_SIMD_CLONES
+void PairRow(const uint8_t* Src, int W, TLanes16* Out) {
+  for (int x = 0; x < W; ++x, Src += 3)
+    for (int c = 0; c < 3; ++c) {
+      Out[x][2 * c] = Src[c];
+      Out[x - 1][2 * c + 1] = Src[c];
     }
-    Dst[0] = ClampChannel(b);
-    Dst[1] = ClampChannel(g);
-    Dst[2] = ClampChannel(r);
+}
+
+// One row: each destination pixel the weighted sum of its source run, two taps
+// at a time. Dst has room for one byte past the row.
+QD_SIMD_CLONES
+void FilterRow(const TLanes16* Src, uint8_t* Dst, const TContributorList& C) {
+  using TBytes = uint8_t __attribute__((vector_size(4)));
+  const int n = int(C.First.size()), stride = C.PairStride;
+  const int* firsts = C.First.data();
+  const int* counts = C.Count.data();
+  const TLanes16* weights = C.Pairs.data();
+  for (int i = 0; i < n; ++i, Dst += 3, weights += stride) {
+    const TLanes16* s = Src + firsts[i];
+    TLanes32 acc = {WeightOne / 2, WeightOne / 2, WeightOne / 2, WeightOne / 2};
+    const int pairs = (counts[i] + 1) / 2;
+    for (int k = 0; k < pairs; ++k) acc += MultiplyAddPairs(s[2 * k], weights[k]);
+    acc >>= WeightBits;
+    acc = acc < 0 ? 0 : acc > 255 ? 255 : acc;
+    const TBytes bytes = __builtin_convertvector(acc, TBytes);
+    std::memcpy(Dst, &bytes, sizeof bytes);
   }
 }
 
-// One destination row from Count filtered rows, in chunks that keep the sums
-// in the first-level cache.
-void FilterColumns(const uint8_t* const* Rows, size_t RowLen, uint8_t* Dst, int Count, const int32_t* Weights,
-                   std::vector<int32_t>& Acc) {
-  constexpr size_t Chunk = 4096;
-  for (size_t x0 = 0; x0 < RowLen; x0 += Chunk) {
-    const size_t len = std::min(Chunk, RowLen - x0);
-    int32_t* acc = Acc.data();
-    std::fill(acc, acc + len, WeightOne / 2);
+// Bytes of a destination row computed together, their sums held in registers
+// through all the taps.
+constexpr size_t ColumnBlock = 32;
+
+// One destination row from Count filtered rows, whose buffers are padded to a
+// whole number of blocks.
+QD_SIMD_CLONES
+void FilterColumns(const uint8_t* const* Rows, size_t RowLen, uint8_t* Dst, int Count, const int16_t* Weights) {
+  uint8_t tail[ColumnBlock];
+  for (size_t x0 = 0; x0 < RowLen; x0 += ColumnBlock) {
+    int32_t acc[ColumnBlock];
+    for (size_t x = 0; x < ColumnBlock; ++x) acc[x] = WeightOne / 2;
     for (int k = 0; k < Count; ++k) {
-      // 16-bit factors: the products vectorise as widening multiplies.
-      const int16_t w = int16_t(Weights[k]);
+      const int32_t w = Weights[k];
       const uint8_t* s = Rows[k] + x0;
-      for (size_t x = 0; x < len; ++x) acc[x] += int32_t(w) * int16_t(s[x]);
+      for (size_t x = 0; x < ColumnBlock; ++x) acc[x] += w * s[x];
     }
-    for (size_t x = 0; x < len; ++x) Dst[x0 + x] = ClampChannel(acc[x]);
+    uint8_t* d = x0 + ColumnBlock <= RowLen ? Dst + x0 : tail;
+    for (size_t x = 0; x < ColumnBlock; ++x) d[x] = ClampChannel(acc[x]);
   }
+  if (const size_t rest = RowLen % ColumnBlock) std::memcpy(Dst + RowLen - rest, tail, rest);
 }
 
 class TProgressRun {
@@ -216,24 +259,27 @@ void StretchFiltered(TResampleFilterFunction Filter, const TBitmap& Source, TBit
   // picture never exists in full. Row r lives in slot r mod Stride, so the rows
   // of one window never share a slot.
   const size_t tRow = size_t(dw) * 3;
+  // Whole column blocks, with at least the byte FilterRow stores past the row.
+  const size_t ringRow = (tRow + ColumnBlock) / ColumnBlock * ColumnBlock;
   const int slots = cy.Stride;
-  std::vector<uint8_t> ring(tRow * size_t(slots));
+  std::vector<uint8_t> ring(ringRow * size_t(slots));
   std::vector<int> rowOf(size_t(slots), -1);
   std::vector<const uint8_t*> rows(static_cast<size_t>(slots));
-  std::vector<int32_t> acc(std::min<size_t>(tRow, 4096));
+  std::vector<TLanes16> pairs(size_t(sw) + 1);
   for (int i = 0; i < dh; ++i) {
     const int first = cy.First[size_t(i)], count = cy.Count[size_t(i)];
     for (int k = 0; k < count; ++k) {
       const int r = first + k;
       const size_t slot = size_t(r % slots);
-      uint8_t* t = ring.data() + slot * tRow;
+      uint8_t* t = ring.data() + slot * ringRow;
       if (rowOf[slot] != r) {
-        FilterRow(Source.ScanLine(r), t, cx);
+        PairRow(Source.ScanLine(r), sw, pairs.data() + 1);
+        FilterRow(pairs.data() + 1, t, cx);
         rowOf[slot] = r;
       }
       rows[size_t(k)] = t;
     }
-    FilterColumns(rows.data(), tRow, Dest.ScanLine(i), count, cy.Weights.data() + size_t(i) * cy.Stride, acc);
+    FilterColumns(rows.data(), tRow, Dest.ScanLine(i), count, cy.Weights.data() + size_t(i) * cy.Stride);
     FilterProgress(fpsStep, int(dw + dh + (total - dw - dh) * (i + 1) / dh));
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "RasterTestUtil.h"
 
@@ -133,6 +134,49 @@ TEST(Resample24Test, DownscaleStaysCloseToTheAreaAverage) {
       EXPECT_EQ(GetGValue(dst.GetPixel(x, 1)), 100);
     }
   }
+}
+
+// The rows and the columns are filtered by different loops with the same
+// weights and one rounding: a line resized as a row or as a column comes out
+// the same, whatever the lengths (block tails included) and the filter.
+TEST(Resample24Test, RowAndColumnPassesAgree) {
+  const int lengths[][2] = {{1, 1}, {2, 3}, {3, 2}, {7, 1}, {1, 9}, {10, 21}, {21, 10},
+                            {33, 100}, {100, 33}, {64, 65}, {257, 128}, {1000, 2}};
+  for (int f = 0; f < ResampleFilterCount; ++f)
+    for (const auto& l : lengths) {
+      TBitmap row(l[0], 1, pf24bit), column(1, l[0], pf24bit);
+      for (int i = 0; i < l[0]; ++i) {
+        const TColor c = RGB((i * 97 + 13) & 0xFF, (i * i * 31) & 0xFF, i % 5 ? 250 : 3);
+        row.SetPixel(i, 0, c);
+        column.SetPixel(0, i, c);
+      }
+      TBitmap wide(l[1], 1, pf24bit), tall(1, l[1], pf24bit);
+      StretchFiltered(ResampleFilters[f].Function, row, wide, ResampleFilters[f].Support);
+      StretchFiltered(ResampleFilters[f].Function, column, tall, ResampleFilters[f].Support);
+      for (int i = 0; i < l[1]; ++i)
+        ASSERT_EQ(wide.GetPixel(i, 0), tall.GetPixel(0, i)) << "filter " << f << " " << l[0] << " -> " << l[1] << " at " << i;
+    }
+}
+
+// Channels never mix: swapping two channels of the source swaps them in the result.
+TEST(Resample24Test, ChannelsStaySeparate) {
+  TBitmap src = Numbered(23, 17, 5), swapped(23, 17, pf24bit);
+  for (int y = 0; y < 17; ++y)
+    for (int x = 0; x < 23; ++x) {
+      const TColor c = src.GetPixel(x, y);
+      swapped.SetPixel(x, y, RGB(GetBValue(c), GetGValue(c), GetRValue(c)));
+    }
+  for (int f = 0; f < ResampleFilterCount; ++f)
+    for (const auto& size : {std::pair{50, 9}, std::pair{9, 40}, std::pair{11, 8}}) {
+      TBitmap a(size.first, size.second, pf24bit), b(size.first, size.second, pf24bit);
+      StretchFiltered(ResampleFilters[f].Function, src, a, ResampleFilters[f].Support);
+      StretchFiltered(ResampleFilters[f].Function, swapped, b, ResampleFilters[f].Support);
+      for (int y = 0; y < size.second; ++y)
+        for (int x = 0; x < size.first; ++x) {
+          const TColor c = a.GetPixel(x, y);
+          ASSERT_EQ(b.GetPixel(x, y), RGB(GetBValue(c), GetGValue(c), GetRValue(c))) << "filter " << f << " " << x << "," << y;
+        }
+    }
 }
 
 }  // namespace
