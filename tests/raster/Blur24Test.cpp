@@ -10,16 +10,6 @@ using namespace rastertest;
 
 namespace {
 
-TBitmap Noisy(int w, int h, uint32_t seed) {
-  TBitmap b(w, h, pf24bit);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < 3 * w; ++x) {
-      seed = seed * 1103515245u + 12345u;
-      b.ScanLine(y)[x] = uint8_t(seed >> 24);
-    }
-  return b;
-}
-
 // The window mean written out plainly, rows and columns limited to the rectangle.
 TBitmap BoxReference(const TBitmap& In, int Rx, int Ry, TRect R) {
   TBitmap out = In;

@@ -45,16 +45,6 @@ TBitmap Reference(const TBitmap& In, const TFilterMatrix& M, int Strength, int T
   return out;
 }
 
-TBitmap Noisy(int w, int h, uint32_t seed) {
-  TBitmap b(w, h, pf24bit);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < 3 * w; ++x) {
-      seed = seed * 1103515245u + 12345u;
-      b.ScanLine(y)[x] = uint8_t(seed >> 24);
-    }
-  return b;
-}
-
 class Recorder : public TFilterProgressEvent {
  public:
   void Progress(TFilterProgressStage Stage, int, void*) override { stages.push_back(Stage); }

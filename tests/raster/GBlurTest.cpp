@@ -39,16 +39,6 @@ TBitmap Reference(const TBitmap& In, int Sigma, TRect R, bool Mask) {
   return b;
 }
 
-TBitmap Noisy(int w, int h, uint32_t seed) {
-  TBitmap b(w, h, pf24bit);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < 3 * w; ++x) {
-      seed = seed * 1103515245u + 12345u;
-      b.ScanLine(y)[x] = uint8_t(seed >> 24);
-    }
-  return b;
-}
-
 }  // namespace
 
 TEST(GBlur, KernelSizesOfThePrebuiltSigmas) {

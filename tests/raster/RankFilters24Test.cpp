@@ -16,7 +16,8 @@ using namespace rastertest;
 
 namespace {
 
-TBitmap Noisy(int w, int h, uint32_t seed, int levels = 256) {
+// Noise drawn from the shared generator with few levels, so ties are frequent.
+TBitmap NoisyLevels(int w, int h, uint32_t seed, int levels = 256) {
   RandSeed = seed;
   TBitmap b(w, h, pf24bit);
   for (int y = 0; y < h; ++y)
@@ -124,7 +125,7 @@ TEST(RankFilters24, MatchTheirRulesOverRadiiAndRectangles) {
     for (int radius : {1, 2, 3, 5})
       for (const TRect& r : rects)
         for (int levels : {256, 6}) {
-          const TBitmap src = Noisy(23, 17, 1234 + radius + levels, levels);
+          const TBitmap src = NoisyLevels(23, 17, 1234 + radius + levels, levels);
           TRect clipped;
           IntersectRect(clipped, r, TRect(0, 0, 23, 17));
           const TBitmap want = Reference(src, clipped, radius, f.rule);
@@ -137,7 +138,7 @@ TEST(RankFilters24, MatchTheirRulesOverRadiiAndRectangles) {
 }
 
 TEST(RankFilters24, NonPositiveRadiusOrStrengthDoesNothing) {
-  const TBitmap src = Noisy(9, 7, 5);
+  const TBitmap src = NoisyLevels(9, 7, 5);
   const std::function<void(TBitmap&)> calls[] = {
       [](TBitmap& b) { MinimumFilter24(b, 0, UnboundedRect); },
       [](TBitmap& b) { MaximumFilter24(b, -2, UnboundedRect); },
@@ -203,7 +204,7 @@ TEST(RankFilters24, MedianTakesTheLastPixelOfTheMedianLevel) {
 }
 
 TEST(RankFilters24, OnePixelWideRectangleRepeatsItsColumn) {
-  TBitmap b = Noisy(5, 9, 77);
+  TBitmap b = NoisyLevels(5, 9, 77);
   const TBitmap src(b);
   MedianFilter24(b, 2, TRect(2, 0, 3, 9));
   for (int y = 0; y < 9; ++y) {
@@ -218,7 +219,7 @@ TEST(RankFilters24, OnePixelWideRectangleRepeatsItsColumn) {
 
 TEST(RankFilters24, DenoiseExamples) {
   // Strength 100, threshold 0 is the median filter.
-  TBitmap a = Noisy(15, 11, 9), m(a);
+  TBitmap a = NoisyLevels(15, 11, 9), m(a);
   DenoiseMedian24(a, 2, 100, 0, UnboundedRect);
   MedianFilter24(m, 2, UnboundedRect);
   EXPECT_TRUE(SamePixels(a, m)) << FirstDifference(a, m);
@@ -248,7 +249,7 @@ TEST(RankFilters24, ProgressRunBeginsAndEnds) {
   ProgressCallback = &rec;
   const int delay = ProgressDelay;
   ProgressDelay = 0;
-  TBitmap b = Noisy(8, 8, 3);
+  TBitmap b = NoisyLevels(8, 8, 3);
   MedianFilter24(b, 1, UnboundedRect);
   MinimumFilter24(b, 0, UnboundedRect);  // no run at all
   ProgressCallback = nullptr;

@@ -15,6 +15,17 @@ inline TBitmap Numbered(int w, int h, int seed = 0) {
   return b;
 }
 
+// Deterministic noise in every byte, for comparing a kernel with a plain rewrite.
+inline TBitmap Noisy(int w, int h, uint32_t seed) {
+  TBitmap b(w, h, pf24bit);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < 3 * w; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      b.ScanLine(y)[x] = uint8_t(seed >> 24);
+    }
+  return b;
+}
+
 inline TBitmap Filled(int w, int h, TColor c) {
   TBitmap b(w, h, pf24bit);
   b.FillColor(c);
