@@ -157,12 +157,14 @@ size_t TBitmap::RowBytesFor(int width, TPixelFormat format) {
   return ((uint64_t(std::max(width, 0)) * BitsPerPixel(format) + 31) / 32) * 4;
 }
 
-void TBitmap::Allocate(int width, int height, TPixelFormat format, std::vector<uint8_t>& data) const {
+void TBitmap::Allocate(int width, int height, TPixelFormat format, TPixelBytes& data, bool zeroed) const {
   if (width < 0 || height < 0) throw EInvalidGraphicOperation("Invalid picture size");
   const uint64_t bytes = uint64_t(RowBytesFor(width, format)) * uint64_t(height);
   if (bytes > kMaxPixelBytes) throw EOutOfResources("Out of system resources");
   try {
-    data.assign(size_t(bytes), 0);
+    data.clear();
+    data.resize(size_t(bytes));
+    if (zeroed) std::memset(data.data(), 0, data.size());
   } catch (const std::bad_alloc&) {
     throw EOutOfResources("Out of system resources");
   }
@@ -180,11 +182,12 @@ void TBitmap::SetSize(int width, int height) {
     FRowBytes = RowBytesFor(width, FFormat);
     return;
   }
-  std::vector<uint8_t> data;
-  Allocate(width, height, FFormat, data);
+  TPixelBytes data;
+  const bool indexed = FFormat == pf1bit || FFormat == pf4bit || FFormat == pf8bit;
+  Allocate(width, height, FFormat, data, indexed);
   const size_t rowBytes = RowBytesFor(width, FFormat);
   // New pixels are white, as with a freshly cleared canvas.
-  if (FFormat == pf1bit || FFormat == pf4bit || FFormat == pf8bit) {
+  if (indexed) {
     const int white = NearestPaletteIndex(FPalette, clWhite);
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) WriteIndex(data.data() + y * rowBytes, x, FFormat, unsigned(white));
@@ -226,8 +229,8 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
     FRowBytes = RowBytesFor(FWidth, format);
     return;
   }
-  std::vector<uint8_t> data;
-  Allocate(FWidth, FHeight, format, data);
+  TPixelBytes data;
+  Allocate(FWidth, FHeight, format, data, true);
   const size_t rowBytes = RowBytesFor(FWidth, format);
   for (int y = 0; y < FHeight; ++y) {
     const uint8_t* src = FData.data() + size_t(y) * FRowBytes;

@@ -3,6 +3,8 @@
 // 4 bytes; 24-bit pixels are B,G,R so a QImage (Format_BGR888) views it as is.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/Types.h"
@@ -20,6 +22,26 @@ struct TRGBQuad {
 using TPaletteEntries = std::vector<TRGBQuad>;
 
 class TCanvas;
+
+// Leaves new bytes uninitialised: a picture's memory is always filled right
+// after it is allocated, and zeroing it first doubled the cost.
+template <typename T>
+struct TNoInitAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = TNoInitAllocator<U>;
+  };
+  using std::allocator<T>::allocator;
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using TPixelBytes = std::vector<uint8_t, TNoInitAllocator<uint8_t>>;
 
 class TBitmap {
  public:
@@ -85,13 +107,14 @@ class TBitmap {
   static int NearestPaletteIndex(const TPaletteEntries& palette, TColor color);
 
  private:
-  void Allocate(int width, int height, TPixelFormat format, std::vector<uint8_t>& data) const;
+  // Sizes the buffer; its bytes are zero only when asked (else the caller fills them).
+  void Allocate(int width, int height, TPixelFormat format, TPixelBytes& data, bool zeroed) const;
 
   int FWidth = 0;
   int FHeight = 0;
   TPixelFormat FFormat = pf24bit;
   size_t FRowBytes = 0;
-  std::vector<uint8_t> FData;
+  TPixelBytes FData;
   TPaletteEntries FPalette;
   bool FTransparent = false;
   TTransparentMode FTransparentMode = tmAuto;

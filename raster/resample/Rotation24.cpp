@@ -16,6 +16,9 @@ constexpr double kPi = 3.14159265358979323846;
 void RotateQuarter(const TBitmap& Src, TBitmap& Dst, bool Clockwise) {
   constexpr int kTile = 64;
   const int W = Src.Width(), H = Src.Height();
+  // Row pointers by stride: a checked ScanLine call per pixel dominated the turn.
+  uint8_t* const dstBits = Dst.Bits();
+  const ptrdiff_t dstStride = ptrdiff_t(Dst.RowBytes());
   for (int y0 = 0; y0 < H; y0 += kTile) {
     const int y1 = std::min(H, y0 + kTile);
     for (int x0 = 0; x0 < W; x0 += kTile) {
@@ -24,8 +27,10 @@ void RotateQuarter(const TBitmap& Src, TBitmap& Dst, bool Clockwise) {
         const uint8_t* s = Src.ScanLine(y) + 3 * x0;
         // Clockwise: (x, y) -> (H - 1 - y, x); otherwise (x, y) -> (y, W - 1 - x).
         const int dx = Clockwise ? H - 1 - y : y;
-        for (int x = x0; x < x1; ++x, s += 3) {
-          uint8_t* d = Dst.ScanLine(Clockwise ? x : W - 1 - x) + 3 * dx;
+        const int firstRow = Clockwise ? x0 : W - 1 - x0;
+        const ptrdiff_t step = Clockwise ? dstStride : -dstStride;
+        uint8_t* d = dstBits + firstRow * dstStride + 3 * dx;
+        for (int x = x0; x < x1; ++x, s += 3, d += step) {
           d[0] = s[0];
           d[1] = s[1];
           d[2] = s[2];
@@ -94,10 +99,11 @@ struct TProgressEnd {
 
 void RotateBitmap90(TBitmap& Bitmap, bool Clockwise) {
   if (Bitmap.Empty()) return;
-  TBitmap Copy;
-  CopyBitmap24(Bitmap, Copy);
-  NewBitmap24(Bitmap, Copy.Height(), Copy.Width(), clWhite);
-  RotateQuarter(Copy, Bitmap, Clockwise);
+  // The old pixels are only read: take them over instead of copying them.
+  TBitmap Old(std::move(Bitmap));
+  if (Old.PixelFormat() != pf24bit) Old.SetPixelFormat(pf24bit);
+  NewBitmap24(Bitmap, Old.Height(), Old.Width(), clWhite);
+  RotateQuarter(Old, Bitmap, Clockwise);
 }
 
 void RotateBitmap(TBitmap& Bitmap, bool Enlarge, TColor Background, double Angle, TSamplingMode SamplingMode) {
