@@ -133,7 +133,9 @@ TEST_P(PngSuite, WrittenFileReadsBackTheSame) {
     ASSERT_NO_THROW(Load(back, file));
     EXPECT_EQ(PictureRGBA(back), before);
     EXPECT_EQ(back.TransparencyKind(), kind);
-    if (kind == 1) EXPECT_EQ(back.TransparentKeyColor(), key);
+    if (kind == 1) {
+      EXPECT_EQ(back.TransparentKeyColor(), key);
+    }
     const std::string path = TempFilePath("qd_png_" + name);
     SaveFileBytes(path, file.data(), file.size());
     const auto ref = ReferenceRGBA16(path);
