@@ -13,10 +13,6 @@
 
 namespace {
 
-struct TProgressRunEnd {
-  ~TProgressRunEnd() { FilterProgress(fpsEnd, 0); }
-};
-
 // Window sums stay exact in int32 and double, and the scaled division below
 // exact, up to this radius; a wider window than that has no use.
 constexpr int kMaxBoxRadius = 1 << 18;

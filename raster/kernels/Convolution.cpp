@@ -79,10 +79,6 @@ void SumClamped(const uint8_t* const* Rows, const int* Coefs, int KW, int KH, in
 
 inline uint8_t Clamp255(int64_t V) { return uint8_t(std::clamp<int64_t>(V, 0, 255)); }
 
-struct TProgressRunEnd {
-  ~TProgressRunEnd() { FilterProgress(fpsEnd, 0); }
-};
-
 // Sum -> sum div Divisor + Bias. Small sum ranges go through a table; other sums
 // through a double division, which truncates exactly for 32-bit operands.
 class TKernelScale {

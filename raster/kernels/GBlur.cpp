@@ -120,10 +120,6 @@ void DoublesToBytes(const double* __restrict In, int N, uint8_t* __restrict Out)
   for (; i < N; ++i) Out[i] = ToByte<false>(In[i]);
 }
 
-struct TProgressRunEnd {
-  ~TProgressRunEnd() { FilterProgress(fpsEnd, 0); }
-};
-
 constexpr int kStrip = 64;  // values per column strip: two blocks
 
 // Channels is 3 for pictures (all bytes blurred) and 1 for masks (the first byte,

@@ -25,6 +25,14 @@ extern int ProgressDelay;     // tenths of a second before the first report
 // Stage 0 begins a run of Value steps (100 when Value <= 0), 1 reports position
 // Value, anything else ends the run. Always True: long operations cannot be cancelled.
 bool FilterProgress(int Stage, int Value);
+
+// Ends the current progress run on every way out of a routine, exceptions included.
+struct TProgressRunEnd {
+  TProgressRunEnd() = default;
+  TProgressRunEnd(const TProgressRunEnd&) = delete;
+  TProgressRunEnd& operator=(const TProgressRunEnd&) = delete;
+  ~TProgressRunEnd() { FilterProgress(fpsEnd, 0); }
+};
 // Count passes share one bar (1 when Count <= 0); restarts at the first pass.
 void SetProgressPasses(int Count);
 bool IsFirstProgressPass();

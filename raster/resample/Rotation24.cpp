@@ -91,10 +91,6 @@ void RotateRow(const TScanLinesManagerEx& Man, TSampler Sampler, uint8_t* Out, i
   }
 }
 
-struct TProgressEnd {
-  ~TProgressEnd() { FilterProgress(fpsEnd, 0); }
-};
-
 }  // namespace
 
 void RotateBitmap90(TBitmap& Bitmap, bool Clockwise) {
@@ -131,7 +127,7 @@ void RotateBitmapTo(const TBitmap& Source, TBitmap& Target, bool Enlarge, double
     H2 = int(std::llabs(Round(W * s)) + std::llabs(Round(H * c)));
   }
   if (!FilterProgress(fpsBegin, H2)) return;
-  TProgressEnd End;
+  TProgressRunEnd End;
   NewBitmap24(Target, W2, H2, Background);
   if (Source.Empty() || Target.Empty()) return;
 

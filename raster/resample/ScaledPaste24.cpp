@@ -154,9 +154,7 @@ void StretchRegionBilinear24(const TBitmap& Source, TRect SourceRect, TBitmap& D
   TRect area;
   if (!IntersectRect(area, g.Clip, g.DR)) return;
   if (!FilterProgress(0, g.Clip.Height())) return;
-  struct TEnd {
-    ~TEnd() { FilterProgress(2, 0); }
-  } end;
+  TProgressRunEnd end;
   TBitmap holder;
   const TBitmap& src = Unaliased(Source, Dest, holder);
   const double sx = double(g.DR.Width()) / g.SR.Width(), sy = double(g.DR.Height()) / g.SR.Height();
@@ -199,9 +197,7 @@ void StretchRegionBicubic24(const TBitmap& Source, TRect SourceRect, TBitmap& De
   TRect area;
   if (!IntersectRect(area, g.Clip, g.DR)) return;
   if (!FilterProgress(0, g.Clip.Height())) return;
-  struct TEnd {
-    ~TEnd() { FilterProgress(2, 0); }
-  } end;
+  TProgressRunEnd end;
   TBitmap holder;
   const TBitmap& src = Unaliased(Source, Dest, holder);
   const double sx = double(g.DR.Width()) / g.SR.Width(), sy = double(g.DR.Height()) / g.SR.Height();

@@ -520,9 +520,7 @@ void TransformBitmap(const TBitmap& Source, TBitmap& Target, TTransformation& Tr
   }
   const TSourceView s(*src);
   FilterProgress(0, r.Height());
-  struct TEnd {
-    ~TEnd() { FilterProgress(2, 0); }
-  } end;
+  TProgressRunEnd end;
   const TFloatMatrix& m = Transformation.InverseMatrix;
   switch (SamplingMode) {
     case 0: return Render<0>(s, Target, r, m);
