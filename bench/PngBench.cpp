@@ -94,11 +94,14 @@ void BM_LibpngDecode_6000x4000(benchmark::State& state) {
 }
 BENCHMARK(BM_LibpngDecode_6000x4000)->Unit(benchmark::kMillisecond);
 
-// Default options of the codec: level 7, filter Sub on every row.
+// Arguments: deflate level and filter set. {7, Sub} are the codec's defaults,
+// {9, all} what a save from the editor asks when the filter is automatic.
+// Bands are deflated on every processor, so wall time is what counts.
 void BM_PngEncode_6000x4000(benchmark::State& state) {
   TPNGObject png;
   FillFromPhoto(png);
   png.ZlibLevel = uint8_t(state.range(0));
+  png.FilterSet = uint8_t(state.range(1));
   size_t size = 0;
   for (auto _ : state) {
     TMemoryStream out;
@@ -107,7 +110,7 @@ void BM_PngEncode_6000x4000(benchmark::State& state) {
   }
   state.counters["file_MB"] = double(size) / 1e6;
 }
-BENCHMARK(BM_PngEncode_6000x4000)->Arg(7)->Arg(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngEncode_6000x4000)->Args({7, 2})->Args({7, 31})->Args({9, 31})->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // libpng at its defaults: zlib level 6, adaptive filter per row.
 void BM_LibpngEncode_6000x4000(benchmark::State& state) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "formats/png/BandDeflate.h"
 #include "formats/png/PngChunks.h"
 #include "formats/png/PngErrors.h"
 #include "formats/png/PngLayout.h"
@@ -314,59 +315,41 @@ size_t RepeatScore(const uint8_t* b, size_t len) {
   return score;
 }
 
-// Streams filtered rows through deflate and writes an IDAT chunk each time
-// the output buffer is full.
-class TIdatDeflater {
+// Collects the compressed stream into IDAT chunks of exactly the chunk size,
+// the last one holding the rest.
+class TIdatWriter {
  public:
-  TIdatDeflater(TStream& stream, int level, uint32_t chunkSize) : FStream(stream), FOutput(chunkSize) {
-    // Filtered rows are small differences: the filtered strategy suits them,
-    // giving smaller files in less time than the default one.
-    if (deflateInit2(&FZ, std::clamp(level, 0, 9), Z_DEFLATED, 15, 8, Z_FILTERED) != Z_OK) RaiseZlib(Z_MEM_ERROR);
-    FZ.next_out = FOutput.data();
-    FZ.avail_out = uInt(FOutput.size());
-  }
-  ~TIdatDeflater() { deflateEnd(&FZ); }
-  TIdatDeflater(const TIdatDeflater&) = delete;
-  TIdatDeflater& operator=(const TIdatDeflater&) = delete;
+  TIdatWriter(TStream& stream, uint32_t chunkSize) : FStream(stream), FBuffer(chunkSize) {}
 
   void Put(const uint8_t* data, size_t size) {
-    FZ.next_in = const_cast<Bytef*>(data);
-    FZ.avail_in = uInt(size);
-    do {
-      const int ret = deflate(&FZ, Z_NO_FLUSH);
-      if (ret != Z_OK && ret != Z_BUF_ERROR) RaiseZlib(ret);
-      if (FZ.avail_out == 0) WriteChunk(FOutput.size());
-    } while (FZ.avail_in > 0);
+    while (size > 0) {
+      const size_t n = std::min(size, FBuffer.size() - FUsed);
+      std::memcpy(FBuffer.data() + FUsed, data, n);
+      FUsed += n, data += n, size -= n;
+      if (FUsed == FBuffer.size()) WriteChunk();
+    }
   }
 
   void Finish() {
-    int ret;
-    do {
-      ret = deflate(&FZ, Z_FINISH);
-      if (ret != Z_OK && ret != Z_STREAM_END && ret != Z_BUF_ERROR) RaiseZlib(ret);
-      if (FZ.avail_out == 0) WriteChunk(FOutput.size());
-    } while (ret != Z_STREAM_END);
-    const size_t used = FOutput.size() - FZ.avail_out;
-    if (used > 0) WriteChunk(used);
+    if (FUsed > 0) WriteChunk();
   }
 
  private:
-  void WriteChunk(size_t size) {
+  void WriteChunk() {
     uint8_t head[8];
-    PutU32BE(head, uint32_t(size));
+    PutU32BE(head, uint32_t(FUsed));
     std::memcpy(head + 4, "IDAT", 4);
     FStream.WriteBuffer(head, 8);
-    FStream.WriteBuffer(FOutput.data(), int64_t(size));
+    FStream.WriteBuffer(FBuffer.data(), int64_t(FUsed));
     uint8_t tail[4];
-    PutU32BE(tail, PngCrc(PngCrc(0, "IDAT", 4), FOutput.data(), size));
+    PutU32BE(tail, PngCrc(PngCrc(0, "IDAT", 4), FBuffer.data(), FUsed));
     FStream.WriteBuffer(tail, 4);
-    FZ.next_out = FOutput.data();
-    FZ.avail_out = uInt(FOutput.size());
+    FUsed = 0;
   }
 
   TStream& FStream;
-  std::vector<uint8_t> FOutput;
-  z_stream FZ{};
+  std::vector<uint8_t> FBuffer;
+  size_t FUsed = 0;
 };
 
 struct TPass {
@@ -424,23 +407,66 @@ bool TChunkIDAT::SaveChunk(TStream& stream) {
   const TChunkIHDR& h = o.HeaderChunk();
   const int bd = h.BitDepth == 2 ? 4 : h.BitDepth;  // 2-bit pictures are held and written in 4 bits
   const size_t pixelBytes = std::max<size_t>(1, PngPixelBytes(h.ColorType, uint8_t(bd)));
-  const size_t maxRow = size_t(PngRowBytes(h.ColorType, uint8_t(bd), h.Width));
   const unsigned set = o.FilterSet & 31u;
-  std::vector<uint8_t> rawA(maxRow + 1, 0), rawB(maxRow + 1, 0);
-  std::vector<uint8_t> outs[5];
-  for (int f = 1; f <= 4; ++f)
-    if (set & (1u << f)) outs[f].assign(maxRow + 1, uint8_t(f));
-  uint8_t* raw = rawA.data();
-  uint8_t* prev = rawB.data();
-  TIdatDeflater output(stream, o.ZlibLevel, o.MaxDataChunkSize());
+  const uint8_t* gamma = o.EncodeGamma.data();
+
+  struct TRowPass {
+    TPass Pass;
+    size_t Cols, Len;
+  };
+  struct TRowRef {
+    uint32_t Y;
+    uint32_t Pass;
+  };
+  std::vector<TRowPass> passes;
+  std::vector<TRowRef> rows;
   for (const TPass& pass : Passes(o.InterlaceKind == 1)) {
     const size_t cols = size_t(Adam7Count(h.Width, int(pass.Col0), int(pass.ColStep)));
     const size_t len = size_t(PngRowBytes(h.ColorType, uint8_t(bd), cols));
-    if (len == 0) continue;
-    std::memset(prev, 0, len + 1);
-    for (size_t y = pass.Row0; y < h.Height; y += pass.RowStep) {
+    if (len == 0 || pass.Row0 >= h.Height) continue;
+    passes.push_back({pass, cols, len});
+    for (size_t y = pass.Row0; y < h.Height; y += pass.RowStep) rows.push_back({uint32_t(y), uint32_t(passes.size() - 1)});
+  }
+  // Bands of about a megabyte of filtered rows, compressed side by side.
+  constexpr size_t kBandBytes = size_t(1) << 20;
+  std::vector<size_t> bandStart{0};
+  for (size_t i = 0, bytes = 0; i < rows.size(); ++i) {
+    if (bytes >= kBandBytes) bandStart.push_back(i), bytes = 0;
+    bytes += passes[rows[i].Pass].Len + 1;
+  }
+  bandStart.push_back(rows.size());
+  const size_t maxRow = size_t(PngRowBytes(h.ColorType, uint8_t(bd), h.Width));
+
+  TIdatWriter output(stream, o.MaxDataChunkSize());
+  TBandDeflateJob job;
+  job.Bands = bandStart.size() - 1;
+  job.Level = o.ZlibLevel;
+  // Filtered rows are small differences: the filtered strategy suits them,
+  // giving smaller files in less time than the default one.
+  job.Strategy = Z_FILTERED;
+  job.Sink = [&](const uint8_t* data, size_t size) { output.Put(data, size); };
+  job.Produce = [&](size_t band, std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> rawA(maxRow + 1, 0), rawB(maxRow + 1, 0);
+    std::vector<uint8_t> outs[5];
+    for (int f = 1; f <= 4; ++f)
+      if (set & (1u << f)) outs[f].assign(maxRow + 1, uint8_t(f));
+    uint8_t* raw = rawA.data();
+    uint8_t* prev = rawB.data();
+    size_t total = 0;
+    for (size_t i = bandStart[band]; i < bandStart[band + 1]; ++i) total += passes[rows[i].Pass].Len + 1;
+    bytes.reserve(total);
+    for (size_t i = bandStart[band]; i < bandStart[band + 1]; ++i) {
+      const TRowPass& rp = passes[rows[i].Pass];
+      const size_t y = rows[i].Y, len = rp.Len;
+      if (i == bandStart[band] || rows[i - 1].Pass != rows[i].Pass) {
+        // Each pass starts from a zero row; a band inside a pass reads the row before it again.
+        if (y == rp.Pass.Row0)
+          std::memset(prev, 0, len + 1);
+        else
+          EncodeRow(h, bd, gamma, prev + 1, int(y - rp.Pass.RowStep), rp.Pass.Col0, rp.Pass.ColStep, rp.Cols, len);
+      }
       raw[0] = 0;
-      EncodeRow(h, bd, o.EncodeGamma.data(), raw + 1, int(y), pass.Col0, pass.ColStep, cols, len);
+      EncodeRow(h, bd, gamma, raw + 1, int(y), rp.Pass.Col0, rp.Pass.ColStep, rp.Cols, len);
       int choice = 0;
       if (set != 0 && set != pfNone) {
         size_t best = 0;
@@ -455,10 +481,12 @@ bool TChunkIDAT::SaveChunk(TStream& stream) {
           if (score > best) best = score, choice = f;
         }
       }
-      output.Put(choice ? outs[choice].data() : raw, len + 1);
+      const uint8_t* row = choice ? outs[choice].data() : raw;
+      bytes.insert(bytes.end(), row, row + len + 1);
       std::swap(raw, prev);
     }
-  }
+  };
+  DeflateBands(job, [](int code) { RaiseZlib(code); });
   output.Finish();
   return true;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
 
 #include "PngTestUtil.h"
 #include "platform/Files.h"
@@ -159,5 +160,62 @@ TEST_P(PngExtra, AgreesWithLibpng) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PngExtra, testing::ValuesIn(PngFiles(kExtra)), TestName);
+
+}  // namespace
+
+namespace {
+
+// A picture of several megabytes is filtered and deflated in bands, some
+// starting inside an interlace pass: every byte must still come back, and
+// the IDAT chunks keep their fixed size.
+TEST(PngLargePicture, WrittenInBandsReadsBackTheSame) {
+  const struct {
+    uint8_t ColorType, Filters, Interlace, Level;
+  } cases[] = {
+      {2, pfSub, 0, 7}, {2, 31, 1, 6}, {6, pfUp | pfPaeth, 1, 1}, {0, 31, 0, 6}, {0, pfAverage, 1, 9},
+  };
+  const uint32_t w = 1100, h = 1000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << int(c.ColorType) << " filters " << int(c.Filters)
+                                    << " interlace " << int(c.Interlace));
+    TPNGObject png;
+    png.CreatingImage = 1;
+    auto* ihdr = png.ChunkList.AddChunk<TChunkIHDR>();
+    ihdr->Width = w, ihdr->Height = h, ihdr->BitDepth = 8, ihdr->ColorType = c.ColorType;
+    ihdr->PrepareImageData();
+    png.ChunkList.AddChunk<TChunkIDAT>();
+    png.ChunkList.AddChunk<TChunkIEND>();
+    png.CreatingImage = 0;
+    std::mt19937 rnd(c.ColorType * 10u + c.Interlace);
+    const size_t samples = c.ColorType == 0 ? 1 : 3;
+    for (uint32_t y = 0; y < h; ++y) {
+      uint8_t* row = png.PixelRow(int(y));
+      for (uint32_t x = 0; x < w * samples; ++x) row[x] = uint8_t((x / 3 + 2 * y) / 7 + rnd() % 5);
+      if (uint8_t* a = png.AlphaRow(int(y)))
+        for (uint32_t x = 0; x < w; ++x) a[x] = uint8_t(x ^ y);
+    }
+    png.FilterSet = c.Filters;
+    png.InterlaceKind = c.Interlace;
+    png.ZlibLevel = c.Level;
+    const Bytes before = PictureRGBA(png);
+    const Bytes file = Save(png);
+
+    std::vector<size_t> idat;
+    for (auto& chunk : ParseChunks(file))
+      if (chunk.Type == "IDAT") idat.push_back(chunk.Data.size());
+    ASSERT_GT(idat.size(), 2u);
+    for (size_t i = 0; i + 1 < idat.size(); ++i) ASSERT_EQ(idat[i], 65535u) << "chunk " << i;
+
+    TPNGObject back;
+    ASSERT_NO_THROW(Load(back, file));
+    EXPECT_EQ(PictureRGBA(back), before);
+    const std::string path = TempFilePath("qd_png_large.png");
+    SaveFileBytes(path, file.data(), file.size());
+    const auto ref = ReferenceRGBA16(path);
+    fs::remove(path);
+    ASSERT_FALSE(ref.empty()) << "reference decoder refused our file";
+    ExpectSamePixels(back, ref, true);
+  }
+}
 
 }  // namespace
