@@ -5,6 +5,8 @@
 #include <limits>
 #include <new>
 
+#include <sys/mman.h>
+
 #include "platform/Canvas.h"
 #include "platform/Exceptions.h"
 
@@ -153,6 +155,51 @@ int TBitmap::BitsPerPixel(TPixelFormat format) {
   }
 }
 
+namespace {
+constexpr size_t kHugePage = size_t(2) << 20;
+// Sanitised builds keep every block in the checked heap, so overflows of big
+// pictures are still caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define QD_CHECKED_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QD_CHECKED_HEAP 1
+#endif
+#endif
+#if defined(QD_CHECKED_HEAP)
+constexpr size_t kMappedBytes = SIZE_MAX;
+#else
+constexpr size_t kMappedBytes = size_t(8) << 20;
+#endif
+size_t MappedLength(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+}  // namespace
+
+void* MapPixelMemory(size_t bytes) {
+  if (bytes > SIZE_MAX - 2 * kHugePage) throw std::bad_alloc();
+  const size_t len = MappedLength(std::max<size_t>(bytes, 1));
+  void* raw = mmap(nullptr, len + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) throw std::bad_alloc();
+  const uintptr_t at = uintptr_t(raw);
+  const uintptr_t start = (at + kHugePage - 1) / kHugePage * kHugePage;
+  if (start > at) munmap(raw, start - at);
+  if (start - at < kHugePage) munmap(reinterpret_cast<void*>(start + len), kHugePage - (start - at));
+  madvise(reinterpret_cast<void*>(start), len, MADV_HUGEPAGE);  // advice only; small pages if refused
+  return reinterpret_cast<void*>(start);
+}
+
+void UnmapPixelMemory(void* p, size_t bytes) noexcept {
+  if (p) munmap(p, MappedLength(std::max<size_t>(bytes, 1)));
+}
+
+void* AllocatePixelMemory(size_t bytes) { return bytes < kMappedBytes ? ::operator new(bytes) : MapPixelMemory(bytes); }
+
+void FreePixelMemory(void* p, size_t bytes) noexcept {
+  if (bytes < kMappedBytes)
+    ::operator delete(p);
+  else
+    UnmapPixelMemory(p, bytes);
+}
+
 size_t TBitmap::RowBytesFor(int width, TPixelFormat format) {
   return ((uint64_t(std::max(width, 0)) * BitsPerPixel(format) + 31) / 32) * 4;
 }
@@ -168,6 +215,17 @@ void TBitmap::Allocate(int width, int height, TPixelFormat format, TPixelBytes& 
   } catch (const std::bad_alloc&) {
     throw EOutOfResources("Out of system resources");
   }
+}
+
+void TBitmap::SetSizeZeroed(int width, int height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  TPixelBytes data;
+  if (width > 0 && height > 0) Allocate(width, height, FFormat, data, true);
+  FData = std::move(data);
+  FWidth = width;
+  FHeight = height;
+  FRowBytes = RowBytesFor(width, FFormat);
 }
 
 void TBitmap::SetSize(int width, int height) {

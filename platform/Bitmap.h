@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,16 @@ using TPaletteEntries = std::vector<TRGBQuad>;
 
 class TCanvas;
 
+// Memory of picture buffers. Large blocks are mapped on huge-page boundaries
+// and advised as huge pages: a fresh picture of tens of megabytes otherwise
+// costs a page fault per 4 KB, which outweighed decoding or filling it.
+void* AllocatePixelMemory(size_t bytes);
+void FreePixelMemory(void* p, size_t bytes) noexcept;
+// The mapped road of the two above, whatever the size (sanitised builds never
+// take it on their own).
+void* MapPixelMemory(size_t bytes);
+void UnmapPixelMemory(void* p, size_t bytes) noexcept;
+
 // Leaves new bytes uninitialised: a picture's memory is always filled right
 // after it is allocated, and zeroing it first doubled the cost.
 template <typename T>
@@ -32,6 +43,11 @@ struct TNoInitAllocator : std::allocator<T> {
     using other = TNoInitAllocator<U>;
   };
   using std::allocator<T>::allocator;
+  T* allocate(size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    return static_cast<T*>(AllocatePixelMemory(n * sizeof(T)));
+  }
+  void deallocate(T* p, size_t n) noexcept { FreePixelMemory(p, n * sizeof(T)); }
   template <typename U>
   void construct(U* p) noexcept {
     ::new (static_cast<void*>(p)) U;
@@ -59,6 +75,9 @@ class TBitmap {
   // Keeps the pixels of the overlapping area; new pixels are white.
   // Raises EOutOfResources when the memory cannot be had.
   void SetSize(int width, int height);
+  // Sizes the picture anew with every byte zero (black, or palette index 0),
+  // dropping the pixels: one pass where SetSize and a fill take two.
+  void SetSizeZeroed(int width, int height);
   void SetWidth(int width) { SetSize(width, FHeight); }
   void SetHeight(int height) { SetSize(FWidth, height); }
 

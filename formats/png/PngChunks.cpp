@@ -148,11 +148,7 @@ void TChunkIHDR::PrepareImageData() {
   ExtraImageData.clear();
   ImageData.SetPixelFormat(format);
   HasPalette = ColorType == 0 || ColorType == 3 || ColorType == 4;
-  // Sized over an all-black table, an indexed picture comes out at index 0
-  // without a second pass; a direct one comes out white and needs it.
-  if (HasPalette) ImageData.SetPalette(TPaletteEntries(size_t(1) << bpp));
-  ImageData.SetSize(int(Width), int(Height));
-  if (!HasPalette && !ImageData.Empty()) std::memset(ImageData.Bits(), 0, ImageData.RowBytes() * size_t(Height));
+  ImageData.SetSizeZeroed(int(Width), int(Height));
   if (HasPalette) {
     TPaletteEntries pal;
     if (ColorType != 3) {

@@ -595,7 +595,8 @@ TEST(LayerList, ADamagedLaterItemIsReportedOnceAndTheFirstStays) {
   TMemoryStream s;
   list.SaveToStream(s, nullptr);
   std::vector<uint8_t> bytes = s.Data();
-  bytes.resize(bytes.size() - 40);  // the third item is cut short
+  ASSERT_GT(bytes.size(), 40u);
+  bytes.erase(bytes.end() - 40, bytes.end());  // the third item is cut short
   TBytesReadStream r(bytes.data(), bytes.size());
   TLayerList back(&doc);
   back.LoadFromStream(r, false);

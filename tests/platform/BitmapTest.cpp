@@ -76,3 +76,39 @@ TEST(Bitmap, HugeSizeRaisesInsteadOfCrashing) {
   EXPECT_THROW(b.SetSize(100000, 100000), EOutOfResources);
   EXPECT_TRUE(b.Empty());
 }
+
+TEST(Bitmap, SetSizeZeroedGivesZeroBytesAndDropsPixels) {
+  for (TPixelFormat format : {pf1bit, pf4bit, pf8bit, pf24bit, pf32bit}) {
+    TBitmap b(7, 5, format);  // white, or the palette's white
+    b.SetSizeZeroed(9, 3);
+    ASSERT_EQ(b.Width(), 9);
+    ASSERT_EQ(b.Height(), 3);
+    ASSERT_EQ(b.RowBytes(), TBitmap::RowBytesFor(9, format));
+    for (size_t i = 0; i < b.RowBytes() * 3; ++i) ASSERT_EQ(b.Bits()[i], 0) << "format " << int(format) << " byte " << i;
+    b.SetSizeZeroed(0, 3);
+    EXPECT_TRUE(b.Empty());
+  }
+}
+
+// The mapped road of picture memory: huge-page aligned, zero, writable to its
+// last byte, and given back whole (unmapping the wrong range would crash later).
+TEST(PixelMemory, MappedBlocksAreAlignedZeroAndWritable) {
+  constexpr size_t kHuge = size_t(2) << 20;
+  for (size_t bytes : {size_t(1), size_t(4095), kHuge, kHuge + 1, 9 * kHuge + 123}) {
+    SCOPED_TRACE(bytes);
+    for (int round = 0; round < 3; ++round) {
+      auto* p = static_cast<uint8_t*>(MapPixelMemory(bytes));
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(uintptr_t(p) % kHuge, 0u);
+      for (size_t i = 0; i < bytes; i += 4093) ASSERT_EQ(p[i], 0);
+      EXPECT_EQ(p[bytes - 1], 0);
+      p[0] = 1, p[bytes - 1] = 2;
+      UnmapPixelMemory(p, bytes);
+    }
+  }
+  // Large pictures take that road outside sanitised builds.
+  TBitmap big(3000, 1500, pf24bit);
+  EXPECT_EQ(big.GetPixel(2999, 1499), clWhite);
+  big.SetSizeZeroed(3100, 1400);
+  EXPECT_EQ(big.GetPixel(3099, 1399), clBlack);
+}
