@@ -441,9 +441,11 @@ bool TChunkIDAT::SaveChunk(TStream& stream) {
   TBandDeflateJob job;
   job.Bands = bandStart.size() - 1;
   job.Level = o.ZlibLevel;
-  // Filtered rows are small differences: the filtered strategy suits them,
-  // giving smaller files in less time than the default one.
-  job.Strategy = Z_FILTERED;
+  // Rows all run through one predictor are small differences, which the
+  // filtered strategy codes better; a per-row choice keeps the rows whose
+  // bytes repeat most, and those repeats are the short matches it would drop.
+  const bool onePredictor = set == pfSub || set == pfUp || set == pfAverage || set == pfPaeth;
+  job.Strategy = onePredictor ? Z_FILTERED : Z_DEFAULT_STRATEGY;
   job.Sink = [&](const uint8_t* data, size_t size) { output.Put(data, size); };
   job.Produce = [&](size_t band, std::vector<uint8_t>& bytes) {
     std::vector<uint8_t> rawA(maxRow + 1, 0), rawB(maxRow + 1, 0);
