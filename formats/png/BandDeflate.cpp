@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/Streams.h"
+
 namespace {
 constexpr size_t kWindowBytes = 32768;
 
@@ -52,10 +54,6 @@ int CompressBand(int level, int strategy, const std::vector<uint8_t>* dict, cons
   }
   deflateEnd(&zs);
   return ret;
-}
-
-void PutU32BE(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v);
 }
 }  // namespace
 
