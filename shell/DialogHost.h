@@ -1,23 +1,27 @@
 #pragma once
 // What the dialog bases and the message box need of the main window. The main
-// window fills it at start-up; until then every member is empty and the
-// dialogs behave as if there were no main window. Tests install fakes.
-#include <functional>
+// window installs it at start-up; until then the dialogs behave as if there
+// were no main window. Tests install fakes.
+#include "platform/ScopedInstall.h"
 
 class QWidget;
 
-struct TDialogHost {
+class TDialogHost {
+ public:
+  virtual ~TDialogHost() = default;
   // The main window, for centring and window ownership; nullptr when none.
-  std::function<QWidget*()> MainWindow;
+  virtual QWidget* MainWindow() = 0;
   // The window owning the images' mouse input, and the dialog receiving picked colours.
-  std::function<QWidget*()> ActiveToolDialog;
-  std::function<QWidget*()> AttachedDialog;
-  std::function<void(QWidget*)> SetActiveToolDialog;
-  std::function<void(QWidget*)> SetAttachedDialog;
+  virtual QWidget* ActiveToolDialog() = 0;
+  virtual QWidget* AttachedDialog() = 0;
+  virtual void SetActiveToolDialog(QWidget* Dialog) = 0;
+  virtual void SetAttachedDialog(QWidget* Dialog) = 0;
   // A dialog that disables the main window while shown; nullptr ends it.
-  std::function<void(QWidget*)> SetModalLikeDialog;
+  virtual void SetModalLikeDialog(QWidget* Dialog) = 0;
   // Paints the active image view's pending updates at once.
-  std::function<void()> UpdateActiveImageNow;
+  virtual void UpdateActiveImageNow() = 0;
 };
 
-extern TDialogHost DialogHost;
+void InstallDialogHost(TDialogHost* Host);
+TDialogHost* CurrentDialogHost();
+using TScopedDialogHost = TScopedInstall<TDialogHost, InstallDialogHost, CurrentDialogHost>;

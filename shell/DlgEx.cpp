@@ -10,13 +10,13 @@
 #include "shell/DialogHost.h"
 #include "shell/FoncUtils.h"
 
-TDialogHost DialogHost;
-
 std::string DialogFontName = "Segoe UI";
 int DialogFontSize = 9;
 bool DialogAlphaBlend = true;
 
 namespace {
+TDialogHost* InstalledHost = nullptr;
+
 std::vector<QPointer<QWidget>>& KeptDialogs() {
   static std::vector<QPointer<QWidget>> kept;
   return kept;
@@ -52,7 +52,11 @@ void SetDialogFontFromText(const std::string& text) {
     }
 }
 
-QWidget* DialogOwnerWindow() { return DialogHost.MainWindow ? DialogHost.MainWindow() : nullptr; }
+void InstallDialogHost(TDialogHost* Host) { InstalledHost = Host; }
+
+TDialogHost* CurrentDialogHost() { return InstalledHost; }
+
+QWidget* DialogOwnerWindow() { return InstalledHost ? InstalledHost->MainWindow() : nullptr; }
 
 TDialogFormEx::TDialogFormEx(QWidget* parent) : TForm(parent), FAlphaBlend(DialogAlphaBlend) {
   QFont f = font();

@@ -155,16 +155,17 @@ void TMainDialogForm::DoShow() {
     f->clearFocus();
   FInDoShow = true;
   TDialogFormEx::DoShow();
-  if (DialogMode >= 1 && DialogMode <= 3) {
-    QWidget* attached = DialogHost.AttachedDialog ? DialogHost.AttachedDialog() : nullptr;
-    QWidget* tool = DialogHost.ActiveToolDialog ? DialogHost.ActiveToolDialog() : nullptr;
+  TDialogHost* host = CurrentDialogHost();
+  if (host && DialogMode >= 1 && DialogMode <= 3) {
+    QWidget* attached = host->AttachedDialog();
+    QWidget* tool = host->ActiveToolDialog();
     FPreviousWasAttached = attached != nullptr;
     FPreviousDialog = attached ? attached : tool;
-    if (DialogHost.SetAttachedDialog) DialogHost.SetAttachedDialog(nullptr);
-    if (DialogHost.SetActiveToolDialog) DialogHost.SetActiveToolDialog(nullptr);
-    if (DialogMode == 1 && DialogHost.SetModalLikeDialog) DialogHost.SetModalLikeDialog(this);
-    if (DialogMode == 2 && DialogHost.SetActiveToolDialog) DialogHost.SetActiveToolDialog(this);
-    if (DialogMode == 3 && DialogHost.SetAttachedDialog) DialogHost.SetAttachedDialog(this);
+    host->SetAttachedDialog(nullptr);
+    host->SetActiveToolDialog(nullptr);
+    if (DialogMode == 1) host->SetModalLikeDialog(this);
+    if (DialogMode == 2) host->SetActiveToolDialog(this);
+    if (DialogMode == 3) host->SetAttachedDialog(this);
   }
   if (DialogParamsOn && UseDialogParams) LoadDialogParams();
   AfterShow();
@@ -173,21 +174,20 @@ void TMainDialogForm::DoShow() {
 
 void TMainDialogForm::DoHide() {
   if (SuspendShowHide) return;
-  if (DialogMode >= 1 && DialogMode <= 3) {
+  TDialogHost* host = CurrentDialogHost();
+  if (host && DialogMode >= 1 && DialogMode <= 3) {
     if (DialogMode == 1) {
-      if (DialogHost.SetModalLikeDialog) DialogHost.SetModalLikeDialog(nullptr);
+      host->SetModalLikeDialog(nullptr);
     } else {
-      if (DialogHost.SetAttachedDialog) DialogHost.SetAttachedDialog(nullptr);
-      if (DialogHost.SetActiveToolDialog) DialogHost.SetActiveToolDialog(nullptr);
+      host->SetAttachedDialog(nullptr);
+      host->SetActiveToolDialog(nullptr);
     }
     if (QWidget* previous = FPreviousDialog.data()) {
-      if (FPreviousWasAttached && DialogHost.SetAttachedDialog)
-        DialogHost.SetAttachedDialog(previous);
-      else if (!FPreviousWasAttached && DialogHost.SetActiveToolDialog)
-        DialogHost.SetActiveToolDialog(previous);
+      if (FPreviousWasAttached) host->SetAttachedDialog(previous);
+      else host->SetActiveToolDialog(previous);
     }
-    FPreviousDialog = nullptr;
   }
+  if (DialogMode >= 1 && DialogMode <= 3) FPreviousDialog = nullptr;
   if (AutoSaveOnHide) SaveOnHide = UseDialogParams && Confirmed;
   TDialogFormEx::DoHide();
   if (FHasSpinEdits && !FValuesRestored) SettleSpinEdits(true);
@@ -382,7 +382,7 @@ void SetRadioGroupIndexQuiet(TRadioGroup* radioGroup, int index) {
 }
 
 void UpdateActiveImageNow() {
-  if (DialogHost.UpdateActiveImageNow) DialogHost.UpdateActiveImageNow();
+  if (TDialogHost* host = CurrentDialogHost()) host->UpdateActiveImageNow();
 }
 
 namespace {

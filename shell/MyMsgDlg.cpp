@@ -14,8 +14,14 @@
 #include "shell/LibLang.h"
 #include "shell/MyBevel.h"
 
-std::function<void(QWidget*)> BeforeMsgDlgHook;
-std::function<void(QWidget*)> AfterMsgDlgHook;
+namespace {
+TMessageBoxObserver* InstalledObserver = nullptr;
+}  // namespace
+
+void InstallMessageBoxObserver(TMessageBoxObserver* Observer) { InstalledObserver = Observer; }
+
+TMessageBoxObserver* CurrentMessageBoxObserver() { return InstalledObserver; }
+
 bool MsgDlgAccentStyle = true;
 
 namespace {
@@ -45,9 +51,9 @@ int RunBox(TMsgDlgForm& box) {
   } else {
     box.setFocus();
   }
-  if (BeforeMsgDlgHook) BeforeMsgDlgHook(&box);
+  if (InstalledObserver) InstalledObserver->BeforeMessageBox(&box);
   const int result = box.ShowModal();
-  if (AfterMsgDlgHook) AfterMsgDlgHook(&box);
+  if (InstalledObserver) InstalledObserver->AfterMessageBox(&box);
   return result;
 }
 }  // namespace

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/ScopedInstall.h"
 #include "platform/qt/Forms.h"
 
 class TButton;
@@ -32,9 +33,17 @@ bool ShowInputBoxDefault(const std::string& heading, const std::string& prompt, 
                          std::string& value);
 bool IsMessageBoxShowing();
 
-// Called around each box's modal loop (sender: the box); empty until the main window sets them.
-extern std::function<void(QWidget*)> BeforeMsgDlgHook;
-extern std::function<void(QWidget*)> AfterMsgDlgHook;
+// Called around each box's modal loop; none until the main window installs it.
+class TMessageBoxObserver {
+ public:
+  virtual ~TMessageBoxObserver() = default;
+  virtual void BeforeMessageBox(QWidget* Box) = 0;
+  virtual void AfterMessageBox(QWidget* Box) = 0;
+};
+void InstallMessageBoxObserver(TMessageBoxObserver* Observer);
+TMessageBoxObserver* CurrentMessageBoxObserver();
+using TScopedMessageBoxObserver =
+    TScopedInstall<TMessageBoxObserver, InstallMessageBoxObserver, CurrentMessageBoxObserver>;
 // Coloured heading over a thin gradient rule; else a bold heading over a black rule.
 extern bool MsgDlgAccentStyle;
 

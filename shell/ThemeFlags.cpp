@@ -8,11 +8,17 @@ bool IsWin2000OrLater = true;
 bool IsXPOrLater = true;
 bool ColouredSeparators = ThemesActive;
 
-std::function<void()> ControlBeepHook;
+namespace {
+TControlBeeper* InstalledBeeper = nullptr;
+}  // namespace
+
+void InstallControlBeeper(TControlBeeper* Beeper) { InstalledBeeper = Beeper; }
+
+TControlBeeper* CurrentControlBeeper() { return InstalledBeeper; }
 
 void ControlBeep() {
-  if (ControlBeepHook)
-    ControlBeepHook();
+  if (InstalledBeeper)
+    InstalledBeeper->Beep();
   else
     QApplication::beep();
 }

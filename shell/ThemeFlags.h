@@ -1,7 +1,7 @@
 #pragma once
 // Facts about the desktop that the program's own controls and the main window
 // draw by, fixed to a modern desktop with visual styles. Tests may change them.
-#include <functional>
+#include "platform/ScopedInstall.h"
 
 extern bool ThemesActive;
 extern bool IsVistaOrLater;
@@ -15,6 +15,14 @@ constexpr int SystemEdgeWidth = 2;          // a 3-D edge
 constexpr int SystemBorderHeight = 1;       // a plain border
 constexpr int SystemScrollArrowWidth = 17;  // the arrow of a horizontal scroll bar
 
-// The default beep with which the controls refuse input; a test may install a hook instead.
+// The beep with which the controls refuse input: the desktop's default beep
+// unless another is installed (tests count them).
 void ControlBeep();
-extern std::function<void()> ControlBeepHook;
+class TControlBeeper {
+ public:
+  virtual ~TControlBeeper() = default;
+  virtual void Beep() = 0;
+};
+void InstallControlBeeper(TControlBeeper* Beeper);
+TControlBeeper* CurrentControlBeeper();
+using TScopedControlBeeper = TScopedInstall<TControlBeeper, InstallControlBeeper, CurrentControlBeeper>;

@@ -16,10 +16,6 @@ namespace {
 
 bool Is24(const TBitmap& B) { return B.PixelFormat() == pf24bit && !B.Empty(); }
 
-struct TProgressPassesReset {
-  ~TProgressPassesReset() { SetProgressPasses(1); }
-};
-
 }  // namespace
 
 bool IsMaskAllOpaque(const TBitmap& Mask) {
@@ -53,8 +49,7 @@ void TransformBitmapSmoothed(const TBitmap& Source, TBitmap& Dest, TTransformati
 }
 
 void TransformLayerBitmaps(TBitmap& Colour, TBitmap& Mask, TTransformation& Transformation) {
-  TProgressPassesReset Reset;
-  SetProgressPasses(3);
+  TProgressPasses Passes(3);
   Transformation.MoveToOrigin();
   TRect B;
   Transformation.GetTransformedBounds(B);
@@ -121,12 +116,12 @@ void FlipRotateBitmap(TBitmap* Bitmap, TFlipRotateCode Code) {
 void OffsetLayerBitmap(TBitmap& Bitmap, int DX, int DY, bool Wrap) { OffsetBitmapWrap(Bitmap, DX, DY, Wrap); }
 
 void ResizeLayerBitmaps(int Width, int Height, TBitmap& Colour, TBitmap* Mask) {
-  TProgressPassesReset Reset;
+  TProgressPasses Passes;
   if (Mask && !Mask->Empty()) {
     if (IsMaskAllOpaque(*Mask)) {
       NewBitmap24(*Mask, Width, Height, clBlack);
     } else {
-      SetProgressPasses(2);
+      Passes.Split(2);
       ResizeBitmap(Width, Height, 1, *Mask);
     }
   }

@@ -130,8 +130,8 @@ void Blur(TBitmap& Picture, int Sigma, TRect Rect) {
   ClipRectToGraphic(Rect, Picture);
   if (Rect.IsEmpty() || Picture.PixelFormat() != pf24bit) return;
   const int w = Rect.Width(), h = Rect.Height();
-  if (!FilterProgress(fpsBegin, w + h)) return;
-  TProgressRunEnd end;
+  TProgressRun run(w + h);
+  if (!run.Go()) return;
   const TGaussKernel& kernel = KernelFor(Sigma);
   const int S = kernel.Size;
   double W[101];
@@ -142,7 +142,7 @@ void Blur(TBitmap& Picture, int Sigma, TRect Rect) {
   {
     std::vector<double> padded(size_t(w + 2 * S) * C), out(size_t(w) * C);
     for (int y = 0; y < h; ++y) {
-      FilterProgress(fpsStep, y);
+      run.Step(y);
       uint8_t* row = Picture.ScanLine(Rect.Top + y) + 3 * Rect.Left;
       double* p = padded.data();
       if constexpr (Mask) {
@@ -170,7 +170,7 @@ void Blur(TBitmap& Picture, int Sigma, TRect Rect) {
     double out[kStrip];
     const int values = w * C;
     for (int v0 = 0; v0 < values; v0 += kStrip) {
-      FilterProgress(fpsStep, h + v0 / C);
+      run.Step(h + v0 / C);
       const int n = std::min(kStrip, values - v0);
       for (int y = -S; y < h + S; ++y) {
         const uint8_t* src = rows[size_t(std::clamp(y, 0, h - 1))];

@@ -14,12 +14,19 @@ TEST(DynLib, MissingLibraryAndSymbol) {
 }
 
 TEST(Clock, InjectableForTests) {
-  uint64_t now = 5000;
-  SetClockForTests([&] { return now; });
-  EXPECT_EQ(TickCount64(), 5000u);
-  now += 1200;
-  EXPECT_EQ(TickCount64(), 6200u);
-  SetClockForTests(nullptr);
+  struct TManual : TClock {
+    uint64_t Now = 5000;
+    uint64_t Milliseconds() override { return Now; }
+  } manual;
+  {
+    TScopedClock install(&manual);
+    EXPECT_EQ(CurrentClock(), &manual);
+    EXPECT_EQ(TickCount64(), 5000u);
+    EXPECT_EQ(PerformanceCounter(), 5000u);
+    manual.Now += 1200;
+    EXPECT_EQ(TickCount64(), 6200u);
+  }
+  EXPECT_EQ(CurrentClock(), nullptr);
   const uint64_t a = TickCount64();
   EXPECT_GE(TickCount64(), a);
 }

@@ -15,21 +15,17 @@
 namespace controls_test {
 
 // Counts the refusal beeps for the life of the object.
-struct TBeepCounter {
+struct TBeepCounter : TControlBeeper {
   int Count = 0;
-  TBeepCounter() {
-    ControlBeepHook = [this] { ++Count; };
-  }
-  ~TBeepCounter() { ControlBeepHook = nullptr; }
+  void Beep() override { ++Count; }
+  TScopedControlBeeper Install{this};
 };
 
 // A clock the test moves by hand.
-struct TManualClock {
+struct TManualClock : TClock {
   uint64_t Now = 1000000;
-  TManualClock() {
-    SetClockForTests([this] { return Now; });
-  }
-  ~TManualClock() { SetClockForTests(nullptr); }
+  uint64_t Milliseconds() override { return Now; }
+  TScopedClock Install{this};
 };
 
 // A shown, active top-level window to hold the controls.

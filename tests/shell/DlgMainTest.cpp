@@ -150,9 +150,29 @@ struct TValuesFile {
   ~TValuesFile() {
     SetDialogValuesFile("");
     DialogParamsOn = true;
-    DialogHost = TDialogHost();
     fs::remove_all(fs::path(Path).parent_path());
   }
+};
+
+// The main window's side of the dialogs; picking an attached dialog makes it the tool dialog too.
+struct TFakeHost : TDialogHost {
+  QWidget* Main = nullptr;
+  QWidget* Tool = nullptr;
+  QWidget* Attached = nullptr;
+  QWidget* ModalLike = nullptr;
+  QWidget* MainWindow() override { return Main; }
+  QWidget* ActiveToolDialog() override { return Tool; }
+  QWidget* AttachedDialog() override { return Attached; }
+  void SetActiveToolDialog(QWidget* w) override { Tool = w; }
+  void SetAttachedDialog(QWidget* w) override {
+    if (w != Attached) {
+      Attached = w;
+      Tool = w;
+    }
+  }
+  void SetModalLikeDialog(QWidget* w) override { ModalLike = w; }
+  void UpdateActiveImageNow() override {}
+  TScopedDialogHost Install{this};
 };
 
 void Fill(TTestDlgForm& d) {
@@ -345,7 +365,8 @@ TEST(DialogBase, CentredOverTheMainWindowAtFirstShow) {
   TValuesFile file;
   QWidget main;
   main.setGeometry(100, 80, 600, 400);
-  DialogHost.MainWindow = [&main] { return &main; };
+  TFakeHost host;
+  host.Main = &main;
   TTestDlgForm d;
   d.show();
   const QRect m = main.frameGeometry();
@@ -356,19 +377,10 @@ TEST(DialogBase, CentredOverTheMainWindowAtFirstShow) {
 
 TEST(DialogBase, RegistersWithTheMainWindowWhileShown) {
   TValuesFile file;
-  QWidget* tool = nullptr;
-  QWidget* attached = nullptr;
-  QWidget* modalLike = nullptr;
-  DialogHost.ActiveToolDialog = [&] { return tool; };
-  DialogHost.AttachedDialog = [&] { return attached; };
-  DialogHost.SetActiveToolDialog = [&](QWidget* w) { tool = w; };
-  DialogHost.SetAttachedDialog = [&](QWidget* w) {
-    if (w != attached) {
-      attached = w;
-      tool = w;
-    }
-  };
-  DialogHost.SetModalLikeDialog = [&](QWidget* w) { modalLike = w; };
+  TFakeHost host;
+  QWidget*& tool = host.Tool;
+  QWidget*& attached = host.Attached;
+  QWidget*& modalLike = host.ModalLike;
 
   QWidget earlier;
   attached = tool = &earlier;

@@ -209,18 +209,21 @@ TEST(MessageBox, EscapeDoesNothingWithOkAlone) {
 
 TEST(MessageBox, HooksRunAroundTheLoop) {
   std::string log;
-  BeforeMsgDlgHook = [&](QWidget* box) {
-    log += "before;";
-    EXPECT_FALSE(box->isVisible());
-  };
-  AfterMsgDlgHook = [&](QWidget*) { log += "after;"; };
+  struct TObserver : TMessageBoxObserver {
+    std::string& Log;
+    explicit TObserver(std::string& log) : Log(log) {}
+    void BeforeMessageBox(QWidget* box) override {
+      Log += "before;";
+      EXPECT_FALSE(box->isVisible());
+    }
+    void AfterMessageBox(QWidget*) override { Log += "after;"; }
+  } observer(log);
+  TScopedMessageBoxObserver install(&observer);
   WhenShown([&](TMsgDlgForm* box) {
     log += "shown;";
     box->BtnOk->click();
   });
   ShowMessageBox("Texte", mtInformation, mbOK);
-  BeforeMsgDlgHook = nullptr;
-  AfterMsgDlgHook = nullptr;
   EXPECT_EQ(log, "before;shown;after;");
 }
 
