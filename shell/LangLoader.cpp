@@ -8,8 +8,8 @@
 
 #include "platform/DynLib.h"
 #include "platform/Text.h"
-#include "shell/LangEntries.h"
-#include "shell/LibLang.h"
+#include "widgets/LangEntries.h"
+#include "widgets/LibLang.h"
 
 bool LanguageLoaded = false;
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/LangEntries.h"
-#include "shell/LibLang.h"
+#include "widgets/LangEntries.h"
+#include "widgets/LibLang.h"
 
 namespace {
 const std::string TqxDir = QD_TQX_DIR;
