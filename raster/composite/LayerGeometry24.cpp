@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "raster/effects/GreyMasks24.h"
 #include "raster/pixels/AlphaSplit.h"
 #include "raster/pixels/BitmapUtils.h"
 #include "raster/pixels/BmpData24.h"
@@ -10,6 +9,7 @@
 #include "raster/pixels/Paste24.h"
 #include "raster/pixels/RectUtils.h"
 #include "raster/pixels/ScanMan.h"
+#include "raster/resample/Resize24.h"
 #include "raster/resample/Rotation24.h"
 
 namespace {

@@ -21,6 +21,7 @@
 #include "raster/pixels/PixelMix24.h"
 #include "raster/pixels/RectUtils.h"
 #include "raster/rasterise/Polygon24.h"
+#include "raster/resample/Resize24.h"
 
 int RainbowHue = 0;
 

@@ -288,16 +288,6 @@ void SmoothMask24(TBitmap& Mask, TRect Rect) {
   }
 }
 
-bool IsMaskFilledWith(const TBitmap& Mask, uint8_t Value, TRect Rect) {
-  if (!Is24(Mask) || !ClipTo(Rect, Mask)) return true;
-  for (int y = Rect.Top; y < Rect.Bottom; ++y) {
-    const uint8_t* p = Row(Mask, y) + 3 * Rect.Left;
-    for (int i = 0; i < Rect.Width(); ++i)
-      if (p[3 * i] != Value) return false;
-  }
-  return true;
-}
-
 void GrowShrinkMask(TBitmap& Mask, int Amount, TRect Rect) {
   if (Amount == 0 || !Is24(Mask) || !ClipTo(Rect, Mask)) return;
   const bool Grow = Amount > 0;

@@ -8,9 +8,7 @@
 #include <vector>
 
 #include "platform/Exceptions.h"
-#include "raster/pixels/BitmapUtils.h"
 #include "raster/pixels/FilterEvent.h"
-#include "raster/pixels/Geometry.h"
 #include "raster/pixels/Paste24.h"
 
 TCompressionMode LayerCompressionMode = cmZlib;
@@ -386,16 +384,4 @@ void ReadThumbnailBlock(TBitmap& Picture, TStream& Stream) {
   const TCompressionMode mode = ReadMode(uint8_t(ReadI32LE(Stream)));
   ReadColorBlock(Picture, Stream, mode);
   if (Stream.Position() - start > blockSize) Corrupt("Invalid block size");
-}
-
-std::unique_ptr<TBitmap> MakeFileThumbnail(const TBitmap& Picture, int Size) {
-  try {
-    auto thumb = std::make_unique<TBitmap>();
-    int w = Picture.Width(), h = Picture.Height();
-    FitSizeInBox(w, h, Size, Size);
-    ResizeBitmapTo(w, h, 2, *thumb, Picture);
-    return thumb;
-  } catch (const std::exception&) {
-    return nullptr;
-  }
 }

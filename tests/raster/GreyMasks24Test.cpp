@@ -10,6 +10,7 @@
 #include "ProgressTestUtil.h"
 #include "RasterTestUtil.h"
 #include "platform/Numerics.h"
+#include "raster/pixels/AlphaSplit.h"
 #include "raster/pixels/RectUtils.h"
 
 using namespace rastertest;

@@ -10,6 +10,7 @@
 #include "RasterTestUtil.h"
 #include "platform/Exceptions.h"
 #include "raster/pixels/FilterEvent.h"
+#include "raster/resample/Resize24.h"
 
 using rastertest::Numbered;
 using rastertest::SamePixels;
