@@ -13,7 +13,7 @@
 #include "raster/kernels/MatrixConst.h"
 #include "raster/pixels/FilterEvent.h"
 #include "raster/pixels/Paste24.h"
-#include "raster/pixels/PixelMix24.h"
+#include "raster/internal/PixelMix24.h"
 #include "raster/pixels/RectUtils.h"
 #include "raster/rasterise/Polygon24.h"
 #include "platform/Numerics.h"

@@ -10,7 +10,7 @@
 #include "raster/pixels/FilterEvent.h"
 #include "raster/pixels/Geometry.h"
 #include "raster/pixels/Paste24.h"
-#include "raster/pixels/PixelMix24.h"
+#include "raster/internal/PixelMix24.h"
 #include "raster/pixels/RectUtils.h"
 #include "raster/pixels/ScanMan.h"
 

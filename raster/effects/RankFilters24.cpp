@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "raster/pixels/FilterEvent.h"
-#include "raster/pixels/PixelMix24.h"
+#include "raster/internal/PixelMix24.h"
 #include "raster/pixels/RectUtils.h"
 
 namespace {

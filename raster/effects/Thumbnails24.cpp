@@ -9,24 +9,11 @@
 #include "raster/pixels/RectUtils.h"
 #include "raster/resample/ScaledPaste24.h"
 
-namespace {
-
-// Source itself, or a 24-bit copy when it is not 24-bit or is the target.
-const TBitmap* Unaliased24(const TBitmap& Source, const TBitmap& Target, TBitmap& Holder) {
-  if (&Source != &Target && Source.PixelFormat() == pf24bit) return &Source;
-  CopyBitmap24(Source, Holder);
-  return &Holder;
-}
-
-void Band(TCanvas& Canvas, int L, int T, int R, int B) { Canvas.FillRect(TRect(L, T, R, B)); }
-
-}  // namespace
-
 void DrawFramedThumbnail(const TBitmap& Source, TBitmap& Dest, TColor BackColour, int Margin, int ShadowSize,
                          TColor OuterColour, TRect& ImageRect) {
   ImageRect = TRect();
   TBitmap holder;
-  const TBitmap& src = *Unaliased24(Source, Dest, holder);
+  const TBitmap& src = Unaliased24(Source, Dest, holder);
   Dest.SetPixelFormat(pf24bit);
   TRect r = GraphicRect(Dest);
   TCanvas& canvas = Dest.Canvas();
@@ -41,11 +28,11 @@ void DrawFramedThumbnail(const TBitmap& Source, TBitmap& Dest, TColor BackColour
   canvas.FillRect(r);
   if (ShadowSize > 0 && !r.IsEmpty()) {
     canvas.Brush.Color = 0xCCCCCC;
-    Band(canvas, r.Left, r.Top, r.Right - 1, r.Top + 1);
-    Band(canvas, r.Left, r.Top, r.Left + 1, r.Bottom - 1);
+    canvas.FillRect(TRect(r.Left, r.Top, r.Right - 1, r.Top + 1));
+    canvas.FillRect(TRect(r.Left, r.Top, r.Left + 1, r.Bottom - 1));
     canvas.Brush.Color = 0x555555;
-    Band(canvas, r.Right - 1, r.Top, r.Right, r.Bottom);
-    Band(canvas, r.Left, r.Bottom - 1, r.Right, r.Bottom);
+    canvas.FillRect(TRect(r.Right - 1, r.Top, r.Right, r.Bottom));
+    canvas.FillRect(TRect(r.Left, r.Bottom - 1, r.Right, r.Bottom));
     InflateRect(r, -1, -1);
   }
   if (Margin > 0) InflateRect(r, -Margin, -Margin);

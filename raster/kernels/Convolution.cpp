@@ -6,7 +6,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "raster/kernels/SimdClones.h"
+#include "raster/internal/SimdClones.h"
 #include "raster/pixels/FilterEvent.h"
 #include "raster/pixels/RectUtils.h"
 #include "raster/pixels/ScanMan.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "raster/kernels/SimdClones.h"
+#include "raster/internal/SimdClones.h"
 #include "raster/pixels/FilterEvent.h"
 #include "raster/pixels/RectUtils.h"
 
@@ -35,22 +35,25 @@ void BuildGaussKernel(TGaussKernel& Kernel, double Radius, double MaxData, doubl
 
 namespace {
 
-// The kernels of the sigmas used most, built once; one shared kernel for the others.
-const TGaussKernel& KernelFor(int Sigma) {
+// The kernels of the sigmas used most are built once; the others on each call.
+TGaussKernel KernelFor(int Sigma) {
   static const TGaussKernel prebuilt[4] = {
       [] { TGaussKernel k; BuildGaussKernel(k, 1, 255, 1); return k; }(),
       [] { TGaussKernel k; BuildGaussKernel(k, 2, 255, 1); return k; }(),
       [] { TGaussKernel k; BuildGaussKernel(k, 3, 255, 1); return k; }(),
       [] { TGaussKernel k; BuildGaussKernel(k, 6, 255, 1); return k; }(),
   };
-  static TGaussKernel shared;
   Sigma = std::abs(Sigma);
   switch (Sigma) {
     case 1: return prebuilt[0];
     case 2: return prebuilt[1];
     case 3: return prebuilt[2];
     case 6: return prebuilt[3];
-    default: BuildGaussKernel(shared, Sigma, 255, 1); return shared;
+    default: {
+      TGaussKernel kernel;
+      BuildGaussKernel(kernel, Sigma, 255, 1);
+      return kernel;
+    }
   }
 }
 
@@ -132,7 +135,7 @@ void Blur(TBitmap& Picture, int Sigma, TRect Rect) {
   const int w = Rect.Width(), h = Rect.Height();
   TProgressRun run(w + h);
   if (!run.Go()) return;
-  const TGaussKernel& kernel = KernelFor(Sigma);
+  const TGaussKernel kernel = KernelFor(Sigma);
   const int S = kernel.Size;
   double W[101];
   for (int t = 0; t <= S; ++t) W[t] = kernel.Weight(t);

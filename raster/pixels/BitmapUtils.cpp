@@ -86,13 +86,6 @@ const TBitmap& As24(const TBitmap& Picture, TBitmap& Holder) {
   return Holder;
 }
 
-// Source itself, or a 24-bit copy when it is not 24-bit or is the target.
-const TBitmap* Unaliased24(const TBitmap& Source, const TBitmap& Target, TBitmap& Holder) {
-  if (&Source != &Target && Source.PixelFormat() == pf24bit) return &Source;
-  CopyBitmap24(Source, Holder);
-  return &Holder;
-}
-
 void Band(TCanvas& Canvas, int L, int T, int R, int B) { Canvas.FillRect(TRect(L, T, R, B)); }
 
 }  // namespace
@@ -154,7 +147,7 @@ void PlaceOnNewCanvas24(const TBitmap& Source, TBitmap& Target, int NewWidth, in
   PlacedRect = TRect();
   if (NewWidth <= 0 || NewHeight <= 0) return;
   TBitmap holder;
-  const TBitmap* source = Unaliased24(Source, Target, holder);
+  const TBitmap* source = &Unaliased24(Source, Target, holder);
   // The pattern and its mask must outlive the rebuilding of Target.
   TBitmap patternCopy, maskCopy;
   const TBitmap* pattern = Pattern == &Target ? &(patternCopy = *Pattern) : Pattern;

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "raster/kernels/SimdClones.h"
+#include "raster/internal/SimdClones.h"
 #include "raster/pixels/FilterEvent.h"
 
 float NormalizedSinc(float X) {

@@ -6,7 +6,7 @@
 
 #include "raster/pixels/Paste24.h"
 #include "raster/pixels/FilterEvent.h"
-#include "raster/pixels/PixelMix24.h"
+#include "raster/internal/PixelMix24.h"
 #include "raster/pixels/RectUtils.h"
 #include "raster/resample/Sampling24.h"
 

@@ -8,7 +8,7 @@
 #include "platform/Numerics.h"
 #include "raster/pixels/FilterEvent.h"
 #include "raster/pixels/Paste24.h"
-#include "raster/pixels/PixelMix24.h"
+#include "raster/internal/PixelMix24.h"
 #include "raster/resample/ScaledPaste24.h"
 #include "raster/resample/Sampling24.h"
 

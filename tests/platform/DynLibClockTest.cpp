@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "platform/Clock.h"
 #include "platform/DynLib.h"
 
@@ -29,4 +31,28 @@ TEST(Clock, InjectableForTests) {
   EXPECT_EQ(CurrentClock(), nullptr);
   const uint64_t a = TickCount64();
   EXPECT_GE(TickCount64(), a);
+}
+
+TEST(Clock, ScopedInstallersNestAndGiveThePreviousOneBack) {
+  struct TFixed : TClock {
+    explicit TFixed(uint64_t t) : T(t) {}
+    uint64_t Milliseconds() override { return T; }
+    uint64_t T;
+  } outer(100), inner(200);
+  {
+    TScopedClock a(&outer);
+    {
+      TScopedClock b(&inner);
+      EXPECT_EQ(TickCount64(), 200u);
+    }
+    EXPECT_EQ(CurrentClock(), &outer);
+    EXPECT_EQ(TickCount64(), 100u);
+    try {
+      TScopedClock c(&inner);
+      throw std::runtime_error("left early");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(CurrentClock(), &outer);
+  }
+  EXPECT_EQ(CurrentClock(), nullptr);
 }
