@@ -91,7 +91,8 @@ void TImageViewWidget::ScrollBarsChanged() {
   FSyncing = true;
   // Showing or hiding a bar resizes the viewport, which changes the ranges the
   // bars need: a few rounds settle it.
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < 4; ++round) {
+    const int cw = FView->ClientWidth(), ch = FView->ClientHeight();
     QScrollBar* h = horizontalScrollBar();
     QScrollBar* v = verticalScrollBar();
     h->setRange(0, FView->HorzMax());
@@ -102,7 +103,7 @@ void TImageViewWidget::ScrollBarsChanged() {
     v->setValue(FView->VertPosition());
     setViewportMargins(0, 0, 0, 0);  // lays the bars and the viewport out now
     const QSize size = viewport()->size();
-    if (size.width() == FView->ClientWidth() && size.height() == FView->ClientHeight()) break;
+    if (size.width() == cw && size.height() == ch) break;
     FView->SetClientSize(size.width(), size.height());
   }
   FSyncing = false;
