@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/AreaStretch.h"
 #include "platform/Numerics.h"
 
 namespace {
@@ -29,13 +30,7 @@ inline int SourceAt(int64_t d, int o, double z, int lo, int hi) {
   return int(s);
 }
 
-// Area weights of each screen pixel over the source pixels its footprint
-// covers, in 1/65536, summing to 65536.
-struct TAreaWeights {
-  std::vector<int> First, Count, Src;
-  std::vector<uint32_t> W;
-};
-
+// Area weights of each screen pixel over the source pixels its footprint covers.
 TAreaWeights AreaWeights(int from, int to, int o, double z, int lo, int hi) {
   TAreaWeights t;
   for (int d = from; d < to; ++d) {
@@ -128,60 +123,11 @@ void DrawNearest(const TBitmap& src, TBitmap& dst, const TRect& area, const TRec
 }
 
 template <int SBpp, int DBpp>
-void DrawHalftone(const TBitmap& src, TBitmap& dst, const TRect& area, const TRect& s, int X, int Y, double Z) {
-  const TAreaWeights wx = AreaWeights(area.Left, area.Right, X, Z, s.Left, s.Right);
-  const TAreaWeights wy = AreaWeights(area.Top, area.Bottom, Y, Z, s.Top, s.Bottom);
-  const int cw = area.Width();
-  int window = 1;
-  for (int c : wy.Count) window = std::max(window, c);
-  // Source rows filtered across, kept by row; consecutive rows never collide in the ring.
-  const int ring = window + 1;
-  std::vector<std::vector<uint16_t>> rows(size_t(ring), std::vector<uint16_t>(size_t(cw) * 3));
-  std::vector<int> rowOf(size_t(ring), -1);
-  std::vector<uint32_t> acc(size_t(cw) * 3);
-  for (int y = area.Top; y < area.Bottom; ++y) {
-    const int j = y - area.Top, first = wy.First[size_t(j)], count = wy.Count[size_t(j)];
-    std::fill(acc.begin(), acc.end(), 0u);
-    for (int n = 0; n < count; ++n) {
-      const int sy = wy.Src[size_t(first + n)];
-      const size_t slot = size_t(sy % ring);
-      uint16_t* h = rows[slot].data();
-      if (rowOf[slot] != sy) {
-        const uint8_t* sr = src.ScanLine(sy);
-        for (int i = 0; i < cw; ++i) {
-          uint32_t b = 0, g = 0, r = 0;
-          const int f = wx.First[size_t(i)], e = f + wx.Count[size_t(i)];
-          for (int k = f; k < e; ++k) {
-            const uint8_t* p = sr + wx.Src[size_t(k)] * SBpp;
-            const uint32_t w = wx.W[size_t(k)];
-            b += w * p[0];
-            g += w * p[1];
-            r += w * p[2];
-          }
-          h[3 * i] = uint16_t((b + 128) >> 8);
-          h[3 * i + 1] = uint16_t((g + 128) >> 8);
-          h[3 * i + 2] = uint16_t((r + 128) >> 8);
-        }
-        rowOf[slot] = sy;
-      }
-      const uint32_t w = wy.W[size_t(first + n)];
-      for (int i = 0; i < 3 * cw; ++i) acc[size_t(i)] += w * h[i];
-    }
-    uint8_t* d = dst.ScanLine(y) + size_t(area.Left) * DBpp;
-    for (int i = 0; i < cw; ++i, d += DBpp) {
-      d[0] = uint8_t((acc[size_t(3 * i)] + (1u << 23)) >> 24);
-      d[1] = uint8_t((acc[size_t(3 * i + 1)] + (1u << 23)) >> 24);
-      d[2] = uint8_t((acc[size_t(3 * i + 2)] + (1u << 23)) >> 24);
-      if constexpr (DBpp == 4) d[3] = 0xFF;
-    }
-  }
-}
-
-template <int SBpp, int DBpp>
 void DrawArea(const TBitmap& src, TBitmap& dst, const TRect& area, const TRect& s, int X, int Y, double Z,
               int key, bool halftone) {
   if (halftone && key < 0)
-    DrawHalftone<SBpp, DBpp>(src, dst, area, s, X, Y, Z);
+    AreaStretch(dst, area, src, AreaWeights(area.Left, area.Right, X, Z, s.Left, s.Right),
+                AreaWeights(area.Top, area.Bottom, Y, Z, s.Top, s.Bottom), true);
   else
     DrawNearest<SBpp, DBpp>(src, dst, area, s, X, Y, Z, key);
 }
