@@ -32,9 +32,9 @@ void FullPaint(benchmark::State& state, double zoom, TOptimizeMode mode) {
   state.SetItemsProcessed(int64_t(state.iterations()) * ViewWidth * ViewHeight);
 }
 
-void Scroll(benchmark::State& state, double zoom, int dx, int dy) {
+void Scroll(benchmark::State& state, double zoom, TOptimizeMode mode, int dx, int dy) {
   TMyCustomImage v;
-  ShowPhoto(v, zoom, omNone);
+  ShowPhoto(v, zoom, mode);
   int sign = 1;
   for (auto _ : state) {
     v.UserScroll(v.HorzPosition() + sign * dx, v.VertPosition() + sign * dy);
@@ -51,9 +51,12 @@ BENCHMARK_CAPTURE(FullPaint, zoom400, 4.0, omNone)->Name("BM_ImageView_Paint1920
 BENCHMARK_CAPTURE(FullPaint, zoom33smooth, 0.33, omReduction)
     ->Name("BM_ImageView_Paint1920x1080_6000x4000_Zoom33_Halftone")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Scroll, across, 1.0, ViewWidth / 10, 0)
+BENCHMARK_CAPTURE(Scroll, across, 1.0, omNone, ViewWidth / 10, 0)
     ->Name("BM_ImageView_Scroll1920x1080_6000x4000_Zoom100_10pctAcross")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Scroll, down, 1.0, 0, ViewHeight / 10)
+BENCHMARK_CAPTURE(Scroll, down, 1.0, omNone, 0, ViewHeight / 10)
     ->Name("BM_ImageView_Scroll1920x1080_6000x4000_Zoom100_10pctDown")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Scroll, smooth, 0.33, omReduction, ViewWidth / 10, 0)
+    ->Name("BM_ImageView_Scroll1920x1080_6000x4000_Zoom33_Halftone_10pctAcross")
     ->Unit(benchmark::kMillisecond);
