@@ -4,10 +4,65 @@
 
 namespace {
 
+// Columns padded to one tap count (zero weights), so the inner loop has a
+// fixed length instead of one that changes from column to column.
+template <int SBpp, int Taps>
+void FilterRowFixed(const uint8_t* s, uint16_t* h, int cw, const int* offs, const uint32_t* ws) {
+  for (int i = 0; i < cw; ++i, offs += Taps, ws += Taps) {
+    uint32_t b = 0, g = 0, r = 0;
+    for (int t = 0; t < Taps; ++t) {
+      const uint8_t* p = s + offs[t];
+      b += ws[t] * p[0];
+      g += ws[t] * p[1];
+      r += ws[t] * p[2];
+    }
+    h[3 * i] = uint16_t((b + 128) >> 8);
+    h[3 * i + 1] = uint16_t((g + 128) >> 8);
+    h[3 * i + 2] = uint16_t((r + 128) >> 8);
+  }
+}
+
+template <int SBpp>
+void FilterRow(const uint8_t* s, uint16_t* h, int cw, int taps, const int* offs, const uint32_t* ws) {
+  switch (taps) {
+    case 1: return FilterRowFixed<SBpp, 1>(s, h, cw, offs, ws);
+    case 2: return FilterRowFixed<SBpp, 2>(s, h, cw, offs, ws);
+    case 3: return FilterRowFixed<SBpp, 3>(s, h, cw, offs, ws);
+    case 4: return FilterRowFixed<SBpp, 4>(s, h, cw, offs, ws);
+    case 5: return FilterRowFixed<SBpp, 5>(s, h, cw, offs, ws);
+    case 6: return FilterRowFixed<SBpp, 6>(s, h, cw, offs, ws);
+    default: break;
+  }
+  for (int i = 0; i < cw; ++i, offs += taps, ws += taps) {
+    uint32_t b = 0, g = 0, r = 0;
+    for (int t = 0; t < taps; ++t) {
+      const uint8_t* p = s + offs[t];
+      b += ws[t] * p[0];
+      g += ws[t] * p[1];
+      r += ws[t] * p[2];
+    }
+    h[3 * i] = uint16_t((b + 128) >> 8);
+    h[3 * i + 1] = uint16_t((g + 128) >> 8);
+    h[3 * i + 2] = uint16_t((r + 128) >> 8);
+  }
+}
+
 template <int SBpp, int DBpp>
 void Average(TBitmap& dst, const TRect& clip, const TBitmap& src, const TAreaWeights& wx, const TAreaWeights& wy,
              bool opaque) {
   const int cw = clip.Width();
+  int taps = 1;
+  for (int c : wx.Count) taps = std::max(taps, c);
+  std::vector<int> offs(size_t(cw) * size_t(taps));
+  std::vector<uint32_t> ws(size_t(cw) * size_t(taps), 0u);
+  for (int i = 0; i < cw; ++i) {
+    const int f = wx.First[size_t(i)], n = wx.Count[size_t(i)];
+    for (int t = 0; t < taps; ++t) {
+      // Padding repeats the last pixel with no weight, so reads stay inside the row.
+      offs[size_t(i) * taps + t] = n > 0 ? wx.Src[size_t(f + std::min(t, n - 1))] * SBpp : 0;
+      if (t < n) ws[size_t(i) * taps + t] = wx.W[size_t(f + t)];
+    }
+  }
   int window = 1;
   for (int c : wy.Count) window = std::max(window, c);
   // Rows filtered across, kept by source row; a window of consecutive rows
@@ -24,22 +79,7 @@ void Average(TBitmap& dst, const TRect& clip, const TBitmap& src, const TAreaWei
       const int sy = wy.Src[first + n];
       const int slot = sy % ring;
       if (rowOf[slot] != sy) {
-        const uint8_t* s = src.ScanLine(sy);
-        uint16_t* h = rows[slot].data();
-        for (int i = 0; i < cw; ++i) {
-          uint32_t b = 0, g = 0, r = 0;
-          const int f = wx.First[i], e = f + wx.Count[i];
-          for (int k = f; k < e; ++k) {
-            const uint8_t* p = s + wx.Src[k] * SBpp;
-            const uint32_t w = wx.W[k];
-            b += w * p[0];
-            g += w * p[1];
-            r += w * p[2];
-          }
-          h[3 * i] = uint16_t((b + 128) >> 8);
-          h[3 * i + 1] = uint16_t((g + 128) >> 8);
-          h[3 * i + 2] = uint16_t((r + 128) >> 8);
-        }
+        FilterRow<SBpp>(src.ScanLine(sy), rows[slot].data(), cw, taps, offs.data(), ws.data());
         rowOf[slot] = sy;
       }
       ptr[n] = rows[slot].data();
