@@ -182,6 +182,8 @@ bool TChunkIHDR::LoadChunk(TPngReader& stream, const std::string& name, uint32_t
   if (Width > 65535 || Height > 65535) RaisePngError<EPNGSizeExceeds>(pnglang::EPNGSizeExceedsText);
   if (Width == 0 || Height == 0) RaisePngError<EPngInvalidIHDR>(pnglang::EPNGInvalidIHDRText);
   if (CompressionMethod != 0) RaisePngError<EPNGUnknownCompression>(pnglang::EPNGUnknownCompressionText);
+  // Adaptive filtering is the only method there is; no reader takes another.
+  if (FilterMethod != 0) RaisePngError<EPngInvalidIHDR>(pnglang::EPNGInvalidIHDRText);
   if (InterlaceMethod > 1) RaisePngError<EPNGUnknownInterlace>(pnglang::EPNGUnknownInterlaceText);
   if (ImageBitsPerPixel() == 0) RaisePngError<EPngInvalidIHDR>(pnglang::EPNGInvalidIHDRText);
   if (uint64_t(Width) * Height > kMaxPixels) RaisePngError<EPNGSizeExceeds>(pnglang::EPNGSizeExceedsText);
@@ -210,8 +212,9 @@ bool TChunkIHDR::SaveChunk(TStream& stream) {
   PutU32BE(FData.data() + 4, Height);
   FData[8] = BitDepth;
   FData[9] = ColorType;
-  FData[10] = CompressionMethod;
-  FData[11] = FilterMethod;
+  // The only methods there are, whatever the fields hold.
+  FData[10] = 0;
+  FData[11] = 0;
   FData[12] = Owner().InterlaceKind;
   WriteData(stream);
   return true;
@@ -242,7 +245,8 @@ void TChunkIHDR::AssignChunk(const TChunk& source) {
 bool TChunkPLTE::LoadChunk(TPngReader& stream, const std::string& name, uint32_t size) {
   (void)name;
   ReadData(stream, size);
-  if (size % 3 != 0 || size / 3 > 256) RaisePngError<EPNGInvalidPalette>(pnglang::EPNGInvalidPaletteText);
+  if (size == 0 || size % 3 != 0 || size / 3 > 256)
+    RaisePngError<EPNGInvalidPalette>(pnglang::EPNGInvalidPaletteText);
   Count = int(size / 3);
   TPaletteEntries entries(static_cast<size_t>(Count));
   const auto& g = Owner().DecodeGamma;
@@ -300,6 +304,11 @@ bool TChunktRNS::LoadChunk(TPngReader& stream, const std::string& name, uint32_t
   AlphaValues.fill(255);
   std::copy(FData.begin(), FData.end(), AlphaValues.begin());
   const TChunkIHDR& h = Owner().HeaderChunk();
+  // Before the palette it describes the transparency of nothing: dropped.
+  if (h.ColorType == 3 && !Owner().ChunkList.FindChunk<TChunkPLTE>()) {
+    FDamaged = true;
+    return true;
+  }
   const uint32_t maxSample = h.BitDepth >= 16 ? 0xFFFF : (1u << h.BitDepth) - 1;
   switch (h.ColorType) {
     case 0:

@@ -370,6 +370,10 @@ bool TChunkIDAT::LoadChunk(TPngReader& stream, const std::string& name, uint32_t
   (void)name;
   TPNGObject& o = Owner();
   TChunkIHDR& h = o.HeaderChunk();
+  // Indices into a palette that never came: no reader shows them, and the
+  // picture could not be written back as a valid file.
+  if (h.ColorType == 3 && !o.ChunkList.FindChunk<TChunkPLTE>())
+    RaisePngError<EPNGInvalidPalette>(pnglang::EPNGInvalidPaletteText);
   if (h.ColorType == 0 || h.ColorType == 4) {
     // Rebuilt here so that a gAMA chunk after the header still applies.
     const int entries = 1 << h.ImageBitsPerPixel();
@@ -393,6 +397,7 @@ bool TChunkIDAT::LoadChunk(TPngReader& stream, const std::string& name, uint32_t
     std::memset(prev, 0, rowBytes + 1);
     for (size_t y = pass.Row0; y < h.Height; y += pass.RowStep) {
       input.Fill(cur, rowBytes + 1);
+      if (cur[0] > 4) RaisePngError<EPNGZLIBError>(std::string(pnglang::EPNGZLIBErrorText) + "invalid filter type");
       Unfilter(cur[0], cur + 1, prev + 1, rowBytes, pixelBytes);
       DecodeRow(h, o.DecodeGamma.data(), cur + 1, int(y), pass.Col0, pass.ColStep, cols);
       std::swap(cur, prev);

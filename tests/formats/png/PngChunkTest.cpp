@@ -515,3 +515,70 @@ TEST(PngChunks, PreparedPictureIsZero) {
   }
 }
 }  // namespace
+
+// What no PNG reader takes is refused with the codec's error, so it is never
+// written back.
+TEST(PngChunks, InvalidFieldsAndChunksRefused) {
+  const Bytes row = {0, 1, 0};  // filter None, palette indices 1 and 0
+  const Bytes plte = {10, 20, 30, 40, 50, 60};
+  auto paletteFile = [&](const std::vector<std::pair<std::string, Bytes>>& before, const Bytes& raw) {
+    Bytes f = Signature();
+    AddChunk(f, "IHDR", Ihdr(2, 1, 8, 3));
+    for (auto& [type, data] : before) AddChunk(f, type, data);
+    AddChunk(f, "IDAT", Deflate(raw));
+    AddChunk(f, "IEND", {});
+    return f;
+  };
+  Bytes filterMethod = Signature();
+  Bytes h = Ihdr(2, 1, 8, 3);
+  h[11] = 1;
+  AddChunk(filterMethod, "IHDR", h);
+  AddChunk(filterMethod, "PLTE", plte);
+  AddChunk(filterMethod, "IDAT", Deflate(row));
+  AddChunk(filterMethod, "IEND", {});
+
+  ExpectLoadThrows<EPngInvalidIHDR>(filterMethod);
+  for (uint8_t filter : {5, 6, 255}) {
+    SCOPED_TRACE(int(filter));
+    ExpectLoadThrows<EPNGZLIBError>(paletteFile({{"PLTE", plte}}, {filter, 1, 0}));
+  }
+  ExpectLoadThrows<EPNGInvalidPalette>(paletteFile({{"PLTE", {}}}, row));
+  ExpectLoadThrows<EPNGInvalidPalette>(paletteFile({}, row));
+  // Every filter type the format has still decodes.
+  for (uint8_t filter = 0; filter <= 4; ++filter) {
+    TPNGObject png;
+    EXPECT_NO_THROW(Load(png, paletteFile({{"PLTE", plte}}, {filter, 1, 0}))) << int(filter);
+  }
+}
+
+// A tRNS before the palette applies to nothing: it is dropped, as other
+// readers drop it, and not written back.
+TEST(PngChunks, TransparencyBeforePaletteIgnored) {
+  Bytes f = Signature();
+  AddChunk(f, "IHDR", Ihdr(2, 1, 8, 3));
+  AddChunk(f, "tRNS", {0, 255});
+  AddChunk(f, "PLTE", {10, 20, 30, 40, 50, 60});
+  AddChunk(f, "IDAT", Deflate({0, 0, 1}));
+  AddChunk(f, "IEND", {});
+  TPNGObject png;
+  Load(png, f);
+  EXPECT_EQ(png.ChunkList.FindChunk<TChunktRNS>(), nullptr);
+  EXPECT_EQ(png.TransparencyKind(), 0);
+  for (const TRawChunk& c : ParseChunks(Save(png))) EXPECT_NE(c.Type, "tRNS");
+}
+
+// The header is written with the only compression and filter methods there
+// are, whatever its fields were set to.
+TEST(PngChunks, HeaderWritesTheDefinedMethods) {
+  TPNGObject png;
+  Load(png, GreyFile(3, 2));
+  png.HeaderChunk().FilterMethod = 1;
+  png.HeaderChunk().CompressionMethod = 2;
+  const Bytes saved = Save(png);
+  const auto chunks = ParseChunks(saved);
+  ASSERT_FALSE(chunks.empty());
+  EXPECT_EQ(chunks[0].Data[10], 0);
+  EXPECT_EQ(chunks[0].Data[11], 0);
+  TPNGObject back;
+  EXPECT_NO_THROW(Load(back, saved));
+}
