@@ -79,6 +79,13 @@ void TChunkIHDR::AssignChunk(const TChunk& source) {
 
 bool TChunkPLTE::SaveChunk(TStream& stream) {
   const TPaletteEntries& table = Owner().HeaderChunk().ImageData.Palette();
+  // A true-colour picture keeps no table: its palette is a suggestion, written
+  // back as read (never as a palette of no entries).
+  if (table.empty()) {
+    if (FData.empty() || FData.size() % 3 != 0) return false;
+    WriteData(stream);
+    return true;
+  }
   if (Count == 0) Count = int(table.size());
   // A palette longer than the picture's table has no pixel using the rest.
   const int count = std::min<int>(Count, int(table.size()));

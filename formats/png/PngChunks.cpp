@@ -217,6 +217,12 @@ bool TChunkPLTE::LoadChunk(TPngDecodeContext& context, TPngReader& stream, const
   ReadData(stream, size);
   if (size == 0 || size % 3 != 0 || size / 3 > 256)
     RaisePngError<EPNGInvalidPalette>(pnglang::EPNGInvalidPaletteText);
+  // Grey pictures have no palette; their grey levels stay. Dropped, as other
+  // readers drop it, so it is not written back either.
+  if (context.Header->ColorType == 0 || context.Header->ColorType == 4) {
+    FDamaged = true;
+    return true;
+  }
   Count = int(size / 3);
   TPaletteEntries entries(static_cast<size_t>(Count));
   const auto& g = context.DecodeGamma;

@@ -582,3 +582,43 @@ TEST(PngChunks, HeaderWritesTheDefinedMethods) {
   TPNGObject back;
   EXPECT_NO_THROW(Load(back, saved));
 }
+
+// A palette in a true-colour picture is a suggestion: written back as read,
+// never emptied. In a grey picture it is dropped. Either way the written file
+// reads again.
+TEST(PngChunks, PaletteOutsidePalettePictures) {
+  const Bytes plte = {10, 20, 30, 40, 50, 60, 70, 80, 90};
+  struct Case {
+    const char* What;
+    uint8_t ColorType;
+    Bytes Row;
+    bool Kept;
+  } cases[] = {
+      {"RGB", 2, {0, 1, 2, 3}, true},
+      {"RGBA", 6, {0, 1, 2, 3, 4}, true},
+      {"grey", 0, {0, 7}, false},
+      {"grey and alpha", 4, {0, 7, 9}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Bytes f = Signature();
+    AddChunk(f, "IHDR", Ihdr(1, 1, 8, c.ColorType));
+    AddChunk(f, "PLTE", plte);
+    AddChunk(f, "IDAT", Deflate(c.Row));
+    AddChunk(f, "IEND", {});
+    TPNGObject png;
+    Load(png, f);
+    const Bytes picture = PictureRGBA(png);
+    const Bytes saved = Save(png);
+    bool found = false;
+    for (const TRawChunk& chunk : ParseChunks(saved))
+      if (chunk.Type == "PLTE") {
+        found = true;
+        EXPECT_EQ(chunk.Data, plte);
+      }
+    EXPECT_EQ(found, c.Kept);
+    TPNGObject back;
+    Load(back, saved);
+    EXPECT_EQ(PictureRGBA(back), picture);
+  }
+}
