@@ -1,10 +1,13 @@
 // Chunk rules and image-data coding on small hand-made files.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
 #include "PngTestUtil.h"
+#include "platform/Files.h"
 
 using namespace pngtest;
 
@@ -516,6 +519,16 @@ TEST(PngChunks, PreparedPictureIsZero) {
 }
 }  // namespace
 
+// libpng (through pngtopam) reads the file without an error.
+static void ExpectLibpngReads(const Bytes& file, const std::string& name) {
+  if (std::system("command -v pngtopam >/dev/null 2>&1") != 0)
+    FAIL() << "reference tool pngtopam is missing: run scripts/install-deps";
+  const std::string path = TempFilePath("qd_png_written_" + name + ".png");
+  SaveFileBytes(path, file.data(), file.size());
+  EXPECT_EQ(std::system(("pngtopam '" + path + "' >/dev/null 2>&1").c_str()), 0) << name;
+  std::remove(path.c_str());
+}
+
 // What no PNG reader takes is refused with the codec's error, so it is never
 // written back.
 TEST(PngChunks, InvalidFieldsAndChunksRefused) {
@@ -581,6 +594,7 @@ TEST(PngChunks, HeaderWritesTheDefinedMethods) {
   EXPECT_EQ(chunks[0].Data[11], 0);
   TPNGObject back;
   EXPECT_NO_THROW(Load(back, saved));
+  ExpectLibpngReads(saved, "methods");
 }
 
 // A palette in a true-colour picture is a suggestion: written back as read,
@@ -620,5 +634,6 @@ TEST(PngChunks, PaletteOutsidePalettePictures) {
     TPNGObject back;
     Load(back, saved);
     EXPECT_EQ(PictureRGBA(back), picture);
+    ExpectLibpngReads(saved, std::to_string(c.ColorType));
   }
 }
