@@ -9,6 +9,7 @@
 #include "formats/hub/GraphicStrings.h"
 #include "formats/hub/MetafileGraphic.h"
 #include "formats/icons/IconGraphic.h"
+#include "formats/jpeg/JpegUtils.h"
 #include "platform/Exceptions.h"
 
 namespace {
@@ -47,7 +48,7 @@ TGraphicClass HubClass(THubClass which) {
   switch (which) {
     case hcPng: return PendingGraphicClass("TPngImage");
     case hcGif: return PendingGraphicClass("TGIFImage");
-    case hcJpeg: return PendingGraphicClass("TJpegImage2");
+    case hcJpeg: return GraphicClassOf<TJpegImage2>();
     case hcQdi: return PendingGraphicClass("TMyImageLayeredReg");
     case hcQds: return PendingGraphicClass("TQdsImage");
     case hcQdv: return PendingGraphicClass("TQdvImage");
@@ -62,7 +63,7 @@ TGraphicClass HubClass(THubClass which) {
 
 void RegisterForeignFormats(TFileFormatList& list) {
   const TGraphicClass bitmap = GraphicClassOf<TBitmapGraphic>();
-  const TGraphicClass jpeg = HubClass(hcJpeg);
+  const TGraphicClass jpeg = GraphicClassOf<TJPEGImage>();
   const TGraphicClass targa = HubClass(hcTarga);
   const TGraphicClass pcx = PendingGraphicClass("TPCXGraphic");
   const TGraphicClass rla = PendingGraphicClass("TRLAGraphic");
