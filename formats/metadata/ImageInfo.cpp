@@ -9,8 +9,11 @@ namespace {
 
 constexpr uint16_t kExifOffsetTag = 0x8769;
 constexpr uint16_t kGpsOffsetTag = 0x8825;
+// Directories link to each other: each is read once, and the whole block
+// gives at most kMaxTags tags, whatever its links say.
 constexpr int kMaxDepth = 4;
 constexpr int kMaxEntries = 1000;
+constexpr size_t kMaxTags = 4000;
 
 const std::map<uint16_t, const char*>& Names() {
   static const std::map<uint16_t, const char*> names = {
@@ -62,6 +65,7 @@ void TImageInfo::Clear() {
   Width = Height = 0;
   FWidthPos = FHeightPos = 0;
   FWidthFormat = FHeightFormat = 0;
+  FVisited.clear();
 }
 
 void TImageInfo::ReadBlock(const std::string& block, size_t tiffStart) {
@@ -79,9 +83,12 @@ void TImageInfo::ReadDirectory(const std::string& block, size_t tiffStart, uint3
   const auto* base = reinterpret_cast<const uint8_t*>(block.data()) + tiffStart;
   const size_t size = block.size() - tiffStart;
   if (depth > kMaxDepth || offset > size || size - offset < 2) return;
+  for (uint32_t seen : FVisited)
+    if (seen == offset) return;
+  FVisited.push_back(offset);
   const int count = Get16(base + offset);
   if (count > kMaxEntries) return;
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < count && Tags.size() < kMaxTags; ++i) {
     const size_t at = size_t(offset) + 2 + size_t(i) * 12;
     if (at + 12 > size) return;
     const uint8_t* e = base + at;
@@ -127,7 +134,7 @@ void TImageInfo::ReadDirectory(const std::string& block, size_t tiffStart, uint3
     const bool link = (t.TagNumber == kExifOffsetTag || t.TagNumber == kGpsOffsetTag) && t.Format == 4;
     const uint32_t sub = link ? Get32(base + valueAt) : 0;
     Tags.push_back(std::move(t));
-    if (link && sub != offset) ReadDirectory(block, tiffStart, sub, depth + 1);
+    if (link) ReadDirectory(block, tiffStart, sub, depth + 1);
   }
 }
 

@@ -62,4 +62,5 @@ class TImageInfo {
 
   uint32_t FWidthPos = 0, FHeightPos = 0;
   uint16_t FWidthFormat = 0, FHeightFormat = 0;
+  std::vector<uint32_t> FVisited;  // directory offsets read
 };

@@ -229,3 +229,49 @@ TEST(ImgData, TiffFilesGiveTheirMainDirectory) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ImageInfo, LinkedDirectoriesAreReadOnce) {
+  // IFD0 at 8 holds two links: to itself and to a directory linking back.
+  std::string b("II*\0\x08\0\0\0", 8);
+  auto le16 = [&b](uint16_t v) { b += char(v); b += char(v >> 8); };
+  auto le32 = [&b](uint32_t v) { for (int s = 0; s < 32; s += 8) b += char(v >> s); };
+  le16(2);
+  le16(0x8769); le16(4); le32(1); le32(8);
+  le16(0x8825); le16(4); le32(1); le32(8 + 2 + 24 + 4);
+  le32(0);
+  le16(1);
+  le16(0x8769); le16(4); le32(1); le32(8);
+  le32(0);
+  TImageInfo info;
+  info.ReadBlock(b, 0);
+  EXPECT_EQ(info.Tags.size(), 3u);
+}
+
+TEST(ImageInfo, AdjustImageSizeWritesInTheValuesOwnFormat) {
+  struct TCase {
+    int Height, Width;
+    int ExpectW, ExpectH;
+    bool Changed;
+  };
+  const TCase cases[] = {{600, 800, 800, 600, true}, {20, 10, 10, 20, false}, {65535, 1, 1, 65535, true}};
+  for (const TCase& c : cases) {
+    TimgData data;
+    data.SetExifSection(MinimalExifBlock(10, 20), true);  // little-endian SHORT values
+    const std::string before = data.ExifSection()->Data;
+    data.ExifInfo->AdjustImageSize(data.ExifSection()->Data, c.Height, c.Width);
+    EXPECT_EQ(data.ExifSection()->Data != before, c.Changed);
+    TImageInfo reread;
+    reread.ReadBlock(data.ExifSection()->Data, 8);
+    EXPECT_EQ(reread.Width, c.ExpectW);
+    EXPECT_EQ(reread.Height, c.ExpectH);
+  }
+  // Without a stored size nothing is written.
+  TImageInfo empty;
+  std::string block(40, '\0');
+  empty.AdjustImageSize(block, 5, 5);
+  EXPECT_EQ(block, std::string(40, '\0'));
+}
+
+}  // namespace
