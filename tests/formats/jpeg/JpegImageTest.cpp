@@ -209,6 +209,32 @@ TEST(JpegImage, RefusesPicturesAboveTheLimit) {
   JpegMaxPixels = saved;
 }
 
+TEST(JpegImage, RefusesFilesWithEndlessScans) {
+  TJPEGImage source;
+  source.Assign(TestPicture(16, 16));
+  source.ProgressiveEncoding = true;
+  const Bytes coded = source.Encode();
+  // The last scan (from its SOS marker to the end marker) repeated: each repeat
+  // costs a pass over the whole picture.
+  size_t lastScan = 0;
+  for (size_t i = 0; i + 1 < coded.size(); ++i)
+    if (coded[i] == 0xFF && coded[i + 1] == 0xDA) lastScan = i;
+  ASSERT_GT(lastScan, 0u);
+  const Bytes scan(coded.begin() + long(lastScan), coded.end() - 2);
+  Bytes many(coded.begin(), coded.end() - 2);
+  for (int i = 0; i < 1100; ++i) many.insert(many.end(), scan.begin(), scan.end());
+  many.insert(many.end(), {0xFF, 0xD9});
+  TJPEGImage jpeg;
+  TBytesReadStream s(many.data(), many.size());
+  EXPECT_THROW(jpeg.LoadFromStream(s), EJPEG);
+  // A few repeats are still a picture.
+  Bytes few(coded.begin(), coded.end() - 2);
+  for (int i = 0; i < 10; ++i) few.insert(few.end(), scan.begin(), scan.end());
+  few.insert(few.end(), {0xFF, 0xD9});
+  TBytesReadStream s2(few.data(), few.size());
+  EXPECT_NO_THROW(jpeg.LoadFromStream(s2));
+}
+
 class TRecorder : public TFilterProgressEvent {
  public:
   void Progress(TFilterProgressStage stage, int value, void*) override { Calls.push_back({stage, value}); }
