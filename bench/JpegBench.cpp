@@ -5,9 +5,12 @@
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <jpeglib.h>
 
 #include "BenchPhoto.h"
 #include "formats/jpeg/JpegImage.h"
@@ -60,6 +63,45 @@ void BM_JpegDecode(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_JpegDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// libjpeg called directly into one reused buffer: the floor of the class's decode.
+void BM_JpegDecode_libjpeg(benchmark::State& state) {
+  const std::vector<uint8_t>& bytes = PhotoBytes();
+  std::vector<uint8_t> rows;
+  for (auto _ : state) {
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(&cinfo);
+    const size_t stride = size_t(cinfo.output_width) * 3;
+    rows.resize(stride * cinfo.output_height);
+    while (cinfo.output_scanline < cinfo.output_height) {
+      JSAMPROW row = rows.data() + stride * cinfo.output_scanline;
+      jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    benchmark::DoNotOptimize(rows.data());
+  }
+}
+BENCHMARK(BM_JpegDecode_libjpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The class decoding again into the picture it already holds.
+void BM_JpegDecodeAgain(benchmark::State& state) {
+  const std::vector<uint8_t>& bytes = PhotoBytes();
+  TJPEGImage jpeg;
+  TBytesReadStream stream(bytes.data(), bytes.size());
+  jpeg.LoadFromStream(stream);
+  for (auto _ : state) {
+    jpeg.Decode();
+    benchmark::DoNotOptimize(jpeg.Bitmap().Bits());
+  }
+}
+BENCHMARK(BM_JpegDecodeAgain)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_JpegDecode_djpeg(benchmark::State& state) {
   RunTool(state, std::string("djpeg -outfile /dev/null ") + QD_BENCH_PHOTO);

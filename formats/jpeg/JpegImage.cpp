@@ -137,14 +137,15 @@ std::string DecodeInto(const uint8_t* data, size_t size, int scale, bool grey, b
   jpeg_calc_output_dimensions(&cinfo);
   if (int64_t(cinfo.output_width) * int64_t(cinfo.output_height) > JpegMaxPixels)
     Fail(reinterpret_cast<j_common_ptr>(&cinfo), "JPEG picture too large");
-  if (greyOut) {
-    out.SetPixelFormat(pf8bit);
-    out.SetSizeZeroed(int(cinfo.output_width), int(cinfo.output_height));
-    out.SetPalette(GreyPalette());
-  } else {
-    out.SetPixelFormat(pf24bit);
+  // A picture of the same size and depth is decoded over in place.
+  const TPixelFormat format = greyOut ? pf8bit : pf24bit;
+  if (out.PixelFormat() != format || out.Width() != int(cinfo.output_width) ||
+      out.Height() != int(cinfo.output_height)) {
+    out = TBitmap();
+    out.SetPixelFormat(format);
     out.SetSizeZeroed(int(cinfo.output_width), int(cinfo.output_height));
   }
+  if (greyOut) out.SetPalette(GreyPalette());
   jpeg_start_decompress(&cinfo);
   const JDIMENSION height = cinfo.output_height;
   if (cmyk) {
@@ -240,7 +241,8 @@ void TJPEGImage::LoadFromStream(TStream& stream) {
 
 void TJPEGImage::Decode() {
   if (FData.empty()) throw EJPEG("JPEG data is empty");
-  TBitmap picture;
+  TBitmap picture(std::move(FBitmap));
+  FBitmap = TBitmap();
   std::string error;
   {
     std::optional<TProgressRunEnd> runEnd;
