@@ -5,22 +5,9 @@
 // by a library entry carries that entry's name.
 #include <string>
 
-// File dialogs and file kinds.
-extern std::string GetOeAll;              // "Toutes les images"
-extern std::string GetTrLblCommonImages;  // "Images les plus courantes"
-extern std::string FormatNameBMP;         // the seven format names are never replaced
-extern std::string FormatNameRLE;
-extern std::string FormatNameGIF;
-extern std::string FormatNameJPEG;
-extern std::string FormatNamePNG;
-extern std::string FormatNameTarga;
-extern std::string FormatNameTIFF;
-extern std::string GetOeMsgErrorOpening;  // %s: the file name
-extern std::string GetOeMsgErrorSaving;   // %s: the file name
-extern std::string FileKindSelection;     // "Quadrivelle " + a translated word
-extern std::string FileKindImage;
-extern std::string FileKindPath;
-extern std::string GetFltIconFile;
+#include "formats/hub/FileWords.h"
+
+// File dialogs and file kinds: formats/hub/FileWords.h.
 extern std::string GetShpMsgStreamError;  // invalid data file
 // Preview of the open dialog.
 extern std::string GetDlgPictureFmt;  // %d x %d

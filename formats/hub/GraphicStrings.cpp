@@ -1,0 +1,34 @@
+#include "formats/hub/GraphicStrings.h"
+
+std::string gsAllImages = "Toutes les images";
+std::string gsBitmap = "BMP";
+std::string gsRunLengthBitmap = "RLE";
+std::string gsDeviceIndependentBitmap = "DIB";
+std::string gsMetafile = "Metafile";
+std::string gsEnhancedMetafile = "Metafile";
+std::string gsIcon = "Icône";
+std::string gsJpegCommon = "JPEG";
+std::string gsJpeg = "JPEG";
+std::string gsJpe = "JPEG";
+std::string gsJpg = "JPEG";
+std::string gsTarga = "Targa";
+std::string gsTiff = "TIFF";
+std::string gsSgiCommon = "SGI";
+std::string gsSgi = "SGI";
+std::string gsSgiRgba = "SGI";
+std::string gsSgiRgb = "SGI";
+std::string gsSgiBw = "SGI";
+std::string gsPcxCommon = "Paintbrush";
+std::string gsPcxScr = "Paintbrush";
+std::string gsRla = "Alias/Wavefront";
+std::string gsPhotoshop = "Photoshop";
+std::string gsPortableMapCommon = "Portable map";
+std::string gsPortableMap = "Portable map";
+std::string gsPortableGreymap = "Portable map";
+std::string gsPortableBitmap = "Portable images";
+std::string gsAutodesk = "Autodesk";
+std::string gsPhotoCd = "Photo-CD";
+std::string gsGif = "GIF";
+std::string gsDrHalo = "Dr. Halo";
+std::string gsPaintshopPro = "Paintshop Pro";
+std::string gsPng = "PNG";

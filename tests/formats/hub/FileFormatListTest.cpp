@@ -1,0 +1,71 @@
+#include "formats/hub/FileFormatList.h"
+
+#include <gtest/gtest.h>
+
+#include "formats/bmp/BitmapGraphic.h"
+#include "formats/hub/FormatRegistrations.h"
+#include "platform/Exceptions.h"
+
+namespace {
+
+TGraphicClass Cls(const char* name) { return PendingGraphicClass(std::string("Test") + name); }
+
+TEST(FileFormatList, ExtensionsMatchExactlyAndCaseBlind) {
+  TFileFormatList& list = FileFormatList();
+  const TGraphicClass psd = list.ClassOfExtension("psd");
+  ASSERT_NE(psd, nullptr);
+  EXPECT_EQ(psd->ClassName, "TPSDGraphic");
+  struct {
+    const char* Text;
+    TGraphicClass Expected;
+  } cases[] = {
+      {"PSD", psd},  {"Psd", psd},   {".psd", psd}, {".PSD", psd}, {"ps", nullptr}, {"psdx", nullptr},
+      {"", nullptr}, {".", nullptr}, {"j", nullptr}, {".j", nullptr}, {"jp", nullptr},
+      {"bmp", GraphicClassOf<TBitmapGraphic>()}, {"DIB", GraphicClassOf<TBitmapGraphic>()},
+      {"rle", GraphicClassOf<TBitmapGraphic>()},
+  };
+  for (const auto& c : cases) EXPECT_EQ(list.ClassOfExtension(c.Text), c.Expected) << c.Text;
+  EXPECT_EQ(list.FindExtensionEntry(""), -1);
+  EXPECT_EQ(list.FindExtensionEntry("nothing"), -1);
+}
+
+TEST(FileFormatList, RegisteringTwiceRaisesUnlessReplaced) {
+  TFileFormatList list;
+  list.RegisterExtension("abc", "Abc", "", ftRaster, false, Cls("A"));
+  try {
+    list.RegisterExtension("ABC", "Other", "", ftRaster, false, Cls("B"));
+    FAIL() << "no error";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_STREQ(e.what(), "Attempt to register ABC twice.");
+  }
+  list.RegisterExtension("abc", "Other", "", ftRaster, true, Cls("B"));
+  EXPECT_EQ(list.ClassOfExtension("abc"), Cls("B"));
+  // The old class had no other extension: its entry left the list.
+  EXPECT_EQ(list.FindClassEntry(Cls("A")), -1);
+  ASSERT_EQ(list.Classes().size(), 1u);
+  EXPECT_EQ(list.Classes()[0].ExtensionCount, 1u);
+  // An empty extension does nothing.
+  list.RegisterExtension("", "X", "", ftRaster, false, Cls("C"));
+  EXPECT_EQ(list.Extensions().size(), 1u);
+}
+
+TEST(FileFormatList, UnregisterKeepsCountsInStep) {
+  TFileFormatList list;
+  list.RegisterExtension("a1", "A", "", ftRaster, false, Cls("A"));
+  list.RegisterExtension("a2", "", "", ftRaster, false, Cls("A"));
+  list.RegisterExtension("b1", "B", "", ftRaster, false, Cls("B"));
+  list.UnregisterExtension("a1", Cls("A"));
+  ASSERT_GE(list.FindClassEntry(Cls("A")), 0);
+  EXPECT_EQ(list.Classes()[size_t(list.FindClassEntry(Cls("A")))].ExtensionCount, 1u);
+  list.UnregisterExtension("zz", Cls("A"));  // not registered: nothing
+  EXPECT_EQ(list.Extensions().size(), 2u);
+  list.UnregisterExtension("", Cls("A"));
+  EXPECT_EQ(list.FindClassEntry(Cls("A")), -1);
+  EXPECT_EQ(list.ClassOfExtension("a2"), nullptr);
+  EXPECT_EQ(list.ClassOfExtension("b1"), Cls("B"));
+  // A fresh registration after the class left makes a fresh entry with the new description.
+  list.RegisterExtension("a1", "New A", "", ftRaster, false, Cls("A"));
+  EXPECT_EQ(list.Classes()[size_t(list.FindClassEntry(Cls("A")))].Description, "New A");
+}
+
+}  // namespace
