@@ -26,6 +26,22 @@ bool TDynLib::Open(const std::string& fileName) {
   return true;
 }
 
+bool TDynLib::OpenSystem(const std::string& fileName) {
+  Close();
+  if (fileName.empty() || fileName.find('/') != std::string::npos) {
+    FError = "not a bare library name: " + fileName;
+    return false;
+  }
+  FHandle = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (!FHandle) {
+    const char* e = dlerror();
+    FError = e ? e : "cannot load library";
+    return false;
+  }
+  FError.clear();
+  return true;
+}
+
 void* TDynLib::Symbol(const std::string& name) {
   if (!FHandle) return nullptr;
   dlerror();
