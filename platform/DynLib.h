@@ -29,6 +29,8 @@ class TDynLib {
   const std::string& LastError() const { return FError; }
 
  private:
+  bool Load(const std::string& path, int flags);
+
   void* FHandle = nullptr;
   std::string FError;
 };

@@ -13,34 +13,36 @@ namespace {
 
 int DecodeFlags() { return RawEightBits | (RawCameraWB ? RawCameraWhiteBalance : 0); }
 
+// With a preview wanted, the thumbnail first; any failure there falls back to
+// the full decode, whose own failure is the one reported.
+template <typename Thumbnail, typename Full>
+void LoadRaw(bool preview, TRawInfos& infos, Thumbnail thumbnail, Full full) {
+  infos = {};
+  if (preview) {
+    try {
+      thumbnail();
+      return;
+    } catch (const std::exception&) {
+      infos = {};
+    }
+  }
+  full();
+}
+
 }  // namespace
 
 void TRawImage::LoadFromFile(const std::string& fileName) {
-  Infos = {};
-  if (PreviewMode) {
-    try {
-      DecodeRawThumbnail(fileName, Bitmap(), Infos);
-      return;
-    } catch (const std::exception&) {
-      Infos = {};
-    }
-  }
-  DecodeRawFile(fileName, Bitmap(), DecodeFlags(), Infos);
+  LoadRaw(
+      PreviewMode, Infos, [&] { DecodeRawThumbnail(fileName, Bitmap(), Infos); },
+      [&] { DecodeRawFile(fileName, Bitmap(), DecodeFlags(), Infos); });
 }
 
 void TRawImage::LoadFromStream(TStream& stream) {
-  Infos = {};
   std::vector<uint8_t> bytes(size_t(std::max<int64_t>(0, stream.Remaining())));
   stream.ReadBuffer(bytes.data(), int64_t(bytes.size()));
-  if (PreviewMode) {
-    try {
-      DecodeRawThumbnailBuffer(bytes, Bitmap(), Infos);
-      return;
-    } catch (const std::exception&) {
-      Infos = {};
-    }
-  }
-  DecodeRawBuffer(bytes, Bitmap(), DecodeFlags(), Infos);
+  LoadRaw(
+      PreviewMode, Infos, [&] { DecodeRawThumbnailBuffer(bytes, Bitmap(), Infos); },
+      [&] { DecodeRawBuffer(bytes, Bitmap(), DecodeFlags(), Infos); });
 }
 
 void TRawImage::SaveToStream(TStream& stream) { TGraphic::SaveToStream(stream); }

@@ -26,7 +26,9 @@ TEST(DynLib, SystemLibraryByBareName) {
     EXPECT_EQ(lib.OpenSystem(c.Name), c.Loads) << c.Name;
     EXPECT_EQ(lib.IsOpen(), c.Loads) << c.Name;
     EXPECT_EQ(lib.LastError().empty(), c.Loads) << c.Name;
-    if (c.Loads) EXPECT_NE(lib.Symbol("zlibVersion"), nullptr);
+    if (c.Loads) {
+      EXPECT_NE(lib.Symbol("zlibVersion"), nullptr);
+    }
   }
 }
 
