@@ -10,6 +10,8 @@
 #include "formats/hub/MetafileGraphic.h"
 #include "formats/icons/IconGraphic.h"
 #include "formats/jpeg/JpegUtils.h"
+#include "formats/raw/RawImage.h"
+#include "formats/tiff/TiffUtils.h"
 #include "platform/Exceptions.h"
 
 namespace {
@@ -52,8 +54,8 @@ TGraphicClass HubClass(THubClass which) {
     case hcQdi: return PendingGraphicClass("TMyImageLayeredReg");
     case hcQds: return PendingGraphicClass("TQdsImage");
     case hcQdv: return PendingGraphicClass("TQdvImage");
-    case hcRaw: return PendingGraphicClass("TRawImage");
-    case hcTiff: return PendingGraphicClass("TTiffImage");
+    case hcRaw: return GraphicClassOf<TRawImage>();
+    case hcTiff: return GraphicClassOf<TTiffImage>();
     case hcTarga: return PendingGraphicClass("TTargaGraphic");
     case hcIcon: return GraphicClassOf<TIconGraphic>();
     case hcMetafile: return GraphicClassOf<TMetafileGraphic>();
