@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "formats/bmp/BitmapGraphic.h"
+#include "formats/foreign/TargaGraphic.h"
 #include "formats/hub/FileFormatList.h"
 #include "formats/hub/FileWords.h"
 #include "formats/hub/GraphicStrings.h"
@@ -53,7 +54,7 @@ TGraphicClass HubClass(THubClass which) {
     case hcQdv: return PendingGraphicClass("TQdvImage");
     case hcRaw: return PendingGraphicClass("TRawImage");
     case hcTiff: return PendingGraphicClass("TTiffImage");
-    case hcTarga: return PendingGraphicClass("TTargaGraphic");
+    case hcTarga: return GraphicClassOf<TTargaGraphic>();
     case hcIcon: return GraphicClassOf<TIconGraphic>();
     case hcMetafile: return GraphicClassOf<TMetafileGraphic>();
   }
