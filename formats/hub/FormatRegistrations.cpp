@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "formats/bmp/BitmapGraphic.h"
+#include "formats/foreign/TargaGraphic.h"
 #include "formats/hub/FileFormatList.h"
 #include "formats/hub/FileWords.h"
 #include "formats/hub/GraphicStrings.h"
@@ -56,7 +57,7 @@ TGraphicClass HubClass(THubClass which) {
     case hcQdv: return PendingGraphicClass("TQdvImage");
     case hcRaw: return GraphicClassOf<TRawImage>();
     case hcTiff: return GraphicClassOf<TTiffImage>();
-    case hcTarga: return PendingGraphicClass("TTargaGraphic");
+    case hcTarga: return GraphicClassOf<TTargaGraphic>();
     case hcIcon: return GraphicClassOf<TIconGraphic>();
     case hcMetafile: return GraphicClassOf<TMetafileGraphic>();
   }
