@@ -4,12 +4,15 @@
 #include <memory>
 
 #include "formats/bmp/BitmapGraphic.h"
+#include "formats/foreign/TargaGraphic.h"
 #include "formats/hub/FileFormatList.h"
 #include "formats/hub/FileWords.h"
 #include "formats/hub/GraphicStrings.h"
 #include "formats/hub/MetafileGraphic.h"
 #include "formats/icons/IconGraphic.h"
 #include "formats/jpeg/JpegUtils.h"
+#include "formats/raw/RawImage.h"
+#include "formats/tiff/TiffUtils.h"
 #include "platform/Exceptions.h"
 
 namespace {
@@ -52,9 +55,9 @@ TGraphicClass HubClass(THubClass which) {
     case hcQdi: return PendingGraphicClass("TMyImageLayeredReg");
     case hcQds: return PendingGraphicClass("TQdsImage");
     case hcQdv: return PendingGraphicClass("TQdvImage");
-    case hcRaw: return PendingGraphicClass("TRawImage");
-    case hcTiff: return PendingGraphicClass("TTiffImage");
-    case hcTarga: return PendingGraphicClass("TTargaGraphic");
+    case hcRaw: return GraphicClassOf<TRawImage>();
+    case hcTiff: return GraphicClassOf<TTiffImage>();
+    case hcTarga: return GraphicClassOf<TTargaGraphic>();
     case hcIcon: return GraphicClassOf<TIconGraphic>();
     case hcMetafile: return GraphicClassOf<TMetafileGraphic>();
   }
