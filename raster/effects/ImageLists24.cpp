@@ -6,6 +6,7 @@
 #include "raster/effects/GreyMasks24.h"
 #include "raster/kernels/Filtres24.h"
 #include "raster/pixels/AlphaSplit.h"
+#include "raster/pixels/BitmapUtils.h"
 #include "raster/pixels/Paste24.h"
 #include "raster/pixels/RectUtils.h"
 

@@ -5,9 +5,6 @@
 #include "platform/Types.h"
 #include "raster/pixels/ImageList.h"
 
-// The background on which images are drawn when their uncovered part becomes a mask.
-constexpr TColor NeutralKeyColor = 0xDCEDCE;
-
 // Toolbar image lists made from Source image by image, at its image size; no
 // list when Source's size is not positive, one of its images is not of that
 // size (24 or 32-bit), or a picture cannot be made.

@@ -9,6 +9,9 @@
 #include "platform/Types.h"
 #include "raster/pixels/RectUtils.h"
 
+// The background on which images are drawn when their uncovered part becomes a mask.
+constexpr TColor NeutralKeyColor = 0xDCEDCE;
+
 void FlipBitmapVertical(TBitmap& Picture);
 void FlipBitmapHorizontal(TBitmap& Picture);
 void RotateBitmap180(TBitmap& Picture);
