@@ -211,7 +211,7 @@ TDibInfo ReadDib(const uint8_t* data, size_t size, size_t pixelOffset, int rows,
   const bool fields = comp == BI_BITFIELDS || comp == BI_ALPHABITFIELDS;
   if (fields && b != 16 && b != 32) Bad("bit-field depth");
   if (comp != BI_RGB && !rle && !fields) Bad("compression");
-  if (rle && (info.TopDown || (rows > 0 && rows != info.Height))) Bad("top-down RLE");
+  if (rle && (info.TopDown || rows != 0)) Bad("run-length rows");
 
   // Masks: inside a long header, else right after it.
   size_t paletteStart = headerSize;
@@ -250,7 +250,8 @@ TDibInfo ReadDib(const uint8_t* data, size_t size, size_t pixelOffset, int rows,
   }
   const size_t pixelStart = pixelOffset ? pixelOffset : paletteStart + paletteBytes;
   if (pixelStart > size) Bad("pixel offset");
-  const int outRows = rows > 0 ? std::min<int>(rows, info.Height) : info.Height;
+  const int outRows = rows < 0 ? info.Height / 2 : rows > 0 ? std::min<int>(rows, info.Height) : info.Height;
+  if (outRows <= 0) Bad("height");
   const int64_t pixels = int64_t(info.Width) * outRows;
   if (pixels > kMaxBmpPixels) Bad("too many pixels");
   const size_t available = size - pixelStart;
@@ -276,6 +277,7 @@ TDibInfo ReadDib(const uint8_t* data, size_t size, size_t pixelOffset, int rows,
     DecodeRle(pix, data + size, rle24 ? 24 : comp == BI_RLE4 ? 4 : 8, info.Width, outRows, dest);
   } else {
     CopyRows(info, masks, fileRow, format, dest);
+    info.PixelEnd = std::min(size, pixelStart + stride * size_t(outRows));
   }
   if (keepIndexed && colorsUsed > 0 && colorsUsed < (1u << b)) CheckIndexes(dest, b, colorsUsed);
   return info;

@@ -21,12 +21,14 @@ struct TDibInfo {
   bool HasAlphaMask = false;  // bit fields with an alpha mask
   uint32_t XPelsPerMeter = 0;
   uint32_t YPelsPerMeter = 0;
+  size_t PixelEnd = 0;  // offset in the data just past the decoded rows (uncompressed)
 };
 
 // Decodes a device-independent bitmap (information header, palette or masks,
 // pixels) held in data. pixelOffset is where the pixels start counted from
 // data (0: right after the palette). rows, when not 0, is the number of rows
-// to decode (icons store the mask below the colour rows). 1/4/8-bit pictures
+// to decode, -1 for half the stored height (an icon's colour rows, which come
+// before its mask rows). 1/4/8-bit pictures
 // keep their depth and palette; 16-bit and bit fields become 24-bit, or 32-bit
 // with an alpha mask; 32-bit stays 32-bit with its fourth byte.
 TDibInfo ReadDib(const uint8_t* data, size_t size, size_t pixelOffset, int rows, TBitmap& dest);
