@@ -48,13 +48,22 @@ void WriteIconStream(TStream& stream, const TIconGraphic& icon, int depthCode) {
   const TBitmap& source = icon.Color();
   if (source.Empty()) throw EInvalidGraphic(kInvalidData);
   const int bits = depthCode == 0 ? 4 : depthCode == 1 ? 8 : depthCode == 2 ? 24 : 32;
-  const TBitmap color = ColorAtDepth(source, bits);
+  TBitmap color = ColorAtDepth(source, bits);
   const int w = color.Width(), h = color.Height();
+  const TBitmap& m = icon.Mask();
+  const bool haveMask = m.Width() == w && m.Height() == h && m.PixelFormat() == pf1bit;
+  // A 32-bit image without alpha would read as fully transparent: its alpha
+  // is made from the mask.
+  if (bits == 32 && !icon.HasAlpha())
+    for (int y = 0; y < h; ++y) {
+      uint8_t* row = color.ScanLine(y);
+      const uint8_t* mr = haveMask ? m.ScanLine(y) : nullptr;
+      for (int x = 0; x < w; ++x) row[4 * x + 3] = mr && ((mr[x >> 3] >> (7 - (x & 7))) & 1) ? 0 : 255;
+    }
   const std::vector<uint8_t> dib = DibBytes(color, 2 * h);
   const size_t stride = MaskStride(w);
   std::vector<uint8_t> mask(stride * size_t(h), 0);
-  const TBitmap& m = icon.Mask();
-  if (m.Width() == w && m.Height() == h && m.PixelFormat() == pf1bit)
+  if (haveMask)
     for (int y = 0; y < h; ++y) std::memcpy(mask.data() + size_t(h - 1 - y) * stride, m.ScanLine(y), stride);
 
   // The resource is the header with its palette, the colour bits and the mask bits.
