@@ -2,8 +2,12 @@
 
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
+#include <libwmf/gd/gd.h>
+
+#include <cstdlib>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/Exceptions.h"
@@ -44,6 +48,27 @@ class TWmfPlayer {
   wmfAPI* FApi = nullptr;
 };
 
+// The player leaves its truecolour picture to the caller and does not export
+// the routine that frees it: its blocks come from malloc.
+struct TGdImageFree {
+  void operator()(gdImage* im) const {
+    if (!im) return;
+    if (im->pixels) {
+      for (int y = 0; y < im->sy; ++y) std::free(im->pixels[y]);
+      std::free(im->pixels);
+    }
+    if (im->_tpixels) {
+      std::free(im->_tpixels);
+    } else if (im->tpixels) {
+      for (int y = 0; y < im->sy; ++y) std::free(im->tpixels[y]);
+    }
+    std::free(im->tpixels);
+    std::free(im->polyInts);
+    std::free(im->style);
+    std::free(im);
+  }
+};
+
 bool IsEnhancedMetafile(const std::vector<uint8_t>& b) {
   return b.size() >= 44 && GetU32LE(b.data()) == 1 && std::memcmp(b.data() + 40, " EMF", 4) == 0;
 }
@@ -76,8 +101,11 @@ void TMetafileGraphic::LoadFromStream(TStream& stream) {
   device->width = width;
   device->height = height;
   device->bbox = bbox;
-  if (wmf_play(api, 0, &bbox) != wmf_E_None || !device->gd_image) Bad("records");
-  const int* pixels = wmf_gd_image_pixels(device->gd_image);
+  const wmf_error_t played = wmf_play(api, 0, &bbox);
+  const std::unique_ptr<gdImage, TGdImageFree> image(static_cast<gdImage*>(device->gd_image));
+  device->gd_image = nullptr;
+  if (played != wmf_E_None || !image) Bad("records");
+  const int* pixels = wmf_gd_image_pixels(image.get());
   if (!pixels) Bad("picture");
 
   // Truecolour pixels 0xAARRGGBB with 7-bit alpha, 127 transparent.
