@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/AreaStretch.h"
 #include "platform/Canvas.h"
 
 namespace {
@@ -23,17 +24,9 @@ inline int NearestSource(const TAxis& a, int64_t i) {
   return std::clamp(int(a.SrcStart + k), 0, a.SrcLimit - 1);
 }
 
-// Area weights of each destination pixel over the source pixels it covers,
-// in 1/65536 and summing to 65536.
-struct TWeights {
-  std::vector<int> First;   // per destination pixel, into Src/W
-  std::vector<int> Count;
-  std::vector<int> Src;
-  std::vector<uint32_t> W;
-};
-
-TWeights AreaWeights(const TAxis& a, int from, int to) {
-  TWeights t;
+// Area weights of each destination pixel over the source pixels it covers.
+TAreaWeights AreaWeights(const TAxis& a, int from, int to) {
+  TAreaWeights t;
   const int64_t sw = a.SrcLen, dw = a.DstLen;
   for (int x = from; x < to; ++x) {
     const int64_t i = int64_t(x) - a.DstStart;
@@ -87,67 +80,10 @@ void StretchNearest(TBitmap& dst, const TRect& clip, const TAxis& ax, const TAxi
 }
 
 template <int SBpp, int DBpp>
-void StretchHalftone(TBitmap& dst, const TRect& clip, const TAxis& ax, const TAxis& ay,
-                     const TBitmap& src) {
-  const TWeights wx = AreaWeights(ax, clip.Left, clip.Right);
-  const TWeights wy = AreaWeights(ay, clip.Top, clip.Bottom);
-  const int cw = clip.Width();
-  int window = 1;
-  for (int c : wy.Count) window = std::max(window, c);
-  // Rows filtered across, kept by source row; a window of consecutive rows
-  // never collides in the ring.
-  const int ring = window + 1;
-  std::vector<std::vector<uint16_t>> rows(size_t(ring), std::vector<uint16_t>(size_t(cw) * 3));
-  std::vector<int> rowOf(size_t(ring), -1);
-  std::vector<uint16_t*> ptr(static_cast<size_t>(window));
-  std::vector<uint32_t> acc(size_t(cw) * 3);
-  for (int y = clip.Top; y < clip.Bottom; ++y) {
-    const int j = y - clip.Top;
-    const int first = wy.First[j], count = wy.Count[j];
-    for (int n = 0; n < count; ++n) {
-      const int sy = wy.Src[first + n];
-      const int slot = sy % ring;
-      if (rowOf[slot] != sy) {
-        const uint8_t* s = src.ScanLine(sy);
-        uint16_t* h = rows[slot].data();
-        for (int i = 0; i < cw; ++i) {
-          uint32_t b = 0, g = 0, r = 0;
-          const int f = wx.First[i], e = f + wx.Count[i];
-          for (int k = f; k < e; ++k) {
-            const uint8_t* p = s + wx.Src[k] * SBpp;
-            const uint32_t w = wx.W[k];
-            b += w * p[0];
-            g += w * p[1];
-            r += w * p[2];
-          }
-          h[3 * i] = uint16_t((b + 128) >> 8);
-          h[3 * i + 1] = uint16_t((g + 128) >> 8);
-          h[3 * i + 2] = uint16_t((r + 128) >> 8);
-        }
-        rowOf[slot] = sy;
-      }
-      ptr[n] = rows[slot].data();
-    }
-    std::fill(acc.begin(), acc.end(), 0u);
-    for (int n = 0; n < count; ++n) {
-      const uint32_t w = wy.W[first + n];
-      const uint16_t* h = ptr[n];
-      for (int i = 0; i < 3 * cw; ++i) acc[i] += w * h[i];
-    }
-    uint8_t* d = dst.ScanLine(y) + size_t(clip.Left) * DBpp;
-    for (int i = 0; i < cw; ++i, d += DBpp) {
-      d[0] = uint8_t((acc[3 * i] + (1u << 23)) >> 24);
-      d[1] = uint8_t((acc[3 * i + 1] + (1u << 23)) >> 24);
-      d[2] = uint8_t((acc[3 * i + 2] + (1u << 23)) >> 24);
-    }
-  }
-}
-
-template <int SBpp, int DBpp>
 void Stretch(TBitmap& dst, const TRect& clip, const TAxis& ax, const TAxis& ay, const TBitmap& src, int key,
              bool halftone) {
   if (halftone && key < 0)
-    StretchHalftone<SBpp, DBpp>(dst, clip, ax, ay, src);
+    AreaStretch(dst, clip, src, AreaWeights(ax, clip.Left, clip.Right), AreaWeights(ay, clip.Top, clip.Bottom), false);
   else
     StretchNearest<SBpp, DBpp>(dst, clip, ax, ay, src, key);
 }

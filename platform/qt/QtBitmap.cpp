@@ -26,6 +26,12 @@ QImage BitmapImageView(const TBitmap& bitmap) {
   return QImage(bitmap.Bits(), bitmap.Width(), bitmap.Height(), qsizetype(bitmap.RowBytes()), format);
 }
 
+QImage BitmapOpaqueView(const TBitmap& bitmap) {
+  if (bitmap.PixelFormat() != pf32bit) throw EInvalidGraphicOperation("Invalid pixel format for an image view");
+  if (bitmap.Empty()) return QImage();
+  return QImage(bitmap.Bits(), bitmap.Width(), bitmap.Height(), qsizetype(bitmap.RowBytes()), QImage::Format_RGB32);
+}
+
 QImage BitmapToImage(const TBitmap& bitmap) {
   if (bitmap.Empty()) return QImage();
   if (bitmap.PixelFormat() == pf24bit || bitmap.PixelFormat() == pf32bit) return BitmapImageView(bitmap).copy();

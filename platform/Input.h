@@ -1,0 +1,49 @@
+#pragma once
+// The vocabulary of pointer and keyboard input that pure code shares with the
+// windowing layer: cursor numbers, mouse buttons and shift states.
+#include <cstdint>
+#include <initializer_list>
+
+// Cursor numbers: the standard shapes are negative, 0 is the control's default.
+using TCursor = int16_t;
+constexpr TCursor crDefault = 0;
+constexpr TCursor crNone = -1;
+constexpr TCursor crArrow = -2;
+constexpr TCursor crCross = -3;
+constexpr TCursor crIBeam = -4;
+constexpr TCursor crSizeNESW = -6;
+constexpr TCursor crSizeNS = -7;
+constexpr TCursor crSizeNWSE = -8;
+constexpr TCursor crSizeWE = -9;
+constexpr TCursor crUpArrow = -10;
+constexpr TCursor crHourGlass = -11;
+constexpr TCursor crDrag = -12;
+constexpr TCursor crNoDrop = -13;
+constexpr TCursor crHSplit = -14;
+constexpr TCursor crVSplit = -15;
+constexpr TCursor crMultiDrag = -16;
+constexpr TCursor crSQLWait = -17;
+constexpr TCursor crNo = -18;
+constexpr TCursor crAppStart = -19;
+constexpr TCursor crHelp = -20;
+constexpr TCursor crHandPoint = -21;
+constexpr TCursor crSizeAll = -22;
+
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+
+enum TShiftStateItem { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
+
+class TShiftState {
+ public:
+  constexpr TShiftState() = default;
+  constexpr TShiftState(std::initializer_list<TShiftStateItem> items) {
+    for (TShiftStateItem s : items) Include(s);
+  }
+  constexpr bool Contains(TShiftStateItem s) const { return (FBits >> s) & 1; }
+  constexpr void Include(TShiftStateItem s) { FBits = uint8_t(FBits | (1u << s)); }
+  constexpr void Exclude(TShiftStateItem s) { FBits = uint8_t(FBits & ~(1u << s)); }
+  friend constexpr bool operator==(const TShiftState&, const TShiftState&) = default;
+
+ private:
+  uint8_t FBits = 0;
+};
