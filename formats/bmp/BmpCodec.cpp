@@ -289,6 +289,7 @@ void ReadBmp(TStream& stream, TBitmap& dest) {
   std::vector<uint8_t> bytes(size_t(remaining), 0);
   stream.ReadBuffer(bytes.data(), remaining);
   if (bytes[0] == 'B' && bytes[1] == 'M') {
+    if (bytes.size() < 14 + 16) Bad("short file");
     const uint32_t offBits = GetU32LE(bytes.data() + 10);
     const uint8_t* dib = bytes.data() + 14;
     const size_t size = bytes.size() - 14;

@@ -137,7 +137,7 @@ TEST(BmpReader, TruncatedAndDamagedBytesRaiseTheProgramError) {
   TMemoryStream good;
   WriteBmp(good, picture);
   const std::vector<uint8_t> bytes = good.Data();
-  for (size_t cut : {size_t(0), size_t(10), size_t(20), size_t(54), size_t(500), bytes.size() - 1}) {
+  for (size_t cut : {size_t(0), size_t(10), size_t(16), size_t(17), size_t(20), size_t(54), size_t(500), bytes.size() - 1}) {
     TBytesReadStream s(bytes.data(), cut);
     TBitmap out;
     EXPECT_THROW(ReadBmp(s, out), EInvalidGraphic) << cut;
