@@ -108,10 +108,6 @@ void ShowFailure(const std::string& pattern, const std::string& fileName) {
   ui->ShowMessageBox(text, 1, 4);
 }
 
-void ProcessMessages() {
-  if (TLoadSaveUi* ui = CurrentLoadSaveUi()) ui->ProcessMessages();
-}
-
 int DialogOptions(int base) {
   return base | (OptionsOE.NewStyleDialogs ? fdEnableSizing : fdNoPlacesBar);
 }
