@@ -1,5 +1,6 @@
 #include "formats/gif/GIFCoding.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -142,9 +143,15 @@ void TLZWDecoder::Decode(uint8_t* pixels, int width, int height, bool interlaced
     uint8_t* dst = pixels + size_t(rows.Row()) * size_t(width);
     int x = 0;
     while (x < width) {
-      if (Sp == 0 && NextString() < 0) {
-        stopped = true;
-        break;
+      if (Sp == 0) {
+        const int got = NextString();
+        if (got < 0) {
+          // An end code or an undefined code among the pixels cuts the frame
+          // short like missing data does.
+          if (got != -1) Warn("Premature end of data");
+          stopped = true;
+          break;
+        }
       }
       int n = Sp < width - x ? Sp : width - x;
       while (n-- > 0) dst[x++] = Stack[--Sp];
@@ -161,6 +168,23 @@ void DecodeGIFPixels(TGIFReader& reader, uint8_t* pixels, int width, int height,
                      const TGIFWarningEvent& warning) {
   auto decoder = std::make_unique<TLZWDecoder>(reader, warning);
   decoder->Decode(pixels, width, height, interlaced);
+}
+
+// The k-th code after a clear stands for at most k pixels (each table entry
+// is one pixel longer than an earlier one) and is read with at least as many
+// bits as the table's next free code needs. No code therefore gives more than
+// 4096 pixels per 12 bits, whatever the clears.
+int64_t GIFPixelsCodable(TGIFReader reader) {
+  uint8_t minCodeSize;
+  if (!reader.ReadByte(minCodeSize)) return 0;
+  if (minCodeSize > MaxGIFMinCodeSize) throw GIFException("Unsupported LZW code size");
+  int64_t bytes = 0;
+  uint8_t n;
+  while (reader.ReadByte(n) && n != 0) {
+    bytes += std::min<int64_t>(n, reader.Remaining());
+    reader.Skip(n);
+  }
+  return (bytes * 8 * TableSize + 11) / 12;
 }
 
 TGIFRowWalker::TGIFRowWalker(int height, bool interlaced) : FHeight(height), FInterlaced(interlaced) {

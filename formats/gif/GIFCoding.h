@@ -14,10 +14,17 @@ using TGIFWarningEvent = std::function<void(const std::string& message)>;
 
 // Reads the image data at the reader (minimum code size, sub-blocks,
 // terminator) into width x height pixels, which the caller has filled.
-// Truncated or corrupt data stops decoding and keeps what was decoded; the
-// reader is left after the data's terminator.
+// Truncated or corrupt data stops decoding with the warning "Premature end of
+// data" and keeps what was decoded; the reader is left after the data's
+// terminator.
 void DecodeGIFPixels(TGIFReader& reader, uint8_t* pixels, int width, int height, bool interlaced,
                      const TGIFWarningEvent& warning);
+
+// The most pixels the image data at the reader (minimum code size, then
+// sub-blocks) could decode to, found without moving the reader; 0 when the data
+// ends before the minimum code size. A minimum code size above
+// MaxGIFMinCodeSize raises "Unsupported LZW code size".
+int64_t GIFPixelsCodable(TGIFReader reader);
 
 // Row order of a frame: top to bottom, or the four interlace passes.
 class TGIFRowWalker {

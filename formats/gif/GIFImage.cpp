@@ -705,7 +705,9 @@ TGIFColorMap& TGIFSubImage::EffectiveColorTable() {
 
 int TGIFSubImage::RequiredVersion() const { return FColorMap.Sorted() || FExtensions.Count() > 0 ? 2 : 1; }
 
-void TGIFSubImage::SaveToStream(TStream& stream) {
+void TGIFSubImage::SaveToStream(TStream& stream) { SaveToStream(stream, FImage ? FImage->BitsPerPixel() : 8); }
+
+void TGIFSubImage::SaveToStream(TStream& stream, int pictureBitsPerPixel) {
   FExtensions.SaveToStream(stream);
   if (IsEmpty()) return;
   if (FColorMap.Count() > 0) {
@@ -727,7 +729,7 @@ void TGIFSubImage::SaveToStream(TStream& stream) {
     bits = FColorMap.BitsNeeded();
     colorCount = FColorMap.Count();
   } else {
-    bits = FImage ? FImage->BitsPerPixel() : 8;
+    bits = pictureBitsPerPixel;
     colorCount = 1 << bits;
   }
   std::unique_ptr<TGIFEncoder> encoder;
@@ -785,7 +787,13 @@ void TGIFSubImage::Read(TGIFReader& reader) {
   if (Packed & 0x80) FColorMap.Read(reader, 2 << (Packed & 7));
   const int64_t pixels = int64_t(width) * height;
   if (pixels > MaxGIFFramePixels) throw GIFException("Image dimensions too large");
-  if (FImage) FImage->ChargePixels(pixels);
+  // Pixels the data present cannot code keep the fill; a few tiny frames may
+  // not claim a large buffer that way.
+  const int64_t unbacked = std::max<int64_t>(0, pixels - GIFPixelsCodable(reader));
+  if (FImage)
+    FImage->ChargePixels(pixels, unbacked);
+  else if (unbacked > MaxGIFUnbackedPixels)
+    throw GIFException("Premature end of data");
   FWidth = uint16_t(width);
   FHeight = uint16_t(height);
   FData.assign(size_t(pixels), Transparent && ControlExtension ? ControlExtension->TransparentIndex : 0);
@@ -809,8 +817,10 @@ void TGIFSubImage::ClipToScreen() {
   const int bottom = std::min<int>(FTop + FHeight, header.Height);
   if (right == FLeft + FWidth && bottom == FTop + FHeight) return;
   ReportItemWarning(1, "Image exceeds Logical Screen size");
-  const int width = std::max(0, right - FLeft);
-  const int height = std::max(0, bottom - FTop);
+  int width = std::max(0, right - FLeft);
+  int height = std::max(0, bottom - FTop);
+  // Wholly outside the screen: nothing is left to show.
+  if (width == 0 || height == 0) width = height = 0;
   std::vector<uint8_t> clipped(size_t(width) * size_t(height));
   for (int y = 0; y < height; ++y)
     std::memcpy(clipped.data() + size_t(y) * width, FData.data() + size_t(y) * FWidth, size_t(width));
@@ -840,6 +850,7 @@ void TGIFImage::Clear() {
   FHeader->Clear();
   FHeader->Packed = uint8_t(((ColorResolution() << 4) & 0x70) | ((BitsPerPixel() - 1) & 7));
   FPixelsCharged = 0;
+  FUnbackedCharged = 0;
 }
 
 void TGIFImage::SetWidth(int value) {
@@ -875,9 +886,11 @@ void TGIFImage::ReportWarning(void* sender, int severity, const std::string& mes
   if (WarningHandler) WarningHandler(sender, severity, message);
 }
 
-void TGIFImage::ChargePixels(int64_t count) {
+void TGIFImage::ChargePixels(int64_t count, int64_t unbacked) {
   FPixelsCharged += count;
   if (FPixelsCharged > MaxGIFTotalPixels) throw GIFException("Image dimensions too large");
+  FUnbackedCharged += unbacked;
+  if (FUnbackedCharged > MaxGIFUnbackedPixels) throw GIFException("Premature end of data");
 }
 
 void TGIFImage::Read(TGIFReader& reader) {
@@ -921,7 +934,9 @@ void TGIFImage::LoadFromStream(TStream& stream) {
 
 void TGIFImage::SaveToStream(TStream& stream) {
   FHeader->SaveToStream(stream);
-  FFrames.SaveToStream(stream);
+  // Worked out once: asking per frame would walk every frame for each one.
+  const int bits = BitsPerPixel();
+  for (int i = 0; i < FFrames.Count(); ++i) FFrames[i]->SaveToStream(stream, bits);
   TGIFTrailer(this).SaveToStream(stream);
 }
 

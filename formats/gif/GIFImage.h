@@ -50,9 +50,12 @@ class TGIFList {
     FItems.push_back(std::move(item));
     return Count() - 1;
   }
-  // Frees the items one by one from the front.
+  // Frees the items one by one from the front, in time linear in their count;
+  // an item being freed finds the list already empty.
   void Clear() {
-    while (!FItems.empty()) Delete(0);
+    std::vector<std::unique_ptr<T>> items = std::move(FItems);
+    FItems.clear();
+    for (std::unique_ptr<T>& item : items) item.reset();
   }
   void Delete(int index) {
     std::unique_ptr<T> item = std::move(FItems.at(size_t(index)));
@@ -320,6 +323,9 @@ class TGIFSubImage : public TGIFItem {
 
   int RequiredVersion() const override;
   void SaveToStream(TStream& stream) override;
+  // As SaveToStream, with the picture's bits per pixel worked out by the
+  // caller (frames without a local table are coded at that depth).
+  void SaveToStream(TStream& stream, int pictureBitsPerPixel);
   void Read(TGIFReader& reader) override;
   // The colour table changed (rendering of the frame to come).
   void ColorMapChanged() {}
@@ -382,8 +388,9 @@ class TGIFImage {
   virtual void ReportWarning(void* sender, int severity, const std::string& message);
   // The global colour table changed (cached palette to come).
   void GlobalColorMapChanged() {}
-  // Counts pixels allocated by one load against MaxGIFTotalPixels.
-  void ChargePixels(int64_t count);
+  // Counts pixels allocated by one load against MaxGIFTotalPixels, and those of
+  // them that the file's data cannot code against MaxGIFUnbackedPixels.
+  void ChargePixels(int64_t count, int64_t unbacked);
 
   uint8_t EncoderKind = 0;  // 0 LZW, 1 run-length
   TWarningEvent WarningHandler;
@@ -394,4 +401,5 @@ class TGIFImage {
   std::unique_ptr<TGIFHeader> FHeader;
   TGIFImageList FFrames;
   int64_t FPixelsCharged = 0;
+  int64_t FUnbackedCharged = 0;
 };

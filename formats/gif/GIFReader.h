@@ -15,6 +15,9 @@ QD_EXCEPTION(GIFException, EInvalidGraphic)
 constexpr int64_t MaxGIFFileSize = int64_t(1) << 30;     // bytes read from one stream
 constexpr int64_t MaxGIFFramePixels = int64_t(1) << 27;  // width x height of one frame
 constexpr int64_t MaxGIFTotalPixels = int64_t(1) << 28;  // all frames of one picture
+// Pixels of one picture that its image data cannot code (left at the fill):
+// a truncated frame still loads, a few bytes cannot claim a large buffer.
+constexpr int64_t MaxGIFUnbackedPixels = int64_t(1) << 22;
 constexpr int MaxGIFMinCodeSize = 11;                    // the 4096-entry table allows no more
 
 // A read cursor over bytes held in memory; nothing reads past the end.

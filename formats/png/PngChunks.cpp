@@ -7,8 +7,7 @@
 #include <cstring>
 
 #include "formats/png/PngErrors.h"
-#include "formats/png/PngLayout.h"
-#include "formats/png/PngObject.h"
+#include "formats/png/internal/PngLayout.h"
 #include "platform/Numerics.h"
 #include "platform/Streams.h"
 
@@ -56,6 +55,17 @@ void TPngReader::Skip(uint64_t count) {
   FRemaining -= count;
 }
 
+TPngChunkHeader TPngReader::ReadChunkHeader() {
+  TPngChunkHeader header;
+  header.Length = ReadU32();
+  char type[4];
+  Read(type, 4);
+  header.Type.assign(type, 4);
+  if (header.Length > kMaxChunkLength || uint64_t(header.Length) + 4 > FRemaining)
+    RaisePngError<EPngUnexpectedEnd>(pnglang::EPNGUnexpectedEndText);
+  return header;
+}
+
 uint32_t PngCrc(uint32_t crc, const void* data, size_t size) {
   // zlib's crc32 is the standard's CRC (reflected 0xEDB88320, pre- and post-inverted).
   while (size > 0) {
@@ -78,8 +88,6 @@ void TChunk::AssignChunk(const TChunk& source) {
 }
 
 bool TChunk::ReadData(TPngReader& stream, uint32_t size) {
-  if (size > kMaxChunkLength || uint64_t(size) + 4 > stream.Remaining())
-    RaisePngError<EPngUnexpectedEnd>(pnglang::EPNGUnexpectedEndText);
   FData.resize(size);
   stream.Read(FData.data(), size);
   const uint32_t stored = stream.ReadU32();
@@ -91,7 +99,7 @@ bool TChunk::ReadData(TPngReader& stream, uint32_t size) {
   return false;
 }
 
-bool TChunk::LoadChunk(TPngReader& stream, const std::string& name, uint32_t size) {
+bool TChunk::LoadChunk(TPngDecodeContext&, TPngReader& stream, const std::string& name, uint32_t size) {
   FName = name;
   ReadData(stream, size);
   return true;
@@ -140,7 +148,7 @@ int TChunkIHDR::ImageBitsPerPixel() const {
   }
 }
 
-void TChunkIHDR::PrepareImageData() {
+void TChunkIHDR::PrepareImageData(const std::array<uint8_t, 256>& decodeGamma) {
   const int bpp = ImageBitsPerPixel();
   const TPixelFormat format = bpp == 1 ? pf1bit : bpp == 4 ? pf4bit : bpp == 8 ? pf8bit : pf24bit;
   ImageData = TBitmap();
@@ -155,7 +163,7 @@ void TChunkIHDR::PrepareImageData() {
       const int entries = BitDepth >= 8 ? 256 : 1 << BitDepth;
       pal.resize(size_t(entries));
       for (int n = 0; n < entries; ++n) {
-        const uint8_t v = Owner().DecodeGamma[size_t(MulDiv(n, 255, entries - 1))];
+        const uint8_t v = decodeGamma[size_t(MulDiv(n, 255, entries - 1))];
         pal[size_t(n)] = TRGBQuad{v, v, v, 0};
       }
     }
@@ -167,8 +175,14 @@ void TChunkIHDR::PrepareImageData() {
   if (BitDepth == 16) ExtraImageData.assign(ImageData.RowBytes() * size_t(Height), 0);
 }
 
-bool TChunkIHDR::LoadChunk(TPngReader& stream, const std::string& name, uint32_t size) {
-  (void)name;
+void TChunkIHDR::InstallPalette(const TPaletteEntries& entries) {
+  if (!HasPalette) return;
+  TPaletteEntries table = ImageData.Palette();
+  for (size_t i = 0; i < entries.size() && i < table.size(); ++i) table[i] = entries[i];
+  ImageData.SetPalette(table);
+}
+
+bool TChunkIHDR::LoadChunk(TPngDecodeContext& context, TPngReader& stream, const std::string&, uint32_t size) {
   ReadData(stream, size);
   if (size < 13) RaisePngError<EPngInvalidIHDR>(pnglang::EPNGInvalidIHDRText);
   const uint8_t* d = FData.data();
@@ -182,92 +196,42 @@ bool TChunkIHDR::LoadChunk(TPngReader& stream, const std::string& name, uint32_t
   if (Width > 65535 || Height > 65535) RaisePngError<EPNGSizeExceeds>(pnglang::EPNGSizeExceedsText);
   if (Width == 0 || Height == 0) RaisePngError<EPngInvalidIHDR>(pnglang::EPNGInvalidIHDRText);
   if (CompressionMethod != 0) RaisePngError<EPNGUnknownCompression>(pnglang::EPNGUnknownCompressionText);
+  // Adaptive filtering is the only method there is; no reader takes another.
+  if (FilterMethod != 0) RaisePngError<EPngInvalidIHDR>(pnglang::EPNGInvalidIHDRText);
   if (InterlaceMethod > 1) RaisePngError<EPNGUnknownInterlace>(pnglang::EPNGUnknownInterlaceText);
   if (ImageBitsPerPixel() == 0) RaisePngError<EPngInvalidIHDR>(pnglang::EPNGInvalidIHDRText);
   if (uint64_t(Width) * Height > kMaxPixels) RaisePngError<EPNGSizeExceeds>(pnglang::EPNGSizeExceedsText);
   if (PngImageDataBytes(ColorType, BitDepth, Width, Height, InterlaceMethod == 1) >
       stream.Remaining() * kMaxInflateRatio)
     RaisePngError<EPngUnexpectedEnd>(pnglang::EPNGUnexpectedEndText);
-  Owner().InterlaceKind = InterlaceMethod;
-  PrepareImageData();
+  context.InterlaceKind = InterlaceMethod;
+  PrepareImageData(context.DecodeGamma);
+  context.Header = this;
   return true;
-}
-
-bool TChunkIHDR::SaveChunk(TStream& stream) {
-  if (BitDepth == 2) {
-    // Held in 4 bits, written as a 4-bit image: a grey key sample must be
-    // widened like the pixels, or the transparency would be lost.
-    BitDepth = 4;
-    if (ColorType == 0)
-      if (auto* trns = Owner().ChunkList.FindChunk<TChunktRNS>(); trns && trns->DataSize() >= 2) {
-        const uint8_t v = uint8_t((trns->AlphaValues[1] & 3) * 5);
-        trns->AlphaValues[0] = trns->Data()[0] = 0;
-        trns->AlphaValues[1] = trns->Data()[1] = v;
-      }
-  }
-  FData.assign(13, 0);
-  PutU32BE(FData.data(), Width);
-  PutU32BE(FData.data() + 4, Height);
-  FData[8] = BitDepth;
-  FData[9] = ColorType;
-  FData[10] = CompressionMethod;
-  FData[11] = FilterMethod;
-  FData[12] = Owner().InterlaceKind;
-  WriteData(stream);
-  return true;
-}
-
-void TChunkIHDR::AssignChunk(const TChunk& source) {
-  const auto* s = dynamic_cast<const TChunkIHDR*>(&source);
-  if (!s) RaisePngError<EPngError>(pnglang::EPNGCannotAssignChunkText);
-  Width = s->Width;
-  Height = s->Height;
-  BitDepth = s->BitDepth;
-  ColorType = s->ColorType;
-  CompressionMethod = s->CompressionMethod;
-  FilterMethod = s->FilterMethod;
-  InterlaceMethod = s->InterlaceMethod;
-  PrepareImageData();
-  if (!ImageData.Empty() && s->ImageData.RowBytes() == ImageData.RowBytes() &&
-      s->ImageData.Height() == ImageData.Height())
-    std::memcpy(ImageData.Bits(), s->ImageData.Bits(), ImageData.RowBytes() * size_t(Height));
-  if (!ImageAlpha.empty() && s->ImageAlpha.size() == ImageAlpha.size())
-    std::memcpy(ImageAlpha.data(), s->ImageAlpha.data(), ImageAlpha.size());
-  if (HasPalette && s->HasPalette) ImageData.SetPalette(s->ImageData.Palette());
 }
 
 // ---------------------------------------------------------------------------
 // PLTE
 
-bool TChunkPLTE::LoadChunk(TPngReader& stream, const std::string& name, uint32_t size) {
-  (void)name;
+bool TChunkPLTE::LoadChunk(TPngDecodeContext& context, TPngReader& stream, const std::string&, uint32_t size) {
   ReadData(stream, size);
-  if (size % 3 != 0 || size / 3 > 256) RaisePngError<EPNGInvalidPalette>(pnglang::EPNGInvalidPaletteText);
+  if (size == 0 || size % 3 != 0 || size / 3 > 256)
+    RaisePngError<EPNGInvalidPalette>(pnglang::EPNGInvalidPaletteText);
+  // Grey pictures have no palette; their grey levels stay. Dropped, as other
+  // readers drop it, so it is not written back either.
+  if (context.Header->ColorType == 0 || context.Header->ColorType == 4) {
+    FDamaged = true;
+    return true;
+  }
   Count = int(size / 3);
   TPaletteEntries entries(static_cast<size_t>(Count));
-  const auto& g = Owner().DecodeGamma;
+  const auto& g = context.DecodeGamma;
   for (int i = 0; i < Count; ++i) {
     const uint8_t* p = FData.data() + 3 * i;
     entries[size_t(i)] = TRGBQuad{g[p[2]], g[p[1]], g[p[0]], 0};
   }
-  Owner().SetPalette(entries);
-  return true;
-}
-
-bool TChunkPLTE::SaveChunk(TStream& stream) {
-  const TPaletteEntries& table = Owner().HeaderChunk().ImageData.Palette();
-  if (Count == 0) Count = int(table.size());
-  // A palette longer than the picture's table has no pixel using the rest.
-  const int count = std::min<int>(Count, int(table.size()));
-  const auto& g = Owner().EncodeGamma;
-  FData.resize(size_t(count) * 3);
-  for (int i = 0; i < count; ++i) {
-    const TRGBQuad& e = table[size_t(i)];
-    FData[3 * i] = g[e.rgbRed];
-    FData[3 * i + 1] = g[e.rgbGreen];
-    FData[3 * i + 2] = g[e.rgbBlue];
-  }
-  WriteData(stream);
+  context.Header->InstallPalette(entries);
+  context.PaletteRead = true;
   return true;
 }
 
@@ -275,14 +239,6 @@ void TChunkPLTE::AssignChunk(const TChunk& source) {
   const auto* s = dynamic_cast<const TChunkPLTE*>(&source);
   if (!s) RaisePngError<EPngError>(pnglang::EPNGCannotAssignChunkText);
   Count = s->Count;
-}
-
-uint32_t TChunkPLTE::PaletteEntry(int index) const {
-  const TPaletteEntries& table = Owner().HeaderChunk().ImageData.Palette();
-  if (index < 0 || index >= Count || size_t(index) >= table.size())
-    RaisePngError<EPngError>(pnglang::EPNGUnknownPalEntryText);
-  const TRGBQuad& e = table[size_t(index)];
-  return (uint32_t(e.rgbRed) << 16) | (uint32_t(e.rgbGreen) << 8) | e.rgbBlue;
 }
 
 // ---------------------------------------------------------------------------
@@ -293,13 +249,17 @@ TChunktRNS::TChunktRNS(TPNGObject* owner) : TChunk(owner) {
   AlphaValues.fill(255);
 }
 
-bool TChunktRNS::LoadChunk(TPngReader& stream, const std::string& name, uint32_t size) {
-  (void)name;
+bool TChunktRNS::LoadChunk(TPngDecodeContext& context, TPngReader& stream, const std::string&, uint32_t size) {
   if (!ReadData(stream, size)) return true;
   if (size > 256) RaisePngError<EPNGInvalidPalette>(pnglang::EPNGInvalidPaletteText);
   AlphaValues.fill(255);
   std::copy(FData.begin(), FData.end(), AlphaValues.begin());
-  const TChunkIHDR& h = Owner().HeaderChunk();
+  const TChunkIHDR& h = *context.Header;
+  // Before the palette it describes the transparency of nothing: dropped.
+  if (h.ColorType == 3 && !context.PaletteRead) {
+    FDamaged = true;
+    return true;
+  }
   const uint32_t maxSample = h.BitDepth >= 16 ? 0xFFFF : (1u << h.BitDepth) - 1;
   switch (h.ColorType) {
     case 0:
@@ -329,17 +289,6 @@ bool TChunktRNS::LoadChunk(TPngReader& stream, const std::string& name, uint32_t
   return true;
 }
 
-bool TChunktRNS::SaveChunk(TStream& stream) {
-  const size_t size = std::min<size_t>(FData.size(), 256);
-  FData.assign(AlphaValues.begin(), AlphaValues.begin() + ptrdiff_t(size));
-  const TChunkIHDR& h = Owner().HeaderChunk();
-  // 16-bit pictures are written with low bytes of 0: so is their key.
-  if (h.BitDepth == 16 && (h.ColorType == 0 || h.ColorType == 2))
-    for (size_t i = 1; i < FData.size(); i += 2) FData[i] = 0;
-  WriteData(stream);
-  return true;
-}
-
 void TChunktRNS::AssignChunk(const TChunk& source) {
   const auto* s = dynamic_cast<const TChunktRNS*>(&source);
   if (!s) RaisePngError<EPngError>(pnglang::EPNGCannotAssignChunkText);
@@ -347,73 +296,6 @@ void TChunktRNS::AssignChunk(const TChunk& source) {
   SingleKey = s->SingleKey;
   FName = s->FName;
   FData = s->FData;
-}
-
-void TChunktRNS::SetKeyColor(TColor color) {
-  AlphaValues.fill(0);
-  SingleKey = true;
-  const TChunkIHDR& h = Owner().HeaderChunk();
-  switch (h.ColorType) {
-    case 0:
-      AlphaValues[1] = uint8_t(GetRValue(color));
-      FData.assign(AlphaValues.begin(), AlphaValues.begin() + 2);
-      break;
-    case 2:
-      AlphaValues[1] = uint8_t(GetRValue(color));
-      AlphaValues[3] = uint8_t(GetGValue(color));
-      AlphaValues[5] = uint8_t(GetBValue(color));
-      FData.assign(AlphaValues.begin(), AlphaValues.begin() + 6);
-      break;
-    case 3: {
-      const TPaletteEntries& table = h.ImageData.Palette();
-      const size_t count = table.empty() ? 256 : table.size();
-      for (size_t i = 0; i < count && i < table.size(); ++i) {
-        const TRGBQuad& e = table[i];
-        if (e.rgbRed == GetRValue(color) && e.rgbGreen == GetGValue(color) && e.rgbBlue == GetBValue(color)) {
-          std::fill(AlphaValues.begin(), AlphaValues.begin() + ptrdiff_t(i), 255);
-          FData.assign(AlphaValues.begin(), AlphaValues.begin() + ptrdiff_t(i) + 1);
-          return;
-        }
-      }
-      // No entry holds the colour: nothing becomes transparent.
-      AlphaValues.fill(255);
-      SingleKey = false;
-      FData.clear();
-      break;
-    }
-    default:
-      break;
-  }
-}
-
-TColor TChunktRNS::KeyColor() const {
-  const TChunkIHDR& h = Owner().HeaderChunk();
-  const TPaletteEntries& table = h.ImageData.Palette();
-  auto entry = [&](size_t i) -> TColor {
-    if (i >= table.size()) return 0;
-    return RGB(table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue);
-  };
-  switch (h.ColorType) {
-    case 0: {
-      const uint32_t sample = (uint32_t(AlphaValues[0]) << 8) | AlphaValues[1];
-      switch (h.BitDepth) {
-        case 2: return entry(size_t(sample & 3) * 5);
-        case 16: return entry(sample >> 8);
-        default: return entry(sample);
-      }
-    }
-    case 2: {
-      const auto& g = Owner().DecodeGamma;
-      const int off = h.BitDepth == 16 ? 0 : 1;
-      return RGB(g[AlphaValues[size_t(off)]], g[AlphaValues[size_t(2 + off)]], g[AlphaValues[size_t(4 + off)]]);
-    }
-    case 3:
-      for (size_t i = 0; i < 256; ++i)
-        if (AlphaValues[i] == 0) return entry(i);
-      return 0;
-    default:
-      return 0;
-  }
 }
 
 // ---------------------------------------------------------------------------
@@ -435,21 +317,19 @@ void TChunkgAMA::SetGamma(uint32_t value) {
   PutU32BE(FData.data(), value);
 }
 
-bool TChunkgAMA::LoadChunk(TPngReader& stream, const std::string& name, uint32_t size) {
-  (void)name;
+bool TChunkgAMA::LoadChunk(TPngDecodeContext& context, TPngReader& stream, const std::string&, uint32_t size) {
   if (!ReadData(stream, size)) return true;
   // A chunk of another size holds no gamma; taking it as 1/100000 would
   // blacken the picture.
   if (size != 4) return true;
   const uint32_t g = Gamma();
   if (g == 0) return true;
-  TPNGObject& o = Owner();
-  for (int i = 0; i < 256; ++i) o.EncodeGamma[size_t(i)] = uint8_t(i);
+  for (int i = 0; i < 256; ++i) context.EncodeGamma[size_t(i)] = uint8_t(i);
   const double exponent = 1.0 / (g / 100000.0 * 2.2);
   for (int i = 0; i < 256; ++i) {
     const int64_t v = std::clamp<int64_t>(Round(std::pow(i / 255.0, exponent) * 255.0), 0, 255);
-    o.DecodeGamma[size_t(i)] = uint8_t(v);
-    o.EncodeGamma[size_t(v)] = uint8_t(i);
+    context.DecodeGamma[size_t(i)] = uint8_t(v);
+    context.EncodeGamma[size_t(v)] = uint8_t(i);
   }
   return true;
 }
@@ -463,8 +343,7 @@ void TChunkgAMA::AssignChunk(const TChunk& source) {
 // ---------------------------------------------------------------------------
 // pHYs, tIME
 
-bool TChunkpHYs::LoadChunk(TPngReader& stream, const std::string& name, uint32_t size) {
-  (void)name;
+bool TChunkpHYs::LoadChunk(TPngDecodeContext&, TPngReader& stream, const std::string&, uint32_t size) {
   if (!ReadData(stream, size)) return true;
   if (size == 9) {
     XDensity = GetU32BE(FData.data());
@@ -491,8 +370,7 @@ void TChunkpHYs::AssignChunk(const TChunk& source) {
   Unit = s->Unit;
 }
 
-bool TChunktIME::LoadChunk(TPngReader& stream, const std::string& name, uint32_t size) {
-  (void)name;
+bool TChunktIME::LoadChunk(TPngDecodeContext&, TPngReader& stream, const std::string&, uint32_t size) {
   if (!ReadData(stream, size)) return true;
   if (size == 7) {
     Year = GetU16BE(FData.data());
@@ -531,8 +409,7 @@ void TChunktIME::AssignChunk(const TChunk& source) {
 // ---------------------------------------------------------------------------
 // tEXt, zTXt
 
-bool TChunktEXt::LoadChunk(TPngReader& stream, const std::string& name, uint32_t size) {
-  (void)name;
+bool TChunktEXt::LoadChunk(TPngDecodeContext&, TPngReader& stream, const std::string&, uint32_t size) {
   if (!ReadData(stream, size)) return true;
   Keyword.clear();
   Text.clear();
@@ -581,27 +458,11 @@ bool InflateText(const uint8_t* data, size_t size, std::string& out) {
   return ret == Z_STREAM_END;
 }
 
-bool DeflateText(const std::string& text, int level, std::vector<uint8_t>& out) {
-  z_stream zs{};
-  if (deflateInit(&zs, std::clamp(level, 0, 9)) != Z_OK) return false;
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  zs.avail_in = uInt(text.size());
-  uint8_t window[16384];
-  int ret;
-  do {
-    zs.next_out = window;
-    zs.avail_out = sizeof window;
-    ret = deflate(&zs, Z_FINISH);
-    if (ret != Z_OK && ret != Z_STREAM_END) break;
-    out.insert(out.end(), window, window + (sizeof window - zs.avail_out));
-  } while (ret == Z_OK);
-  deflateEnd(&zs);
-  return ret == Z_STREAM_END;
-}
 }  // namespace
 
-bool TChunkzTXt::LoadChunk(TPngReader& stream, const std::string& name, uint32_t size) {
-  TChunktEXt::LoadChunk(stream, name, size);
+bool TChunkzTXt::LoadChunk(TPngDecodeContext& context, TPngReader& stream, const std::string& name,
+                           uint32_t size) {
+  TChunktEXt::LoadChunk(context, stream, name, size);
   if (FDamaged || size < 4) return true;
   Text.clear();
   const auto zero = std::find(FData.begin(), FData.end(), uint8_t(0));
@@ -612,18 +473,6 @@ bool TChunkzTXt::LoadChunk(TPngReader& stream, const std::string& name, uint32_t
   const size_t start = size_t(zero - FData.begin()) + 2;
   std::string text;
   if (InflateText(FData.data() + start, FData.size() - start, text)) Text = std::move(text);
-  return true;
-}
-
-bool TChunkzTXt::SaveChunk(TStream& stream) {
-  if (Text.empty()) Text = " ";
-  std::vector<uint8_t> packed;
-  if (!DeflateText(Text, Owner().ZlibLevel, packed)) return false;
-  FData.assign(Keyword.begin(), Keyword.end());
-  FData.push_back(0);
-  FData.push_back(0);
-  FData.insert(FData.end(), packed.begin(), packed.end());
-  WriteData(stream);
   return true;
 }
 

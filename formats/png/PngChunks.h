@@ -12,6 +12,13 @@
 
 class TStream;
 class TPNGObject;
+class TChunkIHDR;
+
+// A chunk's length and type as they stand before its data.
+struct TPngChunkHeader {
+  uint32_t Length = 0;
+  std::string Type;
+};
 
 // Bounds-checked reading of a PNG stream: every read and skip is checked
 // against the bytes really left, and a short read raises EPngUnexpectedEnd.
@@ -22,6 +29,10 @@ class TPngReader {
   void Read(void* buffer, size_t count);
   uint32_t ReadU32();
   void Skip(uint64_t count);
+  // Reads a chunk's length and type. A length above the format's bound, or
+  // one that leaves no room for the data and the CRC, raises
+  // EPngUnexpectedEnd: no chunk is read before this check.
+  TPngChunkHeader ReadChunkHeader();
 
  private:
   TStream& FStream;
@@ -30,6 +41,16 @@ class TPngReader {
 
 // CRC-32 of the PNG standard, continued from crc (start with 0).
 uint32_t PngCrc(uint32_t crc, const void* data, size_t size);
+
+// What the chunks read so far tell the chunks after them, handed from chunk
+// to chunk in file order while a stream is read.
+struct TPngDecodeContext {
+  std::array<uint8_t, 256>& DecodeGamma;
+  std::array<uint8_t, 256>& EncodeGamma;
+  uint8_t& InterlaceKind;
+  TChunkIHDR* Header = nullptr;  // set once the header is read
+  bool PaletteRead = false;
+};
 
 class TChunk {
  public:
@@ -41,8 +62,9 @@ class TChunk {
   // The registered type of the class; empty for the generic chunk.
   virtual std::string ChunkName() const { return ""; }
   virtual void AssignChunk(const TChunk& source);
-  // Called with the stream at the chunk's data; false stops the chunk loop.
-  virtual bool LoadChunk(TPngReader& stream, const std::string& name, uint32_t size);
+  // Called with the stream at the chunk's data, whose length the reader has
+  // checked; false stops the chunk loop.
+  virtual bool LoadChunk(TPngDecodeContext& context, TPngReader& stream, const std::string& name, uint32_t size);
   virtual bool SaveChunk(TStream& stream);
 
   const std::string& Name() const { return FName; }
@@ -71,12 +93,17 @@ class TChunkIHDR : public TChunk {
   explicit TChunkIHDR(TPNGObject* owner) : TChunk(owner) { FName = "IHDR"; }
   std::string ChunkName() const override { return "IHDR"; }
   void AssignChunk(const TChunk& source) override;
-  bool LoadChunk(TPngReader& stream, const std::string& name, uint32_t size) override;
+  bool LoadChunk(TPngDecodeContext& context, TPngReader& stream, const std::string& name, uint32_t size) override;
   bool SaveChunk(TStream& stream) override;
 
   // (Re)builds the picture from the header values: bitmap of the table's
-  // depth zero-filled, palette, alpha and low-byte planes.
+  // depth zero-filled, palette (grey levels through the gamma table), alpha
+  // and low-byte planes.
+  void PrepareImageData(const std::array<uint8_t, 256>& decodeGamma);
+  // The same through the owner's gamma table, for a picture being built.
   void PrepareImageData();
+  // Copies the entries into the colour table of a picture with a palette.
+  void InstallPalette(const TPaletteEntries& entries);
   // Bits per pixel of the picture for the header's colour type and depth; 0
   // for a pairing the codec does not hold.
   int ImageBitsPerPixel() const;
@@ -101,7 +128,7 @@ class TChunkPLTE : public TChunk {
   explicit TChunkPLTE(TPNGObject* owner) : TChunk(owner) { FName = "PLTE"; }
   std::string ChunkName() const override { return "PLTE"; }
   void AssignChunk(const TChunk& source) override;
-  bool LoadChunk(TPngReader& stream, const std::string& name, uint32_t size) override;
+  bool LoadChunk(TPngDecodeContext& context, TPngReader& stream, const std::string& name, uint32_t size) override;
   bool SaveChunk(TStream& stream) override;
   // The colour-table entry as 0x00RRGGBB.
   uint32_t PaletteEntry(int index) const;
@@ -114,7 +141,7 @@ class TChunktRNS : public TChunk {
   explicit TChunktRNS(TPNGObject* owner);
   std::string ChunkName() const override { return "tRNS"; }
   void AssignChunk(const TChunk& source) override;
-  bool LoadChunk(TPngReader& stream, const std::string& name, uint32_t size) override;
+  bool LoadChunk(TPngDecodeContext& context, TPngReader& stream, const std::string& name, uint32_t size) override;
   bool SaveChunk(TStream& stream) override;
   void SetKeyColor(TColor color);
   TColor KeyColor() const;
@@ -129,7 +156,7 @@ class TChunkgAMA : public TChunk {
   explicit TChunkgAMA(TPNGObject* owner);
   std::string ChunkName() const override { return "gAMA"; }
   void AssignChunk(const TChunk& source) override;
-  bool LoadChunk(TPngReader& stream, const std::string& name, uint32_t size) override;
+  bool LoadChunk(TPngDecodeContext& context, TPngReader& stream, const std::string& name, uint32_t size) override;
   // Gamma x 100000.
   uint32_t Gamma();
   void SetGamma(uint32_t value);
@@ -140,7 +167,7 @@ class TChunkpHYs : public TChunk {
   explicit TChunkpHYs(TPNGObject* owner) : TChunk(owner) { FName = "pHYs"; }
   std::string ChunkName() const override { return "pHYs"; }
   void AssignChunk(const TChunk& source) override;
-  bool LoadChunk(TPngReader& stream, const std::string& name, uint32_t size) override;
+  bool LoadChunk(TPngDecodeContext& context, TPngReader& stream, const std::string& name, uint32_t size) override;
   bool SaveChunk(TStream& stream) override;
 
   uint32_t XDensity = 0;
@@ -153,7 +180,7 @@ class TChunktIME : public TChunk {
   explicit TChunktIME(TPNGObject* owner) : TChunk(owner) { FName = "tIME"; }
   std::string ChunkName() const override { return "tIME"; }
   void AssignChunk(const TChunk& source) override;
-  bool LoadChunk(TPngReader& stream, const std::string& name, uint32_t size) override;
+  bool LoadChunk(TPngDecodeContext& context, TPngReader& stream, const std::string& name, uint32_t size) override;
   bool SaveChunk(TStream& stream) override;
 
   uint16_t Year = 0;
@@ -166,7 +193,7 @@ class TChunktEXt : public TChunk {
   explicit TChunktEXt(TPNGObject* owner) : TChunk(owner) { FName = "tEXt"; }
   std::string ChunkName() const override { return "tEXt"; }
   void AssignChunk(const TChunk& source) override;
-  bool LoadChunk(TPngReader& stream, const std::string& name, uint32_t size) override;
+  bool LoadChunk(TPngDecodeContext& context, TPngReader& stream, const std::string& name, uint32_t size) override;
   bool SaveChunk(TStream& stream) override;
 
   std::string Keyword;
@@ -177,7 +204,7 @@ class TChunkzTXt : public TChunktEXt {
  public:
   explicit TChunkzTXt(TPNGObject* owner) : TChunktEXt(owner) { FName = "zTXt"; }
   std::string ChunkName() const override { return "zTXt"; }
-  bool LoadChunk(TPngReader& stream, const std::string& name, uint32_t size) override;
+  bool LoadChunk(TPngDecodeContext& context, TPngReader& stream, const std::string& name, uint32_t size) override;
   bool SaveChunk(TStream& stream) override;
 };
 
@@ -187,7 +214,7 @@ class TChunkIDAT : public TChunk {
  public:
   explicit TChunkIDAT(TPNGObject* owner) : TChunk(owner) { FName = "IDAT"; }
   std::string ChunkName() const override { return "IDAT"; }
-  bool LoadChunk(TPngReader& stream, const std::string& name, uint32_t size) override;
+  bool LoadChunk(TPngDecodeContext& context, TPngReader& stream, const std::string& name, uint32_t size) override;
   bool SaveChunk(TStream& stream) override;
 };
 

@@ -58,3 +58,7 @@ std::string ZlibErrorText(int code) {
     default: return "(" + std::to_string(code) + ")";
   }
 }
+
+void RaisePngZlibError(int code) {
+  RaisePngError<EPNGZLIBError>(std::string(pnglang::EPNGZLIBErrorText) + ZlibErrorText(code));
+}

@@ -54,3 +54,6 @@ template <class ExceptionClass>
 
 // The zlib result code as the decompression error appends it ("data error (-3)").
 std::string ZlibErrorText(int code);
+
+// EPNGZLIBError for a zlib result code.
+[[noreturn]] void RaisePngZlibError(int code);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "formats/png/PngLayout.h"
+#include "formats/png/internal/PngLayout.h"
 #include "platform/Streams.h"
 
 namespace {
@@ -89,19 +89,19 @@ void TPNGObject::LoadFromStream(TStream& stream) {
   if (std::memcmp(signature, kSignature, 8) != 0)
     RaisePngError<EPNGInvalidFileHeader>(pnglang::EPNGInvalidFileHeaderText);
 
+  // One pass over the chunks in file order; each learns what it needs of
+  // those before it from the context.
+  TPngDecodeContext context{DecodeGamma, EncodeGamma, InterlaceKind};
   bool hasImageData = false;
   for (;;) {
     if (reader.Remaining() == 0) RaisePngError<EPngUnexpectedEnd>(pnglang::EPNGUnexpectedEndText);
-    const uint32_t size = reader.ReadU32();
-    char typeBytes[4];
-    reader.Read(typeBytes, 4);
-    const std::string type(typeBytes, 4);
+    const TPngChunkHeader header = reader.ReadChunkHeader();
+    const std::string& type = header.Type;
+    const uint32_t size = header.Length;
     if (ChunkList.Count() == 0 && type != "IHDR")
       RaisePngError<EPNGIHDRNotFirst>(pnglang::EPNGIHDRNotFirstText);
     // A second header would describe a picture other than the one prepared.
     if (ChunkList.Count() > 0 && type == "IHDR") RaisePngError<EPngInvalidIHDR>(pnglang::EPNGInvalidIHDRText);
-    if (size > 0x7FFFFFFF || uint64_t(size) + 4 > reader.Remaining())
-      RaisePngError<EPngUnexpectedEnd>(pnglang::EPNGUnexpectedEndText);
     if (type == "cHRM" || (type == "IDAT" && hasImageData)) {
       reader.Skip(uint64_t(size) + 4);
       continue;
@@ -111,7 +111,7 @@ void TPNGObject::LoadFromStream(TStream& stream) {
     ChunkList.Add(std::move(owned));
     if (!IsRegisteredChunk(type) && !(uint8_t(type[0]) & 0x20))
       RaisePngError<EPNGUnknownCriticalChunk>(pnglang::EPNGUnknownCriticalChunkText);
-    const bool goOn = chunk->LoadChunk(reader, type, size);
+    const bool goOn = chunk->LoadChunk(context, reader, type, size);
     if (type == "IDAT") hasImageData = true;
     if (chunk->Damaged()) ChunkList.RemoveItem(chunk);
     if (!goOn || type == "IEND") break;
@@ -136,13 +136,7 @@ TChunkIHDR& TPNGObject::HeaderChunk() const {
 int TPNGObject::GetWidth() const { return HasHeader() ? int(HeaderChunk().Width) : 0; }
 int TPNGObject::GetHeight() const { return HasHeader() ? int(HeaderChunk().Height) : 0; }
 
-void TPNGObject::SetPalette(const TPaletteEntries& entries) {
-  TChunkIHDR& h = HeaderChunk();
-  if (!h.HasPalette) return;
-  TPaletteEntries table = h.ImageData.Palette();
-  for (size_t i = 0; i < entries.size() && i < table.size(); ++i) table[i] = entries[i];
-  h.ImageData.SetPalette(table);
-}
+void TPNGObject::SetPalette(const TPaletteEntries& entries) { HeaderChunk().InstallPalette(entries); }
 
 void TPNGObject::RowLayout(size_t& rowBytes, size_t& pixelBytes) const {
   rowBytes = pixelBytes = 0;

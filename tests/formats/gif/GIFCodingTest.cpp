@@ -255,3 +255,59 @@ TEST(GIFCoding, ExtraCodesAfterPixelsAreSkipped) {
   EXPECT_EQ(Decode(data, 2, 2, false, 0, &end), std::vector<uint8_t>(4, 1));
   EXPECT_EQ(end, int64_t(data.size()) - 1);
 }
+
+// An end code or an undefined code before the frame is full is reported as the
+// data ending early; the pixels decoded before it stay.
+TEST(GIFCoding, CorruptCodesAreReported) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> data;
+    int width;
+    std::vector<uint8_t> pixels;
+    std::vector<std::string> warnings;
+  };
+  // Minimum code size 2, 3-bit codes: clear 4, pixel 1, then the third code.
+  const std::vector<uint8_t> endCode = {0x02, 0x02, 0x4C, 0x01, 0x00};    // end code 5
+  const std::vector<uint8_t> undefined = {0x02, 0x02, 0xCC, 0x01, 0x00};  // 7, next free is 6
+  const std::vector<uint8_t> truncated = {0x02, 0x01, 0x4C};              // sub-block cut short
+  const Case cases[] = {
+      {"end code after the last pixel", endCode, 1, {1}, {}},
+      {"early end code", endCode, 4, {1, 9, 9, 9}, {"Premature end of data"}},
+      {"undefined code", undefined, 4, {1, 9, 9, 9}, {"Premature end of data"}},
+      {"data ends", truncated, 4, {1, 9, 9, 9}, {"Premature end of data"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> warnings;
+    std::vector<uint8_t> pixels(size_t(c.width), 9);
+    TGIFReader reader(c.data.data(), c.data.size());
+    DecodeGIFPixels(reader, pixels.data(), c.width, 1, false,
+                    [&](const std::string& m) { warnings.push_back(m); });
+    EXPECT_EQ(pixels, c.pixels);
+    EXPECT_EQ(warnings, c.warnings);
+  }
+}
+
+// The bound on what image data can decode to holds for the densest data the
+// encoder makes, and tiny data bounds a tiny frame.
+TEST(GIFCoding, PixelsCodableBoundsDecodedPixels) {
+  for (int bits : {1, 2, 8}) {
+    SCOPED_TRACE(bits);
+    const auto pixels = MakePixels(Solid, 1000, 1000, bits, 1);
+    TLZWEncoder enc;
+    const auto data = Encode(enc, pixels, 1000, 1000, false, bits);
+    const int64_t bound = GIFPixelsCodable(TGIFReader(data.data(), data.size()));
+    EXPECT_GE(bound, 1000 * 1000);
+    EXPECT_LT(bound, 20 * 1000 * 1000);
+  }
+  const std::vector<uint8_t> tiny = {0x02, 0x02, 0x4C, 0x01, 0x00};
+  EXPECT_LE(GIFPixelsCodable(TGIFReader(tiny.data(), tiny.size())), 6000);
+  const std::vector<uint8_t> none = {};
+  EXPECT_EQ(GIFPixelsCodable(TGIFReader(none.data(), 0)), 0);
+  const std::vector<uint8_t> badSize = {12, 1, 0, 0};
+  EXPECT_THROW(GIFPixelsCodable(TGIFReader(badSize.data(), badSize.size())), GIFException);
+  // The reader handed in is not moved.
+  TGIFReader reader(tiny.data(), tiny.size());
+  GIFPixelsCodable(reader);
+  EXPECT_EQ(reader.Position(), 0);
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -515,4 +516,170 @@ TEST(GIFImage, EmptyPictureHasNoVersion) {
   } catch (const GIFException& e) {
     EXPECT_STREQ(e.what(), "Unsupported GIF version");
   }
+}
+
+namespace {
+
+// A frame of any size: descriptor (no local table) and the LZW data of the
+// given pixels, or only the given raw image data.
+std::vector<uint8_t> BigFrame(int left, int top, int w, int h, const std::vector<uint8_t>* data = nullptr) {
+  std::vector<uint8_t> v = {0x2C, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  PutU16LE(v.data() + 1, uint16_t(left));
+  PutU16LE(v.data() + 3, uint16_t(top));
+  PutU16LE(v.data() + 5, uint16_t(w));
+  PutU16LE(v.data() + 7, uint16_t(h));
+  if (data) {
+    v.insert(v.end(), data->begin(), data->end());
+  } else {
+    std::vector<uint8_t> px(size_t(w) * h, 1);
+    TMemoryStream s;
+    TLZWEncoder enc;
+    enc.EncodeFrame(s, px.data(), w, h, false, 1, 2);
+    v.insert(v.end(), s.Data().begin(), s.Data().end());
+  }
+  return v;
+}
+
+// The largest single allocation made while fn runs; -1 where the build has
+// no allocator hooks to watch it.
+#if defined(__SANITIZE_ADDRESS__)
+#define QD_WATCH_ALLOCATIONS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QD_WATCH_ALLOCATIONS 1
+#endif
+#endif
+#ifdef QD_WATCH_ALLOCATIONS
+}  // namespace
+// The sanitizer runtime's allocation hooks (not every compiler ships the header).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*));
+namespace {
+std::atomic<bool> Watching{false};
+std::atomic<size_t> LargestSeen{0};
+void OnMalloc(const volatile void*, size_t size) {
+  if (Watching && size > LargestSeen) LargestSeen = size;
+}
+void OnFree(const volatile void*) {}
+#endif
+
+template <class F>
+int64_t LargestAllocation(F&& fn) {
+#ifdef QD_WATCH_ALLOCATIONS
+  static const bool installed = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
+  if (!installed) return -1;
+  LargestSeen = 0;
+  Watching = true;
+  try {
+    fn();
+  } catch (...) {
+    Watching = false;
+    throw;
+  }
+  Watching = false;
+  return int64_t(LargestSeen);
+#else
+  fn();
+  return -1;
+#endif
+}
+
+}  // namespace
+
+// A frame lying wholly right of or below the screen is clipped to nothing;
+// the picture still loads and saves.
+TEST(GIFImage, FrameWhollyOutsideScreenBecomesEmpty) {
+  const std::vector<uint8_t> right = Frame(5, 0, 2, 2, 1), below = Frame(0, 4, 2, 2, 1), corner = Frame(9, 9, 1, 1, 1);
+  for (const auto* frameBytes : {&right, &below, &corner}) {
+    const auto bytes = SmallGif(4, 3, {*frameBytes});
+    TGIFImage image;
+    std::vector<std::string> warnings;
+    image.WarningHandler = [&](void*, int, const std::string& m) { warnings.push_back(m); };
+    Load(image, bytes);
+    ASSERT_EQ(image.Images().Count(), 1);
+    TGIFSubImage* frame = image.Images()[0];
+    EXPECT_TRUE(frame->IsEmpty());
+    EXPECT_EQ(frame->Width(), 0);
+    EXPECT_EQ(frame->Height(), 0);
+    EXPECT_EQ(warnings, std::vector<std::string>{"Image exceeds Logical Screen size"});
+    EXPECT_EQ(image.Width(), 4);
+    TGIFImage back;
+    Load(back, Save(image));
+    EXPECT_EQ(back.Images().Count(), 0);
+  }
+}
+
+// 35 bytes: a 1 x 1 screen with two colours and an 11585 x 11585 frame
+// holding one pixel.
+TEST(GIFImage, TinyFileClaimingHugeFrameIsRefusedWithoutAllocating) {
+  const std::vector<uint8_t> onePixel = {0x02, 0x02, 0x4C, 0x01, 0x00};
+  const std::vector<uint8_t> badCodeSize = {12, 0x02, 0x4C, 0x01, 0x00};
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* error;
+  };
+  std::vector<uint8_t> huge = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255};
+  const auto frame = BigFrame(0, 0, 11585, 11585, &onePixel);
+  huge.insert(huge.end(), frame.begin(), frame.end());
+  huge.push_back(0x3B);
+  ASSERT_EQ(huge.size(), 35u);
+  std::vector<uint8_t> badCode = huge;
+  std::copy(badCodeSize.begin(), badCodeSize.end(), badCode.begin() + 29);
+  std::vector<uint8_t> noData(huge.begin(), huge.begin() + 29);
+  // Many small frames each claiming more than their data can code.
+  const auto empty1M = BigFrame(0, 0, 1000, 1000, &onePixel);
+  const Case cases[] = {
+      {"one pixel of data", huge, "Premature end of data"},
+      {"LZW code size 12", badCode, "Unsupported LZW code size"},
+      {"no image data", noData, "Premature end of data"},
+      {"five frames", SmallGif(255, 255, {empty1M, empty1M, empty1M, empty1M, empty1M}), "Premature end of data"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TGIFImage image;
+    std::string error;
+    const int64_t largest = LargestAllocation([&] {
+      try {
+        Load(image, c.bytes);
+      } catch (const GIFException& e) {
+        error = e.what();
+      }
+    });
+    EXPECT_EQ(error, c.error);
+    if (largest >= 0) EXPECT_LT(largest, 5 << 20);
+  }
+}
+
+// Frames whose data is cut short still load, with the rest at the fill, as
+// long as what they claim beyond their data stays small; frames whose data
+// codes them load at any size.
+TEST(GIFImage, TruncatedAndLargeFramesStillLoad) {
+  const std::vector<uint8_t> onePixel = {0x02, 0x02, 0x4C, 0x01, 0x00};
+  TGIFImage truncated;
+  Load(truncated, SmallGif(0, 0, {BigFrame(0, 0, 1000, 1000, &onePixel), BigFrame(0, 0, 1000, 1000, &onePixel)}));
+  ASSERT_EQ(truncated.Images().Count(), 2);
+  EXPECT_EQ(truncated.Images()[1]->PixelAt(0, 0), 1);
+  EXPECT_EQ(truncated.Images()[1]->PixelAt(999, 999), 0);
+
+  TGIFImage large;
+  Load(large, SmallGif(0, 0, {BigFrame(0, 0, 3000, 3000)}));
+  ASSERT_EQ(large.Images().Count(), 1);
+  EXPECT_EQ(large.Images()[0]->Width(), 3000);
+  EXPECT_EQ(large.Images()[0]->PixelAt(2999, 2999), 1);
+}
+
+// Freeing a list frees its items from the front and leaves it empty.
+TEST(GIFImage, ListClearFreesFromTheFront) {
+  struct TItem {
+    std::vector<int>* Freed;
+    int Id;
+    ~TItem() { Freed->push_back(Id); }
+  };
+  std::vector<int> freed;
+  TGIFList<TItem> list;
+  for (int i = 0; i < 5; ++i) list.Add(std::make_unique<TItem>(&freed, i));
+  list.Clear();
+  EXPECT_EQ(freed, (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(list.Count(), 0);
 }

@@ -1,10 +1,13 @@
 // Chunk rules and image-data coding on small hand-made files.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
 #include "PngTestUtil.h"
+#include "platform/Files.h"
 
 using namespace pngtest;
 
@@ -515,3 +518,122 @@ TEST(PngChunks, PreparedPictureIsZero) {
   }
 }
 }  // namespace
+
+// libpng (through pngtopam) reads the file without an error.
+static void ExpectLibpngReads(const Bytes& file, const std::string& name) {
+  if (std::system("command -v pngtopam >/dev/null 2>&1") != 0)
+    FAIL() << "reference tool pngtopam is missing: run scripts/install-deps";
+  const std::string path = TempFilePath("qd_png_written_" + name + ".png");
+  SaveFileBytes(path, file.data(), file.size());
+  EXPECT_EQ(std::system(("pngtopam '" + path + "' >/dev/null 2>&1").c_str()), 0) << name;
+  std::remove(path.c_str());
+}
+
+// What no PNG reader takes is refused with the codec's error, so it is never
+// written back.
+TEST(PngChunks, InvalidFieldsAndChunksRefused) {
+  const Bytes row = {0, 1, 0};  // filter None, palette indices 1 and 0
+  const Bytes plte = {10, 20, 30, 40, 50, 60};
+  auto paletteFile = [&](const std::vector<std::pair<std::string, Bytes>>& before, const Bytes& raw) {
+    Bytes f = Signature();
+    AddChunk(f, "IHDR", Ihdr(2, 1, 8, 3));
+    for (auto& [type, data] : before) AddChunk(f, type, data);
+    AddChunk(f, "IDAT", Deflate(raw));
+    AddChunk(f, "IEND", {});
+    return f;
+  };
+  Bytes filterMethod = Signature();
+  Bytes h = Ihdr(2, 1, 8, 3);
+  h[11] = 1;
+  AddChunk(filterMethod, "IHDR", h);
+  AddChunk(filterMethod, "PLTE", plte);
+  AddChunk(filterMethod, "IDAT", Deflate(row));
+  AddChunk(filterMethod, "IEND", {});
+
+  ExpectLoadThrows<EPngInvalidIHDR>(filterMethod);
+  for (uint8_t filter : {5, 6, 255}) {
+    SCOPED_TRACE(int(filter));
+    ExpectLoadThrows<EPNGZLIBError>(paletteFile({{"PLTE", plte}}, {filter, 1, 0}));
+  }
+  ExpectLoadThrows<EPNGInvalidPalette>(paletteFile({{"PLTE", {}}}, row));
+  ExpectLoadThrows<EPNGInvalidPalette>(paletteFile({}, row));
+  // Every filter type the format has still decodes.
+  for (uint8_t filter = 0; filter <= 4; ++filter) {
+    TPNGObject png;
+    EXPECT_NO_THROW(Load(png, paletteFile({{"PLTE", plte}}, {filter, 1, 0}))) << int(filter);
+  }
+}
+
+// A tRNS before the palette applies to nothing: it is dropped, as other
+// readers drop it, and not written back.
+TEST(PngChunks, TransparencyBeforePaletteIgnored) {
+  Bytes f = Signature();
+  AddChunk(f, "IHDR", Ihdr(2, 1, 8, 3));
+  AddChunk(f, "tRNS", {0, 255});
+  AddChunk(f, "PLTE", {10, 20, 30, 40, 50, 60});
+  AddChunk(f, "IDAT", Deflate({0, 0, 1}));
+  AddChunk(f, "IEND", {});
+  TPNGObject png;
+  Load(png, f);
+  EXPECT_EQ(png.ChunkList.FindChunk<TChunktRNS>(), nullptr);
+  EXPECT_EQ(png.TransparencyKind(), 0);
+  for (const TRawChunk& c : ParseChunks(Save(png))) EXPECT_NE(c.Type, "tRNS");
+}
+
+// The header is written with the only compression and filter methods there
+// are, whatever its fields were set to.
+TEST(PngChunks, HeaderWritesTheDefinedMethods) {
+  TPNGObject png;
+  Load(png, GreyFile(3, 2));
+  png.HeaderChunk().FilterMethod = 1;
+  png.HeaderChunk().CompressionMethod = 2;
+  const Bytes saved = Save(png);
+  const auto chunks = ParseChunks(saved);
+  ASSERT_FALSE(chunks.empty());
+  EXPECT_EQ(chunks[0].Data[10], 0);
+  EXPECT_EQ(chunks[0].Data[11], 0);
+  TPNGObject back;
+  EXPECT_NO_THROW(Load(back, saved));
+  ExpectLibpngReads(saved, "methods");
+}
+
+// A palette in a true-colour picture is a suggestion: written back as read,
+// never emptied. In a grey picture it is dropped. Either way the written file
+// reads again.
+TEST(PngChunks, PaletteOutsidePalettePictures) {
+  const Bytes plte = {10, 20, 30, 40, 50, 60, 70, 80, 90};
+  struct Case {
+    const char* What;
+    uint8_t ColorType;
+    Bytes Row;
+    bool Kept;
+  } cases[] = {
+      {"RGB", 2, {0, 1, 2, 3}, true},
+      {"RGBA", 6, {0, 1, 2, 3, 4}, true},
+      {"grey", 0, {0, 7}, false},
+      {"grey and alpha", 4, {0, 7, 9}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Bytes f = Signature();
+    AddChunk(f, "IHDR", Ihdr(1, 1, 8, c.ColorType));
+    AddChunk(f, "PLTE", plte);
+    AddChunk(f, "IDAT", Deflate(c.Row));
+    AddChunk(f, "IEND", {});
+    TPNGObject png;
+    Load(png, f);
+    const Bytes picture = PictureRGBA(png);
+    const Bytes saved = Save(png);
+    bool found = false;
+    for (const TRawChunk& chunk : ParseChunks(saved))
+      if (chunk.Type == "PLTE") {
+        found = true;
+        EXPECT_EQ(chunk.Data, plte);
+      }
+    EXPECT_EQ(found, c.Kept);
+    TPNGObject back;
+    Load(back, saved);
+    EXPECT_EQ(PictureRGBA(back), picture);
+    ExpectLibpngReads(saved, std::to_string(c.ColorType));
+  }
+}

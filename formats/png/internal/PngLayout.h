@@ -1,7 +1,10 @@
 #pragma once
-// Row layout of PNG image data, shared by the header checks and the coder.
+// Row layout of PNG image data, shared by the header checks, the decoder and
+// the encoder.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <vector>
 
 // Packed bytes of a row of n pixels; 0 for an unknown colour type.
 inline uint64_t PngRowBytes(uint8_t colorType, uint8_t bitDepth, uint64_t n) {
@@ -48,4 +51,44 @@ inline uint64_t PngImageDataBytes(uint8_t colorType, uint8_t bitDepth, uint32_t 
     if (rb) total += (rb + 1) * rows;
   }
   return total;
+}
+
+// The PNG standard's Paeth predictor.
+inline uint8_t PaethPredictor(int a, int b, int c) {
+  const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+  if (pa <= pb && pa <= pc) return uint8_t(a);
+  return uint8_t(pb <= pc ? b : c);
+}
+
+// Sample i of a row packed at bits per sample (8 or fewer), most significant first.
+inline unsigned GetSample(const uint8_t* row, size_t i, int bits) {
+  if (bits == 8) return row[i];
+  const size_t off = i * size_t(bits);
+  const int shift = 8 - bits - int(off & 7);
+  return (row[off >> 3] >> shift) & ((1u << bits) - 1);
+}
+
+inline void PutSample(uint8_t* row, size_t i, int bits, unsigned v) {
+  if (bits == 8) {
+    row[i] = uint8_t(v);
+    return;
+  }
+  const size_t off = i * size_t(bits);
+  const int shift = 8 - bits - int(off & 7);
+  const unsigned mask = ((1u << bits) - 1) << shift;
+  row[off >> 3] = uint8_t((row[off >> 3] & ~mask) | ((v << shift) & mask));
+}
+
+struct TPngPass {
+  size_t Row0, RowStep, Col0, ColStep;
+};
+
+// The one pass of a plain picture, or the seven of Adam7.
+inline std::vector<TPngPass> PngPasses(bool interlaced) {
+  if (!interlaced) return {{0, 1, 0, 1}};
+  std::vector<TPngPass> passes;
+  for (int p = 0; p < 7; ++p)
+    passes.push_back({size_t(kAdam7RowStart[p]), size_t(kAdam7RowStep[p]), size_t(kAdam7ColStart[p]),
+                      size_t(kAdam7ColStep[p])});
+  return passes;
 }
