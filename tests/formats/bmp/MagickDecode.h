@@ -37,10 +37,10 @@ inline std::string RunText(const std::string& cmd) {
 // One frame as 8-bit RGBA; Width 0 when ImageMagick cannot read it.
 inline TRgbaPicture MagickRgba(const std::string& path, int frame = 0) {
   TRgbaPicture p;
-  const std::string spec = "'" + path + "[" + std::to_string(frame) + "]'";
-  const std::string size = RunText("identify -format '%w %h' " + spec + " 2>/dev/null");
+  const std::string source = "'" + path + "[" + std::to_string(frame) + "]'";
+  const std::string size = RunText("identify -format '%w %h' " + source + " 2>/dev/null");
   if (std::sscanf(size.c_str(), "%d %d", &p.Width, &p.Height) != 2) return {};
-  const std::string data = RunText("convert " + spec + " -depth 8 RGBA:- 2>/dev/null");
+  const std::string data = RunText("convert " + source + " -depth 8 RGBA:- 2>/dev/null");
   if (data.size() != size_t(p.Width) * size_t(p.Height) * 4) return {};
   p.Rgba.assign(data.begin(), data.end());
   return p;
