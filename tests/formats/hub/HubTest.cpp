@@ -412,3 +412,23 @@ TEST(HubTables, RegisterNativeFormatsTakesTheCurrentWords) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HubOpen, IconsOpenAsKeyedTrueColour) {
+  THubFixture hub;
+  std::string name = std::string(QD_SHARED_DIR) + "/corpora/image-rs/images/ico/images/bmp-24bpp-mask.ico";
+  TBitmap target;
+  ASSERT_EQ(OpenImageFile(name, target, ""), 1);
+  EXPECT_EQ(target.PixelFormat(), pf24bit);
+  EXPECT_TRUE(target.Transparent());
+  EXPECT_EQ(target.TransparentColor() & 0xFFFFFF, 0xDCEDCE);
+  EXPECT_EQ(OptionsOE.SourceWidth, target.Width());
+  // The mask's transparent pixels take the key colour.
+  bool keyed = false;
+  for (int y = 0; y < target.Height() && !keyed; ++y)
+    for (int x = 0; x < target.Width() && !keyed; ++x) keyed = target.GetPixel(x, y) == 0xDCEDCE;
+  EXPECT_TRUE(keyed);
+}
+
+}  // namespace
