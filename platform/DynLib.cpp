@@ -12,11 +12,8 @@ TDynLib& TDynLib::operator=(TDynLib&& other) noexcept {
   return *this;
 }
 
-bool TDynLib::Open(const std::string& fileName) {
-  Close();
-  // A bare name would search the system paths: only load what was named.
-  const std::string path = fileName.find('/') == std::string::npos ? "./" + fileName : fileName;
-  FHandle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+bool TDynLib::Load(const std::string& path, int flags) {
+  FHandle = dlopen(path.c_str(), flags);
   if (!FHandle) {
     const char* e = dlerror();
     FError = e ? e : "cannot load library";
@@ -24,6 +21,21 @@ bool TDynLib::Open(const std::string& fileName) {
   }
   FError.clear();
   return true;
+}
+
+bool TDynLib::Open(const std::string& fileName) {
+  Close();
+  // A bare name would search the system paths: only load what was named.
+  return Load(fileName.find('/') == std::string::npos ? "./" + fileName : fileName, RTLD_NOW | RTLD_LOCAL);
+}
+
+bool TDynLib::OpenSystem(const std::string& fileName) {
+  Close();
+  if (fileName.empty() || fileName.find('/') != std::string::npos) {
+    FError = "not a bare library name: " + fileName;
+    return false;
+  }
+  return Load(fileName, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
 }
 
 void* TDynLib::Symbol(const std::string& name) {

@@ -455,3 +455,16 @@ std::string Format(const std::string& fmt, std::initializer_list<TFormatArg> arg
   if (!TryFormat(fmt, args, out)) throw EConvertError("Format '" + fmt + "' invalid or incompatible with argument");
   return out;
 }
+
+std::string RemoveQuotes(const std::string& text) {
+  if (!text.empty() && text.front() == '"' && text.back() == '"')
+    return text.size() < 2 ? std::string() : text.substr(1, text.size() - 2);
+  return text;
+}
+
+std::string ControlCharsToSpaces(const std::string& text) {
+  std::string s = text;
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) < 32) c = ' ';
+  return s;
+}

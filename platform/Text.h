@@ -25,6 +25,10 @@ bool SameText(const std::string& a, const std::string& b);
 std::string Trim(const std::string& s);
 std::string TrimLeft(const std::string& s);
 std::string TrimRight(const std::string& s);
+// Without one pair of enclosing double quotes.
+std::string RemoveQuotes(const std::string& text);
+// Every character below 32 becomes a space.
+std::string ControlCharsToSpaces(const std::string& text);
 
 std::string IntToStr(int64_t v);
 int64_t StrToInt64Def(const std::string& s, int64_t def);  // decimal, "$hex" or "0xhex"

@@ -106,19 +106,6 @@ std::string CleanMenuCaption(const std::string& caption) {
   return Trim(s);
 }
 
-std::string RemoveQuotes(const std::string& text) {
-  if (!text.empty() && text.front() == '"' && text.back() == '"')
-    return text.size() < 2 ? std::string() : text.substr(1, text.size() - 2);
-  return text;
-}
-
-std::string ControlCharsToSpaces(const std::string& text) {
-  std::string s = text;
-  for (char& c : s)
-    if (static_cast<unsigned char>(c) < 32) c = ' ';
-  return s;
-}
-
 std::string EscapeAmpersands(const std::string& text) {
   std::string s;
   for (char c : text) {

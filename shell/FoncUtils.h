@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Text.h"  // RemoveQuotes, ControlCharsToSpaces
 #include "platform/Types.h"
 
 class QAction;
@@ -14,8 +15,6 @@ class QWidget;
 // Text.
 std::string HexToString(const std::string& hex);  // "4142" -> "AB"; a bad pair empties all
 std::string CleanMenuCaption(const std::string& caption);
-std::string RemoveQuotes(const std::string& text);
-std::string ControlCharsToSpaces(const std::string& text);
 std::string EscapeAmpersands(const std::string& text);
 // At most maxLen characters, then "...".
 std::string TruncateWithEllipsis(const std::string& text, int maxLen);

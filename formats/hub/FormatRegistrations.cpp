@@ -4,11 +4,15 @@
 #include <memory>
 
 #include "formats/bmp/BitmapGraphic.h"
+#include "formats/foreign/TargaGraphic.h"
 #include "formats/hub/FileFormatList.h"
 #include "formats/hub/FileWords.h"
 #include "formats/hub/GraphicStrings.h"
 #include "formats/hub/MetafileGraphic.h"
 #include "formats/icons/IconGraphic.h"
+#include "formats/jpeg/JpegUtils.h"
+#include "formats/raw/RawImage.h"
+#include "formats/tiff/TiffUtils.h"
 #include "platform/Exceptions.h"
 
 namespace {
@@ -47,13 +51,13 @@ TGraphicClass HubClass(THubClass which) {
   switch (which) {
     case hcPng: return PendingGraphicClass("TPngImage");
     case hcGif: return PendingGraphicClass("TGIFImage");
-    case hcJpeg: return PendingGraphicClass("TJpegImage2");
+    case hcJpeg: return GraphicClassOf<TJpegImage2>();
     case hcQdi: return PendingGraphicClass("TMyImageLayeredReg");
     case hcQds: return PendingGraphicClass("TQdsImage");
     case hcQdv: return PendingGraphicClass("TQdvImage");
-    case hcRaw: return PendingGraphicClass("TRawImage");
-    case hcTiff: return PendingGraphicClass("TTiffImage");
-    case hcTarga: return PendingGraphicClass("TTargaGraphic");
+    case hcRaw: return GraphicClassOf<TRawImage>();
+    case hcTiff: return GraphicClassOf<TTiffImage>();
+    case hcTarga: return GraphicClassOf<TTargaGraphic>();
     case hcIcon: return GraphicClassOf<TIconGraphic>();
     case hcMetafile: return GraphicClassOf<TMetafileGraphic>();
   }
@@ -62,7 +66,7 @@ TGraphicClass HubClass(THubClass which) {
 
 void RegisterForeignFormats(TFileFormatList& list) {
   const TGraphicClass bitmap = GraphicClassOf<TBitmapGraphic>();
-  const TGraphicClass jpeg = HubClass(hcJpeg);
+  const TGraphicClass jpeg = GraphicClassOf<TJPEGImage>();
   const TGraphicClass targa = HubClass(hcTarga);
   const TGraphicClass pcx = PendingGraphicClass("TPCXGraphic");
   const TGraphicClass rla = PendingGraphicClass("TRLAGraphic");

@@ -13,6 +13,25 @@ TEST(DynLib, MissingLibraryAndSymbol) {
   EXPECT_EQ(lib.Symbol("no_such_entry_point"), nullptr);
 }
 
+// A distribution library is found by its bare name in the system folders;
+// anything with a folder in it, or an unknown name, is refused.
+TEST(DynLib, SystemLibraryByBareName) {
+  struct TCase {
+    const char* Name;
+    bool Loads;
+  } cases[] = {{"libz.so.1", true}, {"./libz.so.1", false}, {"/lib/x86_64-linux-gnu/libz.so.1", false},
+               {"libnothing-here.so.7", false}, {"", false}};
+  for (const TCase& c : cases) {
+    TDynLib lib;
+    EXPECT_EQ(lib.OpenSystem(c.Name), c.Loads) << c.Name;
+    EXPECT_EQ(lib.IsOpen(), c.Loads) << c.Name;
+    EXPECT_EQ(lib.LastError().empty(), c.Loads) << c.Name;
+    if (c.Loads) {
+      EXPECT_NE(lib.Symbol("zlibVersion"), nullptr);
+    }
+  }
+}
+
 TEST(Clock, InjectableForTests) {
   uint64_t now = 5000;
   SetClockForTests([&] { return now; });

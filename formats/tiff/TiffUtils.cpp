@@ -1,0 +1,404 @@
+#include "formats/tiff/TiffUtils.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <memory>
+#include <vector>
+
+#include "platform/Files.h"
+#include "platform/Streams.h"
+#include "platform/Text.h"
+
+int64_t TiffMaxPixels = int64_t(1) << 28;  // 268 million pixels, as the PNG reader
+std::string TiffSoftwareText = "Quadrivelle 7";
+
+namespace {
+
+TPixelFormat LastSourceFormat = pfDevice;
+uint16_t LastOrientation = 0;
+
+[[noreturn]] void Fail() { throw ETiffError(""); }
+
+// libtiff's reports are not shown anywhere: a failure surfaces as ETiffError.
+int Silent(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+// libtiff works on the program's stream from the position the stream had when
+// it was handed over; a picture is decoded from its bytes in memory, which
+// libtiff sees as a mapped file (as when it opens a file itself, where it
+// takes strips and tiles in place and tolerates their stated sizes). No
+// exception may cross the C library.
+struct TTiffClient {
+  TStream* Stream;
+  int64_t Base;
+  const std::vector<uint8_t>* Memory;  // set for a decode: mapped as it is
+};
+
+TTiffClient& Client(thandle_t h) { return *static_cast<TTiffClient*>(h); }
+
+tmsize_t ReadProc(thandle_t h, void* buffer, tmsize_t size) {
+  try {
+    return tmsize_t(Client(h).Stream->Read(buffer, size));
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
+
+tmsize_t WriteProc(thandle_t h, void* buffer, tmsize_t size) {
+  try {
+    return tmsize_t(Client(h).Stream->Write(buffer, size));
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
+
+toff_t SeekProc(thandle_t h, toff_t offset, int whence) {
+  TTiffClient& c = Client(h);
+  try {
+    int64_t pos;
+    switch (whence) {
+      case SEEK_SET: pos = c.Stream->Seek(c.Base + int64_t(offset), soBeginning); break;
+      case SEEK_CUR: pos = c.Stream->Seek(int64_t(offset), soCurrent); break;
+      default: pos = c.Stream->Seek(int64_t(offset), soEnd); break;
+    }
+    return pos < c.Base ? toff_t(-1) : toff_t(pos - c.Base);
+  } catch (const std::exception&) {
+    return toff_t(-1);
+  }
+}
+
+int CloseProc(thandle_t) { return 0; }
+
+toff_t SizeProc(thandle_t h) {
+  try {
+    return toff_t(std::max<int64_t>(0, Client(h).Stream->Size() - Client(h).Base));
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+int MapProc(thandle_t h, void** base, toff_t* size) {
+  const std::vector<uint8_t>* memory = Client(h).Memory;
+  if (!memory || memory->empty()) return 0;
+  *base = const_cast<uint8_t*>(memory->data());
+  *size = toff_t(memory->size());
+  return 1;
+}
+
+void UnmapProc(thandle_t, void*, toff_t) {}
+
+// An open libtiff handle, closed on every way out: over a stream, or over
+// bytes in memory read through a stream of their own.
+class TTiffHandle {
+ public:
+  TTiffHandle(TStream& stream, const char* mode) : FClient{&stream, stream.Position(), nullptr} { Open(mode); }
+  explicit TTiffHandle(const std::vector<uint8_t>& bytes)
+      : FBytes(std::make_unique<TBytesReadStream>(bytes.data(), bytes.size())), FClient{FBytes.get(), 0, &bytes} {
+    Open("r");
+  }
+  ~TTiffHandle() {
+    if (FTif) TIFFClose(FTif);
+  }
+  TTiffHandle(const TTiffHandle&) = delete;
+  TTiffHandle& operator=(const TTiffHandle&) = delete;
+  TIFF* operator*() const { return FTif; }
+  // Writes what libtiff still holds; false when that failed.
+  bool Flush() { return TIFFFlush(FTif) == 1; }
+
+ private:
+  void Open(const char* mode) {
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (!options) Fail();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, Silent, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, Silent, nullptr);
+    // A single block of libtiff's own (a strip, a tile, a table) never needs
+    // more than the largest picture at 16 bits per sample with alpha.
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(std::max<int64_t>(TiffMaxPixels, 1 << 16) * 8));
+    FTif = TIFFClientOpenExt("", mode, &FClient, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
+                             UnmapProc, options);
+    TIFFOpenOptionsFree(options);
+    if (!FTif) Fail();
+  }
+
+  std::unique_ptr<TBytesReadStream> FBytes;
+  TTiffClient FClient;
+  TIFF* FTif = nullptr;
+};
+
+// libtiff's RGBA reader state, ended on every way out.
+class TRgbaReader {
+ public:
+  explicit TRgbaReader(TIFF* tif) {
+    char message[1024];
+    if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&FImage, tif, 0, message)) Fail();
+    FBegun = true;
+  }
+  ~TRgbaReader() {
+    if (FBegun) TIFFRGBAImageEnd(&FImage);
+  }
+  TRgbaReader(const TRgbaReader&) = delete;
+  TRgbaReader& operator=(const TRgbaReader&) = delete;
+  TIFFRGBAImage& Image() { return FImage; }
+
+ private:
+  TIFFRGBAImage FImage{};
+  bool FBegun = false;
+};
+
+// With unassociated alpha in the file libtiff multiplies the colour by alpha
+// through a table; made the identity, the table hands the straight colour over
+// unchanged (dividing afterwards could not undo the 8-bit rounding).
+void KeepStraightColour(TIFFRGBAImage& image) {
+  if (image.alpha != EXTRASAMPLE_UNASSALPHA || !image.UaToAa) return;
+  for (int a = 0; a < 256; ++a)
+    for (int v = 0; v < 256; ++v) image.UaToAa[a * 256 + v] = uint8_t(v);
+}
+
+// libtiff packs a pixel as R, G, B, A in memory; the picture keeps B, G, R, A.
+void RgbaToBgra(TBitmap& picture) {
+  for (int y = 0; y < picture.Height(); ++y) {
+    uint8_t* p = picture.ScanLine(y);
+    for (int x = 0; x < picture.Width(); ++x, p += 4) std::swap(p[0], p[2]);
+  }
+}
+
+bool HasTransparency(const TBitmap& picture) {
+  for (int y = 0; y < picture.Height(); ++y) {
+    const uint8_t* p = picture.ScanLine(y);
+    for (int x = 0; x < picture.Width(); ++x)
+      if (p[x * 4 + 3] != 255) return true;
+  }
+  return false;
+}
+
+TPixelFormat SourceFormatOf(uint16_t samples, uint16_t bits) {
+  if (samples != 1) return pf24bit;
+  switch (bits) {
+    case 1: return pf1bit;
+    case 4: return pf4bit;
+    case 8: return pf8bit;
+    default: return pf24bit;
+  }
+}
+
+// ---- writing
+
+void SetField(TIFF* tif, uint32_t tag, auto... values) {
+  if (!TIFFSetField(tif, tag, values...)) Fail();
+}
+
+void WriteCommonTags(TIFF* tif, const TBitmap& picture, double resolution) {
+  if (resolution > 0) {
+    SetField(tif, TIFFTAG_RESOLUTIONUNIT, uint16_t(RESUNIT_INCH));
+    SetField(tif, TIFFTAG_XRESOLUTION, resolution);
+    SetField(tif, TIFFTAG_YRESOLUTION, resolution);
+  }
+  SetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(picture.Width()));
+  SetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(picture.Height()));
+  SetField(tif, TIFFTAG_ORIENTATION, uint16_t(ORIENTATION_TOPLEFT));
+  if (!TiffSoftwareText.empty()) SetField(tif, TIFFTAG_SOFTWARE, TiffSoftwareText.c_str());
+}
+
+void SetLayout(TIFF* tif, uint16_t photometric, uint16_t samples, uint16_t bits) {
+  SetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+  SetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
+  SetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+  SetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+}
+
+// Entries scaled by 257, so 255 is full intensity: libtiff's readers keep the
+// high byte, and readers that scale 16 bits down to 8 get the same colours.
+void SetColorMap(TIFF* tif, const TPaletteEntries& palette) {
+  std::vector<uint16_t> red, green, blue;
+  for (const TRGBQuad& q : palette) {
+    red.push_back(uint16_t(q.rgbRed * 257));
+    green.push_back(uint16_t(q.rgbGreen * 257));
+    blue.push_back(uint16_t(q.rgbBlue * 257));
+  }
+  SetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+}
+
+void SetCompression(TIFF* tif, uint16_t scheme, uint16_t predictor = 0) {
+  SetField(tif, TIFFTAG_COMPRESSION, scheme);
+  if (predictor) SetField(tif, TIFFTAG_PREDICTOR, predictor);
+}
+
+// The whole picture in one strip: libtiff's default strip size for a request
+// of the full height.
+void SetOneStrip(TIFF* tif, const TBitmap& picture) {
+  SetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, uint32_t(picture.Height())));
+}
+
+void WriteRow(TIFF* tif, const uint8_t* row, int y) {
+  if (TIFFWriteScanline(tif, const_cast<uint8_t*>(row), uint32_t(y), 0) != 1) Fail();
+}
+
+void WriteStoredRows(TIFF* tif, const TBitmap& picture) {
+  for (int y = 0; y < picture.Height(); ++y) WriteRow(tif, picture.ScanLine(y), y);
+}
+
+// 24-bit B, G, R or 32-bit B, G, R, A rows written as R, G, B (, A).
+void WriteSwappedRows(TIFF* tif, const TBitmap& picture, int bytesPerPixel) {
+  std::vector<uint8_t> row(size_t(picture.Width()) * size_t(bytesPerPixel));
+  for (int y = 0; y < picture.Height(); ++y) {
+    const uint8_t* src = picture.ScanLine(y);
+    std::copy(src, src + row.size(), row.begin());
+    for (size_t i = 0; i < row.size(); i += size_t(bytesPerPixel)) std::swap(row[i], row[i + 2]);
+    WriteRow(tif, row.data(), y);
+  }
+}
+
+bool IsBlack(const TRGBQuad& q) { return q.rgbRed == 0 && q.rgbGreen == 0 && q.rgbBlue == 0; }
+bool IsWhite(const TRGBQuad& q) { return q.rgbRed == 255 && q.rgbGreen == 255 && q.rgbBlue == 255; }
+
+// Black-and-white pictures are bilevel files (min-is-black, or min-is-white
+// when index 0 is the white one, so the rows go out as stored either way);
+// two other colours keep them through a two-entry colour map.
+void Write1Bit(TIFF* tif, const TBitmap& picture, uint8_t compression) {
+  TPaletteEntries palette = picture.Palette();
+  palette.resize(2);
+  const bool minIsBlack = IsBlack(palette[0]) && IsWhite(palette[1]);
+  const bool minIsWhite = IsWhite(palette[0]) && IsBlack(palette[1]);
+  const bool bilevel = minIsBlack || minIsWhite;
+  const uint16_t photometric = minIsBlack ? PHOTOMETRIC_MINISBLACK
+                               : minIsWhite ? PHOTOMETRIC_MINISWHITE
+                                            : PHOTOMETRIC_PALETTE;
+  SetLayout(tif, photometric, 1, 1);
+  if (!bilevel) SetColorMap(tif, palette);
+  if (compression == tcPackBits) {
+    SetCompression(tif, COMPRESSION_PACKBITS);
+  } else if (compression == tcCCITT4 && bilevel) {
+    SetCompression(tif, COMPRESSION_CCITTFAX4);
+  } else {
+    SetCompression(tif, COMPRESSION_NONE);
+  }
+  SetOneStrip(tif, picture);
+  WriteStoredRows(tif, picture);
+}
+
+void WritePalette(TIFF* tif, const TBitmap& picture, uint8_t compression) {
+  const bool four = picture.PixelFormat() == pf4bit;
+  if (picture.Palette().size() != (four ? 16u : 256u)) Fail();
+  SetLayout(tif, PHOTOMETRIC_PALETTE, 1, four ? 4 : 8);
+  SetColorMap(tif, picture.Palette());
+  SetCompression(tif, compression == tcLZW ? COMPRESSION_LZW : COMPRESSION_NONE);
+  SetOneStrip(tif, picture);
+  WriteStoredRows(tif, picture);
+}
+
+void WriteRgba(TIFF* tif, const TBitmap& picture, uint8_t compression) {
+  SetLayout(tif, PHOTOMETRIC_RGB, 4, 8);
+  const uint16_t extra = EXTRASAMPLE_UNASSALPHA;  // the picture's colour is straight
+  SetField(tif, TIFFTAG_EXTRASAMPLES, uint16_t(1), &extra);
+  if (compression == tcLZW) {
+    SetCompression(tif, COMPRESSION_LZW, PREDICTOR_HORIZONTAL);
+  } else {
+    SetCompression(tif, COMPRESSION_NONE);
+  }
+  SetOneStrip(tif, picture);
+  WriteSwappedRows(tif, picture, 4);
+}
+
+void WriteRgb(TIFF* tif, const TBitmap& picture, uint8_t compression, uint16_t jpegQuality) {
+  SetLayout(tif, PHOTOMETRIC_RGB, 3, 8);
+  if (compression == tcLZW) {
+    SetCompression(tif, COMPRESSION_LZW, PREDICTOR_HORIZONTAL);
+  } else if (compression == tcJPEG) {
+    SetCompression(tif, COMPRESSION_JPEG);
+    SetField(tif, TIFFTAG_JPEGQUALITY, int(std::min<uint16_t>(jpegQuality, 100)));
+    SetField(tif, TIFFTAG_JPEGCOLORMODE, int(JPEGCOLORMODE_RGB));
+  } else {
+    SetCompression(tif, COMPRESSION_NONE);
+  }
+  SetOneStrip(tif, picture);
+  WriteSwappedRows(tif, picture, 3);
+}
+
+}  // namespace
+
+void TTiffImage::LoadFromStream(TStream& stream) {
+  Orientation = 0;
+  std::vector<uint8_t> bytes(size_t(std::max<int64_t>(0, stream.Remaining())));
+  stream.ReadBuffer(bytes.data(), int64_t(bytes.size()));
+  TTiffHandle tif(bytes);
+  uint32_t width = 0, height = 0;
+  uint16_t samples = 1, bits = 0, orientation = ORIENTATION_TOPLEFT;
+  TIFFGetField(*tif, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(*tif, TIFFTAG_IMAGELENGTH, &height);
+  TIFFGetFieldDefaulted(*tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetField(*tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(*tif, TIFFTAG_ORIENTATION, &orientation);
+  LastOrientation = orientation;
+  if (width == 0 || height == 0 || width > uint32_t(INT32_MAX) || height > uint32_t(INT32_MAX) ||
+      int64_t(width) * height > TiffMaxPixels)
+    Fail();
+
+  TBitmap& picture = Bitmap();
+  picture.Clear();
+  TRgbaReader reader(*tif);
+  TIFFRGBAImage& image = reader.Image();
+  image.req_orientation = ORIENTATION_TOPLEFT;
+  KeepStraightColour(image);
+  picture.SetPixelFormat(pf32bit);
+  // 32-bit rows have no padding: libtiff fills the picture's memory directly.
+  // Parts a damaged file does not reach stay zero.
+  picture.SetSizeZeroed(int(width), int(height));
+  if (!TIFFRGBAImageGet(&image, reinterpret_cast<uint32_t*>(picture.Bits()), width, height)) {
+    picture.Clear();
+    Fail();
+  }
+  RgbaToBgra(picture);
+
+  if (HasTransparency(picture)) {
+    LastSourceFormat = pf32bit;
+  } else {
+    picture.SetPixelFormat(pf24bit);
+    LastSourceFormat = SourceFormatOf(samples, bits);
+  }
+  SourceFormat = LastSourceFormat;
+  Orientation = LastOrientation;
+}
+
+void TTiffImage::SaveToStream(TStream& stream) {
+  const TBitmap& picture = Bitmap();
+  if (picture.Empty()) Fail();
+  const TPixelFormat format = picture.PixelFormat();
+  const uint8_t compression = AutoCompression ? uint8_t(format == pf1bit ? tcPackBits : tcLZW) : Compression;
+  TTiffHandle tif(stream, "w");
+  WriteCommonTags(*tif, picture, Resolution);
+  switch (format) {
+    case pf1bit: Write1Bit(*tif, picture, compression); break;
+    case pf4bit:
+    case pf8bit: WritePalette(*tif, picture, compression); break;
+    case pf32bit: WriteRgba(*tif, picture, compression); break;
+    case pf24bit: WriteRgb(*tif, picture, compression, JpegQuality); break;
+    default: {
+      TBitmap rgb(picture);
+      rgb.SetPixelFormat(pf24bit);
+      WriteRgb(*tif, rgb, compression, JpegQuality);
+    }
+  }
+  if (!tif.Flush()) Fail();
+}
+
+bool IsTiffFile(const std::string& fileName) {
+  const std::string ext = AnsiLowerCase(ExtractFileExt(fileName));
+  return ext == ".tif" || ext == ".tiff" || ext == ".fax";
+}
+
+double GetTiffResolution(const std::string& fileName) {
+  try {
+    TFileStream stream(fileName, fmOpenRead);
+    TTiffHandle tif(stream, "rm");
+    float x = 0, y = 0;
+    uint16_t unit = RESUNIT_INCH;
+    if (!TIFFGetField(*tif, TIFFTAG_XRESOLUTION, &x) || !TIFFGetField(*tif, TIFFTAG_YRESOLUTION, &y)) return 0;
+    TIFFGetFieldDefaulted(*tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+    return unit == RESUNIT_CENTIMETER ? x * 2.54 : x;
+  } catch (const Exception&) {
+    return 0;
+  }
+}
+
+TPixelFormat GetTiffSourceFormat() { return LastSourceFormat; }

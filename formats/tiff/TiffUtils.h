@@ -1,0 +1,52 @@
+#pragma once
+// TIFF files through libtiff. Reading goes through libtiff's RGBA reader, so
+// every layout libtiff can render opens; writing picks the layout from the
+// picture's pixel format and puts the whole picture in one strip.
+#include <cstdint>
+#include <string>
+
+#include "formats/bmp/BitmapGraphic.h"
+#include "platform/Exceptions.h"
+
+// Every read and write failure; the message stays empty (the hub shows its own).
+QD_EXCEPTION(ETiffError, EInvalidGraphic)
+
+// Largest picture read (width x height); larger files are refused before any
+// pixel memory is taken. Fuzzing lowers it.
+extern int64_t TiffMaxPixels;
+// Written as the Software tag; empty writes none.
+extern std::string TiffSoftwareText;
+
+// Compression codes of TTiffImage::Compression.
+enum TTiffCompression : uint8_t { tcNone = 0, tcLZW = 1, tcPackBits = 2, tcCCITT4 = 3, tcJPEG = 4 };
+
+class TTiffImage : public TBitmapGraphic {
+ public:
+  static constexpr const char* ClassName = "TTiffImage";
+
+  // The first page as 24-bit, or 32-bit (blue, green, red, straight alpha)
+  // when a pixel is not opaque; rows top-down whatever the file's orientation.
+  void LoadFromStream(TStream& stream) override;
+  // 1-bit, 4/8-bit palette, 32-bit RGBA and 24-bit RGB (any other depth is
+  // written as 24-bit); a 4/8-bit palette must hold exactly 16/256 entries.
+  void SaveToStream(TStream& stream) override;
+
+  // Depth of the file last loaded: pf1bit, pf4bit, pf8bit, pf24bit or pf32bit.
+  TPixelFormat SourceFormat = pfDevice;
+  // The file's orientation tag as loaded (1 when it has none).
+  uint16_t Orientation = 0;
+  uint8_t Compression = tcNone;
+  uint16_t JpegQuality = 90;
+  // Ignore Compression: PackBits for 1-bit pictures, LZW for the others.
+  bool AutoCompression = true;
+  // Dots per inch written; 0 or less writes no resolution.
+  double Resolution = 0;
+};
+
+// ".tif", ".tiff" and ".fax", whatever the case.
+bool IsTiffFile(const std::string& fileName);
+// Dots per inch of the horizontal resolution; 0 when the file states none or
+// cannot be read.
+double GetTiffResolution(const std::string& fileName);
+// The source format of the TIFF read last, program-wide.
+TPixelFormat GetTiffSourceFormat();
