@@ -12,6 +12,9 @@
 #include "formats/hub/GraphicUtils.h"
 #include "formats/hub/LoadSaveHook.h"
 #include "formats/hub/LoadSaveUi.h"
+#include "formats/jpeg/JpegUtils.h"
+#include "formats/raw/RawImage.h"
+#include "formats/tiff/TiffUtils.h"
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
@@ -70,13 +73,12 @@ bool ExtIn(const std::string& fileName, std::initializer_list<const char*> exts)
   return !ext.empty() && std::any_of(exts.begin(), exts.end(), [&](const char* e) { return ext == e; });
 }
 
-// The hub's own format tests; the predicates of the PNG, JPEG, TIFF and RAW
-// units take their place as those units land.
+// The PNG test stays here until the PNG unit brings its own.
 bool IsPngName(const std::string& f) { return ExtIn(f, {".png"}); }
-bool IsJpegName(const std::string& f) { return ExtIn(f, {".jpg", ".jpeg", ".jpe", ".jfif"}); }
-bool IsTiffName(const std::string& f) { return ExtIn(f, {".tif", ".tiff", ".fax"}); }
+bool IsJpegName(const std::string& f) { return IsJpegFile(f); }
+bool IsTiffName(const std::string& f) { return IsTiffFile(f); }
 bool IsTargaName(const std::string& f) { return IsTgaFile(f); }
-bool IsRawName(const std::string&) { return false; }
+bool IsRawName(const std::string& f) { return IsRawFile(f); }
 
 // ---- Events and messages
 

@@ -4,6 +4,8 @@
 #include <initializer_list>
 
 #include "formats/gif/GIFImage.h"
+#include "formats/jpeg/JpegUtils.h"
+#include "formats/tiff/TiffUtils.h"
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
 #include "platform/Numerics.h"
@@ -113,13 +115,17 @@ double GetImageResolution(const std::string& fileName) {
   try {
     if (IsBmpFile(fileName))
       dpi = GetBmpResolution(fileName);
+    else if (IsJpegFile(fileName))
+      dpi = GetJpegResolution(fileName);
+    else if (IsTiffFile(fileName))
+      dpi = GetTiffResolution(fileName);
     else if (IsPcxFile(fileName))
       dpi = GetPcxResolution(fileName);
     else if (IsPspFile(fileName))
       dpi = GetPspResolution(fileName);
     else if (IsQdiFile(fileName))
       dpi = GetQdiResolution(fileName);
-    // JPEG, TIFF and PNG answer through their readers' resolution probes.
+    // PNG answers through its reader's resolution probe when that unit lands.
   } catch (const std::exception&) {
     dpi = 0;
   }

@@ -177,7 +177,7 @@ TEST(HubSave, EventAndVetoTable) {
       {"no writer", "hub_save.psd", -1, -1, false, -1, {4}, true, false},
       {"no writer, skipped", "hub_skip.psd", -1, -1, true, -1, {4}, false, false},
       {"no extension", "hub_save", -1, -1, false, -1, {4}, true, false},
-      {"writer not built yet", "hub_save.jpg", -1, -1, false, -1, {2, 4}, true, false},
+      {"jpeg", "hub_save.JPG", -1, -1, false, 1, {2, 3}, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
