@@ -31,6 +31,7 @@ class TIconGraphic : public TGraphic {
   // True for a 32-bit colour image whose fourth bytes are not all 0.
   bool HasAlpha() const;
   bool IsCursor = false;
+  int ImageIndex = 0;  // which image of the file was read
   int HotSpotX = 0, HotSpotY = 0;
 
  private:

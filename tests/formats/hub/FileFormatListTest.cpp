@@ -69,3 +69,50 @@ TEST(FileFormatList, UnregisterKeepsCountsInStep) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two classes registered out of order, one with two kinds of extension.
+TFileFormatList SmallList() {
+  TFileFormatList list;
+  list.RegisterExtension("zz", "Zeta", "", ftRaster, false, Cls("Z"));
+  list.RegisterExtension("bb", "", "Bee", ftVector, false, Cls("Z"));
+  list.RegisterExtension("aa", "alpha", "", ftRaster, false, Cls("A"));
+  return list;
+}
+
+TEST(FileFormatList, DialogFilterModes) {
+  const TFileFormatList list = SmallList();
+  struct {
+    TFormatTypes Kinds;
+    TFilterSortType Sort;
+    int Options;
+    const char* Expected;
+  } cases[] = {
+      {0, fstNone, foCompact, "Zeta|*.zz; *.bb|alpha|*.aa"},
+      {0, fstBoth, foCompact, "alpha|*.aa|Zeta|*.bb; *.zz"},
+      {0, fstDescription, foCompact, "alpha|*.aa|Zeta|*.zz; *.bb"},
+      {0, fstExtension, foCompact, "Zeta|*.bb; *.zz|alpha|*.aa"},
+      {0, fstBoth, foCompact | foIncludeExtension, "alpha (*.aa)|*.aa|Zeta (*.bb; *.zz)|*.bb; *.zz"},
+      {0, fstBoth, foCompact | foIncludeAll, "Toutes les images|*.aa; *.bb; *.zz|alpha|*.aa|Zeta|*.bb; *.zz"},
+      {ftRaster, fstBoth, foCompact, "alpha|*.aa|Zeta|*.zz"},
+      {ftVector, fstNone, foCompact | foIncludeAll, "Toutes les images|*.bb|Zeta|*.bb"},
+      // One entry per extension, its own description first.
+      {0, fstNone, 0, "Zeta|*.zz|Bee|*.bb|alpha|*.aa"},
+      {0, fstDescription, foIncludeExtension, "alpha (*.aa)|*.aa|Bee (*.bb)|*.bb|Zeta (*.zz)|*.zz"},
+      {ftAnimation, fstBoth, foCompact | foIncludeAll, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(list.BuildDialogFilter(c.Kinds, c.Sort, c.Options), c.Expected) << c.Expected;
+  EXPECT_EQ(list.BuildDialogFilter(0, fstBoth, foCompact, Cls("A")), "alpha|*.aa");
+}
+
+TEST(FileFormatList, SortedFiltersDropEqualDescriptions) {
+  TFileFormatList list;
+  list.RegisterExtension("jpg", "JPEG", "JPEG", ftRaster, false, Cls("J"));
+  list.RegisterExtension("jpe", "", "jpeg", ftRaster, false, Cls("J"));
+  EXPECT_EQ(list.BuildDialogFilter(0, fstDescription, 0), "JPEG|*.jpg");
+  EXPECT_EQ(list.BuildDialogFilter(0, fstNone, 0), "JPEG|*.jpg|jpeg|*.jpe");
+}
+
+}  // namespace
