@@ -1,8 +1,14 @@
 #include "document/InvalidData.h"
 
 std::string InvalidDataMessage = "Fichier de données invalide !";
-std::function<void(const std::string& Text)> ShowErrorMessageHook;
+namespace {
+TErrorMessageBox* Installed = nullptr;
+}  // namespace
+
+void InstallErrorMessageBox(TErrorMessageBox* Box) { Installed = Box; }
+
+TErrorMessageBox* CurrentErrorMessageBox() { return Installed; }
 
 void ShowInvalidDataFileError() {
-  if (ShowErrorMessageHook) ShowErrorMessageHook(InvalidDataMessage);
+  if (Installed) Installed->ShowErrorMessage(InvalidDataMessage);
 }

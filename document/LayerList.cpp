@@ -5,16 +5,16 @@
 
 #include "document/InvalidData.h"
 #include "document/StoredStrings.h"
+#include "document/TextData.h"
 #include "platform/Exceptions.h"
 #include "raster/composite/LayerGeometry24.h"
 #include "raster/pixels/FilterEvent.h"
 #include "raster/pixels/LayerRecords.h"
 #include "raster/pixels/Paste24.h"
 
-std::function<void(TLayerItem& Item)> TLayerDataHook;
-std::function<void(const TLayerItem& Item, std::string& Name)> TLayerNameHook;
-
 namespace {
+
+TLayerNameHook* InstalledNameHook = nullptr;
 
 // Bounds of the settings blocks on reading: values out of them are clamped.
 constexpr int32_t kMaxShadowBlur = 255;
@@ -86,11 +86,11 @@ bool ReadPresence(TStream& S, bool Allowed, const char* What) {
   return B == 1;
 }
 
-struct TProgressPassesReset {
-  ~TProgressPassesReset() { SetProgressPasses(1); }
-};
-
 }  // namespace
+
+void InstallLayerNameHook(TLayerNameHook* Hook) { InstalledNameHook = Hook; }
+
+TLayerNameHook* CurrentLayerNameHook() { return InstalledNameHook; }
 
 // ---------------------------------------------------------------- TLayerItem
 
@@ -117,7 +117,7 @@ void TLayerItem::Assign(const TLayerItem& Source) {
   if (&Source == this) return;
   AssignProperties(Source);
   if (Kind == lkText) {
-    if (Source.LayerData && TLayerDataHook) TLayerDataHook(*this);
+    if (Source.LayerData && !LayerData) LayerData = std::make_unique<TTextData>();
     if (LayerData) LayerData->Assign(Source.LayerData.get());
   }
   Image.Assign(Source.Image);
@@ -224,9 +224,7 @@ void TLayerItem::LoadFromStream(TStream& S) {
   AdjustParams = NewAdjust;
   ShadowParams = NewShadow;
   if (HasData) {
-    if (TLayerDataHook) TLayerDataHook(*this);
-    // Without data to read into, the rest of the stream could not be found.
-    if (!LayerData) BadRecord("layer data without a reader");
+    if (!LayerData) LayerData = std::make_unique<TTextData>();
     LayerData->LoadFromStream(S);
   }
 }
@@ -329,7 +327,7 @@ TRect TLayerItem::GetBounds() const {
 
 std::string TLayerItem::GetDisplayName() const {
   std::string Shown = Name;
-  if (TLayerNameHook) TLayerNameHook(*this, Shown);
+  if (InstalledNameHook) InstalledNameHook->RewriteName(*this, Shown);
   return Shown;
 }
 
@@ -400,8 +398,7 @@ void TLayerList::SaveToStream(TStream& S, const TBitmap* Preview) const {
   // The reader expects a preview item only with two layers or more.
   const bool WithPreview = Preview && Count >= 2;
   WriteI32LE(S, Count);
-  TProgressPassesReset Reset;
-  SetProgressPasses(WithPreview ? 2 * (Count + 1) : 2 * Count);
+  TProgressPasses Passes(WithPreview ? 2 * (Count + 1) : 2 * Count);
   if (WithPreview) {
     TLayerItem PreviewItem;
     PreviewItem.Name = "Preview";
@@ -428,8 +425,7 @@ void TLayerList::LoadFromStream(TStream& S, bool HasPreview) {
   const bool WithPreview = HasPreview && Count >= 2;
   if (Count < 0 || Count + int64_t(WithPreview) > S.Remaining() / kMinItemRecordBytes)
     throw EReadError(InvalidDataMessage);
-  TProgressPassesReset Reset;
-  SetProgressPasses(2 * Count + (WithPreview ? 2 : 0));
+  TProgressPasses Passes(2 * Count + (WithPreview ? 2 : 0));
   try {
     if (WithPreview) {
       TLayerItem PreviewItem;

@@ -1,14 +1,14 @@
 #pragma once
 // The layers of a document: one layer item, the owning ordered list (index 0
-// is the background), the per-layer extra data, the two hooks the main window
+// is the background), the per-layer extra data, the name hook the main window
 // installs, and the stream record of one item.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/Bitmap.h"
+#include "platform/ScopedInstall.h"
 #include "platform/Streams.h"
 #include "platform/Types.h"
 #include "raster/composite/LayerParams.h"
@@ -29,10 +29,15 @@ class TLayerData {
   virtual void Render(TLayerItem& Item) = 0;
 };
 
-// Gives a text item its layer data (a new TTextData when it has none).
-extern std::function<void(TLayerItem& Item)> TLayerDataHook;
-// Rewrites the name a layer shows.
-extern std::function<void(const TLayerItem& Item, std::string& Name)> TLayerNameHook;
+// Rewrites the name a layer shows; the main window installs it.
+class TLayerNameHook {
+ public:
+  virtual ~TLayerNameHook() = default;
+  virtual void RewriteName(const TLayerItem& Item, std::string& Name) = 0;
+};
+void InstallLayerNameHook(TLayerNameHook* Hook);
+TLayerNameHook* CurrentLayerNameHook();
+using TScopedLayerNameHook = TScopedInstall<TLayerNameHook, InstallLayerNameHook, CurrentLayerNameHook>;
 
 // Bounds a stored record must keep.
 constexpr int MaxBlendMode = 11;
@@ -65,7 +70,8 @@ class TLayerItem {
 
   // Everything but the pictures, the layer data and the transformation.
   void AssignProperties(const TLayerItem& Source);
-  // Properties, layer data (through the hook) and pictures; not the transformation.
+  // Properties, layer data (a text item gets a TTextData when it has none) and
+  // pictures; not the transformation.
   void Assign(const TLayerItem& Source);
   void SaveToStream(TStream& Stream) const;
   // One record; a record out of its limits raises EReadError.

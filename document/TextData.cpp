@@ -5,9 +5,9 @@
 #include "document/StoredStrings.h"
 #include "platform/Exceptions.h"
 
-std::function<void(TLayerItem& Layer)> UpdateTextLayerHook;
-
 namespace {
+
+TTextLayerUpdater* InstalledUpdater = nullptr;
 
 template <class T>
 T Clamped(T V, int Lo, int Hi) {
@@ -91,6 +91,10 @@ void TTextData::LoadFromStream(TStream& S) {
   *this = std::move(D);
 }
 
+void InstallTextLayerUpdater(TTextLayerUpdater* Updater) { InstalledUpdater = Updater; }
+
+TTextLayerUpdater* CurrentTextLayerUpdater() { return InstalledUpdater; }
+
 void TTextData::Render(TLayerItem& Item) {
-  if (Item.Image.Empty() && UpdateTextLayerHook) UpdateTextLayerHook(Item);
+  if (Item.Image.Empty() && InstalledUpdater) InstalledUpdater->UpdateTextLayer(Item);
 }

@@ -2,7 +2,6 @@
 // The text and settings of a text layer; the layer's picture and mask are only
 // a rendering of it.
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,4 +49,11 @@ class TTextData : public TLayerData {
 
 // The layer helpers' rebuild of a text layer's picture and mask from its text
 // data; installed by them, nothing is drawn until then.
-extern std::function<void(TLayerItem& Layer)> UpdateTextLayerHook;
+class TTextLayerUpdater {
+ public:
+  virtual ~TTextLayerUpdater() = default;
+  virtual void UpdateTextLayer(TLayerItem& Layer) = 0;
+};
+void InstallTextLayerUpdater(TTextLayerUpdater* Updater);
+TTextLayerUpdater* CurrentTextLayerUpdater();
+using TScopedTextLayerUpdater = TScopedInstall<TTextLayerUpdater, InstallTextLayerUpdater, CurrentTextLayerUpdater>;

@@ -3,15 +3,11 @@
 #include <cstdint>
 
 #include "document/LayerList.h"
-#include "document/TextData.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  TLayerDataHook = [](TLayerItem& item) {
-    if (!item.LayerData) item.LayerData = std::make_unique<TTextData>();
-  };
   TBytesReadStream s(data + 1, size - 1);
   try {
     if (data[0] & 1) {

@@ -141,7 +141,7 @@ TBitmap& TBitmap::operator=(TBitmap&& other) noexcept {
   return *this;
 }
 
-TBitmap::~TBitmap() { DestroyCanvas(FCanvas); }
+TBitmap::~TBitmap() = default;
 
 int TBitmap::BitsPerPixel(TPixelFormat format) {
   switch (format) {
@@ -399,7 +399,7 @@ void TBitmap::FillColor(TColor color) {
 }
 
 TCanvas& TBitmap::Canvas() {
-  if (!FCanvas) FCanvas = CreateCanvas(*this);
+  if (!FCanvas) FCanvas = std::make_unique<TCanvas>(*this);
   return *FCanvas;
 }
 

@@ -6,8 +6,6 @@
 #include "platform/Numerics.h"
 #include "platform/TextRenderer.h"
 
-TCanvas* CreateCanvas(TBitmap& bitmap) { return new TCanvas(bitmap); }
-void DestroyCanvas(TCanvas* canvas) { delete canvas; }
 
 int TFont::Size() const { return -MulDiv(FHeight, 72, PixelsPerInch); }
 void TFont::SetSize(int points) { FHeight = -MulDiv(points, PixelsPerInch, 72); }

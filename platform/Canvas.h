@@ -111,5 +111,3 @@ class TCanvas {
 };
 
 // Used by TBitmap, which owns its canvas but sees only a forward declaration.
-TCanvas* CreateCanvas(TBitmap& bitmap);
-void DestroyCanvas(TCanvas* canvas);

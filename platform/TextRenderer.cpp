@@ -1,11 +1,9 @@
 #include "platform/TextRenderer.h"
 
 namespace {
-std::unique_ptr<TTextRenderer>& Slot() {
-  static std::unique_ptr<TTextRenderer> renderer;
-  return renderer;
-}
+TTextRenderer* Installed = nullptr;
 }  // namespace
 
-void InstallTextRenderer(std::unique_ptr<TTextRenderer> renderer) { Slot() = std::move(renderer); }
-TTextRenderer* CurrentTextRenderer() { return Slot().get(); }
+void InstallTextRenderer(TTextRenderer* Renderer) { Installed = Renderer; }
+
+TTextRenderer* CurrentTextRenderer() { return Installed; }

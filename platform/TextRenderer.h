@@ -1,10 +1,10 @@
 #pragma once
 // Text on a bitmap is drawn by a renderer the windowing layer installs, so
 // pixel code needs no toolkit header. Without one, text draws nothing.
-#include <memory>
 #include <string_view>
 
 #include "platform/CanvasTools.h"
+#include "platform/ScopedInstall.h"
 
 class TTextRenderer {
  public:
@@ -19,6 +19,7 @@ class TTextRenderer {
                         const TFont& font, int charExtra, TColor background) = 0;
 };
 
-// Replaces the renderer (nullptr removes it).
-void InstallTextRenderer(std::unique_ptr<TTextRenderer> renderer);
+// Replaces the renderer (not owned; nullptr removes it).
+void InstallTextRenderer(TTextRenderer* Renderer);
 TTextRenderer* CurrentTextRenderer();
+using TScopedTextRenderer = TScopedInstall<TTextRenderer, InstallTextRenderer, CurrentTextRenderer>;

@@ -8,11 +8,18 @@
 
 #include "platform/DynLib.h"
 #include "platform/Text.h"
-#include "shell/LangEntries.h"
-#include "shell/LibLang.h"
+#include "widgets/LangEntries.h"
+#include "widgets/LibLang.h"
 
 bool LanguageLoaded = false;
-TLanguageLoaderHooks LanguageLoaderHooks;
+
+namespace {
+TLanguageLoaderEvents* InstalledEvents = nullptr;
+}  // namespace
+
+void InstallLanguageLoaderEvents(TLanguageLoaderEvents* Events) { InstalledEvents = Events; }
+
+TLanguageLoaderEvents* CurrentLanguageLoaderEvents() { return InstalledEvents; }
 
 namespace {
 // Every entry writes at most this many bytes plus the terminating zero.
@@ -172,7 +179,7 @@ bool LoadTranslationDll(const std::string& path) {
   RewriteSharedWords();
   ApplyFallbacks();
   FileKindPath = "Quadrivelle " + UiTextTable.GetTrMnuPath;
-  if (LanguageLoaderHooks.LanguageApplied) LanguageLoaderHooks.LanguageApplied();
+  if (InstalledEvents) InstalledEvents->LanguageApplied();
   return true;
 }
 
@@ -181,7 +188,7 @@ bool LoadTranslation(const std::string& folder) {
   if (folder.empty() || folder[0] != '/') return false;
   for (const TFileEntry& entry : ListFolder(folder, "*.tqx")) {
     if (!SameText(ExtractFileExt(entry.Name), ".tqx")) continue;
-    if (LanguageLoaderHooks.ShowStartupStatus) LanguageLoaderHooks.ShowStartupStatus(entry.Name);
+    if (InstalledEvents) InstalledEvents->ShowStartupStatus(entry.Name);
     if (LoadTranslationDll(IncludeTrailingPathDelimiter(folder) + entry.Name)) return true;
   }
   return false;

@@ -1,25 +1,31 @@
 #pragma once
 // Language libraries: shared objects "*.tqx" in the program folder that
 // answer one text per entry of the UI text table (LangEntries.h).
-#include <functional>
 #include <string>
 
 #include "platform/Files.h"
+#include "platform/ScopedInstall.h"
 
 // True once a library was applied; the main window stores the answer of
 // LoadTranslation here, and consumers of texts without a built-in value apply
 // them only while it is true.
 extern bool LanguageLoaded;
 
-struct TLanguageLoaderHooks {
+// What the main window does while libraries are tried; none until it installs it.
+class TLanguageLoaderEvents {
+ public:
+  virtual ~TLanguageLoaderEvents() = default;
   // Shows the name of each library before it is tried (the splash, while shown).
-  std::function<void(const std::string& fileName)> ShowStartupStatus;
+  virtual void ShowStartupStatus(const std::string& FileName) = 0;
   // After a library was applied: the layered-file reader takes its read error
   // text from GetShpMsgStreamError and the native file kinds are registered
   // again under their new names.
-  std::function<void()> LanguageApplied;
+  virtual void LanguageApplied() = 0;
 };
-extern TLanguageLoaderHooks LanguageLoaderHooks;
+void InstallLanguageLoaderEvents(TLanguageLoaderEvents* Events);
+TLanguageLoaderEvents* CurrentLanguageLoaderEvents();
+using TScopedLanguageLoaderEvents =
+    TScopedInstall<TLanguageLoaderEvents, InstallLanguageLoaderEvents, CurrentLanguageLoaderEvents>;
 
 // Applies the first library of the folder, in case-blind name order, that
 // loads and answers a compatible version. Only an absolute folder is searched.

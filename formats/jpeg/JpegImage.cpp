@@ -245,11 +245,8 @@ void TJPEGImage::Decode() {
   FBitmap = TBitmap();
   std::string error;
   {
-    std::optional<TProgressRunEnd> runEnd;
-    if (ReportProgress) {
-      runEnd.emplace();
-      FilterProgress(fpsBegin, 100);
-    }
+    std::optional<TProgressRun> run;
+    if (ReportProgress) run.emplace(100);
     error = DecodeInto(FData.data(), FData.size(), int(Scale), Grayscale, Smoothing, ReportProgress, picture);
   }
   if (!error.empty()) throw EJPEG(error);
@@ -273,11 +270,8 @@ std::vector<uint8_t> TJPEGImage::Encode() const {
   std::vector<uint8_t> out;
   std::string error;
   {
-    std::optional<TProgressRunEnd> runEnd;
-    if (ReportProgress) {
-      runEnd.emplace();
-      FilterProgress(fpsBegin, 100);
-    }
+    std::optional<TProgressRun> run;
+    if (ReportProgress) run.emplace(100);
     error = EncodeInto(direct ? FBitmap : converted, CompressionQuality, ProgressiveEncoding, Grayscale,
                        ReportProgress, out);
   }

@@ -99,4 +99,7 @@ QFont QtFontFor(const TFont& font) {
   return f;
 }
 
-void InstallQtTextRenderer() { InstallTextRenderer(std::make_unique<TQtTextRenderer>()); }
+void InstallQtTextRenderer() {
+  static TQtTextRenderer renderer;
+  InstallTextRenderer(&renderer);
+}

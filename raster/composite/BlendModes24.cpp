@@ -5,8 +5,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "raster/composite/BlendMix24.h"
-#include "raster/pixels/PixelMix24.h"
+#include "raster/internal/BlendMix24.h"
+#include "raster/internal/PixelMix24.h"
 #include "raster/pixels/RectUtils.h"
 #include "raster/resample/Sampling24.h"
 #include "raster/resample/Transformations.h"

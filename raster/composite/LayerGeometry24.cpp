@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "raster/effects/GreyMasks24.h"
 #include "raster/pixels/AlphaSplit.h"
 #include "raster/pixels/BitmapUtils.h"
 #include "raster/pixels/BmpData24.h"
@@ -10,15 +9,12 @@
 #include "raster/pixels/Paste24.h"
 #include "raster/pixels/RectUtils.h"
 #include "raster/pixels/ScanMan.h"
+#include "raster/resample/Resize24.h"
 #include "raster/resample/Rotation24.h"
 
 namespace {
 
 bool Is24(const TBitmap& B) { return B.PixelFormat() == pf24bit && !B.Empty(); }
-
-struct TProgressPassesReset {
-  ~TProgressPassesReset() { SetProgressPasses(1); }
-};
 
 }  // namespace
 
@@ -53,8 +49,7 @@ void TransformBitmapSmoothed(const TBitmap& Source, TBitmap& Dest, TTransformati
 }
 
 void TransformLayerBitmaps(TBitmap& Colour, TBitmap& Mask, TTransformation& Transformation) {
-  TProgressPassesReset Reset;
-  SetProgressPasses(3);
+  TProgressPasses Passes(3);
   Transformation.MoveToOrigin();
   TRect B;
   Transformation.GetTransformedBounds(B);
@@ -121,12 +116,12 @@ void FlipRotateBitmap(TBitmap* Bitmap, TFlipRotateCode Code) {
 void OffsetLayerBitmap(TBitmap& Bitmap, int DX, int DY, bool Wrap) { OffsetBitmapWrap(Bitmap, DX, DY, Wrap); }
 
 void ResizeLayerBitmaps(int Width, int Height, TBitmap& Colour, TBitmap* Mask) {
-  TProgressPassesReset Reset;
+  TProgressPasses Passes;
   if (Mask && !Mask->Empty()) {
     if (IsMaskAllOpaque(*Mask)) {
       NewBitmap24(*Mask, Width, Height, clBlack);
     } else {
-      SetProgressPasses(2);
+      Passes.Split(2);
       ResizeBitmap(Width, Height, 1, *Mask);
     }
   }

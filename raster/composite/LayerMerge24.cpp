@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "raster/composite/BlendMix24.h"
-#include "raster/pixels/PixelMix24.h"
+#include "raster/internal/BlendMix24.h"
+#include "raster/internal/PixelMix24.h"
 #include "raster/pixels/RectUtils.h"
 
 using namespace blendmix;

@@ -13,21 +13,12 @@
 #include "raster/kernels/MatrixConst.h"
 #include "raster/pixels/FilterEvent.h"
 #include "raster/pixels/Paste24.h"
-#include "raster/pixels/PixelMix24.h"
+#include "raster/internal/PixelMix24.h"
 #include "raster/pixels/RectUtils.h"
 #include "raster/rasterise/Polygon24.h"
 #include "platform/Numerics.h"
 
 namespace {
-
-// Splits the progress bar for the chain and gives it back whole, also on an exception.
-class TProgressPasses {
- public:
-  explicit TProgressPasses(int Count) { SetProgressPasses(Count); }
-  TProgressPasses(const TProgressPasses&) = delete;
-  TProgressPasses& operator=(const TProgressPasses&) = delete;
-  ~TProgressPasses() { SetProgressPasses(1); }
-};
 
 TFilterMatrix EdgeMatrix(int Level) {
   TFilterMatrix m = MatrixFromKernel5x5(KernelEdges5x5);
@@ -71,7 +62,8 @@ void DrawRandomStrokes(TBitmap& Bitmap, int Length, int Chance, int Jitter, int 
   if (!pixmix::Is24(Bitmap)) return;
   ClipRectToGraphic(Rect, Bitmap);
   if (Rect.IsEmpty()) return;
-  if (!FilterProgress(fpsBegin, Rect.Height())) return;
+  TProgressRun run(Rect.Height());
+  if (!run.Go()) return;
   for (int y = Rect.Top; y < Rect.Bottom; ++y) {
     // Strokes change later rows, so each row is read when its turn comes.
     const uint8_t* row = pixmix::Row(Bitmap, y);
@@ -82,9 +74,8 @@ void DrawRandomStrokes(TBitmap& Bitmap, int Length, int Chance, int Jitter, int 
       const int len = Length - Draw(Length / 2);
       Stroke(Bitmap, x, y, len, Jitter, Horizontal ? 2 : 0, Colour, Rect);
     }
-    if (!FilterProgress(fpsStep, y - Rect.Top)) break;
+    if (!run.Step(y - Rect.Top)) break;
   }
-  FilterProgress(fpsEnd, 0);
 }
 
 void DrawToneStrokes(const TBitmap& Source, TBitmap& Target, int Length, int Jitter, int GreyStep, int Density,
@@ -95,7 +86,8 @@ void DrawToneStrokes(const TBitmap& Source, TBitmap& Target, int Length, int Jit
   // A step below 1 would divide by zero.
   GreyStep = std::max(GreyStep, 1);
   const int d = 10 - std::clamp(Density, 0, 9);
-  if (!FilterProgress(fpsBegin, Rect.Height())) return;
+  TProgressRun run(Rect.Height());
+  if (!run.Go()) return;
   for (int y = Rect.Top; y < Rect.Bottom; ++y) {
     const uint8_t* row = pixmix::Row(Source, y);
     for (int x = Rect.Left; x < Rect.Right; ++x) {
@@ -113,9 +105,8 @@ void DrawToneStrokes(const TBitmap& Source, TBitmap& Target, int Length, int Jit
       const int len = Length - Draw(Length / 2);
       Stroke(Target, x, y, len, Jitter, Direction, colour, Rect);
     }
-    if (!FilterProgress(fpsStep, y - Rect.Top)) break;
+    if (!run.Step(y - Rect.Top)) break;
   }
-  FilterProgress(fpsEnd, 0);
 }
 
 void BuildEdgeMask(const TBitmap& Source, TBitmap& Dest, int Level, bool Threshold, TRect Rect) {

@@ -18,9 +18,10 @@
 #include "raster/pixels/BmpData24.h"
 #include "raster/pixels/ColorUtils.h"
 #include "raster/pixels/Paste24.h"
-#include "raster/pixels/PixelMix24.h"
+#include "raster/internal/PixelMix24.h"
 #include "raster/pixels/RectUtils.h"
 #include "raster/rasterise/Polygon24.h"
+#include "raster/resample/Resize24.h"
 
 int RainbowHue = 0;
 

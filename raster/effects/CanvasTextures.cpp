@@ -157,7 +157,8 @@ void DrawCrossStitch(TBitmap& Source, TBitmap& Target, TColor Background, int Ce
                      bool Slash, TRect Rect) {
   if (!Prepare(Rect, Target)) return;
   if (Cell < 3 || Cell > 50 || PenWidth < 1 || PenWidth > 5) return;
-  if (!FilterProgress(fpsBegin, Rect.Height()) || !PrepareTarget(Source, Target)) return;
+  TProgressRun run(Rect.Height());
+  if (!run.Go() || !PrepareTarget(Source, Target)) return;
   TCanvas& c = Target.Canvas();
   TCanvasState keep(c);
   SolidBrush(c, Background);
@@ -176,16 +177,16 @@ void DrawCrossStitch(TBitmap& Source, TBitmap& Target, TColor Background, int Ce
         c.LineTo(x + d, y + Cell - d);
       }
     }
-    if (!FilterProgress(fpsStep, y - Rect.Top)) break;
+    if (!run.Step(y - Rect.Top)) break;
   }
-  FilterProgress(fpsEnd, 0);
 }
 
 void DrawTriangleCells(TBitmap& Source, TBitmap& Target, TColor Background, int Cell, bool LowerLeft,
                        bool LowerRight, TRect Rect) {
   if (!Prepare(Rect, Target)) return;
   if (Cell < 3 || Cell > 50) return;
-  if (!FilterProgress(fpsBegin, Rect.Height()) || !PrepareTarget(Source, Target)) return;
+  TProgressRun run(Rect.Height());
+  if (!run.Go() || !PrepareTarget(Source, Target)) return;
   TCanvas& c = Target.Canvas();
   TCanvasState keep(c);
   SolidBrush(c, Background);
@@ -206,16 +207,16 @@ void DrawTriangleCells(TBitmap& Source, TBitmap& Target, TColor Background, int 
         c.Polygon(t);
       }
     }
-    if (!FilterProgress(fpsStep, y - Rect.Top)) break;
+    if (!run.Step(y - Rect.Top)) break;
   }
-  FilterProgress(fpsEnd, 0);
 }
 
 void DrawPointillismTo(TBitmap& Source, TBitmap& Target, int DotSize, int Step, TColor Background, TRect Rect) {
   if (!Prepare(Rect, Target)) return;
   // A step below 1 would never move on.
   if (DotSize < 3 || DotSize > 50 || Step < 1) return;
-  if (!FilterProgress(fpsBegin, Rect.Height()) || !PrepareTarget(Source, Target)) return;
+  TProgressRun run(Rect.Height());
+  if (!run.Go() || !PrepareTarget(Source, Target)) return;
   TCanvas& c = Target.Canvas();
   TCanvasState keep(c);
   if (Background != clNone) {
@@ -234,9 +235,8 @@ void DrawPointillismTo(TBitmap& Source, TBitmap& Target, int DotSize, int Step, 
       const int r2 = Random(DotSize);
       c.Ellipse(x - r1, y - r2, x - r1 + DotSize, y - r2 + DotSize);
     }
-    if (!FilterProgress(fpsStep, y - Rect.Top)) break;
+    if (!run.Step(y - Rect.Top)) break;
   }
-  FilterProgress(fpsEnd, 0);
 }
 
 void DrawPointillism(TBitmap& Bitmap, int DotSize, int Step, TColor Background, TRect Rect) {

@@ -4,12 +4,13 @@
 #include <climits>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "platform/Numerics.h"
 #include "raster/pixels/FilterEvent.h"
 #include "raster/pixels/Geometry.h"
 #include "raster/pixels/Paste24.h"
-#include "raster/pixels/PixelMix24.h"
+#include "raster/internal/PixelMix24.h"
 #include "raster/pixels/RectUtils.h"
 #include "raster/pixels/ScanMan.h"
 
@@ -36,18 +37,10 @@ TBitmap& Readable(const TBitmap& Source) { return const_cast<TBitmap&>(Source); 
 template <class Map>
 void Remap(TScanLinesManagerEx& s, double OffX, double OffY, TBitmap& Target, const TRect& R, bool FollowTarget,
            TPixel24 Bg, bool Progress, Map&& map) {
-  struct TEnd {
-    bool On;
-    ~TEnd() {
-      if (On) FilterProgress(2, 0);
-    }
-  } end{false};
-  if (Progress) {
-    if (!FilterProgress(0, R.Height())) return;
-    end.On = true;
-  }
+  std::optional<TProgressRun> run;
+  if (Progress && !run.emplace(R.Height()).Go()) return;
   for (int y = R.Top; y < R.Bottom; ++y) {
-    if (Progress && !FilterProgress(1, y - R.Top)) break;
+    if (run && !run->Step(y - R.Top)) break;
     uint8_t* row = pixmix::Row(Target, y);
     for (int x = R.Left; x < R.Right; ++x) {
       double sx = 0, sy = 0;

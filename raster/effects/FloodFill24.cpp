@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "raster/pixels/BmpData24.h"
-#include "raster/pixels/PixelMix24.h"
+#include "raster/internal/PixelMix24.h"
 #include "raster/pixels/RectUtils.h"
 
 namespace {

@@ -12,18 +12,10 @@
 #include "raster/pixels/FilterEvent.h"
 #include "raster/pixels/Geometry.h"
 #include "raster/pixels/Paste24.h"
-#include "raster/pixels/PixelMix24.h"
+#include "raster/internal/PixelMix24.h"
 #include "raster/pixels/RectUtils.h"
 
 namespace {
-
-struct TProgressRun {
-  bool Go;
-  explicit TProgressRun(int Total) : Go(FilterProgress(0, Total)) {}
-  ~TProgressRun() {
-    if (Go) FilterProgress(2, 0);
-  }
-};
 
 struct TRGB {
   int R, G, B;
@@ -40,10 +32,6 @@ TColor OpacityGrey(int Opacity) {
   const int g = 255 - Opacity * 255 / 100;
   return RGB(g, g, g);
 }
-
-struct TPassesReset {
-  ~TPassesReset() { SetProgressPasses(1); }
-};
 
 }  // namespace
 
@@ -62,9 +50,9 @@ void FillLinearGradient(TBitmap& Picture, TColor Colour1, int Opacity1, TColor C
   const TRGB s = Channels(Colour1), e = Channels(Colour2);
   const int n = vertical ? Rect.Height() : Rect.Width();
   TProgressRun run(n);
-  if (!run.Go) return;
+  if (!run.Go()) return;
   for (int o = 0; o < n; ++o) {
-    if (!FilterProgress(1, o)) break;
+    if (!run.Step(o)) break;
     const TColor c = RGB(s.R + o * (e.R - s.R) / n, s.G + o * (e.G - s.G) / n, s.B + o * (e.B - s.B) / n);
     const int a = Opacity1 + o * (Opacity2 - Opacity1) / n;
     const TRect line = vertical ? TRect(Rect.Left, Rect.Top + o, Rect.Right, Rect.Top + o + 1)
@@ -82,7 +70,7 @@ void FillDiagonalGradient(TBitmap& Picture, TColor Colour1, TColor Colour2, TGra
   const int d = int(Half ? Ceil(D / 2) : Ceil(D));
   const double stepX = (Half ? w : 2.0 * w) / d, stepY = (Half ? h : 2.0 * h) / d;
   TProgressRun run(d);
-  if (!run.Go) return;
+  if (!run.Go()) return;
   const TRGB s = Channels(Colour1), e = Channels(Colour2);
   const double dR = double(e.R - s.R) / d, dG = double(e.G - s.G) / d, dB = double(e.B - s.B) / d;
 
@@ -100,7 +88,7 @@ void FillDiagonalGradient(TBitmap& Picture, TColor Colour1, TColor Colour2, TGra
   canvas.SetPixel(first.X, first.Y, ColorToRGB(Colour1));
   const int lastStep = Half ? d - 1 : d - 2;
   for (int o = 1; o <= lastStep; ++o) {
-    if (!FilterProgress(1, o)) break;
+    if (!run.Step(o)) break;
     canvas.Pen.Color = RGB(int(Round(s.R + o * dR)), int(Round(s.G + o * dG)), int(Round(s.B + o * dB)));
     const int X = int(Round(o * stepX)), Y = int(Round(o * stepY));
     switch (Kind) {
@@ -129,8 +117,7 @@ void FillDiagonalGradientOpacity(TBitmap& Picture, TColor Colour1, int Opacity1,
     FillDiagonalGradient(Picture, Colour1, Colour2, Kind, false, Rect);
     return;
   }
-  SetProgressPasses(2);
-  TPassesReset reset;
+  TProgressPasses passes(2);
   TBitmap ramp, colour;
   NewBitmap24(ramp, Picture.Width(), Picture.Height(), clWhite);
   NewBitmap24(colour, Picture.Width(), Picture.Height(), clWhite);
@@ -166,8 +153,7 @@ void FillLayerGradient(TBitmap& Picture, TBitmap* Mask, TColor Colour1, int Opac
     TintToColor24(*Mask, clBlack, 100, Rect);
     return;
   }
-  SetProgressPasses(2);
-  TPassesReset reset;
+  TProgressPasses passes(2);
   TBitmap ramp, colour;
   NewBitmap24(ramp, Picture.Width(), Picture.Height(), clWhite);
   NewBitmap24(colour, Picture.Width(), Picture.Height(), clWhite);
@@ -186,11 +172,11 @@ void FillRadialGradient(TBitmap& Picture, TColor Colour, int X, int Y, int Radiu
   TRect box;
   if (!IntersectRect(box, Rect, disc)) return;
   TProgressRun run(box.Height());
-  if (!run.Go) return;
+  if (!run.Go()) return;
   const int64_t core = int64_t(Hardness) * r / 100;
   const TPixel24 c = ColorToPixel24(Colour);
   for (int y = box.Top; y < box.Bottom; ++y) {
-    if (!FilterProgress(1, y - box.Top)) break;
+    if (!run.Step(y - box.Top)) break;
     uint8_t* row = pixmix::Row(Picture, y);
     for (int x = box.Left; x < box.Right; ++x) {
       const int64_t e = IntDistance(x, y, X, Y);

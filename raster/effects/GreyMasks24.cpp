@@ -9,7 +9,7 @@
 
 #include "platform/Numerics.h"
 #include "raster/pixels/FilterEvent.h"
-#include "raster/pixels/PixelMix24.h"
+#include "raster/internal/PixelMix24.h"
 #include "raster/pixels/RectUtils.h"
 
 namespace {
@@ -288,16 +288,6 @@ void SmoothMask24(TBitmap& Mask, TRect Rect) {
   }
 }
 
-bool IsMaskFilledWith(const TBitmap& Mask, uint8_t Value, TRect Rect) {
-  if (!Is24(Mask) || !ClipTo(Rect, Mask)) return true;
-  for (int y = Rect.Top; y < Rect.Bottom; ++y) {
-    const uint8_t* p = Row(Mask, y) + 3 * Rect.Left;
-    for (int i = 0; i < Rect.Width(); ++i)
-      if (p[3 * i] != Value) return false;
-  }
-  return true;
-}
-
 void GrowShrinkMask(TBitmap& Mask, int Amount, TRect Rect) {
   if (Amount == 0 || !Is24(Mask) || !ClipTo(Rect, Mask)) return;
   const bool Grow = Amount > 0;
@@ -371,7 +361,8 @@ void MaxMaskTiled24(const TBitmap& Source, TBitmap& Dest, int X, int Y, TRect Re
 void AntialiasMask(TBitmap& Mask, TRect Rect, int MaxRun) {
   if (!Is24(Mask) || !ClipTo(Rect, Mask)) return;
   const int L = Rect.Left, T = Rect.Top, R = Rect.Right, B = Rect.Bottom;
-  if (!FilterProgress(fpsBegin, (B - T) + (R - L))) return;
+  TProgressRun run((B - T) + (R - L));
+  if (!run.Go()) return;
   const int n = MaxRun < 0 ? 99999 : MaxRun;
   std::vector<uint8_t*> rows(size_t(B - T));
   for (int y = T; y < B; ++y) rows[size_t(y - T)] = Row(Mask, y);
@@ -390,7 +381,7 @@ void AntialiasMask(TBitmap& Mask, TRect Rect, int MaxRun) {
       for (int k = 1; k <= j; ++k) lower(px(x + Dir * k, y), k, j);
   };
   for (int y = T; y < B; ++y) {
-    if (!FilterProgress(fpsStep, y - T)) break;
+    if (!run.Step(y - T)) break;
     for (int x = L + 1; x <= R - 2; ++x) {
       if (px(x, y)[0] != 0) continue;
       for (int Dir : {-1, 1}) {
@@ -408,7 +399,7 @@ void AntialiasMask(TBitmap& Mask, TRect Rect, int MaxRun) {
       for (int k = 1; k <= j; ++k) lower(px(x, y + Dir * k), k, j);
   };
   for (int x = L; x < R; ++x) {
-    if (!FilterProgress(fpsStep, (B - T) + x - L)) break;
+    if (!run.Step((B - T) + x - L)) break;
     for (int y = T + 1; y <= B - 2; ++y) {
       if (px(x, y)[0] != 0) continue;
       for (int Dir : {-1, 1}) {
@@ -418,7 +409,6 @@ void AntialiasMask(TBitmap& Mask, TRect Rect, int MaxRun) {
       }
     }
   }
-  FilterProgress(fpsEnd, 0);
 }
 
 namespace {

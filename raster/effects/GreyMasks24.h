@@ -21,8 +21,6 @@ void ExcludeColorFromMask(const TBitmap& Source, TBitmap& Mask, TColor Colour, i
 // Softens the region's edge toward the outside: the 3 x 3 sum where outside
 // neighbours (255, or beyond the rectangle) weigh 377, div 9, at most 255.
 void SmoothMask24(TBitmap& Mask, TRect Rect);
-// True for an empty rectangle.
-bool IsMaskFilledWith(const TBitmap& Mask, uint8_t Value, TRect Rect);
 // Amount > 0 grows the region, < 0 shrinks it, by squares of radius |Amount|
 // around its boundary (by the four neighbours for 1 and -1). Only pixels of
 // the rectangle change.

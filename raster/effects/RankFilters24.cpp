@@ -6,21 +6,13 @@
 #include <vector>
 
 #include "raster/pixels/FilterEvent.h"
-#include "raster/pixels/PixelMix24.h"
+#include "raster/internal/PixelMix24.h"
 #include "raster/pixels/RectUtils.h"
 
 namespace {
 
 // Keeps the padded rows from holding gigabytes; the dialogs stay far below.
 constexpr int MaxMedianRadius = 2000;
-
-struct TProgressRun {
-  bool Go;
-  explicit TProgressRun(int Total) : Go(FilterProgress(0, Total)) {}
-  ~TProgressRun() {
-    if (Go) FilterProgress(2, 0);
-  }
-};
 
 // Copies of the rows the windows reach, taken before the row is overwritten,
 // padded by R columns on each side with the edge pixels: padded column 0 is
@@ -90,7 +82,7 @@ template <bool Maximum>
 void ExtremeFilter(TBitmap& Bitmap, int Radius, TRect Rect) {
   if (!BeginPass(Bitmap, Radius, Rect)) return;
   TProgressRun run(Rect.Height());
-  if (!run.Go) return;
+  if (!run.Go()) return;
   Bitmap.SetPixelFormat(pf24bit);
   // Beyond the rectangle's size a larger window only repeats edge pixels.
   const int r = std::min(Radius, std::max(Rect.Width(), Rect.Height()));
@@ -121,7 +113,7 @@ void ExtremeFilter(TBitmap& Bitmap, int Radius, TRect Rect) {
     }
   };
   for (int y = Rect.Top; y < Rect.Bottom; ++y) {
-    if (!FilterProgress(1, y - Rect.Top)) break;
+    if (!run.Step(y - Rect.Top)) break;
     ring.LoadThrough(y + r, horizontal);
     const int y0 = std::max(Rect.Top, y - r), y1 = std::min(Rect.Bottom - 1, y + r);
     uint8_t* out = pixmix::Row(Bitmap, y) + 3 * size_t(Rect.Left);
@@ -211,14 +203,14 @@ void MedianRow(const TRowRing& ring, int y, TRunningMedian& h, const uint8_t** l
 template <class PerPixel>
 void MedianPass(TBitmap& Bitmap, int Radius, TRect Rect, PerPixel&& perPixel) {
   TProgressRun run(Rect.Height());
-  if (!run.Go) return;
+  if (!run.Go()) return;
   Bitmap.SetPixelFormat(pf24bit);
   const int r = std::min(Radius, MaxMedianRadius);
   TRowRing ring(Bitmap, Rect, r, true);
   TRunningMedian h;
   std::vector<const uint8_t*> levels(size_t(2 * r + 1)), pixels(size_t(2 * r + 1));
   for (int y = Rect.Top; y < Rect.Bottom; ++y) {
-    if (!FilterProgress(1, y - Rect.Top)) break;
+    if (!run.Step(y - Rect.Top)) break;
     ring.LoadThrough(y + r, [](int) {});
     uint8_t* out = pixmix::Row(Bitmap, y) + 3 * size_t(Rect.Left);
     MedianRow(ring, y, h, levels.data(), pixels.data(),
@@ -251,7 +243,7 @@ void DenoiseMedian24(TBitmap& Bitmap, int Radius, int Strength, int Threshold, T
 void DenoiseMedianRGB24(TBitmap& Bitmap, int Radius, int Strength, int Threshold, TRect Rect) {
   if (Strength <= 0 || !BeginPass(Bitmap, Radius, Rect)) return;
   TProgressRun run(Rect.Height());
-  if (!run.Go) return;
+  if (!run.Go()) return;
   Bitmap.SetPixelFormat(pf24bit);
   const int s = std::min(Strength, 500);
   const int limit = std::min(Threshold, 255);
@@ -260,7 +252,7 @@ void DenoiseMedianRGB24(TBitmap& Bitmap, int Radius, int Strength, int Threshold
   TRunningMedian h[3];
   std::vector<const uint8_t*> pixels{size_t(n), nullptr};
   for (int y = Rect.Top; y < Rect.Bottom; ++y) {
-    if (!FilterProgress(1, y - Rect.Top)) break;
+    if (!run.Step(y - Rect.Top)) break;
     ring.LoadThrough(y + r, [](int) {});
     for (int k = 0; k < n; ++k) pixels[size_t(k)] = ring.Pixels(ring.WindowRow(y, k));
     for (int c = 0; c < 3; ++c) {

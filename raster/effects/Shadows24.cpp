@@ -5,7 +5,7 @@
 
 #include "platform/Numerics.h"
 #include "raster/pixels/ColorUtils.h"
-#include "raster/pixels/PixelMix24.h"
+#include "raster/internal/PixelMix24.h"
 #include "raster/pixels/RectUtils.h"
 
 namespace {

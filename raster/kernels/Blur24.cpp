@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "raster/kernels/SimdClones.h"
+#include "raster/internal/SimdClones.h"
 #include "raster/pixels/FilterEvent.h"
 #include "raster/pixels/Geometry.h"
 #include "raster/pixels/RectUtils.h"
@@ -64,8 +64,8 @@ void BoxBlur24(TBitmap& Picture, int RadiusX, int RadiusY, TRect Rect) {
   if (rx == 0 && ry == 0) return;
   ClipRectToGraphic(Rect, Picture);
   if (Rect.IsEmpty()) return;
-  if (!FilterProgress(fpsBegin, Rect.Height())) return;
-  TProgressRunEnd end;
+  TProgressRun run(Rect.Height());
+  if (!run.Go()) return;
   if (Picture.PixelFormat() != pf24bit) Picture.SetPixelFormat(pf24bit);
 
   TScanLinesManager lines(Picture, Rect);
@@ -87,7 +87,7 @@ void BoxBlur24(TBitmap& Picture, int RadiusX, int RadiusY, TRect Rect) {
   // limited to Top); past the rectangle's height every leaving row is Top itself.
   lines.AllocRowBuffers(lines.Row(top), std::min(ry, h) + 1);
   for (int y = top; y <= bottom; ++y) {
-    FilterProgress(fpsStep, y - top);
+    run.Step(y - top);
     uint8_t* dest = seg(lines.Row(y));
     if (ry == 0) {
       RowWindowSums(dest, w, rx, hin.data());
@@ -128,12 +128,12 @@ void SamplingBlur(const TBitmap& Source, TBitmap& Dest, TRect Rect, Samples&& Ea
   ClipRectToGraphic(Rect, Dest);
   IntersectRect(Rect, Rect, GraphicRect(Source));
   if (Rect.IsEmpty() || Source.PixelFormat() != pf24bit || Dest.PixelFormat() != pf24bit) return;
-  if (!FilterProgress(fpsBegin, Rect.Height())) return;
-  TProgressRunEnd end;
+  TProgressRun run(Rect.Height());
+  if (!run.Go()) return;
   const TBitmap copy = &Source == &Dest ? Source : TBitmap();
   const TBitmap& src = &Source == &Dest ? copy : Source;
   for (int y = Rect.Top; y < Rect.Bottom; ++y) {
-    FilterProgress(fpsStep, y - Rect.Top);
+    run.Step(y - Rect.Top);
     uint8_t* out = Dest.ScanLine(y);
     for (int x = Rect.Left; x < Rect.Right; ++x) {
       int64_t sb = 0, sg = 0, sr = 0, count = 0;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "raster/kernels/SimdClones.h"
+#include "raster/internal/SimdClones.h"
 #include "raster/pixels/FilterEvent.h"
 #include "raster/pixels/RectUtils.h"
 #include "raster/pixels/ScanMan.h"
@@ -189,15 +189,15 @@ void ApplyFilterMatrix(TBitmap& Bitmap, const TFilterMatrix& Matrix, int Strengt
   if (Strength <= 0) return;
   ClipRectToGraphic(Rect, Bitmap);
   if (Rect.IsEmpty()) return;
-  if (!FilterProgress(fpsBegin, Rect.Height())) return;
-  TProgressRunEnd end;
+  TProgressRun run(Rect.Height());
+  if (!run.Go()) return;
   Strength = std::min(Strength, 500);
   Make24Bit(Bitmap);
   Convolve(Bitmap, Matrix, Strength, Threshold, Rect);
 }
 
 void ConvolveRect24(TBitmap& Bitmap, const TFilterMatrix& Matrix, TRect Rect) {
-  TProgressRunEnd end;
+  TProgressRun end(ProgressEndOnly);
   ClipRectToGraphic(Rect, Bitmap);
   if (Rect.IsEmpty()) return;
   Make24Bit(Bitmap);
@@ -205,7 +205,7 @@ void ConvolveRect24(TBitmap& Bitmap, const TFilterMatrix& Matrix, TRect Rect) {
 }
 
 void ConvolveRectMixed24(TBitmap& Bitmap, const TFilterMatrix& Matrix, int Strength, TRect Rect) {
-  TProgressRunEnd end;
+  TProgressRun end(ProgressEndOnly);
   ClipRectToGraphic(Rect, Bitmap);
   if (Rect.IsEmpty() || Strength <= 0) return;
   Make24Bit(Bitmap);

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "raster/kernels/SimdClones.h"
+#include "raster/internal/SimdClones.h"
 #include "raster/pixels/FilterEvent.h"
 #include "raster/pixels/RectUtils.h"
 
@@ -35,22 +35,25 @@ void BuildGaussKernel(TGaussKernel& Kernel, double Radius, double MaxData, doubl
 
 namespace {
 
-// The kernels of the sigmas used most, built once; one shared kernel for the others.
-const TGaussKernel& KernelFor(int Sigma) {
+// The kernels of the sigmas used most are built once; the others on each call.
+TGaussKernel KernelFor(int Sigma) {
   static const TGaussKernel prebuilt[4] = {
       [] { TGaussKernel k; BuildGaussKernel(k, 1, 255, 1); return k; }(),
       [] { TGaussKernel k; BuildGaussKernel(k, 2, 255, 1); return k; }(),
       [] { TGaussKernel k; BuildGaussKernel(k, 3, 255, 1); return k; }(),
       [] { TGaussKernel k; BuildGaussKernel(k, 6, 255, 1); return k; }(),
   };
-  static TGaussKernel shared;
   Sigma = std::abs(Sigma);
   switch (Sigma) {
     case 1: return prebuilt[0];
     case 2: return prebuilt[1];
     case 3: return prebuilt[2];
     case 6: return prebuilt[3];
-    default: BuildGaussKernel(shared, Sigma, 255, 1); return shared;
+    default: {
+      TGaussKernel kernel;
+      BuildGaussKernel(kernel, Sigma, 255, 1);
+      return kernel;
+    }
   }
 }
 
@@ -130,9 +133,9 @@ void Blur(TBitmap& Picture, int Sigma, TRect Rect) {
   ClipRectToGraphic(Rect, Picture);
   if (Rect.IsEmpty() || Picture.PixelFormat() != pf24bit) return;
   const int w = Rect.Width(), h = Rect.Height();
-  if (!FilterProgress(fpsBegin, w + h)) return;
-  TProgressRunEnd end;
-  const TGaussKernel& kernel = KernelFor(Sigma);
+  TProgressRun run(w + h);
+  if (!run.Go()) return;
+  const TGaussKernel kernel = KernelFor(Sigma);
   const int S = kernel.Size;
   double W[101];
   for (int t = 0; t <= S; ++t) W[t] = kernel.Weight(t);
@@ -142,7 +145,7 @@ void Blur(TBitmap& Picture, int Sigma, TRect Rect) {
   {
     std::vector<double> padded(size_t(w + 2 * S) * C), out(size_t(w) * C);
     for (int y = 0; y < h; ++y) {
-      FilterProgress(fpsStep, y);
+      run.Step(y);
       uint8_t* row = Picture.ScanLine(Rect.Top + y) + 3 * Rect.Left;
       double* p = padded.data();
       if constexpr (Mask) {
@@ -170,7 +173,7 @@ void Blur(TBitmap& Picture, int Sigma, TRect Rect) {
     double out[kStrip];
     const int values = w * C;
     for (int v0 = 0; v0 < values; v0 += kStrip) {
-      FilterProgress(fpsStep, h + v0 / C);
+      run.Step(h + v0 / C);
       const int n = std::min(kStrip, values - v0);
       for (int y = -S; y < h + S; ++y) {
         const uint8_t* src = rows[size_t(std::clamp(y, 0, h - 1))];

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "raster/pixels/Paste24.h"
+#include "raster/pixels/RectUtils.h"
 
 namespace {
 
@@ -85,4 +86,16 @@ int SplitColorAndMask(const TBitmap& Picture, TBitmap& Colour, TBitmap& Mask) {
       m[0] = m[1] = m[2] = (!none && c[0] == kb && c[1] == kg && c[2] == kr) ? 255 : 0;
   }
   return TransparencyKeyColor;
+}
+
+bool IsMaskFilledWith(const TBitmap& Mask, uint8_t Value, TRect Rect) {
+  if (Mask.PixelFormat() != pf24bit) return true;
+  ClipRectToGraphic(Rect, Mask);
+  if (Rect.IsEmpty()) return true;
+  for (int y = Rect.Top; y < Rect.Bottom; ++y) {
+    const uint8_t* p = Mask.ScanLine(y) + 3 * Rect.Left;
+    for (int i = 0; i < Rect.Width(); ++i)
+      if (p[3 * i] != Value) return false;
+  }
+  return true;
 }

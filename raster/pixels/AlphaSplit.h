@@ -1,6 +1,8 @@
 #pragma once
 // Colour and mask apart and together: 32-bit pictures carry alpha, the rest of
 // the program a 24-bit colour picture and a 24-bit grey mask (255 - alpha).
+#include <cstdint>
+
 #include "platform/Bitmap.h"
 
 // Transparency kinds answered by SplitColorAndMask.
@@ -19,3 +21,7 @@ void MergeAlpha32(const TBitmap& Colour, const TBitmap& Mask, TBitmap& Target, b
 // the mask is 255 on its key colour and 0 elsewhere, the copy's flag goes off
 // and the kind is 1; otherwise the mask is empty and the kind 0.
 int SplitColorAndMask(const TBitmap& Picture, TBitmap& Colour, TBitmap& Mask);
+
+// Whether every pixel of a 24-bit grey mask inside Rect has the grey Value;
+// true for an empty rectangle and for a mask that is not 24-bit.
+bool IsMaskFilledWith(const TBitmap& Mask, uint8_t Value, TRect Rect);

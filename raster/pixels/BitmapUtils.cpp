@@ -6,15 +6,8 @@
 #include <new>
 #include <vector>
 
-#include "platform/Exceptions.h"
-#include "raster/effects/GreyMasks24.h"
-#include "raster/effects/Shadows24.h"
-#include "raster/kernels/Filtres24.h"
-#include "raster/pixels/AlphaSplit.h"
 #include "raster/pixels/BmpData24.h"
-#include "raster/pixels/Geometry.h"
 #include "raster/pixels/Paste24.h"
-#include "raster/resample/ScaledPaste24.h"
 
 namespace {
 
@@ -93,13 +86,6 @@ const TBitmap& As24(const TBitmap& Picture, TBitmap& Holder) {
   return Holder;
 }
 
-// Source itself, or a 24-bit copy when it is not 24-bit or is the target.
-const TBitmap* Unaliased24(const TBitmap& Source, const TBitmap& Target, TBitmap& Holder) {
-  if (&Source != &Target && Source.PixelFormat() == pf24bit) return &Source;
-  CopyBitmap24(Source, Holder);
-  return &Holder;
-}
-
 void Band(TCanvas& Canvas, int L, int T, int R, int B) { Canvas.FillRect(TRect(L, T, R, B)); }
 
 }  // namespace
@@ -161,7 +147,7 @@ void PlaceOnNewCanvas24(const TBitmap& Source, TBitmap& Target, int NewWidth, in
   PlacedRect = TRect();
   if (NewWidth <= 0 || NewHeight <= 0) return;
   TBitmap holder;
-  const TBitmap* source = Unaliased24(Source, Target, holder);
+  const TBitmap* source = &Unaliased24(Source, Target, holder);
   // The pattern and its mask must outlive the rebuilding of Target.
   TBitmap patternCopy, maskCopy;
   const TBitmap* pattern = Pattern == &Target ? &(patternCopy = *Pattern) : Pattern;
@@ -241,82 +227,6 @@ void OffsetBitmapWrapVertical(TBitmap& Picture, int DY) {
   CopyPixels(copy, 0, h - d, Picture, 0, 0, w, d);
 }
 
-void ResizeBitmapTo(int W, int H, TResizeQuality Quality, TBitmap& Dest, const TBitmap& Source) {
-  if (Source.Empty()) return;
-  if (W <= 0 || H <= 0) {
-    Dest.Clear();
-    return;
-  }
-  TBitmap holder;
-  const TBitmap* src = &Source;
-  if (&Source == &Dest || Source.PixelFormat() != pf24bit) {
-    CopyBitmap24(Source, holder);
-    src = &holder;
-  }
-  const int sw = src->Width(), sh = src->Height();
-  Dest.Clear();
-  Dest.SetPixelFormat(pf24bit);
-  Dest.SetSize(W, H);
-  const TRect from = GraphicRect(*src), to = GraphicRect(Dest);
-  if (Quality == 0 || W == 1 || H == 1 || sw == 1 || sh == 1) {
-    StretchRegion24(*src, from, Dest, to, to);
-  } else if (Quality == 1) {
-    StretchRegionBilinear24(*src, from, Dest, to, to);
-  } else if (Quality == 2) {
-    StretchRegionBicubic24(*src, from, Dest, to, to);
-  } else {
-    const bool grows = W >= sw && H >= sh && (double(W) / sw > 2 || double(H) / sh > 2);
-    const TResampleFilter& f = ResampleFilters[grows ? 4 : 5];
-    StretchFiltered(f.Function, *src, Dest, f.Support);
-  }
-}
-
-void ResizeBitmap(int W, int H, TResizeQuality Quality, TBitmap& Picture) {
-  if (Picture.Empty()) return;
-  const TBitmap copy(Picture);
-  ResizeBitmapTo(W, H, Quality, Picture, copy);
-}
-
-void DrawFramedThumbnail(const TBitmap& Source, TBitmap& Dest, TColor BackColour, int Margin, int ShadowSize,
-                         TColor OuterColour, TRect& ImageRect) {
-  ImageRect = TRect();
-  TBitmap holder;
-  const TBitmap& src = *Unaliased24(Source, Dest, holder);
-  Dest.SetPixelFormat(pf24bit);
-  TRect r = GraphicRect(Dest);
-  TCanvas& canvas = Dest.Canvas();
-  canvas.Brush.Style = bsSolid;
-  if (ShadowSize > 0) {
-    Dest.FillColor(OuterColour);
-    r.Right -= ShadowSize;
-    r.Bottom -= ShadowSize;
-    DrawBitmapShadow(Dest, r, ShadowSize, 70, true);
-  }
-  canvas.Brush.Color = BackColour;
-  canvas.FillRect(r);
-  if (ShadowSize > 0 && !r.IsEmpty()) {
-    canvas.Brush.Color = 0xCCCCCC;
-    Band(canvas, r.Left, r.Top, r.Right - 1, r.Top + 1);
-    Band(canvas, r.Left, r.Top, r.Left + 1, r.Bottom - 1);
-    canvas.Brush.Color = 0x555555;
-    Band(canvas, r.Right - 1, r.Top, r.Right, r.Bottom);
-    Band(canvas, r.Left, r.Bottom - 1, r.Right, r.Bottom);
-    InflateRect(r, -1, -1);
-  }
-  if (Margin > 0) InflateRect(r, -Margin, -Margin);
-  if (src.Empty()) return;
-  int w = src.Width(), h = src.Height();
-  FitSizeInBox(w, h, r.Width(), r.Height());
-  w = std::max(w, 1);
-  h = std::max(h, 1);
-  if (w > src.Width() || h > src.Height()) {
-    w = src.Width();
-    h = src.Height();
-  }
-  ImageRect = Bounds(r.Left + (r.Width() - w) / 2, r.Top + (r.Height() - h) / 2, w, h);
-  StretchRegionBicubic24(src, GraphicRect(src), Dest, ImageRect, GraphicRect(Dest));
-}
-
 void FindTrimRect(const TBitmap& Picture, int Tolerance, TColor BackColour, TRect& Rect) {
   TBitmap holder;
   const TBitmap& p = As24(Picture, holder);
@@ -358,97 +268,4 @@ void TileBitBlt(TCanvas& Dest, int X, int Y, int AreaWidth, int AreaHeight, TCan
       Dest.CopyRect(Bounds(int(x), int(y), tw, th), Source, TRect(0, 0, tw, th));
     }
   }
-}
-
-namespace {
-
-constexpr TColor kImageListBack = 0x808080;
-
-bool UsableImageList(const TImageList& List) {
-  if (List.Width <= 0 || List.Height <= 0) return false;
-  for (const TBitmap& b : List.Images) {
-    const TPixelFormat f = b.PixelFormat();
-    if (b.Width() != List.Width || b.Height() != List.Height || (f != pf24bit && f != pf32bit)) return false;
-  }
-  return true;
-}
-
-// Image Index drawn at (X, Y) of a W x H picture of Back.
-TBitmap DrawnOn(const TImageList& List, int Index, int W, int H, TColor Back, int X, int Y) {
-  TBitmap b;
-  NewBitmap24(b, W, H, Back);
-  DrawImageListImage(List, Index, b, X, Y);
-  return b;
-}
-
-// 255 where the image leaves the neutral key, 0 where it draws.
-TBitmap ImageMask(const TImageList& List, int Index, int W, int H, int X, int Y) {
-  const TBitmap drawn = DrawnOn(List, Index, W, H, NeutralKeyColor, X, Y);
-  TBitmap mask;
-  MaskFromColor(drawn, mask, NeutralKeyColor, 7, true, GraphicRect(drawn));
-  return mask;
-}
-
-TBitmap WithAlpha(const TBitmap& Colour, const TBitmap& Mask) {
-  TBitmap b;
-  MergeAlpha32(Colour, Mask, b, false);
-  return b;
-}
-
-// Runs Make(index) for each image of Source into a list of its size; no list
-// when Source is unusable or a picture cannot be made.
-template <class F>
-std::optional<TImageList> BuildImageList(const TImageList& Source, TColor KeyColour, F&& Make) {
-  if (!UsableImageList(Source)) return std::nullopt;
-  try {
-    TImageList list{Source.Width, Source.Height, KeyColour, {}};
-    list.Images.reserve(Source.Images.size());
-    for (size_t i = 0; i < Source.Images.size(); ++i) list.Images.push_back(Make(int(i)));
-    return list;
-  } catch (const Exception&) {
-    return std::nullopt;
-  } catch (const std::bad_alloc&) {
-    return std::nullopt;
-  }
-}
-
-}  // namespace
-
-std::optional<TImageList> BuildShadowedImageList(const TImageList& Source, int ShadowOpacity, int BlurStrength) {
-  const int W = Source.Width, H = Source.Height;
-  return BuildImageList(Source, clNone, [&](int i) {
-    TBitmap mask = ImageMask(Source, i, W, H, 0, 0);
-    TBitmap shadow = ImageMask(Source, i, W + 2, H + 2, 1, 1);
-    KernelBlur3x3(shadow, 100, true, GraphicRect(shadow));
-    // The colour keeps the image where it draws and takes the shadow's grey elsewhere.
-    TBitmap colour = DrawnOn(Source, i, W, H, kImageListBack, 0, 0);
-    PasteRegionMasked24(colour, GraphicRect(colour), shadow, 0, 0, GraphicRect(shadow), &mask);
-    PasteRegion24(shadow, GraphicRect(colour), colour, 0, 0, GraphicRect(colour));
-    FillThroughMask24(shadow, GraphicRect(shadow), mask, 0, 0, GraphicRect(mask), clBlack, ShadowOpacity);
-    KernelBlur3x3(colour, BlurStrength, false, GraphicRect(colour));
-    return WithAlpha(colour, mask);
-  });
-}
-
-std::optional<TImageList> BuildDisabledImageList(const TImageList& Source, TColor Colour, int Percent,
-                                                 int BlurStrength) {
-  const int W = Source.Width, H = Source.Height;
-  return BuildImageList(Source, clNone, [&](int i) {
-    const TBitmap mask = ImageMask(Source, i, W, H, 0, 0);
-    TBitmap colour = DrawnOn(Source, i, W, H, kImageListBack, 0, 0);
-    const TRect all = GraphicRect(colour);
-    Grayscale24(colour, all);
-    TintToColor24(colour, Colour, Percent, all);
-    KernelBlur3x3(colour, BlurStrength, false, all);
-    return WithAlpha(colour, mask);
-  });
-}
-
-std::optional<TImageList> BuildDisabledImageListMasked(const TImageList& Source, TColor Colour, int Percent) {
-  const int W = Source.Width, H = Source.Height;
-  return BuildImageList(Source, Colour, [&](int i) {
-    TBitmap picture = DrawnOn(Source, i, W, H, NeutralKeyColor, 0, 0);
-    GreyTintWithKey24(picture, NeutralKeyColor, Colour, Percent);
-    return picture;
-  });
 }

@@ -1,16 +1,13 @@
 #pragma once
 // Whole-picture helpers: orientation, crop, canvas size, borders, wrap-around
-// offsets, resize by quality, framed thumbnails, trimming, tiling and toolbar
-// image lists. Unless a name ends in 24 they take any pixel format; pictures
-// they rebuild keep the source's format, palette, transparent flag and colour.
-#include <optional>
-
+// offsets, trimming and tiling. Unless a name ends in 24 they take any pixel
+// format; pictures they rebuild keep the source's format, palette, transparent
+// flag and colour. Resizing by quality is in resample/Resize24.h, the framed
+// thumbnail and the toolbar image lists in effects/.
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
 #include "platform/Types.h"
-#include "raster/pixels/ImageList.h"
 #include "raster/pixels/RectUtils.h"
-#include "raster/resample/Resample24.h"
 
 // The background on which images are drawn when their uncovered part becomes a mask.
 constexpr TColor NeutralKeyColor = 0xDCEDCE;
@@ -47,18 +44,6 @@ void OffsetBitmapWrap(TBitmap& Picture, int DX, int DY, bool Wrap);
 void OffsetBitmapWrapHorizontal(TBitmap& Picture, int DX);
 void OffsetBitmapWrapVertical(TBitmap& Picture, int DY);
 
-// Dest becomes Source resized to W x H (24-bit). An empty Source changes
-// nothing; a W or H of 0 or less empties Dest. Any side of 1 pixel, in source
-// or target, is resized by nearest neighbour whatever the quality.
-void ResizeBitmapTo(int W, int H, TResizeQuality Quality, TBitmap& Dest, const TBitmap& Source);
-void ResizeBitmap(int W, int H, TResizeQuality Quality, TBitmap& Picture);
-
-// Source fitted (never enlarged) and centred in Dest, on BackColour inside
-// Margin; with ShadowSize > 0 the area sits on OuterColour, ShadowSize smaller
-// at the right and bottom, inside a 3-D frame and casting a soft shadow there.
-// ImageRect: where the image went.
-void DrawFramedThumbnail(const TBitmap& Source, TBitmap& Dest, TColor BackColour, int Margin, int ShadowSize,
-                         TColor OuterColour, TRect& ImageRect);
 // The picture minus the rows and columns of uniform colour at its edges, each
 // side compared with BackColour, or with clNone its own middle pixel.
 void FindTrimRect(const TBitmap& Picture, int Tolerance, TColor BackColour, TRect& Rect);
@@ -66,14 +51,3 @@ void FindTrimRect(const TBitmap& Picture, int Tolerance, TColor BackColour, TRec
 // at (0, 0) of Source; the last row and column of tiles are cut to the area.
 void TileBitBlt(TCanvas& Dest, int X, int Y, int AreaWidth, int AreaHeight, TCanvas& Source, int TileWidth,
                 int TileHeight);
-
-// Toolbar image lists made from Source image by image, at its image size; no
-// list when Source's size is not positive, one of its images is not of that
-// size (24 or 32-bit), or a picture cannot be made.
-// 32-bit images with alpha, each with a soft shadow one pixel right of and below it.
-std::optional<TImageList> BuildShadowedImageList(const TImageList& Source, int ShadowOpacity, int BlurStrength);
-// 32-bit images with alpha: grey, tinted toward Colour by Percent, lightly blurred.
-std::optional<TImageList> BuildDisabledImageList(const TImageList& Source, TColor Colour, int Percent,
-                                                 int BlurStrength);
-// Keyed on Colour: the background turns into Colour, the rest grey tinted toward it.
-std::optional<TImageList> BuildDisabledImageListMasked(const TImageList& Source, TColor Colour, int Percent);

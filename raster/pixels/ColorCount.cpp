@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "raster/pixels/ColorReduction.h"
+#include "raster/pixels/FixedPalettes.h"
 
 int PixelFormatColorCount(TPixelFormat Format) {
   switch (Format) {

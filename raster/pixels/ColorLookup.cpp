@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "raster/pixels/ColorReduction.h"
+#include "raster/pixels/ColorLookup.h"
 
 TFastColorLookup::TFastColorLookup(const TPaletteEntries& Palette)
     : TColorLookup(int(std::min<size_t>(Palette.size(), 256))),

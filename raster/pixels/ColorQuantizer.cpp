@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "raster/pixels/ColorReduction.h"
+#include "raster/pixels/ColorQuantizer.h"
 
 namespace {
 constexpr int kChunkNodes = 256;

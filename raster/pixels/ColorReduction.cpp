@@ -1,8 +1,13 @@
 #include "raster/pixels/ColorReduction.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "platform/Exceptions.h"
+#include "raster/pixels/ColorLookup.h"
+#include "raster/pixels/ColorQuantizer.h"
+#include "raster/pixels/Dither.h"
+#include "raster/pixels/FixedPalettes.h"
 
 TDIBReader::TDIBReader(TBitmap& Bitmap, TPixelFormat PixelFormat) : FBitmap(Bitmap) {
   Bitmap.SetPixelFormat(PixelFormat);
@@ -91,18 +96,6 @@ std::unique_ptr<TColorLookup> MethodLookup(int method, const TPaletteEntries& pa
   }
 }
 
-std::unique_ptr<TDitherEngine> MakeDitherer(int dither, int width, TColorLookup& lookup) {
-  switch (dither) {
-    case 0: return std::make_unique<TDitherEngine>(width, lookup);
-    case 1: return std::make_unique<TFloydSteinbergDitherer>(width, lookup);
-    case 2: return std::make_unique<TStuckiDitherer>(width, lookup);
-    case 3: return std::make_unique<TSierraDitherer>(width, lookup);
-    case 4: return std::make_unique<TJaJuNiDitherer>(width, lookup);
-    case 5: return std::make_unique<TSteveArcheDitherer>(width, lookup);
-    case 6: return std::make_unique<TBurkesDitherer>(width, lookup);
-    default: return nullptr;
-  }
-}
 }  // namespace
 
 TBitmap QuantizeBitmap(TBitmap& Bitmap, int Method, int Dither, const TPaletteEntries& CustomPalette, int Bits) {
@@ -117,7 +110,7 @@ TBitmap QuantizeBitmap(TBitmap& Bitmap, int Method, int Dither, const TPaletteEn
   const TPaletteEntries palette = MethodPalette(Bitmap, Method, CustomPalette, Bits);
   const std::unique_ptr<TColorLookup> lookup = MethodLookup(Method, palette);
   if (lookup->ColorCount() == 0) return result;
-  const std::unique_ptr<TDitherEngine> ditherer = MakeDitherer(Dither, reader.Width(), *lookup);
+  const std::unique_ptr<TDitherEngine> ditherer = CreateDitherer(Dither, reader.Width(), *lookup);
   if (!ditherer) return result;
   {
     TDIBWriter writer(result, palette, reader.Height(), reader.Width(), pf8bit);

@@ -2,7 +2,7 @@
 #include <array>
 #include <cstring>
 
-#include "raster/pixels/ColorReduction.h"
+#include "raster/pixels/Dither.h"
 
 namespace {
 struct TTap {
@@ -200,4 +200,17 @@ void TDitherEngine::StartNextRow() {
   if (FRows.empty()) return;
   std::rotate(FRows.begin(), FRows.begin() + 1, FRows.end());
   std::memset(FRows.back(), 0, size_t(FWidth + 2 * FMargin) * 3 * sizeof(int32_t));
+}
+
+std::unique_ptr<TDitherEngine> CreateDitherer(int dither, int width, TColorLookup& lookup) {
+  switch (dither) {
+    case 0: return std::make_unique<TDitherEngine>(width, lookup);
+    case 1: return std::make_unique<TFloydSteinbergDitherer>(width, lookup);
+    case 2: return std::make_unique<TStuckiDitherer>(width, lookup);
+    case 3: return std::make_unique<TSierraDitherer>(width, lookup);
+    case 4: return std::make_unique<TJaJuNiDitherer>(width, lookup);
+    case 5: return std::make_unique<TSteveArcheDitherer>(width, lookup);
+    case 6: return std::make_unique<TBurkesDitherer>(width, lookup);
+    default: return nullptr;
+  }
 }

@@ -6,12 +6,12 @@
 #include "platform/Clock.h"
 #include "platform/Numerics.h"
 
-TFilterProgressEvent* ProgressCallback = nullptr;
 int ProgressInterval = 3;
 int ProgressDelay = 12;
 
 namespace {
 
+TFilterProgressEvent* ProgressCallback = nullptr;
 int PassCount = 1;
 int PassCounter = 0;
 int Total = 1;
@@ -71,6 +71,10 @@ void EndProgress() {
 }
 
 }  // namespace
+
+void InstallProgressCallback(TFilterProgressEvent* Callback) { ProgressCallback = Callback; }
+
+TFilterProgressEvent* CurrentProgressCallback() { return ProgressCallback; }
 
 bool FilterProgress(int Stage, int Value) {
   switch (Stage) {

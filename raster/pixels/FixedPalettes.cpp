@@ -1,4 +1,4 @@
-#include "raster/pixels/ColorReduction.h"
+#include "raster/pixels/FixedPalettes.h"
 
 namespace {
 constexpr TRGBQuad Entry(int r, int g, int b, uint8_t flags = 0) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "raster/pixels/BmpData24.h"
-#include "raster/pixels/PixelMix24.h"
+#include "raster/internal/PixelMix24.h"
 
 void DrawImageListImage(const TImageList& List, int Index, TBitmap& Dest, int X, int Y) {
   if (Index < 0 || size_t(Index) >= List.Images.size() || !pixmix::Is24(Dest)) return;

@@ -8,9 +8,7 @@
 #include <vector>
 
 #include "platform/Exceptions.h"
-#include "raster/pixels/BitmapUtils.h"
 #include "raster/pixels/FilterEvent.h"
-#include "raster/pixels/Geometry.h"
 #include "raster/pixels/Paste24.h"
 
 TCompressionMode LayerCompressionMode = cmZlib;
@@ -42,32 +40,32 @@ int64_t PaddedRow(int64_t W) { return (W * 3 + 3) & ~int64_t(3); }
 // One progress run over Total bytes, stepping at every 64-kilobyte boundary.
 class TZStreamProgress {
  public:
-  explicit TZStreamProgress(int64_t Total) {
-    while ((Total >> FShift) > INT_MAX) ++FShift;
-    FilterProgress(fpsBegin, int(Total >> FShift));
-  }
-  ~TZStreamProgress() { FilterProgress(fpsEnd, 0); }
-  TZStreamProgress(const TZStreamProgress&) = delete;
-  TZStreamProgress& operator=(const TZStreamProgress&) = delete;
+  explicit TZStreamProgress(int64_t Total) : FShift(ShiftToInt(Total)), FRun(int(Total >> FShift)) {}
   void Advance(int64_t Bytes) {
     const int64_t before = FDone / int64_t(ZBufferSize);
     FDone += Bytes;
-    if (FDone / int64_t(ZBufferSize) != before) FilterProgress(fpsStep, int(FDone >> FShift));
+    if (FDone / int64_t(ZBufferSize) != before) FRun.Step(int(FDone >> FShift));
   }
 
  private:
-  int FShift = 0;
+  static int ShiftToInt(int64_t Total) {
+    int shift = 0;
+    while ((Total >> shift) > INT_MAX) ++shift;
+    return shift;
+  }
+  int FShift;
+  TProgressRun FRun;
   int64_t FDone = 0;
 };
 
 // One row-by-row raw block: a progress run of H steps.
 class TRowProgress {
  public:
-  explicit TRowProgress(int H) { FilterProgress(fpsBegin, H); }
-  ~TRowProgress() { FilterProgress(fpsEnd, 0); }
-  TRowProgress(const TRowProgress&) = delete;
-  TRowProgress& operator=(const TRowProgress&) = delete;
-  void Row(int Y) { FilterProgress(fpsStep, Y + 1); }
+  explicit TRowProgress(int H) : FRun(H) {}
+  void Row(int Y) { FRun.Step(Y + 1); }
+
+ private:
+  TProgressRun FRun;
 };
 
 class TDeflater {
@@ -386,16 +384,4 @@ void ReadThumbnailBlock(TBitmap& Picture, TStream& Stream) {
   const TCompressionMode mode = ReadMode(uint8_t(ReadI32LE(Stream)));
   ReadColorBlock(Picture, Stream, mode);
   if (Stream.Position() - start > blockSize) Corrupt("Invalid block size");
-}
-
-std::unique_ptr<TBitmap> MakeFileThumbnail(const TBitmap& Picture, int Size) {
-  try {
-    auto thumb = std::make_unique<TBitmap>();
-    int w = Picture.Width(), h = Picture.Height();
-    FitSizeInBox(w, h, Size, Size);
-    ResizeBitmapTo(w, h, 2, *thumb, Picture);
-    return thumb;
-  } catch (const std::exception&) {
-    return nullptr;
-  }
 }

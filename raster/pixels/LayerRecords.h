@@ -34,7 +34,3 @@ void ReadLayerMask(TBitmap& Mask, TStream& Stream);
 // Thumbnail block: total size, "Thumbnail", mode as 32 bits, colour block.
 void WriteThumbnailBlock(const TBitmap& Picture, TStream& Stream);
 void ReadThumbnailBlock(TBitmap& Picture, TStream& Stream);
-
-// The picture fitted into Size x Size (up or down, aspect kept) with bicubic
-// resize; nullptr when that fails.
-std::unique_ptr<TBitmap> MakeFileThumbnail(const TBitmap& Picture, int Size);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/Numerics.h"
-#include "raster/pixels/PixelMix24.h"
+#include "raster/internal/PixelMix24.h"
 #include "raster/pixels/RectUtils.h"
 
 using namespace pixmix;
@@ -416,4 +416,10 @@ void CopyBitmap24(const TBitmap& Source, TBitmap& Dest) {
   for (int y = 0; y < Source.Height(); ++y) std::memcpy(Row(Dest, y), Row(Source, y), rowBytes);
   Dest.SetTransparentColor(Source.TransparentColor());
   Dest.SetTransparent(Source.Transparent());
+}
+
+const TBitmap& Unaliased24(const TBitmap& Source, const TBitmap& Target, TBitmap& Holder) {
+  if (&Source != &Target && Is24(Source)) return Source;
+  CopyBitmap24(Source, Holder);
+  return Holder;
 }

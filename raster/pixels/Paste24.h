@@ -54,3 +54,6 @@ void ApplyTextureReliefScaled24(const TBitmap& Texture, TBitmap& Dest, TRect Rec
 void NewBitmap24(TBitmap& Bitmap, int W, int H, TColor Colour);
 // A 24-bit copy of Source with its transparent flag and colour.
 void CopyBitmap24(const TBitmap& Source, TBitmap& Dest);
+// Source itself when it is 24-bit and not Target; else Holder, made a 24-bit
+// copy of it, so that a routine may write Target while it reads the answer.
+const TBitmap& Unaliased24(const TBitmap& Source, const TBitmap& Target, TBitmap& Holder);

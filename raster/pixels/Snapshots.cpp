@@ -8,7 +8,7 @@
 
 #include "platform/Exceptions.h"
 #include "raster/pixels/Paste24.h"
-#include "raster/pixels/PixelMix24.h"
+#include "raster/internal/PixelMix24.h"
 #include "raster/pixels/RectUtils.h"
 
 using namespace pixmix;

@@ -7,7 +7,7 @@
 
 #include "platform/Numerics.h"
 #include "raster/rasterise/Polygon24.h"
-#include "raster/rasterise/RasteriseTarget.h"
+#include "raster/internal/RasteriseTarget.h"
 
 int StyledDotPhase = 0;
 

@@ -7,7 +7,7 @@
 
 #include "platform/Numerics.h"
 #include "raster/pixels/Geometry.h"
-#include "raster/rasterise/RasteriseTarget.h"
+#include "raster/internal/RasteriseTarget.h"
 
 int RoundCornerDivisor = 4;
 

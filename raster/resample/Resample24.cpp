@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "raster/kernels/SimdClones.h"
+#include "raster/internal/SimdClones.h"
 #include "raster/pixels/FilterEvent.h"
 
 float NormalizedSinc(float X) {
@@ -234,14 +234,6 @@ void FilterColumns(const uint8_t* const* Rows, size_t RowLen, uint8_t* Dst, int 
   if (const size_t rest = RowLen % ColumnBlock) std::memcpy(Dst + RowLen - rest, tail, rest);
 }
 
-class TProgressRun {
- public:
-  explicit TProgressRun(int Total) { FilterProgress(fpsBegin, Total); }
-  ~TProgressRun() { FilterProgress(fpsEnd, 0); }
-  TProgressRun(const TProgressRun&) = delete;
-  TProgressRun& operator=(const TProgressRun&) = delete;
-};
-
 }  // namespace
 
 void StretchFiltered(TResampleFilterFunction Filter, const TBitmap& Source, TBitmap& Dest, float Support) {
@@ -253,7 +245,7 @@ void StretchFiltered(TResampleFilterFunction Filter, const TBitmap& Source, TBit
 
   const TContributorList cx = BuildContributors(sw, dw, Filter, Support);
   const TContributorList cy = BuildContributors(sh, dh, Filter, Support);
-  FilterProgress(fpsStep, dw + dh);
+  progress.Step(dw + dh);
   // Rows filtered horizontally are kept in a ring as long as the vertical
   // window needs them: each source row is filtered once and the intermediate
   // picture never exists in full. Row r lives in slot r mod Stride, so the rows
@@ -280,7 +272,7 @@ void StretchFiltered(TResampleFilterFunction Filter, const TBitmap& Source, TBit
       rows[size_t(k)] = t;
     }
     FilterColumns(rows.data(), tRow, Dest.ScanLine(i), count, cy.Weights.data() + size_t(i) * cy.Stride);
-    FilterProgress(fpsStep, int(dw + dh + (total - dw - dh) * (i + 1) / dh));
+    progress.Step(int(dw + dh + (total - dw - dh) * (i + 1) / dh));
   }
 }
 

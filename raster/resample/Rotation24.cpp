@@ -126,8 +126,8 @@ void RotateBitmapTo(const TBitmap& Source, TBitmap& Target, bool Enlarge, double
     W2 = int(std::llabs(Round(H * s)) + std::llabs(Round(W * c)));
     H2 = int(std::llabs(Round(W * s)) + std::llabs(Round(H * c)));
   }
-  if (!FilterProgress(fpsBegin, H2)) return;
-  TProgressRunEnd End;
+  TProgressRun run(H2);
+  if (!run.Go()) return;
   NewBitmap24(Target, W2, H2, Background);
   if (Source.Empty() || Target.Empty()) return;
 
@@ -145,7 +145,7 @@ void RotateBitmapTo(const TBitmap& Source, TBitmap& Target, bool Enlarge, double
 
   const double cx = W / 2.0, cy = H / 2.0, tx = W2 / 2.0, ty = H2 / 2.0;
   for (int y = 0; y < H2; ++y) {
-    if (!FilterProgress(fpsStep, y)) return;
+    if (!run.Step(y)) return;
     uint8_t* Out = Target.ScanLine(y);
     const double dy = y - ty;
     if (SamplingMode == 0) RotateRow<0>(Man, Sampler, Out, W2, tx, dy, c, s, cx, cy, W, H);

@@ -6,7 +6,7 @@
 
 #include "raster/pixels/Paste24.h"
 #include "raster/pixels/FilterEvent.h"
-#include "raster/pixels/PixelMix24.h"
+#include "raster/internal/PixelMix24.h"
 #include "raster/pixels/RectUtils.h"
 #include "raster/resample/Sampling24.h"
 
@@ -153,8 +153,8 @@ void StretchRegionBilinear24(const TBitmap& Source, TRect SourceRect, TBitmap& D
   if (g.EqualSizes()) return PasteRegion24(Source, g.SR, Dest, g.DR.Left, g.DR.Top, g.Clip);
   TRect area;
   if (!IntersectRect(area, g.Clip, g.DR)) return;
-  if (!FilterProgress(0, g.Clip.Height())) return;
-  TProgressRunEnd end;
+  TProgressRun run(g.Clip.Height());
+  if (!run.Go()) return;
   TBitmap holder;
   const TBitmap& src = Unaliased(Source, Dest, holder);
   const double sx = double(g.DR.Width()) / g.SR.Width(), sy = double(g.DR.Height()) / g.SR.Height();
@@ -172,7 +172,7 @@ void StretchRegionBilinear24(const TBitmap& Source, TRect SourceRect, TBitmap& D
     fxs[i] = fx - col0;
   }
   for (int y = area.Top; y < area.Bottom; ++y) {
-    if (!FilterProgress(1, y - g.Clip.Top)) break;
+    if (!run.Step(y - g.Clip.Top)) break;
     const double fy = (y - g.DR.Top) / sy + g.SR.Top;
     const int row0 = std::min(int(fy), lastRow), row1 = std::min(row0 + 1, lastRow);
     const double fracY = fy - row0;
@@ -196,8 +196,8 @@ void StretchRegionBicubic24(const TBitmap& Source, TRect SourceRect, TBitmap& De
   if (g.EqualSizes()) return PasteRegion24(Source, g.SR, Dest, g.DR.Left, g.DR.Top, g.Clip);
   TRect area;
   if (!IntersectRect(area, g.Clip, g.DR)) return;
-  if (!FilterProgress(0, g.Clip.Height())) return;
-  TProgressRunEnd end;
+  TProgressRun run(g.Clip.Height());
+  if (!run.Go()) return;
   TBitmap holder;
   const TBitmap& src = Unaliased(Source, Dest, holder);
   const double sx = double(g.DR.Width()) / g.SR.Width(), sy = double(g.DR.Height()) / g.SR.Height();
@@ -225,7 +225,7 @@ void StretchRegionBicubic24(const TBitmap& Source, TRect SourceRect, TBitmap& De
   const size_t span = size_t(lastCol - firstCol + 1) * 3;
   std::vector<double> column(span);
   for (int y = area.Top; y < area.Bottom; ++y) {
-    if (!FilterProgress(1, y - g.Clip.Top)) break;
+    if (!run.Step(y - g.Clip.Top)) break;
     const double fy = (y - g.DR.Top) / sy + g.SR.Top;
     const int iy = int(std::floor(fy));
     const uint8_t* rows[4];

@@ -8,7 +8,7 @@
 #include "platform/Numerics.h"
 #include "raster/pixels/FilterEvent.h"
 #include "raster/pixels/Paste24.h"
-#include "raster/pixels/PixelMix24.h"
+#include "raster/internal/PixelMix24.h"
 #include "raster/resample/ScaledPaste24.h"
 #include "raster/resample/Sampling24.h"
 
@@ -475,7 +475,7 @@ void Render(const TSourceView& s, TBitmap& target, const TRect& r, const TFloatM
   // stays in cache whatever the angle.
   constexpr int BlockRows = 64, StripWidth = 128;
   for (int y0 = r.Top; y0 < r.Bottom; y0 += BlockRows) {
-    if (!FilterProgress(1, y0 - r.Top)) break;
+    if (!FilterProgress(fpsStep, y0 - r.Top)) break;
     const int y1 = std::min(y0 + BlockRows, r.Bottom);
     for (int x0 = r.Left; x0 < r.Right; x0 += StripWidth) {
       const int x1 = std::min(x0 + StripWidth, r.Right) - 1;
@@ -519,8 +519,7 @@ void TransformBitmap(const TBitmap& Source, TBitmap& Target, TTransformation& Tr
     src = &copy;
   }
   const TSourceView s(*src);
-  FilterProgress(0, r.Height());
-  TProgressRunEnd end;
+  TProgressRun run(r.Height());
   const TFloatMatrix& m = Transformation.InverseMatrix;
   switch (SamplingMode) {
     case 0: return Render<0>(s, Target, r, m);

@@ -13,21 +13,11 @@
 
 namespace {
 
-// Installs the main window's data hook and a recording message box for one test.
-struct Hooks {
+// Installs a recording message box for one test.
+struct Hooks : TErrorMessageBox {
   std::vector<std::string> messages;
-  Hooks() {
-    TLayerDataHook = [](TLayerItem& item) {
-      if (!item.LayerData) item.LayerData = std::make_unique<TTextData>();
-    };
-    ShowErrorMessageHook = [this](const std::string& text) { messages.push_back(text); };
-  }
-  ~Hooks() {
-    TLayerDataHook = nullptr;
-    TLayerNameHook = nullptr;
-    ShowErrorMessageHook = nullptr;
-    UpdateTextLayerHook = nullptr;
-  }
+  void ShowErrorMessage(const std::string& text) override { messages.push_back(text); }
+  TScopedErrorMessageBox install{this};
 };
 
 class FakeDocument : public TLayerListOwner {
@@ -295,16 +285,18 @@ TEST(LayerItem, SettingsBlocksAreClampedOnReading) {
   EXPECT_EQ(back->ShadowParams.Opacity, 0);
 }
 
-TEST(LayerItem, TextDataWithoutAReaderIsRefused) {
-  Hooks hooks;
+TEST(LayerItem, TextDataIsReadWithoutAnyHook) {
   TLayerItem t;
   t.Kind = lkText;
   t.LayerData = std::make_unique<TTextData>();
+  TextOf(t).Lines = {"lu"};
   const std::vector<uint8_t> bytes = Bytes(t);
-  TLayerDataHook = nullptr;
   TBytesReadStream s(bytes.data(), bytes.size());
   TLayerItem item;
-  EXPECT_THROW(item.LoadFromStream(s), EReadError);
+  item.LoadFromStream(s);
+  ASSERT_NE(dynamic_cast<TTextData*>(item.LayerData.get()), nullptr);
+  EXPECT_EQ(TextOf(item).Lines, (std::vector<std::string>{"lu"}));
+  EXPECT_EQ(s.Position(), int64_t(bytes.size()));
 }
 
 TEST(LayerItem, StoredNamesAreCutAndOldNamesConverted) {
@@ -319,8 +311,7 @@ TEST(LayerItem, StoredNamesAreCutAndOldNamesConverted) {
   EXPECT_EQ(Load(bytes)->Name, "Calqué");
 }
 
-TEST(LayerItem, CopyingATextItemGoesThroughTheDataHook) {
-  Hooks hooks;
+TEST(LayerItem, CopyingATextItemCopiesItsTextData) {
   TLayerItem source;
   source.Kind = lkText;
   source.LayerData = std::make_unique<TTextData>();
@@ -340,12 +331,15 @@ TEST(LayerItem, CopyingATextItemGoesThroughTheDataHook) {
 }
 
 TEST(LayerItem, RenderRebuildsOnlyAnEmptyImage) {
-  Hooks hooks;
-  int calls = 0;
-  UpdateTextLayerHook = [&](TLayerItem& item) {
-    ++calls;
-    item.Image = Picture(3, 2, 0);
-  };
+  struct TUpdater : TTextLayerUpdater {
+    int calls = 0;
+    void UpdateTextLayer(TLayerItem& item) override {
+      ++calls;
+      item.Image = Picture(3, 2, 0);
+    }
+  } updater;
+  TScopedTextLayerUpdater install(&updater);
+  int& calls = updater.calls;
   TLayerItem t;
   t.Kind = lkText;
   t.LayerData = std::make_unique<TTextData>();
@@ -378,9 +372,12 @@ TEST(LayerItem, TransparencyMaskAndDisplayName) {
 
   item->Name = "#2";
   EXPECT_EQ(item->GetDisplayName(), "#2");
-  TLayerNameHook = [](const TLayerItem&, std::string& name) {
-    if (name == "#2") name = "Calque 2";
-  };
+  struct TNumbered : TLayerNameHook {
+    void RewriteName(const TLayerItem&, std::string& name) override {
+      if (name == "#2") name = "Calque 2";
+    }
+  } numbered;
+  TScopedLayerNameHook install(&numbered);
   EXPECT_EQ(item->GetDisplayName(), "Calque 2");
   EXPECT_EQ(item->Name, "#2");
 }

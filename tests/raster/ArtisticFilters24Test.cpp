@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ProgressTestUtil.h"
 #include "RasterTestUtil.h"
 #include "platform/Clock.h"
 #include "platform/Numerics.h"
@@ -38,11 +39,11 @@ TBitmap Scene(int w = 48, int h = 40) {
 }
 
 // Every clock-seeded draw starts from the same seed while it lives.
-struct FixedClock {
-  explicit FixedClock(uint64_t t) {
-    SetClockForTests([t] { return t; });
-  }
-  ~FixedClock() { SetClockForTests(nullptr); }
+struct FixedClock : TClock {
+  explicit FixedClock(uint64_t t) : T(t) {}
+  uint64_t Milliseconds() override { return T; }
+  uint64_t T;
+  TScopedClock Install{this};
 };
 
 TFilterMatrix EdgeMatrix(int centre) {
@@ -367,4 +368,20 @@ TEST(DrawToneStrokes, DarkPixelsGetMoreStrokesAndAZeroStepIsSafe) {
   EXPECT_GT(darkness(dark), 4 * darkness(light));
   EXPECT_GT(darkness(light), 0);
   EXPECT_GT(darkness(strokes(RGB(20, 20, 20), 0)), 0);
+}
+
+TEST(ArtisticFilters24, AProgressCallbackThatThrowsStillEndsTheRun) {
+  using TCall = std::function<void(TBitmap& src, TBitmap& dst)>;
+  const std::pair<const char*, TCall> cases[] = {
+      {"random strokes", [](TBitmap&, TBitmap& d) { DrawRandomStrokes(d, 6, 3, 2, 0, 255, clBlack, true, UnboundedRect); }},
+      {"tone strokes", [](TBitmap& s, TBitmap& d) { DrawToneStrokes(s, d, 6, 2, 32, 5, true, 1, UnboundedRect); }},
+  };
+  for (const auto& [name, call] : cases) {
+    SCOPED_TRACE(name);
+    TProgressRecorder rec(true);
+    TBitmap source = Scene(), target = Scene();
+    EXPECT_THROW(call(source, target), std::runtime_error);
+    EXPECT_FALSE(IsProgressRunning());
+    EXPECT_EQ(rec.Stages, (std::vector<int>{fpsBegin, fpsStep, fpsStep, fpsEnd}));  // the end reports 100 %
+  }
 }

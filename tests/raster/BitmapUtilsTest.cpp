@@ -1,3 +1,5 @@
+#include "raster/effects/ImageLists24.h"
+#include "raster/effects/Thumbnails24.h"
 #include "raster/pixels/BitmapUtils.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 
 #include "RasterTestUtil.h"
 #include "platform/Canvas.h"
+#include "raster/resample/Resize24.h"
 #include "raster/resample/ScaledPaste24.h"
 
 using rastertest::Filled;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
+#include "ProgressTestUtil.h"
 #include "RasteriseTestUtil.h"
 #include "platform/Canvas.h"
 
@@ -182,4 +184,25 @@ TEST(CanvasTextures, PointillismWithoutBackgroundKeepsThePictureBetweenDots) {
   TBitmap g = original;
   DrawPointillism(g, 3, 20, clGreen, TRect(0, 0, 60, 60));
   EXPECT_EQ(g.GetPixel(10, 10), clGreen);
+}
+
+TEST(CanvasTextures, ARunWithoutAUsableSourceStillEndsItsProgress) {
+  const TRect all(0, 0, 40, 40);
+  using TCall = std::function<void(TBitmap& src, TBitmap& dst)>;
+  const std::pair<const char*, TCall> cases[] = {
+      {"cross stitch", [&](TBitmap& s, TBitmap& d) { DrawCrossStitch(s, d, clWhite, 8, 1, true, true, all); }},
+      {"triangles", [&](TBitmap& s, TBitmap& d) { DrawTriangleCells(s, d, clWhite, 8, true, false, all); }},
+      {"pointillism", [&](TBitmap& s, TBitmap& d) { DrawPointillismTo(s, d, 6, 4, clWhite, all); }},
+  };
+  for (const auto& [name, call] : cases) {
+    SCOPED_TRACE(name);
+    rastertest::TProgressRecorder rec;
+    TBitmap source;  // empty: nothing to draw from
+    TBitmap target = Pattern(40, 40);
+    const TBitmap before = target;
+    call(source, target);
+    EXPECT_EQ(rec.Stages, (std::vector<int>{fpsBegin, fpsEnd}));
+    EXPECT_FALSE(IsProgressRunning());
+    EXPECT_TRUE(SamePixels(target, before));
+  }
 }

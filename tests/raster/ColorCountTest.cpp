@@ -8,6 +8,7 @@
 #include <set>
 
 #include "raster/pixels/ColorReduction.h"
+#include "raster/pixels/FixedPalettes.h"
 
 namespace {
 TRGBQuad Quad(int r, int g, int b) { return TRGBQuad{uint8_t(b), uint8_t(g), uint8_t(r), 0}; }

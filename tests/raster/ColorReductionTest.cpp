@@ -6,6 +6,10 @@
 #include <set>
 
 #include "platform/Exceptions.h"
+#include "raster/pixels/ColorLookup.h"
+#include "raster/pixels/ColorQuantizer.h"
+#include "raster/pixels/Dither.h"
+#include "raster/pixels/FixedPalettes.h"
 
 namespace {
 TRGBQuad Quad(int r, int g, int b) { return TRGBQuad{uint8_t(b), uint8_t(g), uint8_t(r), 0}; }
@@ -34,18 +38,6 @@ std::vector<uint8_t> DitherAll(TDitherEngine& d, const TBitmap& bmp) {
     d.StartNextRow();
   }
   return out;
-}
-
-std::unique_ptr<TDitherEngine> Ditherer(int code, int width, TColorLookup& lookup) {
-  switch (code) {
-    case 0: return std::make_unique<TDitherEngine>(width, lookup);
-    case 1: return std::make_unique<TFloydSteinbergDitherer>(width, lookup);
-    case 2: return std::make_unique<TStuckiDitherer>(width, lookup);
-    case 3: return std::make_unique<TSierraDitherer>(width, lookup);
-    case 4: return std::make_unique<TJaJuNiDitherer>(width, lookup);
-    case 5: return std::make_unique<TSteveArcheDitherer>(width, lookup);
-    default: return std::make_unique<TBurkesDitherer>(width, lookup);
-  }
 }
 
 const TPaletteEntries kCorners = {Quad(0, 0, 0),     Quad(255, 0, 0),   Quad(0, 255, 0),   Quad(0, 0, 255),
@@ -182,9 +174,9 @@ TEST(Ditherers, OnlyPaletteIndicesAndSameResultTwice) {
     TFastColorLookup corners(kCorners);
     TGrayScaleLookup grey;
     for (TColorLookup* lookup : std::initializer_list<TColorLookup*>{&cube, &mono, &corners, &grey}) {
-      const auto first = DitherAll(*Ditherer(code, src.Width(), *lookup), src);
+      const auto first = DitherAll(*CreateDitherer(code, src.Width(), *lookup), src);
       for (uint8_t i : first) ASSERT_LT(i, lookup->ColorCount()) << "ditherer " << code;
-      EXPECT_EQ(DitherAll(*Ditherer(code, src.Width(), *lookup), src), first) << "ditherer " << code;
+      EXPECT_EQ(DitherAll(*CreateDitherer(code, src.Width(), *lookup), src), first) << "ditherer " << code;
     }
   }
 }
@@ -194,8 +186,8 @@ TEST(Ditherers, PixelIndexMatchesDitherRow) {
   const TBitmap src = Noise(19, 9, 3);
   for (int code = 0; code <= 6; ++code) {
     TFastColorLookup lookup(kCorners);
-    const auto rows = DitherAll(*Ditherer(code, src.Width(), lookup), src);
-    auto d = Ditherer(code, src.Width(), lookup);
+    const auto rows = DitherAll(*CreateDitherer(code, src.Width(), lookup), src);
+    auto d = CreateDitherer(code, src.Width(), lookup);
     std::vector<uint8_t> pixels(rows.size());
     for (int y = 0; y < src.Height(); ++y) {
       EXPECT_EQ(d->Direction(), y % 2 ? -1 : 1);
@@ -219,7 +211,7 @@ TEST(Ditherers, DiffusionKeepsMeanOfGreyRamp) {
   const TBitmap ramp = MakePicture(256, 32, [](int x, int) { return RGB(x, x, x); });
   for (int code = 1; code <= 6; ++code) {
     TMonochromeLookup mono;
-    const auto out = DitherAll(*Ditherer(code, ramp.Width(), mono), ramp);
+    const auto out = DitherAll(*CreateDitherer(code, ramp.Width(), mono), ramp);
     // Per band of 32 columns the share of white pixels follows the grey level.
     for (int band = 0; band < 8; ++band) {
       double white = 0;
@@ -230,7 +222,7 @@ TEST(Ditherers, DiffusionKeepsMeanOfGreyRamp) {
     }
   }
   TMonochromeLookup mono;
-  const auto nearest = DitherAll(*Ditherer(0, ramp.Width(), mono), ramp);
+  const auto nearest = DitherAll(*CreateDitherer(0, ramp.Width(), mono), ramp);
   EXPECT_EQ(nearest[32], 0);   // grey 32 is black
   EXPECT_EQ(nearest[200], 1);  // grey 200 is white
 }

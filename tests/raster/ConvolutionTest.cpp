@@ -162,7 +162,7 @@ TEST(Convolution, ThresholdKeepsPixelsThatMoveTooLittle) {
 
 TEST(Convolution, NothingHappensWithoutStrengthOrRectangle) {
   Recorder rec;
-  ProgressCallback = &rec;
+  InstallProgressCallback(&rec);
   const TBitmap in = Numbered(8, 8);
   TBitmap out = in;
   ApplyFilterMatrix(out, MatrixFromKernel3x3(KernelSharpen), 0, 0, UnboundedRect);
@@ -172,7 +172,7 @@ TEST(Convolution, NothingHappensWithoutStrengthOrRectangle) {
   EXPECT_TRUE(SamePixels(out, in));
   // A real run begins and ends its progress.
   ApplyFilterMatrix(out, MatrixFromKernel3x3(KernelSharpen), 100, 0, UnboundedRect);
-  ProgressCallback = nullptr;
+  InstallProgressCallback(nullptr);
   ASSERT_FALSE(rec.stages.empty());
   EXPECT_EQ(rec.stages.front(), fpsBegin);
   EXPECT_EQ(rec.stages.back(), fpsEnd);

@@ -23,11 +23,11 @@ struct Recorder : TFilterProgressEvent {
 template <class F>
 std::vector<int> StagesOf(F&& f) {
   Recorder rec;
-  ProgressCallback = &rec;
+  InstallProgressCallback(&rec);
   const int delay = ProgressDelay;
   ProgressDelay = 0;
   f();
-  ProgressCallback = nullptr;
+  InstallProgressCallback(nullptr);
   ProgressDelay = delay;
   return rec.stages;
 }

@@ -26,11 +26,12 @@ class Recorder : public TFilterProgressEvent {
   }
 };
 
-class FilterProgressTest : public ::testing::Test {
+class FilterProgressTest : public ::testing::Test, public TClock {
  protected:
+  uint64_t Milliseconds() override { return now; }
   void SetUp() override {
-    SetClockForTests([this] { return now; });
-    ProgressCallback = &recorder;
+    InstallClock(this);
+    InstallProgressCallback(&recorder);
   }
   void TearDown() override {
     // What the main window does when a busy phase ends.
@@ -38,8 +39,8 @@ class FilterProgressTest : public ::testing::Test {
     SetProgressPasses(1);
     KeepProgressStartTime(false);
     SetProgressData(nullptr);
-    ProgressCallback = nullptr;
-    SetClockForTests(nullptr);
+    InstallProgressCallback(nullptr);
+    InstallClock(nullptr);
   }
   uint64_t now = 1000000;
   Recorder recorder;
@@ -164,7 +165,7 @@ TEST_F(FilterProgressTest, UserDataAndSkippedPasses) {
 }
 
 TEST_F(FilterProgressTest, WithoutACallbackTheCountersStillMove) {
-  ProgressCallback = nullptr;
+  InstallProgressCallback(nullptr);
   SetProgressPasses(2);
   EXPECT_TRUE(FilterProgress(fpsBegin, 5));
   EXPECT_TRUE(IsProgressRunning());

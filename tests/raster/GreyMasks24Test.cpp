@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "ProgressTestUtil.h"
 #include "RasterTestUtil.h"
 #include "platform/Numerics.h"
+#include "raster/pixels/AlphaSplit.h"
 #include "raster/pixels/RectUtils.h"
 
 using namespace rastertest;
@@ -434,4 +436,14 @@ TEST(GreyMasks24, CloudsSampleTheMapAtHalfResolutionMirrored) {
   // The column index runs 1, 1, 2, 2, ... up to 255 at x = 508, then back down:
   // x = 510 reads index 254 like x = 506.
   for (int y = 0; y < 8; ++y) EXPECT_EQ(pic.GetPixel(510, y), pic.GetPixel(506, y)) << y;
+}
+
+TEST(GreyMasks24, AProgressCallbackThatThrowsStillEndsTheAntialiasRun) {
+  TProgressRecorder rec(true);
+  TBitmap mask = Grey(12, 10, 255);
+  const TBitmap before = mask;
+  EXPECT_THROW(AntialiasMask(mask, UnboundedRect, 4), std::runtime_error);
+  EXPECT_FALSE(IsProgressRunning());
+  EXPECT_EQ(rec.Stages, (std::vector<int>{fpsBegin, fpsStep, fpsStep, fpsEnd}));  // the end reports 100 %
+  EXPECT_TRUE(SamePixels(mask, before));
 }

@@ -10,6 +10,7 @@
 #include "RasterTestUtil.h"
 #include "platform/Exceptions.h"
 #include "raster/pixels/FilterEvent.h"
+#include "raster/resample/Resize24.h"
 
 using rastertest::Numbered;
 using rastertest::SamePixels;
@@ -360,12 +361,12 @@ class ProgressRecorder : public TFilterProgressEvent {
 
 TEST_F(LayerRecordsTest, EachBlockIsOneProgressRun) {
   ProgressRecorder rec;
-  ProgressCallback = &rec;
+  InstallProgressCallback(&rec);
   const TBitmap b = Numbered(5, 3);
   Write(WriteLayerBitmap, b, cmRaw);
   Write(WriteLayerBitmap, b, cmZlib);
   Write(WriteLayerMask, b, cmZlib);
-  ProgressCallback = nullptr;
+  InstallProgressCallback(nullptr);
   // Raw: one step per row; zlib: the uncompressed bytes.
   EXPECT_EQ(rec.begins, (std::vector<int>{3, 3 * 16, 15}));
   EXPECT_EQ(rec.ends, 3);

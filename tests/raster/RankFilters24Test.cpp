@@ -246,13 +246,13 @@ struct Recorder : TFilterProgressEvent {
 
 TEST(RankFilters24, ProgressRunBeginsAndEnds) {
   Recorder rec;
-  ProgressCallback = &rec;
+  InstallProgressCallback(&rec);
   const int delay = ProgressDelay;
   ProgressDelay = 0;
   TBitmap b = NoisyLevels(8, 8, 3);
   MedianFilter24(b, 1, UnboundedRect);
   MinimumFilter24(b, 0, UnboundedRect);  // no run at all
-  ProgressCallback = nullptr;
+  InstallProgressCallback(nullptr);
   ProgressDelay = delay;
   ASSERT_GE(rec.stages.size(), 2u);
   EXPECT_EQ(rec.stages.front(), fpsBegin);

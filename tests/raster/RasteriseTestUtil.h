@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "RasterTestUtil.h"
 #include "platform/Bitmap.h"
 #include "platform/Types.h"
 
@@ -49,10 +50,4 @@ inline std::string Picture(const TBitmap& b, TColor c = clBlack, TColor bg = clW
   return s;
 }
 
-inline bool SamePixels(const TBitmap& a, const TBitmap& b) {
-  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
-  for (int y = 0; y < a.Height(); ++y)
-    for (int x = 0; x < a.Width(); ++x)
-      if (a.GetPixel(x, y) != b.GetPixel(x, y)) return false;
-  return true;
-}
+using rastertest::SamePixels;

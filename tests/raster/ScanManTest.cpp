@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 
+#include "RasterTestUtil.h"
 #include "platform/Exceptions.h"
 #include "platform/Numerics.h"
 #include "raster/pixels/RectUtils.h"
@@ -25,11 +26,7 @@ TBitmap RandomPicture(int w, int h, uint32_t seed) {
   return bmp;
 }
 
-bool SamePixels(const TBitmap& a, const TBitmap& b) {
-  for (int y = 0; y < a.Height(); ++y)
-    if (std::memcmp(a.ScanLine(y), b.ScanLine(y), size_t(a.Width()) * 3) != 0) return false;
-  return true;
-}
+using rastertest::SamePixels;
 
 }  // namespace
 

@@ -10,16 +10,21 @@
 #include <string>
 #include <vector>
 
-#include "shell/LangEntries.h"
-#include "shell/LibLang.h"
+#include "widgets/LangEntries.h"
+#include "widgets/LibLang.h"
 
 namespace {
 const std::string TqxDir = QD_TQX_DIR;
 
 // Every text a library may change, saved and put back around each test so
 // that each one starts from the built-in texts.
-class LangLoaderTest : public ::testing::Test {
+class LangLoaderTest : public ::testing::Test, public TLanguageLoaderEvents {
  protected:
+  void ShowStartupStatus(const std::string& name) override {
+    Shown.push_back(name);
+    LoadedWhenShown.push_back(Loaded());
+  }
+  void LanguageApplied() override { ++Applied; }
   void SetUp() override {
     FTable = UiTextTable;
     for (const TLangEntry& e : LangEntries())
@@ -27,14 +32,10 @@ class LangLoaderTest : public ::testing::Test {
     FComposed = {FileKindSelection, FileKindImage, FileKindPath, WordImageProperties,
                  WordModeRGBA,      WordTransparent, WordAnimatedGif};
     unsetenv("QD_TEST_TQX_LOADED");
-    LanguageLoaderHooks.ShowStartupStatus = [this](const std::string& name) {
-      Shown.push_back(name);
-      LoadedWhenShown.push_back(Loaded());
-    };
-    LanguageLoaderHooks.LanguageApplied = [this] { ++Applied; };
+    InstallLanguageLoaderEvents(this);
   }
   void TearDown() override {
-    LanguageLoaderHooks = {};
+    InstallLanguageLoaderEvents(nullptr);
     size_t i = 0;
     for (const TLangEntry& e : LangEntries())
       if (e.Text) *e.Text = FWords[i++];
@@ -353,7 +354,7 @@ TEST_F(LangLoaderTest, PrintUnitThatIsNoNumber) {
 }
 
 TEST_F(LangLoaderTest, WorksWithoutHooks) {
-  LanguageLoaderHooks = {};
+  InstallLanguageLoaderEvents(nullptr);
   EXPECT_TRUE(LoadTranslation(TqxDir + "/names"));
   EXPECT_EQ(UiTextTable.GetTrMnuFile, "GetTrMnuFile");
 }

@@ -243,9 +243,9 @@ class TRecorder : public TFilterProgressEvent {
 
 TEST(JpegImage, ReportsDecodingAndCodingThroughTheProgressProtocol) {
   TRecorder rec;
-  TFilterProgressEvent* savedCallback = ProgressCallback;
+  TFilterProgressEvent* savedCallback = CurrentProgressCallback();
   const int savedDelay = ProgressDelay, savedInterval = ProgressInterval;
-  ProgressCallback = &rec;
+  InstallProgressCallback(&rec);
   ProgressDelay = 0;
   ProgressInterval = 0;
   TJPEGImage jpeg;
@@ -262,7 +262,7 @@ TEST(JpegImage, ReportsDecodingAndCodingThroughTheProgressProtocol) {
   TBytesReadStream s2(coded.data(), coded.size());
   quiet.LoadFromStream(s2);
   const size_t afterQuiet = rec.Calls.size();
-  ProgressCallback = savedCallback;
+  InstallProgressCallback(savedCallback);
   ProgressDelay = savedDelay;
   ProgressInterval = savedInterval;
 

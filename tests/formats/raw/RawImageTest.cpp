@@ -263,14 +263,14 @@ TEST(RawImage, ProgressRunsBeginAndEnd) {
     std::vector<TFilterProgressStage> Stages;
     void Progress(TFilterProgressStage stage, int, void*) override { Stages.push_back(stage); }
   } recorder;
-  TFilterProgressEvent* savedCallback = ProgressCallback;
+  TFilterProgressEvent* savedCallback = CurrentProgressCallback();
   const int savedDelay = ProgressDelay, savedInterval = ProgressInterval;
-  ProgressCallback = &recorder;
+  InstallProgressCallback(&recorder);
   ProgressDelay = 0;
   ProgressInterval = 0;
   TRawImage raw;
   raw.LoadFromFile(kKodak);
-  ProgressCallback = savedCallback;
+  InstallProgressCallback(savedCallback);
   ProgressDelay = savedDelay;
   ProgressInterval = savedInterval;
   ASSERT_FALSE(recorder.Stages.empty());

@@ -38,7 +38,7 @@ static const char* NameAnswer(char* buffer, int size, const char* name, const ch
   EXPORT const char* name(char* b, int s) { return NameAnswer(b, s, #name, builtIn); }
 #define QD_LANG_WORD QD_LANG_TEXT
 #define QD_LANG_INT(name) QD_LANG_TEXT(name, "")
-#include "shell/LangEntries.inc"
+#include "widgets/LangEntries.inc"
 #endif
 
 #ifdef LANG_PRN_UNIT

@@ -1,0 +1,224 @@
+#include "widgets/FoncUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QPushButton>
+#include <QWidget>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/Files.h"
+#include "platform/Text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+struct TDecimalComma {
+  TDecimalComma() { DecimalSeparator = ','; }
+  ~TDecimalComma() { DecimalSeparator = '.'; }
+};
+
+// A fresh folder under the build's temporary area, removed afterwards.
+struct TScratch {
+  fs::path Dir;
+  TScratch() {
+    Dir = fs::path(TempFolder()) / ("fonc-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(Dir);
+    fs::create_directories(Dir);
+  }
+  ~TScratch() { fs::remove_all(Dir); }
+  std::string Touch(const std::string& name) const {
+    std::ofstream((Dir / name).string()) << "x";
+    return (Dir / name).string();
+  }
+};
+}  // namespace
+
+TEST(FoncUtils, TextCleaning) {
+  struct Case {
+    std::string In, Out;
+  };
+  const Case captions[] = {
+      {"&Enregistrer sous...", "Enregistrer sous"},
+      {"Taille &&image :", "Taille &image"},
+      {"Ouvrir", "Ouvrir"},
+      {"", ""},
+      {"  &Couleur...:", "Couleur..."},  // dots go only when they end the text
+      {"Rotation\t", "Rotation"},
+  };
+  for (const auto& c : captions) EXPECT_EQ(CleanMenuCaption(c.In), c.Out) << c.In;
+
+  EXPECT_EQ(HexToString("4142"), "AB");
+  EXPECT_EQ(HexToString("41424"), "AB");  // the odd digit is ignored
+  EXPECT_EQ(HexToString("41zz42"), "");
+  EXPECT_EQ(HexToString(""), "");
+
+  EXPECT_EQ(RemoveQuotes("\"abc\""), "abc");
+  EXPECT_EQ(RemoveQuotes("\""), "");
+  EXPECT_EQ(RemoveQuotes("\"abc"), "\"abc");
+  EXPECT_EQ(ControlCharsToSpaces("a\tb\nc\x01"), "a b c ");
+  EXPECT_EQ(EscapeAmpersands("Noir & blanc &&"), "Noir && blanc &&&&");
+  EXPECT_EQ(TruncateWithEllipsis("abcdef", 3), "abc...");
+  EXPECT_EQ(TruncateWithEllipsis("abc", 3), "abc");
+  EXPECT_EQ(TruncateWithEllipsis("éèàù", 2), "éè...");  // characters, not bytes
+  EXPECT_EQ(RemoveSubstring("Copie", "Copie de Copie", false), " de Copie");
+  EXPECT_EQ(RemoveSubstring("COPIE", "Une copie", true), "Une ");
+  EXPECT_EQ(RemoveSubstring("COPIE", "Une copie", false), "Une copie");
+  EXPECT_EQ(RemoveSubstring("ÉTÉ", "un été", true), "un ");
+}
+
+TEST(FoncUtils, ClampedNumbers) {
+  EXPECT_EQ(StrToIntClamped("abc", 8, 7, 12), 8);
+  EXPECT_EQ(StrToIntClamped("3", 8, 7, 12), 7);
+  EXPECT_EQ(StrToIntClamped("99", 8, 7, 12), 12);
+  EXPECT_EQ(StrToIntClamped("10", 8, 7, 12), 10);
+  EXPECT_EQ(StrToIntClamped("abc", 20, 7, 12), 12);  // the default is clamped too
+  EXPECT_EQ(StrToIntClamped("99999999999", 8, 7, 12), 8);
+  EXPECT_DOUBLE_EQ(StrToFloatClamped("1.5", 0, 0, 10), 1.5);
+  EXPECT_DOUBLE_EQ(StrToFloatClamped("1,5", 0, 0, 10), 1.5);
+  EXPECT_DOUBLE_EQ(StrToFloatClamped("x", 2, 0, 10), 2);
+  EXPECT_DOUBLE_EQ(StrToFloatClamped("-4", 2, 0, 10), 0);
+  EXPECT_DOUBLE_EQ(StrToFloatClamped("nan", 2, 0, 10), 2);
+}
+
+TEST(FoncUtils, ColourTexts) {
+  struct Case {
+    const char* Text;
+    bool Html;
+    TColor Expected;
+  };
+  const Case cases[] = {
+      {"#FF0000", true, 0x0000FF},  {"$0000FF", false, 0x0000FF}, {"FF0000", true, 0x0000FF},
+      {"#FF000", true, clGreen},    {"", true, clGreen},          {"#GG0000", true, clGreen},
+      {"#00FF0000", true, clGreen}, {"clRed", false, clRed},      {"clbtnface", true, clBtnFace},
+      {"#123456", true, RGB(0x12, 0x34, 0x56)}, {"$123456", false, RGB(0x56, 0x34, 0x12)},
+      {"##123456", true, clGreen},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ColorFromText(c.Text, clGreen, c.Html), c.Expected) << c.Text;
+
+  EXPECT_EQ(ColorToHexText(clRed, true), "#FF0000");
+  EXPECT_EQ(ColorToHexText(clRed, false), "$0000FF");
+  EXPECT_EQ(ColorToHexText(RGB(0x0A, 0xB0, 0x01), true), "#0AB001");
+  EXPECT_EQ(ColorToHexText(clWindow, true), "#FFFFFF");  // system colours resolved
+  // Both ways round.
+  for (TColor c : {TColor(0), TColor(0x123456), TColor(0xFFFFFF), TColor(0x00A0B0)}) {
+    EXPECT_EQ(ColorFromText(ColorToHexText(c, true), clNone, true), c);
+    EXPECT_EQ(ColorFromText(ColorToHexText(c, false), clNone, false), c);
+  }
+}
+
+TEST(FoncUtils, ByteSizes) {
+  TDecimalComma comma;
+  struct Case {
+    int64_t Bytes;
+    bool Rounded;
+    const char* Text;
+  };
+  const Case cases[] = {
+      {0, false, "0 octet"},
+      {1, false, "1 octet"},
+      {2, false, "2 octets"},
+      {1023, false, "1023 octets"},
+      {1024, false, "1,00 Ko"},
+      {1024, true, "1 Ko"},
+      {1048575, true, "1024 Ko"},
+      {1048576, false, "1,00 Mo"},
+      {1536, false, "1,50 Ko"},
+      {1073741824, false, "1,00 Go"},
+      {int64_t(5) * 1073741824 + 536870912, false, "5,50 Go"},  // beyond 32 bits
+      {int64_t(3) * 1073741824, true, "3 Go"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ByteSizeText(c.Bytes, c.Rounded), c.Text) << c.Bytes;
+}
+
+TEST(FoncUtils, FilterFieldsAndMasks) {
+  const std::string filter = "Images|*.bmp|Tout|*.*";
+  EXPECT_EQ(GetFilterField(filter, 2, true), "*.*");
+  EXPECT_EQ(GetFilterField(filter, 2, false), "Tout");
+  EXPECT_EQ(GetFilterField(filter, 1, true), "*.bmp");
+  EXPECT_EQ(GetFilterField(filter, 5, true), "*.*");
+  EXPECT_EQ(GetFilterField("", 1, false), "");
+  EXPECT_EQ(FirstMaskExtension("*.bmp;*.dib"), ".bmp");
+  EXPECT_EQ(FirstMaskExtension("bmp"), ".bmp");
+  EXPECT_EQ(FirstMaskExtension("*.tar.gz"), ".tar.gz");
+  EXPECT_EQ(FirstMaskExtension(""), "");
+}
+
+TEST(FoncUtils, PathsWithLinuxSeparators) {
+  EXPECT_EQ(ChangeFileFolder("/home/a/photo.jpg", "/tmp/out"), "/tmp/out/photo.jpg");
+  EXPECT_EQ(ChangeFileFolder("/home/a/photo.jpg", "/tmp/out/"), "/tmp/out/photo.jpg");
+  EXPECT_EQ(ChangeFileFolder("/home/a/photo.jpg", ""), "photo.jpg");
+  EXPECT_EQ(ChangeFileFolder("", "/tmp"), "");
+
+  TScratch scratch;
+  scratch.Touch("Photo.JPG");
+  const std::string dir = IncludeTrailingPathDelimiter(scratch.Dir.string());
+  EXPECT_EQ(GetExactFileName(dir + "photo.jpg"), dir + "Photo.JPG");
+  EXPECT_EQ(GetExactFileName(dir + "*.jpg"), dir + "Photo.JPG");
+  EXPECT_EQ(GetExactFileName(dir + "absent.png"), dir + "absent.png");
+}
+
+TEST(FoncUtils, UserDataFolderUnderXdgConfig) {
+  TScratch scratch;
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = old ? old : "";
+  setenv("XDG_CONFIG_HOME", scratch.Dir.string().c_str(), 1);
+  const std::string folder = UserDataFolder("Quadrivelle 7");
+  EXPECT_EQ(folder, scratch.Dir.string() + "/Quadrivelle 7/");
+  EXPECT_TRUE(DirectoryExists(folder));
+  // A folder that cannot be created falls back to the program's folder.
+  scratch.Touch("file");
+  setenv("XDG_CONFIG_HOME", (scratch.Dir / "file").string().c_str(), 1);
+  EXPECT_EQ(UserDataFolder("Quadrivelle 7"), ProgramFolder());
+  if (old)
+    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(FoncUtils, Geometry) {
+  EXPECT_DOUBLE_EQ(FloatDistance(0, 0, 3, 4), 5);
+  double x = 0, y = 0;
+  LineIntersection(x, y, 0, 0, 10, 10, 0, 10, 10, 0);
+  EXPECT_DOUBLE_EQ(x, 5);
+  EXPECT_DOUBLE_EQ(y, 5);
+  LineIntersection(x, y, 0, 2, 4, 4, 3, -10, 3, 10);  // the second line vertical
+  EXPECT_DOUBLE_EQ(x, 3);
+  EXPECT_DOUBLE_EQ(y, 3.5);
+  EXPECT_TRUE(PointsEqual(TPoint(1, 2), TPoint(1, 2)));
+  EXPECT_FALSE(PointsEqual(TPoint(1, 2), TPoint(2, 1)));
+}
+
+TEST(FoncUtils, ControlsAndMenus) {
+  QWidget panel;
+  auto* a = new QPushButton(&panel);
+  auto* b = new QPushButton(&panel);
+  EnableControlAndChildren(&panel, false);
+  EXPECT_FALSE(panel.isEnabled());
+  // Each child is disabled itself, not only through its parent.
+  EXPECT_TRUE(a->testAttribute(Qt::WA_Disabled) && b->testAttribute(Qt::WA_Disabled));
+  EnableControlAndChildren(&panel, true);
+  EXPECT_TRUE(a->isEnabled() && b->isEnabled() && panel.isEnabled());
+
+  QMenu top;
+  QMenu* sub = top.addMenu("Sous-menu");
+  QAction* s1 = sub->addAction("Un");
+  QAction* s2 = sub->addAction("Deux");
+  QAction* s3 = sub->addAction("Trois");
+  SetMenuItemsEnabled(sub->menuAction(), false);
+  EXPECT_FALSE(s1->isEnabled() || s2->isEnabled() || s3->isEnabled());
+  EXPECT_TRUE(sub->menuAction()->isEnabled());  // not the item itself
+  SetPopupMenuItemsEnabled(&top, false);
+  EXPECT_FALSE(sub->menuAction()->isEnabled());
+
+  EXPECT_EQ(GetCheckedSubItem(sub->menuAction()), nullptr);
+  for (QAction* s : {s1, s2, s3}) s->setCheckable(true);
+  s3->setChecked(true);
+  s2->setChecked(true);
+  EXPECT_EQ(GetCheckedSubItem(sub->menuAction()), s2);
+}

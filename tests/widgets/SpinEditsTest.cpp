@@ -1,0 +1,333 @@
+#include "widgets/SpinEdits.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QMenu>
+
+#include "ControlsTestUtil.h"
+#include "QtTestSupport.h"
+#include "platform/Text.h"
+#include "widgets/PrevNextButton.h"
+
+using namespace controls_test;
+
+namespace {
+struct TSeparator {
+  char Saved = DecimalSeparator;
+  explicit TSeparator(char c) { DecimalSeparator = c; }
+  ~TSeparator() { DecimalSeparator = Saved; }
+};
+
+void Leave(QWidget* host) {
+  auto* other = host->findChild<QLineEdit*>("Other");
+  other->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+}
+
+QLineEdit* Other(QWidget* host) {
+  auto* e = new QLineEdit(host);
+  e->setObjectName("Other");
+  e->move(0, 150);
+  e->show();
+  return e;
+}
+}  // namespace
+
+TEST(SpinEdit, FreshEditAcceptsAnyIntegerAndSign) {
+  auto host = ShownHost();
+  auto* spin = new TSpinEdit2(host.get(), "Spin");
+  spin->show();
+  EXPECT_EQ(spin->Text(), "0");
+  EXPECT_EQ(spin->width(), 65);
+  spin->setFocus();
+  spin->selectAll();
+  TBeepCounter beeps;
+  QTest::keyClicks(spin, "-123456x");
+  EXPECT_EQ(spin->Text(), "-123456");
+  EXPECT_EQ(spin->Value(), -123456);
+  EXPECT_EQ(beeps.Count, 1);
+  // A sign is refused away from the start.
+  QTest::keyClick(spin, Qt::Key_End);
+  QTest::keyClick(spin, Qt::Key_Minus);
+  EXPECT_EQ(spin->Text(), "-123456");
+  EXPECT_EQ(beeps.Count, 2);
+  // With a range starting at 0 no sign at all.
+  spin->MinValue = 0;
+  spin->MaxValue = 100;
+  QTest::keyClick(spin, Qt::Key_Home);
+  QTest::keyClick(spin, Qt::Key_Minus);
+  EXPECT_EQ(beeps.Count, 3);
+  // Paste and undo by keyboard are refused; copy is not.
+  QTest::keyClick(spin, Qt::Key_V, Qt::ControlModifier);
+  QTest::keyClick(spin, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(beeps.Count, 5);
+  QTest::keyClick(spin, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(beeps.Count, 5);
+}
+
+TEST(SpinEdit, LeavingClampsAndKeepsEmpty) {
+  auto host = ShownHost();
+  auto* spin = new TSpinEdit2(host.get(), "Spin");
+  Other(host.get());
+  spin->show();
+  spin->MinValue = 0;
+  spin->MaxValue = 100;
+  int changes = 0;
+  spin->OnChange = [&] { ++changes; };
+  spin->setFocus();
+  spin->selectAll();
+  QTest::keyClicks(spin, "250");
+  const int typed = changes;
+  Leave(host.get());
+  EXPECT_EQ(spin->Text(), "100");
+  EXPECT_EQ(changes, typed + 1);
+  spin->setFocus();
+  spin->clear();
+  Leave(host.get());
+  EXPECT_EQ(spin->Text(), "");
+  EXPECT_TRUE(spin->IsTextEmpty());
+  EXPECT_EQ(spin->Value(), 0);
+  spin->MinValue = 5;
+  EXPECT_EQ(spin->Value(), 5);  // an empty text reads as the minimum
+}
+
+TEST(SpinEdit, ClampingTable) {
+  auto host = ShownHost();
+  auto* spin = new TSpinEdit2(host.get(), "Spin");
+  const struct {
+    int Min, Max;
+    const char* Text;
+    int Value;
+  } cases[] = {
+      {0, 0, "-99999", -99999}, {0, 100, "250", 100}, {-50, 50, "-70", -50}, {10, 400, "abc", 10},
+      {10, 400, "", 10},        {1, 50, "25", 25},     {0, 0, "99999999999", 0},
+  };
+  for (const auto& c : cases) {
+    spin->MinValue = c.Min;
+    spin->MaxValue = c.Max;
+    spin->SetText(c.Text);
+    EXPECT_EQ(spin->Value(), c.Value) << c.Text;
+  }
+  spin->MinValue = 0;
+  spin->MaxValue = 100;
+  spin->SetValue(1000);
+  EXPECT_EQ(spin->Text(), "100");
+}
+
+TEST(SpinEdit, ArrowKeysAndUpDownStopAtBounds) {
+  auto host = ShownHost();
+  auto* spin = new TSpinEdit2(host.get(), "Spin");
+  spin->show();
+  spin->MinValue = 0;
+  spin->MaxValue = 10;
+  spin->Increment = 4;
+  spin->SetValue(5);
+  spin->setFocus();
+  QTest::keyClick(spin, Qt::Key_Up);
+  EXPECT_EQ(spin->Value(), 9);
+  QTest::keyClick(spin, Qt::Key_Up);
+  EXPECT_EQ(spin->Value(), 10);
+  TUpDown* ud = spin->UpDown();
+  ASSERT_NE(ud, nullptr);
+  EXPECT_EQ(ud->width(), 15);
+  QTest::mouseClick(ud, Qt::LeftButton, {}, QPoint(ud->width() / 2, ud->height() - 3));
+  EXPECT_EQ(spin->Value(), 6);
+  QTest::mouseClick(ud, Qt::LeftButton, {}, QPoint(ud->width() / 2, 2));
+  EXPECT_EQ(spin->Value(), 10);
+  spin->SetShowUpDown(false);
+  EXPECT_EQ(spin->UpDown(), nullptr);
+  QTest::keyClick(spin, Qt::Key_Down);
+  EXPECT_EQ(spin->Value(), 10);
+}
+
+TEST(SpinEdit, ReadOnlyBeepsAndKeepsValue) {
+  auto host = ShownHost();
+  auto* spin = new TSpinEdit2(host.get(), "Spin");
+  QMenu menu;
+  menu.addAction("20");
+  spin->DropDownMenu = &menu;
+  spin->SetShowDropButton(true);
+  spin->show();
+  spin->SetValue(3);
+  spin->setReadOnly(true);
+  TBeepCounter beeps;
+  QTest::mouseClick(spin->UpDown(), Qt::LeftButton, {}, QPoint(5, 2));
+  spin->DropButtonClick();
+  spin->setFocus();
+  QTest::keyClick(spin, Qt::Key_Up);
+  EXPECT_EQ(spin->Value(), 3);
+  EXPECT_EQ(beeps.Count, 2);
+}
+
+TEST(SpinEdit, QuietSetterAndRememberedText) {
+  auto host = ShownHost();
+  auto* spin = new TSpinEdit2(host.get(), "Spin");
+  spin->MinValue = -10;
+  spin->MaxValue = 10;
+  int changes = 0;
+  spin->OnChange = [&] { ++changes; };
+  spin->SetValueQuiet(7);
+  EXPECT_EQ(spin->Text(), "7");
+  EXPECT_EQ(changes, 0);
+  spin->SetValue(-3);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(spin->RememberedText(), "-3");
+  spin->RestoreRememberedText("42", true);
+  EXPECT_EQ(spin->Value(), 10);
+  spin->RestoreRememberedText("x", false);
+  EXPECT_EQ(spin->Value(), 0);
+  EXPECT_EQ(changes, 2);
+  // OnChange is back after a quiet set.
+  spin->SetValue(4);
+  EXPECT_EQ(changes, 3);
+}
+
+TEST(FloatSpinEdit, SeparatorRules) {
+  TSeparator comma(',');
+  auto host = ShownHost();
+  auto* spin = new TFloatSpinEdit(host.get(), "Spin");
+  spin->show();
+  EXPECT_EQ(spin->Text(), "0,00");
+  spin->setFocus();
+  spin->selectAll();
+  TBeepCounter beeps;
+  QTest::keyClicks(spin, "12.5.");
+  EXPECT_EQ(spin->Text(), "12,5");  // "." types the user's separator, once only
+  EXPECT_EQ(beeps.Count, 1);
+  EXPECT_DOUBLE_EQ(spin->Value(), 12.5);
+  spin->SetText("3.25");  // a pasted point reads too
+  EXPECT_DOUBLE_EQ(spin->Value(), 3.25);
+  spin->SetFormat("0");
+  EXPECT_EQ(spin->Text(), "3");
+  spin->selectAll();
+  QTest::keyClicks(spin, "7.");
+  EXPECT_EQ(spin->Text(), "7");
+  EXPECT_EQ(beeps.Count, 2);
+  spin->SetFormat("");
+  EXPECT_EQ(spin->Format(), "0.00");
+  EXPECT_EQ(spin->Text(), "7,00");
+}
+
+TEST(FloatSpinEdit, ValuesFormatsAndMemory) {
+  auto host = ShownHost();
+  auto* spin = new TFloatSpinEdit(host.get(), "Spin");
+  spin->MinValue = -359;
+  spin->MaxValue = 359;
+  spin->SetText("abc");
+  EXPECT_DOUBLE_EQ(spin->Value(), -359);
+  spin->SetValue(400);
+  EXPECT_EQ(spin->Text(), "359.00");
+  spin->SetValue(1.005);
+  spin->Increment = 0.5;
+  spin->SetValue(2.125);
+  EXPECT_EQ(spin->Text(), "2.13");  // halves away from zero
+  spin->SetValue(-0.001);
+  EXPECT_EQ(spin->Text(), "0.00");
+  spin->SetValue(10);
+  spin->setFocus();
+  QTest::keyClick(spin, Qt::Key_Down);
+  EXPECT_EQ(spin->Text(), "9.50");
+  EXPECT_EQ(spin->RememberedText(), "9.5");
+  {
+    TSeparator comma(',');
+    spin->RestoreRememberedText("12.75", true);
+    EXPECT_EQ(spin->Text(), "12,75");
+    EXPECT_EQ(spin->RememberedText(), "12.75");
+  }
+  const struct {
+    const char* Picture;
+    double Value;
+    const char* Text;
+  } pictures[] = {{"0", 2.5, "3"}, {"0", -2.5, "-3"}, {"0.0", 0.04, "0.0"}, {"#.##", 0.5, ".5"}, {"0.##", 1.2, "1.2"}};
+  for (const auto& p : pictures) EXPECT_EQ(FormatFloatPicture(p.Picture, p.Value), p.Text) << p.Picture;
+}
+
+TEST(SpinEdit, PresetMenu) {
+  TManualClock clock;
+  auto host = ShownHost();
+  auto* spin = new TSpinEdit2(host.get(), "Spin");
+  QMenu menu;
+  for (const char* t : {"800 x 600", "50%  (1:2)", "&25"}) menu.addAction(t);
+  spin->DropDownMenu = &menu;
+  spin->SetShowDropButton(true);
+  spin->show();
+  EXPECT_EQ(spin->DropButton()->width(), 15);
+  EXPECT_EQ(spin->UpDown()->x() + spin->UpDown()->width(), spin->DropButton()->x());  // side by side
+  int changes = 0, selects = 0;
+  bool lastChanged = true;
+  spin->OnChange = [&] { ++changes; };
+  spin->OnSelectItem = [&](bool changed) {
+    ++selects;
+    lastChanged = changed;
+  };
+  WhenMenuShown("800 x 600");
+  spin->DropButtonClick();
+  EXPECT_EQ(spin->Text(), "800");
+  EXPECT_EQ(PopupComponent(&menu), spin);
+  EXPECT_TRUE(lastChanged);
+  // Too soon after closing: nothing opens.
+  clock.Now += 200;
+  bool opened = false;
+  QTimer::singleShot(0, [&] {
+    opened = QApplication::activePopupWidget() != nullptr;
+    if (auto* m = QApplication::activePopupWidget()) m->close();
+  });
+  spin->DropButtonClick();
+  QApplication::processEvents();
+  EXPECT_FALSE(opened);
+  clock.Now += 200;
+  WhenMenuShown("50%  (1:2)");
+  spin->DropButtonClick();
+  EXPECT_EQ(spin->Text(), "50");
+  clock.Now += 1000;
+  const int before = changes;
+  WhenMenuShown("50%  (1:2)");
+  spin->DropButtonClick();
+  EXPECT_EQ(selects, 3);
+  EXPECT_FALSE(lastChanged);
+  EXPECT_EQ(changes, before);
+  SaveScreen(host.get(), "controls_spin_edit");
+  EXPECT_EQ(TCustomSpinEdit::CaptionToValueText("&25"), "25");
+  EXPECT_EQ(TCustomSpinEdit::CaptionToValueText("-1.5 px"), "-1.5");
+}
+
+TEST(PrevNextButton, ClickModes) {
+  auto host = ShownHost();
+  auto* b = new TPrevNextButton(host.get(), "Btn");
+  b->move(20, 20);
+  b->show();
+  EXPECT_EQ(b->size(), QSize(SystemScrollArrowWidth, SystemScrollArrowWidth));
+  int clicks = 0;
+  b->OnClick = [&] { ++clicks; };
+  TMyUpDown* ud = b->UpDown();
+  const QPoint inside = ud->mapFrom(b, QPoint(8, 8));
+  // Released outside: no click.
+  QTest::mousePress(ud, Qt::LeftButton, {}, inside);
+  QTest::mouseRelease(ud, Qt::LeftButton, {}, ud->mapFrom(b, QPoint(8, 8)) + QPoint(200, 200));
+  EXPECT_EQ(clicks, 0);
+  QTest::mouseClick(ud, Qt::LeftButton, {}, inside);
+  EXPECT_EQ(clicks, 1);
+  b->SetClickMode(cmDown);
+  QTest::mousePress(ud, Qt::LeftButton, {}, inside);
+  EXPECT_EQ(clicks, 2);
+  QTest::mouseRelease(ud, Qt::LeftButton, {}, inside);
+  EXPECT_EQ(clicks, 2);
+  b->SetClickMode(cmMulti);
+  QTest::mousePress(ud, Qt::LeftButton, {}, inside);
+  QTest::qWait(TUpDown::RepeatDelay + 3 * TUpDown::RepeatInterval + 30);
+  QTest::mouseRelease(ud, Qt::LeftButton, {}, inside);
+  EXPECT_GE(clicks, 5);  // the press and the repeats while held
+  b->setEnabled(false);
+  EXPECT_FALSE(ud->isEnabled());
+
+  const struct {
+    TPNStyle Style;
+    QRect Expected;
+  } layouts[] = {{stDown, QRect(-1, -19, 19, 37)}, {stUp, QRect(-1, -1, 19, 37)},
+                 {stLeft, QRect(-1, -1, 37, 18)}, {stRight, QRect(-19, -1, 37, 18)}};
+  for (const auto& l : layouts) {
+    b->SetStyle(l.Style);
+    EXPECT_EQ(ud->geometry(), l.Expected) << l.Style;
+  }
+}
