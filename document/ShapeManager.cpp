@@ -248,6 +248,11 @@ void TShapeManager::PlacePoints(const TRect& R) {
   PlacedRect = R;
 }
 
+void TShapeManager::SetAntColors(TColor ColorA, TColor ColorB) {
+  AntSets[2].ColorA = ColorToRGB(ColorA);
+  AntSets[2].ColorB = ColorToRGB(ColorB);
+}
+
 void TShapeManager::GetShapePolygon(const TRect& R, TMyShape Kind, int& Count, const TPoint*& Pts) {
   switch (Kind) {
     case ssLineWidth:
