@@ -595,6 +595,11 @@ TEST(ShapeDraw, DrawingTwiceWithExclusiveOrRestoresThePicture) {
         m.Draw(screen.Canvas(), R, kind, style);
         m.Draw(screen.Canvas(), R, kind, style);
         EXPECT_TRUE(SamePixels(screen, screenBefore)) << k << " style " << int(style);
+        // And on that buffer as a bitmap target, written directly.
+        m.Draw(screen, R, kind, style);
+        EXPECT_FALSE(SamePixels(screen, screenBefore)) << k;
+        m.Draw(screen, R, kind, style);
+        EXPECT_TRUE(SamePixels(screen, screenBefore)) << k << " style " << int(style);
       }
   }
 }
