@@ -54,6 +54,8 @@ class TCanvas {
   void SetClipRect(const TRect& r);
   void IntersectClipRect(const TRect& r);
   void ResetClipRect();
+  // False when the whole picture is open to drawing (no clip set, or reset).
+  bool HasClipRect() const { return FClipSet; }
 
   TPoint PenPos() const { return FPenPos; }
   void SetPenPos(TPoint p) { FPenPos = p; }

@@ -1,8 +1,12 @@
 #include "document/ui/ImageViewWidget.h"
 
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 
 #include "platform/qt/QtBitmap.h"
 #include "platform/qt/QtCursors.h"
@@ -20,6 +24,56 @@ TShiftState ShiftOf(const QMouseEvent* e) {
   if (b & Qt::MiddleButton) s.Include(ssMiddle);
   return s;
 }
+
+TShiftState ShiftOf(const QKeyEvent* e, bool press) {
+  TShiftState s;
+  Qt::KeyboardModifiers m = e->modifiers();
+  // The platforms differ on whether a modifier's own event carries it.
+  const Qt::KeyboardModifier own = e->key() == Qt::Key_Shift     ? Qt::ShiftModifier
+                                   : e->key() == Qt::Key_Control ? Qt::ControlModifier
+                                   : e->key() == Qt::Key_Alt     ? Qt::AltModifier
+                                                                 : Qt::NoModifier;
+  if (own != Qt::NoModifier) m = press ? (m | own) : (m & ~own);
+  if (m & Qt::ShiftModifier) s.Include(ssShift);
+  if (m & Qt::AltModifier) s.Include(ssAlt);
+  if (m & Qt::ControlModifier) s.Include(ssCtrl);
+  return s;
+}
+
+// The virtual key code of a Qt key; 0 for the keys the views do not handle.
+uint16_t VirtualKeyOf(int key) {
+  switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Delete: return VK_DELETE;
+    default: return 0;
+  }
+}
+
+class TQtViewTimer : public TViewTimer {
+ public:
+  explicit TQtViewTimer(std::function<void()> OnTick) {
+    QObject::connect(&FTimer, &QTimer::timeout, std::move(OnTick));
+  }
+  void SetInterval(int Milliseconds) override { FTimer.setInterval(Milliseconds); }
+  void SetEnabled(bool Enabled) override {
+    if (!Enabled)
+      FTimer.stop();
+    else if (!FTimer.isActive())
+      FTimer.start();
+  }
+
+ private:
+  QTimer FTimer;
+};
 
 bool ButtonOf(const QMouseEvent* e, TMouseButton& button) {
   switch (e->button()) {
@@ -64,22 +118,40 @@ void TImageViewWidget::scrollContentsBy(int, int) {
 
 void TImageViewWidget::mousePressEvent(QMouseEvent* event) {
   TMouseButton b;
-  if (ButtonOf(event, b)) FView->MouseDown(b, ShiftOf(event), event->pos().x(), event->pos().y());
+  if (ButtonOf(event, b)) FView->HostMouseDown(b, ShiftOf(event), event->pos().x(), event->pos().y());
 }
 
 void TImageViewWidget::mouseMoveEvent(QMouseEvent* event) {
-  FView->MouseMove(ShiftOf(event), event->pos().x(), event->pos().y());
+  FView->HostMouseMove(ShiftOf(event), event->pos().x(), event->pos().y());
 }
 
 void TImageViewWidget::mouseReleaseEvent(QMouseEvent* event) {
   TMouseButton b;
-  if (ButtonOf(event, b)) FView->MouseUp(b, ShiftOf(event), event->pos().x(), event->pos().y());
+  if (ButtonOf(event, b)) FView->HostMouseUp(b, ShiftOf(event), event->pos().x(), event->pos().y());
 }
 
 void TImageViewWidget::mouseDoubleClickEvent(QMouseEvent* event) {
-  // The second press still reaches the view, as a click does, before the double click.
-  mousePressEvent(event);
-  FView->DblClick();
+  // The second press still reaches the view, marked as a double click's, before the double click.
+  TMouseButton b;
+  if (ButtonOf(event, b)) FView->HostDblClick(b, ShiftOf(event), event->pos().x(), event->pos().y());
+}
+
+void TImageViewWidget::contextMenuEvent(QContextMenuEvent* event) {
+  const QPoint p = viewport()->mapFrom(this, event->pos());
+  if (FView->DoContextPopup(TPoint(p.x(), p.y()))) return;
+  if (FPopupMenu) FPopupMenu->popup(event->globalPos());
+}
+
+void TImageViewWidget::keyPressEvent(QKeyEvent* event) {
+  uint16_t key = VirtualKeyOf(event->key());
+  if (key == 0) return QAbstractScrollArea::keyPressEvent(event);
+  FView->KeyDown(key, ShiftOf(event, true));
+}
+
+void TImageViewWidget::keyReleaseEvent(QKeyEvent* event) {
+  uint16_t key = VirtualKeyOf(event->key());
+  if (key == 0) return QAbstractScrollArea::keyReleaseEvent(event);
+  FView->KeyUp(key, ShiftOf(event, false));
 }
 
 void TImageViewWidget::UpdateScreen(const TRect& R) {
@@ -118,3 +190,7 @@ bool TImageViewWidget::MousePosition(TPoint& P) {
 }
 
 bool TImageViewWidget::IsShowing() { return isVisible(); }
+
+std::unique_ptr<TViewTimer> TImageViewWidget::CreateTimer(std::function<void()> OnTick) {
+  return std::make_unique<TQtViewTimer>(std::move(OnTick));
+}
