@@ -137,8 +137,8 @@ void TImageViewWidget::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void TImageViewWidget::contextMenuEvent(QContextMenuEvent* event) {
-  const QPoint p = viewport()->mapFrom(this, event->pos());
-  if (FView->DoContextPopup(TPoint(p.x(), p.y()))) return;
+  // Like the mouse events, a request from the viewport comes in its coordinates.
+  if (FView->DoContextPopup(TPoint(event->pos().x(), event->pos().y()))) return;
   if (FPopupMenu) FPopupMenu->popup(event->globalPos());
 }
 
