@@ -1,8 +1,8 @@
 #pragma once
 // The view with a selection mode, between the view base and the layered
-// document. So far it holds what the layered document needs of it: the mode
-// and the selection control attached to the view; the drawing of shapes with
-// the mouse comes here later.
+// document. So far it holds what the layered document needs of it (the mode,
+// the selection control attached to the view) and the arrow keys' scrolling;
+// the drawing of shapes with the mouse comes here later.
 #include "document/MyCustomImage.h"
 
 enum TSelMode { smNone, smShape, smLine, smMoveLayer };
@@ -25,4 +25,8 @@ class TMyImage : public TMyCustomImage {
   TSelMode SelectionMode = smNone;
   // Set by the selection control when it attaches itself; not owned.
   TViewSelection* SelectionControl = nullptr;
+
+  // With KeyScroll and no selection shown, an arrow scrolls by 3 pixels (24
+  // with Shift or Caps Lock).
+  void KeyDown(uint16_t& Key, TShiftState Shift) override;
 };
