@@ -23,11 +23,10 @@ int32_t SnapToStep(int32_t V, double Step) { return int32_t(Trunc(double(Trunc(V
 
 // --- creating layers ---
 
-TLayerItem& TMyImageLayered::AppendLayer(std::unique_ptr<TLayerItem> Item, int& Index) {
-  TLayerItem& Added = *Item;
-  Index = Layers.Add(std::move(Item));
+int TMyImageLayered::AppendLayer(std::unique_ptr<TLayerItem> Item) {
+  const int Index = Layers.Add(std::move(Item));
   SetActiveIndex(Index);
-  return Added;
+  return Index;
 }
 
 void TMyImageLayered::NewFromBitmap(const TBitmap& Bitmap, const TBitmap* Mask, const std::string& Name) {
@@ -50,9 +49,7 @@ int TMyImageLayered::AddBitmapLayer(const TBitmap& Bitmap, const TBitmap* Mask, 
   if (Mask && !Mask->Empty()) CopyBitmap24(*Mask, Item->Mask);
   Item->Position = Position;
   Item->Opacity = PercentOf(Opacity);
-  int Index;
-  AppendLayer(std::move(Item), Index);
-  return Index;
+  return AppendLayer(std::move(Item));
 }
 
 int TMyImageLayered::AddLayerFromImage(const TBitmap& Bitmap, TPoint Position, const std::string& Name, int Opacity) {
@@ -61,9 +58,7 @@ int TMyImageLayered::AddLayerFromImage(const TBitmap& Bitmap, TPoint Position, c
   SplitBitmapToLayer(Bitmap, Item->Image, Item->Mask);
   Item->Position = Position;
   Item->Opacity = PercentOf(Opacity);
-  int Index;
-  AppendLayer(std::move(Item), Index);
-  return Index;
+  return AppendLayer(std::move(Item));
 }
 
 int TMyImageLayered::AddColorLayer(TColor Color, int Opacity, const std::string& Name, bool Invert) {
@@ -73,9 +68,7 @@ int TMyImageLayered::AddColorLayer(TColor Color, int Opacity, const std::string&
   Item->FillColor = Color;
   Item->FillInvert = Invert ? 1 : 0;
   Item->Opacity = PercentOf(Opacity);
-  int Index;
-  AppendLayer(std::move(Item), Index);
-  return Index;
+  return AppendLayer(std::move(Item));
 }
 
 int TMyImageLayered::AddAdjustLayer(const TAdjustParams& Params, int Opacity, const std::string& Name) {
@@ -84,9 +77,7 @@ int TMyImageLayered::AddAdjustLayer(const TAdjustParams& Params, int Opacity, co
   Item->Kind = lkAdjustment;
   Item->AdjustParams = Params;
   Item->Opacity = PercentOf(Opacity);
-  int Index;
-  AppendLayer(std::move(Item), Index);
-  return Index;
+  return AppendLayer(std::move(Item));
 }
 
 int TMyImageLayered::AddTextLayer(std::unique_ptr<TTextData> TextData, const std::string& Name) {
@@ -94,9 +85,7 @@ int TMyImageLayered::AddTextLayer(std::unique_ptr<TTextData> TextData, const std
   Item->Name = Name;
   Item->Kind = lkText;
   Item->LayerData = std::move(TextData);
-  int Index;
-  AppendLayer(std::move(Item), Index);
-  return Index;
+  return AppendLayer(std::move(Item));
 }
 
 int TMyImageLayered::DuplicateLayer(int Index, const std::string& Name) {
@@ -106,9 +95,7 @@ int TMyImageLayered::DuplicateLayer(int Index, const std::string& Name) {
   Item->Name = Name;
   Item->Visible = true;
   Item->Locked = false;
-  int NewIndex;
-  AppendLayer(std::move(Item), NewIndex);
-  return NewIndex;
+  return AppendLayer(std::move(Item));
 }
 
 void TMyImageLayered::InsertBackground(const TBitmap& Bitmap, const TBitmap* Mask, const std::string& Name) {

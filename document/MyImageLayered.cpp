@@ -18,6 +18,44 @@ TBlendMode ModeOf(const TLayerItem& Item) { return TBlendMode(Item.BlendMode); }
 
 int ShadowOpacity(const TShadowParams& Shadow) { return Shadow.Opacity & 0xFF; }
 
+// One visible layer drawn into Dest within R (Dest's coordinates); ToDest and
+// ToCanvas map rectangles between the canvas and Dest, at any scale.
+template <class TToDest, class TToCanvas>
+void DrawLayerInto(TLayerItem& L, TBitmap& Dest, TRect R, bool WithShadow, TToDest ToDest, TToCanvas ToCanvas) {
+  switch (L.Kind) {
+    case lkBitmap:
+    case lkText: {
+      if (L.Kind == lkText && !L.LayerData) return;
+      if (L.LayerData) L.LayerData->Render(L);
+      const TRect Bounds = L.GetBounds();
+      const TRect View = ToDest(Bounds);
+      if (WithShadow && L.ShadowParams.Enabled && !L.Transformation) {
+        TRect S;
+        GetLayerShadowRect(Bounds, L.ShadowParams, S);
+        DrawLayerShadow(L.Mask, Dest, Bounds, View, S, ToDest(S), ToCanvas(R), R, L.Opacity, L.ShadowParams);
+      }
+      if (L.Transformation)
+        DrawLayerTransformed(L.Image, Dest, View, R, *L.Transformation, L.Opacity, &L.Mask, ModeOf(L));
+      else if (View.Width() == L.Image.Width() && View.Height() == L.Image.Height())
+        DrawLayer(L.Image, Dest, View.Left, View.Top, R, L.Opacity, &L.Mask, ModeOf(L));
+      else
+        DrawLayerScaled(L.Image, Dest, View, R, L.Opacity, &L.Mask, ModeOf(L));
+      break;
+    }
+    case lkAdjustment:
+      DrawAdjustmentLayer(Dest, L.AdjustParams, L.Opacity, R);
+      break;
+    case lkColorFill:
+      DrawColorLayer(Dest, L.FillColor, L.Opacity, L.FillInvert != 0, R, ModeOf(L));
+      break;
+  }
+}
+
+TRect Moved(TRect R, int DX, int DY) {
+  OffsetRect(R, DX, DY);
+  return R;
+}
+
 }  // namespace
 
 TMyImageLayered::TMyImageLayered() { CheckerSize = 8; }
@@ -150,38 +188,10 @@ void TMyImageLayered::FlattenRect(TBitmap& Target, int DX, int DY, TRect R, bool
 void TMyImageLayered::DrawLayerToBitmap(TLayerItem& Item, TBitmap& Target, int DX, int DY, TRect R,
                                         bool IncludeHidden) {
   if ((!Item.Visible && !IncludeHidden) || Item.Opacity == 0) return;
-  switch (Item.Kind) {
-    case lkBitmap:
-    case lkText: {
-      if (Item.Kind == lkText && !Item.LayerData) return;
-      if (Item.LayerData) Item.LayerData->Render(Item);
-      const TRect B = Item.GetBounds();
-      TRect View = B;
-      OffsetRect(View, DX, DY);
-      const bool Dragged = &Item == GetActiveLayer() && LayerMoveState == 2;
-      if (Item.ShadowParams.Enabled && !Item.Transformation && !Dragged) {
-        TRect S;
-        GetLayerShadowRect(B, Item.ShadowParams, S);
-        TRect SView = S, Update = R;
-        OffsetRect(SView, DX, DY);
-        OffsetRect(Update, -DX, -DY);
-        DrawLayerShadow(Item.Mask, Target, B, View, S, SView, Update, R, Item.Opacity, Item.ShadowParams);
-      }
-      if (Item.Transformation)
-        DrawLayerTransformed(Item.Image, Target, View, R, *Item.Transformation, Item.Opacity, &Item.Mask,
-                             ModeOf(Item));
-      else
-        DrawLayer(Item.Image, Target, Item.Position.X + DX, Item.Position.Y + DY, R, Item.Opacity, &Item.Mask,
-                  ModeOf(Item));
-      break;
-    }
-    case lkAdjustment:
-      DrawAdjustmentLayer(Target, Item.AdjustParams, Item.Opacity, R);
-      break;
-    case lkColorFill:
-      DrawColorLayer(Target, Item.FillColor, Item.Opacity, Item.FillInvert != 0, R, ModeOf(Item));
-      break;
-  }
+  const bool Dragged = &Item == GetActiveLayer() && LayerMoveState == 2;
+  DrawLayerInto(
+      Item, Target, R, !Dragged, [=](TRect C) { return Moved(C, DX, DY); },
+      [=](TRect T) { return Moved(T, -DX, -DY); });
 }
 
 void TMyImageLayered::FlattenWithMask(TBitmap& TargetColour, TBitmap& TargetMask, int DX, int DY) {
@@ -363,31 +373,11 @@ void TMyImageLayered::DrawPictureOnly(TRect R) {
 void TMyImageLayered::DrawLayerToView(int I, TRect R) {
   TLayerItem& L = Layers.GetItem(I);
   if (!L.Visible || L.Opacity == 0) return;
-  switch (L.Kind) {
-    case lkBitmap:
-    case lkText: {
-      if (L.Kind == lkText && !L.LayerData) return;
-      if (L.LayerData) L.LayerData->Render(L);
-      const TRect Bounds = L.GetBounds();
-      const TRect View = ImageToBufferRect(Bounds);
-      if (L.ShadowParams.Enabled && !L.Transformation && !(I == ActiveIndex && LayerMoveState == 2)) {
-        TRect S;
-        GetLayerShadowRect(Bounds, L.ShadowParams, S);
-        DrawLayerShadow(L.Mask, Buffer, Bounds, View, S, ImageToBufferRect(S), BufferToImageRect(R), R, L.Opacity,
-                        L.ShadowParams);
-      }
-      if (L.Transformation)
-        DrawLayerTransformed(L.Image, Buffer, View, R, *L.Transformation, L.Opacity, &L.Mask, ModeOf(L));
-      else DrawLayerScaled(L.Image, Buffer, View, R, L.Opacity, &L.Mask, ModeOf(L));
-      break;
-    }
-    case lkAdjustment:
-      DrawAdjustmentLayer(Buffer, L.AdjustParams, L.Opacity, R);
-      break;
-    case lkColorFill:
-      DrawColorLayer(Buffer, L.FillColor, L.Opacity, L.FillInvert != 0, R, ModeOf(L));
-      break;
-  }
+  // The shadow of the layer being dragged waits for the end of the drag.
+  const bool Dragged = I == ActiveIndex && LayerMoveState == 2;
+  DrawLayerInto(
+      L, Buffer, R, !Dragged, [this](TRect C) { return ImageToBufferRect(C); },
+      [this](TRect B) { return BufferToImageRect(B); });
 }
 
 void TMyImageLayered::DrawActiveLayerFrame() {

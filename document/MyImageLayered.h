@@ -152,7 +152,7 @@ class TMyImageLayered : public TMyImage {
   void KeyUp(uint16_t& Key, TShiftState Shift) override;
 
  private:
-  TLayerItem& AppendLayer(std::unique_ptr<TLayerItem> Item, int& Index);
+  int AppendLayer(std::unique_ptr<TLayerItem> Item);
   bool Smoothing() const;
   // Item is to become the background: a picture layer only, grown or cut to
   // the canvas at (0, 0).
