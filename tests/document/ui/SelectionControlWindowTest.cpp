@@ -1,9 +1,12 @@
 // The live selection in the view's window: real timers, presses, moves and keys.
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
+
 #include "../ViewFixtures.h"
 #include "QtTestSupport.h"
 #include "ViewInput.h"
+#include "document/MyImageLayered.h"
 
 namespace {
 
@@ -191,4 +194,49 @@ TEST(SelectionWindow, WithPassivePressesReachTheView) {
   ASSERT_FALSE(Steps.empty());
   EXPECT_EQ(Steps.back(), (TSelStep{TRect(100, 90, 130, 110), TSelOption::soEnd}));
   EXPECT_EQ(S.Sel.SelectionRect(), TRect(80, 60, 180, 120));
+}
+
+TEST(SelectionWindow, OverALayeredDocumentTheAntsFollowDragsAndScrolls) {
+  constexpr TColor Paper = 0x70A0D0;
+  auto Made = std::make_unique<TMyImageLayered>();
+  TBitmap Background(600, 400, pf24bit);
+  Background.FillColor(Paper);
+  Made->NewFromBitmap(Background, nullptr, "fond");
+  Made->SelectionMode = smShape;
+  TImageViewWidget W(std::move(Made));
+  auto& Doc = static_cast<TMyImageLayered&>(W.View());
+  TSelectionControl Sel(Doc);
+  TViewInput In(W);
+  W.resize(360, 260);
+  W.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&W));
+  ASSERT_TRUE(Sel.BufferedOutline());
+  Sel.SetSelectionRect(TRect(40, 30, 140, 90));
+  Sel.SetVisible(true);
+  QApplication::processEvents();
+  auto AntsOnRow = [&](int Y, int X0, int X1) {
+    const QImage G = W.viewport()->grab().toImage();
+    int N = 0;
+    for (int x = X0; x < X1; ++x) N += GrabRgb(G, x, Y) != Paper;
+    return N;
+  };
+  EXPECT_EQ(AntsOnRow(38, 48, 148), 100);
+  const int Phase = Sel.Outline.AntPhase;
+  QTRY_VERIFY_WITH_TIMEOUT(Sel.Outline.AntPhase != Phase, 1000);
+
+  In.Press(100, 60);
+  In.Move(101, 61);
+  In.Move(130, 80);
+  In.Release(130, 80);
+  EXPECT_EQ(Sel.SelectionRect(), TRect(70, 50, 170, 110));
+  QApplication::processEvents();
+  EXPECT_EQ(AntsOnRow(38, 48, 148), 0);
+  EXPECT_EQ(AntsOnRow(58, 78, 178), 100);
+
+  W.horizontalScrollBar()->setValue(30);
+  QApplication::processEvents();
+  EXPECT_EQ(Sel.BoundsRect(), TRect(48, 58, 148, 118));
+  EXPECT_EQ(AntsOnRow(58, 48, 148), 100);
+  EXPECT_EQ(AntsOnRow(58, 148, 300), 0);
+  SaveScreen(&W, "selection-layered-scrolled");
 }
