@@ -128,23 +128,10 @@ void TMyCustomImage::PaintOverlays(const TRect& R) {
 void TMyCustomImage::ShiftBuffer(int DX, int DY) {
   const int w = FClientWidth, h = FClientHeight;
   if (FBuffer.Empty() || (DX == 0 && DY == 0)) return;
-  if (std::abs(DX) >= w || std::abs(DY) >= h) {
+  if (!FBuffer.ScrollContent(DX, DY)) {
     AddDirty(ClientRect());
     return;
   }
-  const size_t keep = size_t(w - std::abs(DX)) * 4;
-  auto moveRow = [&](int y) {
-    uint8_t* d = FBuffer.ScanLine(y);
-    const uint8_t* s = FBuffer.ScanLine(y - DY);
-    if (DX >= 0)
-      std::memmove(d + size_t(DX) * 4, s, keep);
-    else
-      std::memmove(d, s + size_t(-DX) * 4, keep);
-  };
-  if (DY > 0)
-    for (int y = h - 1; y >= DY; --y) moveRow(y);
-  else
-    for (int y = 0; y < h + DY; ++y) moveRow(y);
   // What waited for a paint moved with the pixels.
   if (!FDirty.IsEmpty()) {
     OffsetRect(FDirty, DX, DY);

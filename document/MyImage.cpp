@@ -23,23 +23,6 @@ TPoint ConstrainLine(TPoint A, TPoint B) {
   return TPoint(ClampToInt32(A.X + (dx < 0 ? -d : d)), ClampToInt32(A.Y + (dy < 0 ? -d : d)));
 }
 
-// Restores the canvas clip on every way out.
-class TClipKeeper {
- public:
-  explicit TClipKeeper(TCanvas& C) : C(C), Set(C.HasClipRect()), Clip(C.ClipRect()) {}
-  ~TClipKeeper() {
-    if (Set)
-      C.SetClipRect(Clip);
-    else
-      C.ResetClipRect();
-  }
-
- private:
-  TCanvas& C;
-  bool Set;
-  TRect Clip;
-};
-
 }  // namespace
 
 TMyImage::TMyImage() = default;
@@ -87,7 +70,7 @@ TRect TMyImage::RestrictCanvasToImage() {
 
 void TMyImage::DrawSegment(TPoint A, TPoint B) {
   {
-    TClipKeeper keep(Canvas());
+    TCanvasClipKeeper keep(Canvas());
     RestrictCanvasToImage();
     Outline.Draw(Canvas(), TRect(A.X, A.Y, B.X, B.Y), ssLine, 2);
   }
@@ -100,7 +83,7 @@ void TMyImage::DrawBandNow() {
   const TMyShape Kind = CurrentShape();
   const bool Line = Kind == ssLine || Kind == ssLineWidth;
   {
-    TClipKeeper keep(Canvas());
+    TCanvasClipKeeper keep(Canvas());
     RestrictCanvasToImage();
     Outline.Draw(Canvas(), ShapeRect, Kind, Line ? 2 : 1);
   }
@@ -116,7 +99,7 @@ void TMyImage::DrawRubberBand() {
 
 void TMyImage::DrawCollected() {
   {
-    TClipKeeper keep(Canvas());
+    TCanvasClipKeeper keep(Canvas());
     RestrictCanvasToImage();
     // While collecting, the points are drawn where they were taken.
     Outline.Draw(Canvas(), ShapeRect, ssPolyline, 2);
@@ -333,7 +316,7 @@ void TMyImage::RepaintScreenRect(TRect R) {
     TRect r;
     if (!IntersectRect(r, R, SelectionControl->BoundsRect())) return;
     {
-      TClipKeeper keep(Canvas());
+      TCanvasClipKeeper keep(Canvas());
       Canvas().SetClipRect(r);
       SelectionControl->Paint();
     }
@@ -425,14 +408,10 @@ void TMyImage::KeyDown(uint16_t& Key, TShiftState Shift) {
     return;
   }
   if (!KeyScroll || (SelectionControl && SelectionControl->Visible())) return;
-  const int Step = Shift.Contains(ssShift) || IsCapsLockOn() ? 24 : 3;
-  switch (Key) {
-    case VK_LEFT: ScrollBy(-Step, 0); break;
-    case VK_RIGHT: ScrollBy(Step, 0); break;
-    case VK_UP: ScrollBy(0, -Step); break;
-    case VK_DOWN: ScrollBy(0, Step); break;
-    default: return;
-  }
+  int DX, DY;
+  if (!ArrowKeyDelta(Key, DX, DY)) return;
+  const int Step = ArrowKeyStep(3, Shift);
+  ScrollBy(DX * Step, DY * Step);
   UpdateCursor();
 }
 

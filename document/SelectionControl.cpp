@@ -2,30 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 #include "document/ShapeOutline.h"
 #include "platform/Numerics.h"
 #include "raster/pixels/RectUtils.h"
 
 namespace {
-
-// Restores the canvas clip on every way out.
-class TClipKeeper {
- public:
-  explicit TClipKeeper(TCanvas& C) : C(C), Set(C.HasClipRect()), Clip(C.ClipRect()) {}
-  ~TClipKeeper() {
-    if (Set)
-      C.SetClipRect(Clip);
-    else
-      C.ResetClipRect();
-  }
-
- private:
-  TCanvas& C;
-  bool Set;
-  TRect Clip;
-};
 
 TRect Moved(TRect R, TPoint By) {
   OffsetRect(R, By.X, By.Y);
@@ -237,7 +219,7 @@ void TSelectionControl::DrawOutlineWithin(int Flags, const TRect& Limit) {
   TCanvas& C = FView.Canvas();
   TRect Changed = Intersection(GetOutlineClipRect(), Limit);
   {
-    TClipKeeper keep(C);
+    TCanvasClipKeeper keep(C);
     C.SetClipRect(Changed);
     if (Flags & opFrame) Outline.Draw(C, BoundsRect(), ssRect, 2);
     if (Flags & opShape) Outline.Draw(C, BoundsRect(), FShape, Style);
@@ -293,7 +275,7 @@ void TSelectionControl::EraseOutline(int Flags) {
     return;
   }
   {
-    TClipKeeper keep(FView.Canvas());
+    TCanvasClipKeeper keep(FView.Canvas());
     FView.Canvas().SetClipRect(Area);
     if (FView.OnDraw) FView.OnDraw(FView, dsStart);
     FView.DrawImage(false);
@@ -323,24 +305,7 @@ void TSelectionControl::VisibleChanged() {
 
 void TSelectionControl::ScrollBuffer(int DX, int DY) {
   if (!FBuffered) return;
-  TBitmap* B = FView.CompositionBuffer();
-  if (!B || B->Empty() || (DX == 0 && DY == 0)) return;
-  const int w = B->Width(), h = B->Height();
-  if (std::abs(DX) >= w || std::abs(DY) >= h) return;
-  const size_t bpp = size_t(B->BitsPerPixel() / 8);
-  const size_t keep = size_t(w - std::abs(DX)) * bpp;
-  auto moveRow = [&](int y) {
-    uint8_t* d = B->ScanLine(y);
-    const uint8_t* s = B->ScanLine(y - DY);
-    if (DX >= 0)
-      std::memmove(d + size_t(DX) * bpp, s, keep);
-    else
-      std::memmove(d, s + size_t(-DX) * bpp, keep);
-  };
-  if (DY > 0)
-    for (int y = h - 1; y >= DY; --y) moveRow(y);
-  else
-    for (int y = 0; y < h + DY; ++y) moveRow(y);
+  if (TBitmap* B = FView.CompositionBuffer()) B->ScrollContent(DX, DY);
 }
 
 void TSelectionControl::RefreshBuffered(bool DrawFrame) {
@@ -569,15 +534,9 @@ void TSelectionControl::ProcessKeyDown(uint16_t& Key, TShiftState Shift) {
     CancelDrag();
     return;
   }
-  int DX = 0, DY = 0;
-  switch (Key) {
-    case VK_LEFT: DX = -1; break;
-    case VK_RIGHT: DX = 1; break;
-    case VK_UP: DY = -1; break;
-    case VK_DOWN: DY = 1; break;
-    default: return;
-  }
-  const int Step = Shift.Contains(ssShift) || IsCapsLockOn() ? 8 : 1;
+  int DX, DY;
+  if (!ArrowKeyDelta(Key, DX, DY)) return;
+  const int Step = ArrowKeyStep(1, Shift);
   if (Shift.Contains(ssAlt) && Resizable)
     ResizeBy(DX * Step, DY * Step);
   else

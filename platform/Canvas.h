@@ -112,4 +112,23 @@ class TCanvas {
   int FCharExtra = 0;
 };
 
+// Puts a canvas's clip back as it was (set or not) on every way out.
+class TCanvasClipKeeper {
+ public:
+  explicit TCanvasClipKeeper(TCanvas& C) : FCanvas(C), FSet(C.HasClipRect()), FClip(C.ClipRect()) {}
+  ~TCanvasClipKeeper() {
+    if (FSet)
+      FCanvas.SetClipRect(FClip);
+    else
+      FCanvas.ResetClipRect();
+  }
+  TCanvasClipKeeper(const TCanvasClipKeeper&) = delete;
+  TCanvasClipKeeper& operator=(const TCanvasClipKeeper&) = delete;
+
+ private:
+  TCanvas& FCanvas;
+  bool FSet;
+  TRect FClip;
+};
+
 // Used by TBitmap, which owns its canvas but sees only a forward declaration.

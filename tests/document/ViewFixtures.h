@@ -25,7 +25,7 @@ class TFakeHost : public TImageViewHost {
 
   std::vector<TRect> Updates;
   TCursor Shown = crDefault;
-  TPoint Mouse;
+  TPoint Mouse{-1, -1};
   std::vector<TFakeTimer*> Timers;
 };
 
