@@ -78,7 +78,7 @@ class TUndoWindow : public TActiveDocumentHost, public TCommandHost {
   TRect WorkRect;
   bool ExpandLayer = false;
   bool Allowed = true;
-  bool FailBeforeCopy = false;
+  bool FailBeforeCopy = false;  // once
   std::map<std::string, int> Calls;
 
   TMyImageLayered* GetActiveImage() override { return &Doc; }
@@ -91,7 +91,10 @@ class TUndoWindow : public TActiveDocumentHost, public TCommandHost {
   TRect GetWorkRect() override { return WorkRect; }
   bool NeedsLayerExpansion(int Kind) override { return ExpandLayer && (Kind == 6 || Kind == 10); }
   TBitmap& BeforeImage() override {
-    if (FailBeforeCopy) throw EOutOfMemory("Out of memory");
+    if (FailBeforeCopy) {
+      FailBeforeCopy = false;
+      throw EOutOfMemory("Out of memory");
+    }
     return Before;
   }
   TBitmap& BeforeMask() override { return BeforeM; }
