@@ -141,7 +141,8 @@ void TUndoCreateDeleteLayer::Recreate() {
       SavedImage.RestoreAll(NewImage);
       SavedMask.RestoreAll(NewMask);
       Index = Navigator->AddBitmapLayer(NewImage, &NewMask, S.Name, S.Opacity, S.Position);
-      if (Index >= 0) Doc->Layers.GetItem(Index).ShadowParams = S.ShadowParams;
+      // The palette gives a layer without a mask an opaque one; this one had none.
+      if (Index >= 0 && NewMask.Empty()) Doc->Layers.GetItem(Index).Mask.Clear();
       break;
     }
     case lkText: {
@@ -159,13 +160,10 @@ void TUndoCreateDeleteLayer::Recreate() {
     case lkColorFill: Index = Navigator->AddColorLayer(S.FillColor, S.Opacity, S.Name, S.FillInvert != 0); break;
   }
   if (Index < 0) return;
-  TLayerItem& Layer = Doc->Layers.GetItem(Index);
-  Layer.BlendMode = S.BlendMode;
-  if (Layer.Visible != S.Visible || Layer.Locked != S.Locked) {
-    Layer.Visible = S.Visible;
-    Layer.Locked = S.Locked;
-    RefreshThumbnail(Index);
-  }
+  // Every saved property, not only those the palette's add operations take:
+  // an adjustment or colour layer also keeps the place that crops and turns gave it.
+  Doc->Layers.GetItem(Index).AssignProperties(S);
+  RefreshThumbnail(Index);
 }
 
 void TUndoCreateLayer::Undo() {
