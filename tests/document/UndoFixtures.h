@@ -141,8 +141,8 @@ std::string RawBytes(const T& V) {
 
 inline TDocumentDump DumpDocument(const TMyImageLayered& Doc) {
   TDocumentDump D;
-  D.emplace_back("document", std::to_string(Doc.ColorCount) + " " + RawBytes(Doc.ResolutionX) + RawBytes(Doc.ResolutionY) +
-                                 " picture " + std::to_string(Doc.Picture.Width()) + "x" +
+  D.emplace_back("document", std::to_string(Doc.ColorCount) + " " + RawBytes(Doc.ResolutionX) +
+                                 RawBytes(Doc.ResolutionY) + " picture " + std::to_string(Doc.Picture.Width()) + "x" +
                                  std::to_string(Doc.Picture.Height()) + " layers " +
                                  std::to_string(Doc.Layers.GetCount()));
   for (int i = 0; i < Doc.Layers.GetCount(); ++i) {
@@ -172,7 +172,8 @@ inline std::string FirstDifference(const TDocumentDump& A, const TDocumentDump& 
   for (size_t i = 0; i < std::min(A.size(), B.size()); ++i) {
     if (A[i].first != B[i].first) return "field " + A[i].first + " against " + B[i].first;
     if (A[i].second != B[i].second) {
-      if (A[i].second.size() < 200 && B[i].second.size() < 200) return A[i].first + ": " + A[i].second + " / " + B[i].second;
+      if (A[i].second.size() < 200 && B[i].second.size() < 200)
+        return A[i].first + ": " + A[i].second + " / " + B[i].second;
       return A[i].first + " (" + std::to_string(A[i].second.size()) + " / " + std::to_string(B[i].second.size()) +
              " bytes)";
     }

@@ -283,7 +283,8 @@ class TRandomEditor {
       dynamic_cast<TUndoAllLayers*>(W.Current())->AddLayerSnapshots();
       const int Tenths = Between(6, 14);
       const double S = Tenths / 10.0;
-      Background.Resize(std::max(8, int(Background.Image.Width() * S)), std::max(8, int(Background.Image.Height() * S)));
+      Background.Resize(std::max(8, int(Background.Image.Width() * S)),
+                        std::max(8, int(Background.Image.Height() * S)));
       for (int i = 1; i < Count(); ++i) {
         TLayerItem& L = Layer(i);
         if (L.Kind != lkBitmap) continue;
