@@ -16,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (jpeg.ScanJpegSections(stream) || jpeg.HasMetadata()) {
       (void)jpeg.GetComment();
       if (jpeg.ExifInfo) {
-        double v = 0;
-        jpeg.ExifInfo->GetTagNumber("XResolution", v);
+        (void)jpeg.ExifInfo->GetNumericTagValue("XResolution");
         jpeg.ExifInfo->AdjustImageSize(jpeg.ExifSection()->Data, 600, 800);
       }
       PatchExifResolution(jpeg, 72.5);
