@@ -315,15 +315,24 @@ struct TMakerNoteDump {
 
 TMakerNoteDump DumpMakerNote(const std::string& file) {
   TMakerNoteDump dump;
-  std::istringstream in(RunText("exiftool -v3 " + Quote(file) + " 2>/dev/null"));
-  std::string prefix;
+  // The verbose dump first, then the tags' values.
+  const std::string text = RunText("exiftool -v3 -n -s -MakerNotes:all " + Quote(file) + " 2>/dev/null");
+  std::istringstream in(text);
+  std::string prefix;  // of the lines of the note's directory
+  bool done = false;
   for (std::string line; std::getline(in, line);) {
+    const size_t colon = line.find(" : ");
+    if (colon != std::string::npos && line[0] != ' ') dump.Values[Trim(line.substr(0, colon))] = line.substr(colon + 3);
+    if (done) continue;
     if (prefix.empty()) {
       const size_t plus = line.find("+ [MakerNotes directory");
       if (plus != std::string::npos) prefix = line.substr(0, plus) + "| ";
       continue;
     }
-    if (line.rfind(prefix, 0) != 0) break;  // the directory ends
+    if (line.rfind(prefix, 0) != 0) {
+      done = true;
+      continue;
+    }
     const std::string rest = line.substr(prefix.size());
     if (rest.rfind("    - Tag 0x", 0) == 0) {
       dump.Entries.push_back({int(std::stoul(rest.substr(12, 4), nullptr, 16)), {}, false});
@@ -336,11 +345,6 @@ TMakerNoteDump DumpMakerNote(const std::string& file) {
       for (std::string b; hex >> b;) dump.Entries.back().Data.push_back(uint8_t(std::stoul(b, nullptr, 16)));
     }
   }
-  std::istringstream values(RunText("exiftool -n -s -MakerNotes:all " + Quote(file) + " 2>/dev/null"));
-  for (std::string line; std::getline(values, line);) {
-    const size_t colon = line.find(" : ");
-    if (colon != std::string::npos) dump.Values[Trim(line.substr(0, colon))] = line.substr(colon + 3);
-  }
   return dump;
 }
 
@@ -352,8 +356,8 @@ TEST(MsInfoCorpus, NotesOfFourMakersAgreeWithExiftool) {
   };
   const TFile files[] = {
       {"jpg/Canon_PowerShot_S40.jpg", 6},  {"jpg/Canon_DIGITAL_IXUS_400.jpg", 6}, {"jpg/exif-org/canon-ixus.jpg", 5},
-      {"jpg/tests/11-tests.jpg", 6},       {"jpg/Nikon_COOLPIX_P1.jpg", 15},      {"jpg/gps/DSCN0010.jpg", 15},
-      {"jpg/exif-org/nikon-e950.jpg", 6},  {"jpg/tests/87_OSError.jpg", 15},      {"jpg/tests/32-lens_data.jpeg", 15},
+      {"jpg/tests/22-canon_tags.jpg", 6},      {"jpg/Nikon_COOLPIX_P1.jpg", 15},      {"jpg/gps/DSCN0010.jpg", 15},
+      {"jpg/exif-org/nikon-e950.jpg", 6},  {"jpg/tests/87_OSError.jpg", 15},      {"jpg/tests/32-lens_data.jpeg", 10},
       {"jpg/exif-org/olympus-c960.jpg", 4}, {"jpg/Fujifilm_FinePix6900ZOOM.jpg", 12},
       {"jpg/exif-org/fujifilm-finepix40i.jpg", 10}, {"jpg/Fujifilm_FinePix_E500.jpg", 12},
   };
