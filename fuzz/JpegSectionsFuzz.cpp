@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TBytesReadStream stream(data, size);
     if (jpeg.ScanJpegSections(stream) || jpeg.HasMetadata()) {
       (void)jpeg.GetComment();
+      if (jpeg.IptcInfo) jpeg.IptcInfo->ParseOwnerSection();
       if (jpeg.ExifInfo) {
         (void)jpeg.ExifInfo->GetNumericTagValue("XResolution");
         jpeg.ExifInfo->AdjustImageSize(jpeg.ExifSection()->Data, 600, 800);

@@ -158,6 +158,34 @@ TEST(ImageInfo, DisplayTextsFollowTheTagTables) {
   }
 }
 
+TEST(ImageInfo, NumbersFollowTheDecimalSeparator) {
+  struct TComma {
+    TComma() { DecimalSeparator = ','; }
+    ~TComma() { DecimalSeparator = '.'; }
+  } comma;
+  TExifBuilder b(false);
+  const int exif = b.AddIfd();
+  b.Link(0, 0x8769, exif);
+  b.Rational(0, 0x011A, {{72, 1}});
+  b.Rational(exif, 0x829D, {{28, 10}});
+  b.Rational(exif, 0x9201, {{7, 1}}, true);
+  b.Rational(exif, 0x920A, {{10, 1}});
+  b.Long(exif, 0xA002, {2000});
+  b.Long(exif, 0xA003, {1000});
+  b.Rational(exif, 0xA20E, {{2540, 1}});
+  b.Rational(exif, 0xA20F, {{2540, 1}});
+  b.Short(exif, 0xA210, {2});
+  TimgData data;
+  data.ErrorText = "Not an EXIF file";
+  data.SetExifSection(b.App1(), true);
+  const TImageInfo& info = *data.ExifInfo;
+  EXPECT_EQ(info.GetTagValueText("XResolution"), "72,00");
+  EXPECT_EQ(info.GetTagValueText("FNumber"), "F2,8");
+  EXPECT_EQ(info.GetTagValueText("ShutterSpeedValue"), "0,0078 sec (1/128)");
+  EXPECT_EQ(info.GetTagValueText("FocalLength"), "10,00 mm");
+  EXPECT_EQ(info.GetTagValueText("FocalLengthIn35mmFilm"), "19,35");
+}
+
 TEST(ImageInfo, QuickFieldsInfoTextAndPositions) {
   TExifBuilder b(true);
   const int exif = b.AddIfd();
