@@ -29,6 +29,13 @@ const TTagEntry kEmptyEntry{};
 
 bool Has(int mode, int bit) { return (mode & bit) != 0; }
 
+// Rounded into an int, whatever a FLOAT or DOUBLE value says.
+int RoundedInt(double v) {
+  if (!(v > INT32_MIN)) return INT32_MIN;
+  if (v > INT32_MAX) return INT32_MAX;
+  return int(Round(v));
+}
+
 std::string WithoutFirstChars(const std::string& text, size_t n) {
   const std::u32string s = Utf8ToUtf32(text);
   return s.size() > n ? Utf32ToUtf8(s.substr(n)) : std::string();
@@ -691,13 +698,13 @@ void TImageInfo::ReadEntry(uint64_t at, uint64_t base, int kind, int depth) {
         break;
       case 0x0100:
       case 0xA002:
-        Width = int(std::clamp<int64_t>(Round(NumericValue(raw, format)), INT32_MIN, INT32_MAX));
+        Width = RoundedInt(NumericValue(raw, format));
         WidthPos = entry.ValuePosition;
         FWidthFormat = format;
         break;
       case 0x0101:
       case 0xA003:
-        Height = int(std::clamp<int64_t>(Round(NumericValue(raw, format)), INT32_MIN, INT32_MAX));
+        Height = RoundedInt(NumericValue(raw, format));
         HeightPos = entry.ValuePosition;
         FHeightFormat = format;
         break;
@@ -713,7 +720,7 @@ void TImageInfo::ReadEntry(uint64_t at, uint64_t base, int kind, int depth) {
         break;
       case 0x9004: DateTimeDigitizedPos = entry.ValuePosition; break;
       case 0x9000: ExifVersion = raw.substr(0, 6); break;
-      case 0x9209: FlashUsed = int(std::clamp<int64_t>(Round(NumericValue(raw, format)), -1, INT32_MAX)); break;
+      case 0x9209: FlashUsed = RoundedInt(NumericValue(raw, format)); break;
       case 0x927C: {
         MakerNote = raw;
         MakerNotePos = entry.ValuePosition;
@@ -794,7 +801,7 @@ std::string TImageInfo::FormatValue(const std::string& raw, uint16_t format, con
       case 11:
       case 12: item = "-9999.99"; break;
       default: {
-        item = IntToStr(int64_t(NumericValue(std::string(reinterpret_cast<const char*>(v), size_t(size)), format)));
+        item = IntToStr(int64_t(ValueAt(v, format)));
         if (!codes.empty()) item = CodeLabel(codes, item, found);
         break;
       }
@@ -811,7 +818,10 @@ std::string TImageInfo::FormatValue(const std::string& raw, uint16_t format, con
 double TImageInfo::NumericValue(const std::string& raw, uint16_t format) const {
   const int size = TiffTypeSize(format);
   if (size == 0 || raw.size() < size_t(size)) return 0;
-  const auto* p = reinterpret_cast<const uint8_t*>(raw.data());
+  return ValueAt(reinterpret_cast<const uint8_t*>(raw.data()), format);
+}
+
+double TImageInfo::ValueAt(const uint8_t* p, uint16_t format) const {
   switch (format) {
     case 1: return p[0];
     case 6: return int8_t(p[0]);
@@ -870,7 +880,7 @@ double TImageInfo::GetNumericTagValue(const std::string& name) const {
 
 int64_t TImageInfo::GetIntegerTagValue(const std::string& name) const {
   const double v = GetNumericTagValue(name);
-  return std::fabs(v) < 9e18 ? Round(v) : 0;
+  return std::fabs(v) < 9e18 ? Round(v) : 0;  // no FLOAT value beyond 64 bits
 }
 
 void TImageInfo::AddCustomTag(const std::string& name, const std::string& text, uint16_t format) {

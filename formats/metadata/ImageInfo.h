@@ -166,6 +166,7 @@ class TImageInfo : public tEndInd {
   void ReadDirectory(uint64_t start, uint64_t base, int kind, int depth);
   void ReadEntry(uint64_t at, uint64_t base, int kind, int depth);
   void AddFocalLength35mm();
+  double ValueAt(const uint8_t* p, uint16_t format) const;
   bool TakeBudget(uint64_t bytes);
   void Put(std::string& block, uint32_t position, uint16_t format, uint32_t value) const;
 
