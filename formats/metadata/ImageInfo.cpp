@@ -636,8 +636,7 @@ bool TImageInfo::TakeBudget(uint64_t bytes) {
 }
 
 void TImageInfo::ReadDirectory(uint64_t start, uint64_t base, int kind, int depth) {
-  if (depth > kMaxDepth || std::find(FVisited.begin(), FVisited.end(), start) != FVisited.end()) return;
-  FVisited.push_back(start);
+  if (depth > kMaxDepth || !FVisited.insert(start).second) return;
   uint32_t count = Get16At(start);
   if (count > kMaxDirEntries) count = 0;
   const uint64_t end = start + 2 + 12 * uint64_t(count);

@@ -4,6 +4,7 @@
 // its display text, its raw value bytes and where those bytes stand (so callers
 // can read numbers and patch them in place), plus the camera maker note.
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -174,7 +175,7 @@ class TImageInfo : public tEndInd {
   uint64_t FTiffBase = 0;  // its TIFF header
   std::string FErrorText;
   uint16_t FWidthFormat = 0, FHeightFormat = 0;
-  std::vector<uint64_t> FVisited;  // directory starts read
+  std::set<uint64_t> FVisited;  // directory starts read
   size_t FEntriesLeft = 0;
   uint64_t FBytesLeft = 0;
 };
