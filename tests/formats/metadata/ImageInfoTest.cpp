@@ -158,26 +158,35 @@ TEST(ImageInfo, DisplayTextsFollowTheTagTables) {
   }
 }
 
-TEST(ImageInfo, NumbersFollowTheDecimalSeparator) {
-  struct TComma {
-    TComma() { DecimalSeparator = ','; }
-    ~TComma() { DecimalSeparator = '.'; }
-  } comma;
+// A 2000 x 1000 picture of a 20 x 10 mm sensor (2540 dots per inch of focal
+// plane), focal length 10 mm; extra adds tags to the EXIF directory.
+std::string FocalPlaneBlock(const std::function<void(TExifBuilder&, int)>& extra) {
   TExifBuilder b(false);
   const int exif = b.AddIfd();
   b.Link(0, 0x8769, exif);
-  b.Rational(0, 0x011A, {{72, 1}});
-  b.Rational(exif, 0x829D, {{28, 10}});
-  b.Rational(exif, 0x9201, {{7, 1}}, true);
   b.Rational(exif, 0x920A, {{10, 1}});
   b.Long(exif, 0xA002, {2000});
   b.Long(exif, 0xA003, {1000});
   b.Rational(exif, 0xA20E, {{2540, 1}});
   b.Rational(exif, 0xA20F, {{2540, 1}});
   b.Short(exif, 0xA210, {2});
+  extra(b, exif);
+  return b.App1();
+}
+
+TEST(ImageInfo, NumbersFollowTheDecimalSeparator) {
+  struct TComma {
+    TComma() { DecimalSeparator = ','; }
+    ~TComma() { DecimalSeparator = '.'; }
+  } comma;
   TimgData data;
   data.ErrorText = "Not an EXIF file";
-  data.SetExifSection(b.App1(), true);
+  data.SetExifSection(FocalPlaneBlock([](TExifBuilder& b, int exif) {
+                        b.Rational(0, 0x011A, {{72, 1}});
+                        b.Rational(exif, 0x829D, {{28, 10}});
+                        b.Rational(exif, 0x9201, {{7, 1}}, true);
+                      }),
+                      true);
   const TImageInfo& info = *data.ExifInfo;
   EXPECT_EQ(info.GetTagValueText("XResolution"), "72,00");
   EXPECT_EQ(info.GetTagValueText("FNumber"), "F2,8");
@@ -290,17 +299,9 @@ TEST(ImageInfo, LookupsAndNumbers) {
 
 TEST(ImageInfo, FocalLengthIn35mmIsDerivedOnlyWhenMissing) {
   auto block = [](bool withOwn) {
-    TExifBuilder b(false);
-    const int exif = b.AddIfd();
-    b.Link(0, 0x8769, exif);
-    b.Rational(exif, 0x920A, {{10, 1}});
-    b.Long(exif, 0xA002, {2000});
-    b.Long(exif, 0xA003, {1000});
-    b.Rational(exif, 0xA20E, {{2540, 1}});
-    b.Rational(exif, 0xA20F, {{2540, 1}});
-    b.Short(exif, 0xA210, {2});
-    if (withOwn) b.Short(exif, 0xA405, {50});
-    return b.App1();
+    return FocalPlaneBlock([withOwn](TExifBuilder& b, int exif) {
+      if (withOwn) b.Short(exif, 0xA405, {50});
+    });
   };
   TimgData data;
   data.ErrorText = "Not an EXIF file";  // as while a file is read
