@@ -46,11 +46,8 @@ void TLayerNavigator::InsertBackground(const TBitmap& Bitmap, const TBitmap* Mas
   Document.Layers.GetItem(0).EnsureMask(false);
   Document.InsertBackground(Bitmap, Mask, Name);
   if ((Mask == nullptr || Mask->Empty()) && TransparentMask) Document.Layers.GetItem(0).EnsureMask(true);
-  if (View) {
-    View->InsertThumbnail(0);
-    View->UpdateThumbnail(1);
-    View->UpdateThumbnail(0);
-  }
+  if (View) View->InsertThumbnail(0);
+  UpdateThumbnail(0);
   Follow();
 }
 
@@ -104,10 +101,7 @@ void TLayerNavigator::RemoveBackground(bool ClearMask) {
   Document.Layers.Delete(0);
   if (ClearMask) Document.Layers.GetItem(0).Mask.Clear();
   Document.SyncPictureSize();
-  if (View) {
-    View->DeleteThumbnail(0);
-    View->UpdateThumbnail(0);
-  }
+  if (View) View->DeleteThumbnail(0);
   Follow();
 }
 

@@ -117,7 +117,7 @@ class TUndoMergeLayers : public TUndoLayerItem {
   // (layer 1, UpperIsFirst) with its pixels is merged into it.
   TUndoMergeLayers(TLayerItem& Upper, bool UpperIsFirst, TLayerItem& Lower);
   ~TUndoMergeLayers() override;
-  std::unique_ptr<class TUndoDeleteLayer> DeleteItem;
+  std::unique_ptr<TUndoDeleteLayer> DeleteItem;
   void SetDeleteIndex(int Index);
   void Undo() override;
   void Redo() override;

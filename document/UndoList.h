@@ -39,8 +39,9 @@ class TUndoList {
   void Add(std::unique_ptr<TUndoBmpItem> Item);
   // Ignored outside 0..Count-1; Current keeps pointing at a valid item or -1.
   void Delete(int Index);
-  // Drops the last item; the pending item of a cancelled command takes with
-  // it nothing else: the redo tail, the oldest item, Current and Dropped come back.
+  // Drops the last item. When it is the pending item of a cancelled command,
+  // what its Add discarded comes back: the redo tail, the oldest item,
+  // Current and Dropped.
   void DeleteLast();
   void DeleteRedoItems();
   void Clear();

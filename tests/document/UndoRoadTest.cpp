@@ -146,7 +146,9 @@ TEST(UndoRoad, ItemsTargetsAndBeforeCopiesByKind) {
     EXPECT_EQ(Item->GetParam(uvKind), C.Kind);
     EXPECT_EQ(Item->GetParam(uvResolution), 72000);
     EXPECT_EQ(W.Calls["UpdateUndoCommands"], 1);
-    if (C.Kind == 20) EXPECT_EQ(dynamic_cast<TUndoMergeLayers*>(Item)->DeleteItem->LayerIndex, 2);
+    if (C.Kind == 20) {
+      EXPECT_EQ(dynamic_cast<TUndoMergeLayers*>(Item)->DeleteItem->LayerIndex, 2);
+    }
   }
 }
 
