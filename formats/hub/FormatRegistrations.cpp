@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "formats/bmp/BitmapGraphic.h"
+#include "formats/foreign/PSDGraphic.h"
+#include "formats/foreign/PSPGraphic.h"
 #include "formats/foreign/TargaGraphic.h"
 #include "formats/hub/FileFormatList.h"
 #include "formats/hub/FileWords.h"
@@ -71,12 +73,12 @@ void RegisterForeignFormats(TFileFormatList& list) {
   const TGraphicClass pcx = PendingGraphicClass("TPCXGraphic");
   const TGraphicClass rla = PendingGraphicClass("TRLAGraphic");
   const TGraphicClass sgi = PendingGraphicClass("TSGIGraphic");
-  const TGraphicClass psd = PendingGraphicClass("TPSDGraphic");
+  const TGraphicClass psd = GraphicClassOf<TPSDGraphic>();
   const TGraphicClass ppm = PendingGraphicClass("TPPMGraphic");
   const TGraphicClass autodesk = PendingGraphicClass("TAutodeskGraphic");
   const TGraphicClass pcd = PendingGraphicClass("TPCDGraphic");
   const TGraphicClass cut = PendingGraphicClass("TCUTGraphic");
-  const TGraphicClass psp = PendingGraphicClass("TPSPGraphic");
+  const TGraphicClass psp = GraphicClassOf<TPSPGraphic>();
   struct TRow {
     const char* Extension;
     const std::string* Common;

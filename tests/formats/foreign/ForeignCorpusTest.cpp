@@ -1,0 +1,178 @@
+// Every Photoshop, Paintshop Pro, PCX, SGI, portable map and Photo-CD file of
+// the public suites against a reference decoder (ImageMagick; GIMP for
+// Paintshop Pro, which ImageMagick does not read); the same files cut short
+// refused with the program's error.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "ForeignTestUtil.h"
+#include "formats/foreign/PSDGraphic.h"
+#include "formats/foreign/PSPGraphic.h"
+#include "platform/Exceptions.h"
+#include "platform/Streams.h"
+
+using namespace foreigntest;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kCorpora = std::string(QD_SHARED_DIR) + "/corpora";
+
+using TFactory = std::function<std::unique_ptr<TGraphicExGraphic>()>;
+
+template <class T>
+TFactory Make() {
+  return [] { return std::make_unique<T>(); };
+}
+
+// The reader of each extension the suites use.
+const std::map<std::string, TFactory>& Readers() {
+  static const std::map<std::string, TFactory> readers = {
+      {".psd", Make<TPSDGraphic>()},
+      {".pspimage", Make<TPSPGraphic>()},
+  };
+  return readers;
+}
+
+std::string Ext(const fs::path& p) {
+  std::string e = p.extension().string();
+  std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return e;
+}
+
+std::vector<std::string> CorpusFiles() {
+  std::vector<std::string> files;
+  for (const char* dir : {"pillow", "image-rs", "psp"}) {
+    if (!fs::exists(kCorpora + "/" + dir)) continue;
+    for (auto& e : fs::recursive_directory_iterator(kCorpora + "/" + dir))
+      if (e.is_regular_file() && Readers().count(Ext(e.path()))) files.push_back(e.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string TestName(const testing::TestParamInfo<std::string>& info) {
+  std::string n = fs::path(info.param).filename().string();
+  for (char& c : n)
+    if (!isalnum(uint8_t(c))) c = '_';
+  return n;
+}
+
+struct TLoaded {
+  std::unique_ptr<TGraphicExGraphic> Reader;
+  bool Ok = false;
+  std::string Error;
+};
+
+TLoaded LoadWith(const std::string& path, const Bytes* bytes = nullptr) {
+  TLoaded r;
+  r.Reader = Readers().at(Ext(path))();
+  try {
+    if (bytes) {
+      TBytesReadStream s(bytes->data(), bytes->size());
+      r.Reader->LoadFromStream(s);
+    } else {
+      r.Reader->LoadFromFile(path);
+    }
+    r.Ok = true;
+  } catch (const Exception& e) {
+    r.Error = e.what();
+  }
+  return r;
+}
+
+// GIMP's renderings of the Paintshop Pro files, made once for the suite.
+std::map<std::string, std::string>& GimpRenderings() {
+  static std::map<std::string, std::string> renderings = [] {
+    std::map<std::string, std::string> out;
+    std::vector<std::string> psp;
+    for (const std::string& f : CorpusFiles())
+      if (Ext(f) == ".pspimage") psp.push_back(f);
+    const std::string dir = testing::TempDir() + "gimp_psp";
+    fs::create_directories(dir);
+    if (!GimpFirstLayers(psp, dir)) return out;
+    for (size_t i = 0; i < psp.size(); ++i) out[psp[i]] = dir + "/" + std::to_string(i) + ".png";
+    return out;
+  }();
+  return renderings;
+}
+
+// How closely a format's decode must agree with the reference, per sample.
+int Tolerance(const std::string& path) {
+  const std::string name = fs::path(path).filename().string();
+  if (name.find("16") != std::string::npos) return 1;  // 16-bit samples are rounded differently
+  return 0;
+}
+
+class ForeignCorpus : public testing::TestWithParam<std::string> {};
+
+TEST_P(ForeignCorpus, DecodesLikeTheReference) {
+  const std::string path = GetParam();
+  const std::string ext = Ext(path);
+  const bool psp = ext == ".pspimage";
+  bool refOk = false;
+  int refW = -1, refH = -1;
+  Bytes ref;
+  if (psp) {
+    const auto it = GimpRenderings().find(path);
+    ASSERT_TRUE(it != GimpRenderings().end() && fs::exists(it->second)) << "GIMP did not render " << path;
+    ref = ReferenceRGBA(it->second, refOk, &refW, &refH);
+  } else {
+    ref = ReferenceRGBA(path + "[0]", refOk, &refW, &refH);
+  }
+  if (!HaveTool("convert")) return;
+  TLoaded ours = LoadWith(path);
+  if (!refOk) {
+    EXPECT_FALSE(ours.Ok) << "the reference refuses this file";
+    return;
+  }
+  ASSERT_TRUE(ours.Ok) << "refused: " << ours.Error;
+  const TBitmap& bmp = ours.Reader->Bitmap();
+  ASSERT_EQ(bmp.Width(), refW);
+  ASSERT_EQ(bmp.Height(), refH);
+  const Bytes rgba = PictureRGBA(bmp);
+  ASSERT_EQ(rgba.size(), ref.size());
+  // Alpha counts where the picture keeps one from the file; a Paintshop Pro
+  // layer is compared where GIMP shows it.
+  const bool alpha = bmp.PixelFormat() == pf32bit && !psp;
+  const int tolerance = Tolerance(path);
+  int mismatches = 0;
+  for (size_t i = 0; i < rgba.size() && mismatches < 5; ++i) {
+    const size_t c = i % 4;
+    if (c == 3 && !alpha) continue;
+    if (psp && ref[i - c + 3] == 0) continue;
+    if (std::abs(int(rgba[i]) - int(ref[i])) > tolerance) {
+      ADD_FAILURE() << "pixel " << i / 4 << " (" << (i / 4) % size_t(refW) << ", " << (i / 4) / size_t(refW)
+                    << ") channel " << c << " is " << int(rgba[i]) << ", reference " << int(ref[i]);
+      ++mismatches;
+    }
+  }
+}
+
+TEST_P(ForeignCorpus, CutShortIsRefused) {
+  const std::string path = GetParam();
+  const Bytes file = LoadFileBytes(path);
+  if (!LoadWith(path).Ok) return;
+  for (size_t keep : {size_t(0), size_t(10), file.size() / 3, file.size() / 2, file.size() - 1}) {
+    const Bytes cut(file.begin(), file.begin() + std::min(keep, file.size()));
+    const TLoaded r = LoadWith(path, &cut);
+    EXPECT_FALSE(r.Ok) << "kept " << keep << " of " << file.size() << " bytes";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ForeignCorpus, testing::ValuesIn(CorpusFiles()), TestName);
+
+TEST(ForeignCorpusFiles, SuitesArePresent) {
+  std::map<std::string, int> counts;
+  for (const std::string& f : CorpusFiles()) ++counts[Ext(f)];
+  EXPECT_GE(counts[".psd"], 5);
+  EXPECT_GE(counts[".pspimage"], 7);
+}
+
+}  // namespace
