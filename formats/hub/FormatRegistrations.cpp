@@ -4,8 +4,11 @@
 #include <memory>
 
 #include "formats/bmp/BitmapGraphic.h"
+#include "formats/foreign/PCXGraphic.h"
+#include "formats/foreign/PPMGraphic.h"
 #include "formats/foreign/PSDGraphic.h"
 #include "formats/foreign/PSPGraphic.h"
+#include "formats/foreign/SGIGraphic.h"
 #include "formats/foreign/TargaGraphic.h"
 #include "formats/hub/FileFormatList.h"
 #include "formats/hub/FileWords.h"
@@ -70,11 +73,11 @@ void RegisterForeignFormats(TFileFormatList& list) {
   const TGraphicClass bitmap = GraphicClassOf<TBitmapGraphic>();
   const TGraphicClass jpeg = GraphicClassOf<TJPEGImage>();
   const TGraphicClass targa = HubClass(hcTarga);
-  const TGraphicClass pcx = PendingGraphicClass("TPCXGraphic");
+  const TGraphicClass pcx = GraphicClassOf<TPCXGraphic>();
   const TGraphicClass rla = PendingGraphicClass("TRLAGraphic");
-  const TGraphicClass sgi = PendingGraphicClass("TSGIGraphic");
+  const TGraphicClass sgi = GraphicClassOf<TSGIGraphic>();
   const TGraphicClass psd = GraphicClassOf<TPSDGraphic>();
-  const TGraphicClass ppm = PendingGraphicClass("TPPMGraphic");
+  const TGraphicClass ppm = GraphicClassOf<TPPMGraphic>();
   const TGraphicClass autodesk = PendingGraphicClass("TAutodeskGraphic");
   const TGraphicClass pcd = PendingGraphicClass("TPCDGraphic");
   const TGraphicClass cut = PendingGraphicClass("TCUTGraphic");
