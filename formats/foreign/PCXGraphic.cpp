@@ -54,7 +54,8 @@ bool TPCXGraphic::CanLoadStream(TStream& stream) {
   uint8_t b[kHeaderSize];
   const int64_t got = stream.Read(b, kHeaderSize);
   stream.SetPosition(at);
-  return got == kHeaderSize && Accepted(b[0]) && b[1] <= 5 && b[2] <= 1;
+  return got == kHeaderSize && (b[0] == 10 || b[0] == 12) && (b[1] == 0 || b[1] == 2 || b[1] == 3 || b[1] == 5) &&
+         b[2] <= 1;
 }
 
 bool TPCXGraphic::ReadImageProperties(TStream& stream, uint32_t imageIndex) {

@@ -125,6 +125,7 @@ uint8_t Scale(uint32_t v, uint32_t maxValue) {
 }  // namespace
 
 bool TPPMGraphic::CanLoadStream(TStream& stream) {
+  if (!HasMoreThan(stream, 10)) return false;
   const int64_t at = stream.Position();
   uint8_t b[2] = {};
   const int64_t got = stream.Read(b, 2);

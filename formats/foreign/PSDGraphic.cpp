@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 #include <vector>
 
 #include "formats/foreign/GraphicCompression.h"
@@ -49,11 +50,12 @@ void SkipSection(TStream& stream) {
 }  // namespace
 
 bool TPSDGraphic::CanLoadStream(TStream& stream) {
+  if (!HasMoreThan(stream, kHeaderSize)) return false;
   const int64_t at = stream.Position();
-  uint8_t b[4] = {};
-  const int64_t got = stream.Read(b, 4);
+  uint8_t b[6] = {};
+  const int64_t got = stream.Read(b, 6);
   stream.SetPosition(at);
-  return got == 4 && std::memcmp(b, "8BPS", 4) == 0;
+  return got == 6 && strncasecmp(reinterpret_cast<const char*>(b), "8BPS", 4) == 0 && GetU16BE(b + 4) == 1;
 }
 
 bool TPSDGraphic::ReadImageProperties(TStream& stream, uint32_t imageIndex) {

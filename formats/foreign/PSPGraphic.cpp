@@ -92,6 +92,7 @@ void PutValue(uint8_t* row, int64_t x, int bits, unsigned v) {
 }  // namespace
 
 bool TPSPGraphic::CanLoadStream(TStream& stream) {
+  if (!HasMoreThan(stream, kSignatureBlock + 4)) return false;
   const int64_t at = stream.Position();
   uint8_t b[kSignatureBlock + 4] = {};
   const int64_t got = stream.Read(b, sizeof b);

@@ -39,12 +39,13 @@ TSgiHeader ParseHeader(const uint8_t* b) {
 }  // namespace
 
 bool TSGIGraphic::CanLoadStream(TStream& stream) {
-  if (!HasMoreThan(stream, kHeaderSize - 1)) return false;
+  if (!HasMoreThan(stream, kHeaderSize)) return false;
   const int64_t at = stream.Position();
   uint8_t b[12];
   const int64_t got = stream.Read(b, sizeof b);
   stream.SetPosition(at);
-  return got == int64_t(sizeof b) && GetU16BE(b) == kMagic;
+  return got == int64_t(sizeof b) && GetU16BE(b) == kMagic && (b[3] == 1 || b[3] == 2) && GetU16BE(b + 4) >= 1 &&
+         GetU16BE(b + 4) <= 3;
 }
 
 bool TSGIGraphic::ReadImageProperties(TStream& stream, uint32_t imageIndex) {

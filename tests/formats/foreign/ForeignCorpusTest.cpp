@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "ForeignTestUtil.h"
+#include "formats/foreign/PCDGraphic.h"
 #include "formats/foreign/PCXGraphic.h"
 #include "formats/foreign/PPMGraphic.h"
 #include "formats/foreign/PSDGraphic.h"
@@ -47,6 +48,7 @@ const std::map<std::string, TFactory>& Readers() {
       {".pgm", Make<TPPMGraphic>()},
       {".ppm", Make<TPPMGraphic>()},
       {".pnm", Make<TPPMGraphic>()},
+      {".pcd", Make<TPCDGraphic>()},
   };
   return readers;
 }
@@ -118,6 +120,7 @@ std::map<std::string, std::string>& GimpRenderings() {
 int Tolerance(const std::string& path) {
   const std::string name = fs::path(path).filename().string();
   if (name.find("16") != std::string::npos) return 1;  // 16-bit samples are rounded differently
+  if (Ext(path) == ".pcd") return 3;  // chroma is upsampled a little differently
   return 0;
 }
 
@@ -135,7 +138,25 @@ TEST_P(ForeignCorpus, DecodesLikeTheReference) {
     ASSERT_TRUE(it != GimpRenderings().end() && fs::exists(it->second)) << "GIMP did not render " << path;
     ref = ReferenceRGBA(it->second, refOk, &refW, &refH);
   } else {
-    ref = ReferenceRGBA(path + "[0]", refOk, &refW, &refH);
+    // The first picture of a Photoshop file is its merged image; a Photo-CD
+    // file's default one is the base image.
+    ref = ReferenceRGBA(ext == ".pcd" ? path : path + "[0]", refOk, &refW, &refH);
+    // Photo-CD colours go through the program's own PhotoYCC conversion:
+    // the reference's upsampled luma and chroma planes are converted the same way.
+    if (ext == ".pcd" && refOk) {
+      const Bytes ycc = ReferenceRGBA(path, refOk, nullptr, nullptr, "-set colorspace sRGB");
+      TColorManager cm;
+      cm.SetSourceScheme(schPhotoYCC);
+      cm.SetTargetScheme(schRGB);
+      const float luma[] = {0.2125f, 0.7154f, 0.0721f};
+      cm.SetLumaCoefficients(luma, 2, 2);
+      for (size_t i = 0; refOk && i + 4 <= ycc.size(); i += 4) {
+        const uint8_t* px[] = {&ycc[i]};
+        uint8_t rgb[3];
+        cm.ConvertPixelRow(px, rgb, 1);
+        std::copy(rgb, rgb + 3, ref.begin() + long(i));
+      }
+    }
   }
   if (!HaveTool("convert")) return;
   TLoaded ours = LoadWith(path);
@@ -180,6 +201,8 @@ TEST_P(ForeignCorpus, CutShortIsRefused) {
   for (size_t keep : {size_t(0), size_t(10), file.size() / 3, file.size() / 2, file.size() - 1}) {
     // Short PCX data zero-fills; a PCX header cut short is refused.
     if (Ext(path) == ".pcx" && keep >= 128) continue;
+    // Photo-CD files go on after the base image.
+    if (Ext(path) == ".pcd" && keep >= 96 * 2048 + 768 * 512 * 3 / 2) continue;
     // Text maps end with a line break, which is not data.
     if (std::all_of(file.begin() + std::min(keep, file.size()), file.end(), [](uint8_t c) { return isspace(c); }))
       continue;

@@ -81,8 +81,9 @@ inline bool HaveTool(const char* name) {
 }
 
 // The reference decoder (ImageMagick): 8-bit RGBA, top row first. ok is false
-// when it refuses the file.
-inline Bytes ReferenceRGBA(const std::string& path, bool& ok, int* width = nullptr, int* height = nullptr) {
+// when it refuses the file. options go before the output's.
+inline Bytes ReferenceRGBA(const std::string& path, bool& ok, int* width = nullptr, int* height = nullptr,
+                           const std::string& options = "") {
   Bytes raw;
   ok = false;
   if (!HaveTool("convert")) {
@@ -96,7 +97,7 @@ inline Bytes ReferenceRGBA(const std::string& path, bool& ok, int* width = nullp
       pclose(p);
     }
   }
-  FILE* p = popen(("convert '" + path + "' -auto-orient -depth 8 rgba:- 2>/dev/null").c_str(), "r");
+  FILE* p = popen(("convert '" + path + "' " + options + " -auto-orient -depth 8 rgba:- 2>/dev/null").c_str(), "r");
   if (!p) return raw;
   uint8_t buf[8192];
   size_t n;
