@@ -140,6 +140,8 @@ void TPCXGraphic::LoadFromStream(TStream& stream) {
     } else if (h.PaletteInfo == 2) {
       palette = cm.MakeGreyPalette(false);
     }
+    // A new bitmap's own palette, also when the object loaded before.
+    if (palette.empty()) palette = TBitmap::DefaultPalette(pf);
   }
   SizeBitmap(width, height);
   if (!palette.empty()) Bitmap().SetPalette(palette);
