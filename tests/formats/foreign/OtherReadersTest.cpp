@@ -1,7 +1,7 @@
 // The PCX, SGI, Photo-CD, portable map, CUT, RLA and Autodesk readers on
 // small files made by hand: layouts and edge cases the corpora do not show,
 // hostile headers. (ImageMagick, the reference of the corpus tests, gives no
-// picture for RLA files and does not read CUT or Autodesk files.)
+// picture for RLA files and does not read Autodesk files.)
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -318,13 +318,23 @@ TEST(PortableMaps, Errors) {
 // ---- Dr. Halo CUT
 
 TEST(DrHalo, GreyWithoutAPaletteFileAndColoursWithOne) {
-  // 3 x 1: a run of three 5s, then the row's end.
-  const Bytes cut = Hex("03 00 01 00 00 00  04 00 83 05 00");
+  // 3 x 2: a run of three 5s; two literals and a run of two 9s; each row
+  // with its length and end.
+  const Bytes cut = Hex("03 00 02 00 00 00  03 00 83 05 00  06 00 02 01 02 82 09 00");
   TCUTGraphic reader;
   Load(reader, cut);
   ASSERT_EQ(reader.Bitmap().PixelFormat(), pf8bit);
   EXPECT_EQ(ToHex(Row(reader.Bitmap(), 0, 3)), "05 05 05");
+  EXPECT_EQ(ToHex(Row(reader.Bitmap(), 1, 3)), "01 02 09");
   EXPECT_EQ(reader.Bitmap().GetPixel(0, 0), RGB(5, 5, 5));
+  const std::string refPath = testing::TempDir() + "grey.cut";
+  SaveFileBytes(refPath, cut.data(), cut.size());
+  bool ok = false;
+  const Bytes ref = ReferenceRGBA(refPath, ok);
+  if (HaveTool("convert")) {
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ToHex(PictureRGBA(reader.Bitmap())), ToHex(ref));
+  }
 
   const std::string dir = TempFilePath("halo_");
   SaveFileBytes(dir + "a.cut", cut.data(), cut.size());
@@ -341,8 +351,8 @@ TEST(DrHalo, GreyWithoutAPaletteFileAndColoursWithOne) {
 }
 
 TEST(DrHalo, RowsThatEndEarlyAreRefused) {
-  EXPECT_FALSE(LoadError<TCUTGraphic>(Hex("03 00 02 00 00 00  04 00 83 05 00  04 00 83")).empty());
-  EXPECT_FALSE(LoadError<TCUTGraphic>(Hex("FF FF FF FF 00 00  04 00 83 05 00")).empty());
+  EXPECT_FALSE(LoadError<TCUTGraphic>(Hex("03 00 02 00 00 00  03 00 83 05 00  03 00 83")).empty());
+  EXPECT_FALSE(LoadError<TCUTGraphic>(Hex("FF FF FF FF 00 00  03 00 83 05 00")).empty());
   EXPECT_FALSE(LoadError<TCUTGraphic>(Hex("03 00")).empty());
 }
 
