@@ -391,6 +391,60 @@ TEST(PaintshopPro, ResolutionPerCentimetre) {
   EXPECT_DOUBLE_EQ(GetImageResolution(path), 72.0);
 }
 
+// Major version 3: block headers carry an initial-data length, blocks no chunk sizes.
+Bytes Block3(uint16_t id, const Bytes& data) {
+  Bytes b = {'~', 'B', 'K', 0};
+  LE16(b, id);
+  LE32(b, 0);
+  LE32(b, uint32_t(data.size()));
+  b.insert(b.end(), data.begin(), data.end());
+  return b;
+}
+
+Bytes Layer3(uint8_t type, const Bytes& grey) {
+  Bytes l(256, 0);
+  Bytes info(115, 0);
+  info[0] = type;
+  PutU32LE(&info[9], 2);  // right
+  PutU32LE(&info[13], 1);  // bottom
+  l.insert(l.end(), info.begin(), info.end());
+  LE16(l, 1);
+  LE16(l, 1);
+  Bytes ch;
+  LE32(ch, uint32_t(grey.size()));
+  LE32(ch, uint32_t(grey.size()));
+  LE16(ch, 0);
+  LE16(ch, 0);
+  ch.insert(ch.end(), grey.begin(), grey.end());
+  const Bytes channel = Block3(5, ch);
+  l.insert(l.end(), channel.begin(), channel.end());
+  return Block3(4, l);
+}
+
+TEST(PaintshopPro, VersionThreeLayout) {
+  Bytes file(32, 0);
+  std::memcpy(file.data(), "paint shop pro image file", 25);  // compared without regard to case
+  LE16(file, 3);
+  LE16(file, 0);
+  Bytes a;
+  LE32(a, 2);
+  LE32(a, 1);
+  a.resize(a.size() + 8 + 1, 0);
+  LE16(a, 0);
+  LE16(a, 8);
+  a.resize(42, 0);
+  a[27] = 1;  // greyscale
+  for (const Bytes& b : {Block3(0, a), Block3(3, Concat({Layer3(1, {5, 5}), Layer3(0, {30, 60})}))})
+    file.insert(file.end(), b.begin(), b.end());
+  TPSPGraphic psp;
+  TBytesReadStream probe(file.data(), file.size());
+  EXPECT_TRUE(psp.CanLoadStream(probe));
+  Load(psp, file);
+  EXPECT_EQ(psp.ImageProperties().Version, 3u);
+  // Only type 0 is a raster layer in version 3.
+  EXPECT_EQ(ToHex(Row(psp.Bitmap(), 0, 2)), "1E 3C");
+}
+
 TEST(PaintshopPro, RefusedFiles) {
   TPsp jpeg;
   jpeg.Compression = 3;
