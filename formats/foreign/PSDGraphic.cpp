@@ -116,6 +116,7 @@ void TPSDGraphic::LoadFromStream(TStream& stream) {
       break;
     case schLab:
       cm.SetTargetScheme(schBGR);
+      cm.SetTargetSamples(3);  // an alpha channel beside the colours is not kept
       cm.SourceFlags |= cfLabByteRange | cfLabChromaOffset;
       break;
     default: cm.SetTargetScheme(scheme); break;

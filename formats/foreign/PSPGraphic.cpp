@@ -11,10 +11,11 @@
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
 
-// Limits: at most MaxForeignPixels pixels. Every channel buffer holds exactly
-// the layer's rows x row length; decoders are bounded by it and by the stored
+// Limits: at most MaxForeignPixels pixels, and no more than the whole file
+// could give at deflate's best ratio. Every channel buffer holds exactly the
+// layer's rows x row length; decoders are bounded by it and by the stored
 // size, which must be in the file. The bitmap is sized only once a raster
-// layer's stored data is known to be able to fill it.
+// layer's stored data is known to be able to fill the layer.
 
 namespace {
 
@@ -166,11 +167,13 @@ void TPSPGraphic::LoadFromStream(TStream& stream) {
   if (bits != 1 && bits != 4 && bits != 8) RaiseColorFormatError(kFormatName);
   const int64_t width = uint32_t(p.Width), height = uint32_t(p.Height);
   if (width * height > MaxForeignPixels) throw EOutOfResources("Out of system resources");
+  if (MostUnpacked(pspLZ77, stream.Size() - BasePosition) < width * height) throw EReadError("Stream read error");
   const int64_t rowLength = RowLength(width, bits);
   const bool colour = p.ColorScheme == schRGB;
 
-  // Channel planes of the picture: composite (or grey), red, green, blue.
+  // The layer's channels: composite (or grey), red, green, blue.
   std::vector<uint8_t> planes[4];
+  TLayerRect layer;
   bool layerTaken = false;
   TPaletteEntries palette;
 
@@ -179,7 +182,7 @@ void TPSPGraphic::LoadFromStream(TStream& stream) {
     const int64_t layerBytes = layerRow * rect.Height();
     if (rect.Width() * rect.Height() > MaxForeignPixels) throw EOutOfResources("Out of system resources");
     bool sized = false;
-    std::vector<uint8_t> layerData;
+    layer = rect;
     for (int c = 0; c < channelCount; ++c) {
       const TBlockHeader ch = ReadBlockHeader(stream, version);
       int64_t at = stream.Position();
@@ -204,6 +207,7 @@ void TPSPGraphic::LoadFromStream(TStream& stream) {
         }
         std::vector<uint8_t> stored(storedSize);
         stream.ReadBuffer(stored.data(), storedSize);
+        std::vector<uint8_t>& layerData = planes[channelType];
         layerData.assign(size_t(layerBytes), 0);
         const uint8_t* in = stored.data();
         uint8_t* out = layerData.data();
@@ -221,19 +225,6 @@ void TPSPGraphic::LoadFromStream(TStream& stream) {
             decoder.DecodeEnd();
             break;
           }
-        }
-        // Into a plane of the picture, at the layer's place.
-        std::vector<uint8_t>& plane = planes[channelType];
-        plane.assign(size_t(rowLength * height), 0);
-        const int64_t x0 = std::max<int64_t>(rect.Left, 0), x1 = std::min(rect.Right, width);
-        const int64_t y0 = std::max<int64_t>(rect.Top, 0), y1 = std::min(rect.Bottom, height);
-        for (int64_t y = y0; y < y1; ++y) {
-          const uint8_t* src = layerData.data() + (y - rect.Top) * layerRow;
-          uint8_t* dst = plane.data() + y * rowLength;
-          if (bits == 8)
-            std::memcpy(dst + x0, src + (x0 - rect.Left), size_t(std::max<int64_t>(x1 - x0, 0)));
-          else
-            for (int64_t x = x0; x < x1; ++x) PutValue(dst, x, bits, GetValue(src, x - rect.Left, bits));
         }
       }
       stream.SetPosition(ch.End());
@@ -323,17 +314,29 @@ void TPSPGraphic::LoadFromStream(TStream& stream) {
   else if (p.ColorScheme == schGrey)
     Bitmap().SetPalette(cm.MakeGreyPalette(false));
 
-  for (std::vector<uint8_t>& plane : planes)
-    if (plane.empty()) plane.assign(size_t(rowLength * height), 0);
+  // Picture rows from the layer's rows, at the layer's place.
+  const int64_t layerRow = RowLength(layer.Width(), bits);
+  const int64_t x0 = std::max<int64_t>(layer.Left, 0), x1 = std::min(layer.Right, width);
+  std::vector<uint8_t> rows(static_cast<size_t>(4 * rowLength));
   for (int64_t y = 0; y < height; ++y) {
-    const int64_t at = y * rowLength;
+    std::fill(rows.begin(), rows.end(), 0);
+    const uint8_t* src[4];
+    for (int k = 0; k < 4; ++k) {
+      uint8_t* dst = rows.data() + k * rowLength;
+      src[k] = dst;
+      if (planes[k].empty() || y < layer.Top || y >= layer.Bottom || x1 <= x0) continue;
+      const uint8_t* from = planes[k].data() + (y - layer.Top) * layerRow;
+      if (bits == 8)
+        std::memcpy(dst + x0, from + (x0 - layer.Left), size_t(x1 - x0));
+      else
+        for (int64_t x = x0; x < x1; ++x) PutValue(dst, x, bits, GetValue(from, x - layer.Left, bits));
+    }
     uint8_t* row = Bitmap().ScanLine(int(y));
     if (colour) {
-      const uint8_t* src[] = {planes[1].data() + at, planes[2].data() + at, planes[3].data() + at, planes[0].data() + at};
-      cm.ConvertPixelRow(src, row, uint32_t(width));
+      const uint8_t* rgb[] = {src[1], src[2], src[3], src[0]};
+      cm.ConvertPixelRow(rgb, row, uint32_t(width));
     } else {
-      const uint8_t* src[] = {planes[0].data() + at};
-      cm.ConvertPixelRow(src, row, uint32_t(width));
+      cm.ConvertPixelRow(std::span<const uint8_t* const>(src, 1), row, uint32_t(width));
     }
   }
 }
