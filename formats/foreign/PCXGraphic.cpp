@@ -109,7 +109,7 @@ void TPCXGraphic::LoadFromStream(TStream& stream) {
   const int64_t width = h.Width, height = h.Height;
   const int64_t stride = int64_t(planes) * h.BytesPerLine;
   if (width <= 0 || height <= 0 || int64_t(h.BytesPerLine) * 8 < width * bits) RaiseFormatError(kFormatName);
-  if (width * height > MaxForeignPixels) throw EOutOfResources("Out of system resources");
+  CheckPictureSize(width, height);
 
   const TPixelFormat pf = Bitmap().PixelFormat();
   const int64_t end = stream.Size();

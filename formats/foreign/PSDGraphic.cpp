@@ -128,7 +128,7 @@ void TPSDGraphic::LoadFromStream(TStream& stream) {
   // One grey or index channel with others beside it has no bitmap format.
   SetBitmapFormat(indexedOrGrey && p.SamplesPerPixel != 1 ? pfCustom : cm.PixelFormatFor(true));
   const int64_t width = h.Columns, height = h.Rows;
-  if (width * height > MaxForeignPixels) throw EOutOfResources("Out of system resources");
+  CheckPictureSize(width, height);
 
   // Colour-mode data: the palette of indexed pictures, else skipped.
   const uint32_t modeLength = ReadU32BE(stream);

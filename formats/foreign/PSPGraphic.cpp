@@ -166,7 +166,7 @@ void TPSPGraphic::LoadFromStream(TStream& stream) {
   const int bits = p.BitsPerSample;
   if (bits != 1 && bits != 4 && bits != 8) RaiseColorFormatError(kFormatName);
   const int64_t width = uint32_t(p.Width), height = uint32_t(p.Height);
-  if (width * height > MaxForeignPixels) throw EOutOfResources("Out of system resources");
+  CheckPictureSize(width, height);
   if (MostUnpacked(pspLZ77, stream.Size() - BasePosition) < width * height) throw EReadError("Stream read error");
   const int64_t rowLength = RowLength(width, bits);
   const bool colour = p.ColorScheme == schRGB;
@@ -178,9 +178,9 @@ void TPSPGraphic::LoadFromStream(TStream& stream) {
   TPaletteEntries palette;
 
   auto readChannels = [&](const TLayerRect& rect, int channelCount) {
+    CheckPictureSize(rect.Width(), rect.Height());
     const int64_t layerRow = RowLength(rect.Width(), bits);
     const int64_t layerBytes = layerRow * rect.Height();
-    if (rect.Width() * rect.Height() > MaxForeignPixels) throw EOutOfResources("Out of system resources");
     bool sized = false;
     layer = rect;
     for (int c = 0; c < channelCount; ++c) {
