@@ -183,9 +183,12 @@ TOpenPictureDialog::TOpenPictureDialog(QWidget* owner) : TOpenDialogBlend(owner)
   PictureLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   PictureLabel->SetCaption("");
 
-  // The standard controls keep their places; the panel takes a column of its own on the right.
-  if (auto* grid = qobject_cast<QGridLayout*>(layout()))
+  // The standard controls keep their places and their room; the panel takes
+  // a column of its own on the right.
+  if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
     grid->addWidget(PicturePanel, 0, grid->columnCount(), grid->rowCount(), 1);
+    resize(width() + PicturePanel->width() + grid->horizontalSpacing(), height());
+  }
 }
 
 bool TOpenPictureDialog::Preview() const { return PreviewCheck->isChecked(); }

@@ -1,7 +1,6 @@
 #include "formats/ui/MyDlgs.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -16,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "DialogTestUtil.h"
 #include "QtTestSupport.h"
 #include "formats/hub/BmpOE2.h"
 #include "formats/metadata/ExifUtils.h"
@@ -23,15 +23,12 @@
 #include "platform/Streams.h"
 #include "platform/qt/Controls.h"
 
+using namespace dlgtest;
+
 namespace {
 
-// Qt's file dialog keeps its own state in the user's settings: the tests keep
-// theirs in a folder of their own.
-const bool kOwnSettings = [] {
-  char pattern[] = "/tmp/qd-formats-ui-XXXXXX";
-  if (const char* dir = mkdtemp(pattern)) qputenv("XDG_CONFIG_HOME", dir);
-  return true;
-}();
+// Qt's file dialog keeps its state in the user's settings (for the whole suite).
+const bool kOwnSettings = (UseOwnUserSettings(), true);
 
 const std::string kCorpora = QD_SHARED_DIR "/corpora/";
 const std::string kExifJpg = kCorpora + "exif/jpg/";
@@ -63,43 +60,6 @@ class DialogsTest : public ::testing::Test {
     std::string DateFormat;
   } FSaved;
 };
-
-// Runs the steps inside the dialog's modal loop, then closes it with Escape
-// unless a step closed it already.
-void WhileShown(TFileDialogEx& dialog, std::function<void()> steps) {
-  QTimer::singleShot(0, [&dialog, steps] {
-    steps();
-    if (dialog.isVisible()) QTest::keyClick(&dialog, Qt::Key_Escape);
-  });
-}
-
-QModelIndex FindItem(TFileDialogEx& dialog, const QString& name) {
-  QAbstractItemView* list = dialog.FileList();
-  QModelIndex found;
-  QTest::qWaitFor(
-      [&] {
-        const QModelIndex root = list->rootIndex();
-        for (int r = 0; r < list->model()->rowCount(root); ++r) {
-          const QModelIndex i = list->model()->index(r, 0, root);
-          if (i.data().toString() == name) {
-            found = i;
-            return true;
-          }
-        }
-        return false;
-      },
-      5000);
-  return found;
-}
-
-// A real click on a file of the list.
-void ClickFile(TFileDialogEx& dialog, const std::string& name, Qt::KeyboardModifiers mods = {}) {
-  const QModelIndex index = FindItem(dialog, QString::fromStdString(name));
-  ASSERT_TRUE(index.isValid()) << name;
-  QAbstractItemView* list = dialog.FileList();
-  list->scrollTo(index);
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, mods, list->visualRect(index).center());
-}
 
 std::string FileDate(const std::string& path) {
   return QFileInfo(QString::fromStdString(path)).lastModified().toString("yyyy-MM-dd HH:mm").toStdString();
@@ -329,16 +289,6 @@ TEST(Translucency, MakeWindowTranslucent) {
   MakeWindowTranslucent(nullptr, 100);
 }
 
-namespace {
-// The file-type box of the dialog, moved with the keyboard.
-void ChooseType(TFileDialogEx& dialog, int steps) {
-  auto* combo = dialog.findChild<QComboBox*>("fileTypeCombo");
-  ASSERT_NE(combo, nullptr);
-  combo->setFocus();
-  for (int i = 0; i < steps; ++i) QTest::keyClick(combo, Qt::Key_Down);
-}
-}  // namespace
-
 TEST_F(DialogsTest, SaveDialogRewritesTheExtension) {
   const std::string filter = BuildSaveFilter();
   const struct {
@@ -361,11 +311,8 @@ TEST_F(DialogsTest, SaveDialogRewritesTheExtension) {
     std::string after = "unset";
     int index = 0;
     WhileShown(dialog, [&] {
+      TypeName(dialog, r.Typed);
       QLineEdit* edit = dialog.FileNameEdit();
-      edit->setFocus();
-      edit->selectAll();
-      QTest::keyClick(edit, Qt::Key_Delete);
-      QTest::keyClicks(edit, QString::fromUtf8(r.Typed));
       auto* combo = dialog.findChild<QComboBox*>("fileTypeCombo");
       combo->setFocus();
       for (int i = 0; i < std::abs(r.Steps); ++i) QTest::keyClick(combo, r.Steps < 0 ? Qt::Key_Up : Qt::Key_Down);
