@@ -6,12 +6,16 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
+#include <QImage>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -118,6 +122,63 @@ TEST_F(DialogsTest, JpegWithExifFactsAreExact) {
   EXPECT_FALSE(IsBlankPreview(picture));
 }
 
+namespace {
+// The image area of a framed preview box holding a picture of w x h: fitted
+// (never enlarged) and centred inside the shadow, the frame and the margin.
+QRect ImageArea(const TBitmap& box, int w, int h) {
+  const int areaW = box.Width() - 4 - 2 - 4, areaH = box.Height() - 4 - 2 - 4;
+  return QRect(3 + (areaW - w) / 2, 3 + (areaH - h) / 2, w, h);
+}
+}  // namespace
+
+TEST_F(DialogsTest, PngWithAlphaPreviewsFlattenedOnWhite) {
+  TOpenPictureDialog dialog;
+  dialog.SetPreview(true);
+  dialog.SetInitialDir(kPngSuite);
+  std::string facts;
+  TBitmap picture;
+  WhileShown(dialog, [&] {
+    ClickFile(dialog, "basn6a08.png");
+    facts = dialog.Facts();
+    picture = dialog.PreviewPicture();
+    SaveScreen(&dialog, "open_picture_png_alpha");
+  });
+  dialog.Execute();
+  const std::string file = kPngSuite + "basn6a08.png";
+  EXPECT_EQ(facts, "32x32 pixels\r32 bits\rRVBA (couche Alpha)\r184 octets\r" + FileDate(file) + "\r");
+  // The picture over white as ImageMagick flattens it.
+  const QString flat = QDir::temp().filePath("qd-basn6a08-flat.png");
+  ASSERT_EQ(std::system(("convert " + file + " -background white -flatten " + flat.toStdString()).c_str()), 0)
+      << "reference tool convert is missing: run scripts/install-deps";
+  const QImage reference(flat);
+  ASSERT_EQ(reference.size(), QSize(32, 32));
+  const QRect area = ImageArea(picture, 32, 32);
+  int worst = 0;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const TColor c = picture.GetPixel(area.left() + x, area.top() + y);
+      const QColor r = reference.pixelColor(x, y);
+      worst = std::max({worst, std::abs(int(GetRValue(c)) - r.red()), std::abs(int(GetGValue(c)) - r.green()),
+                        std::abs(int(GetBValue(c)) - r.blue())});
+    }
+  EXPECT_LE(worst, 1);
+}
+
+TEST_F(DialogsTest, AnimatedGifFactsAreExact) {
+  TOpenPictureDialog dialog;
+  dialog.SetPreview(true);
+  dialog.SetInitialDir(kGifDocs);
+  std::string facts;
+  WhileShown(dialog, [&] {
+    ClickFile(dialog, "sample_2_animation.gif");
+    facts = dialog.Facts();
+    SaveScreen(&dialog, "open_picture_animated_gif");
+  });
+  dialog.Execute();
+  EXPECT_EQ(facts,
+            "11x29 pixels\rGif animé\r218 octets\r" + FileDate(kGifDocs + "sample_2_animation.gif") + "\r");
+}
+
 TEST_F(DialogsTest, OldStyleDialogsLeaveOutTheCameraSummary) {
   OptionsOE.NewStyleDialogs = false;
   TPicturePreview preview;
@@ -125,6 +186,42 @@ TEST_F(DialogsTest, OldStyleDialogsLeaveOutTheCameraSummary) {
   LoadPicturePreview(file, preview);
   ASSERT_TRUE(preview.Previewed);
   EXPECT_EQ(PictureFactsText(file, preview), "100x68 pixels\r24 bits\r7.77 Ko\r" + FileDate(file) + "\r");
+}
+
+// Facts of the formats read without a dialog: depth by source format or kind,
+// the transparency the flattening found, the TIFF camera summary.
+TEST_F(DialogsTest, FactsByFormat) {
+  const struct {
+    const char* File;
+    bool NewStyle;
+    const char* Expected;  // "%date%" stands for the file's date
+  } rows[] = {
+      {"pillow/bmp/g/pal1.bmp", true, "127x64 pixels\r1 bit\r1.06 Ko\r%date%\r"},
+      {"pillow/bmp/g/pal4.bmp", true, "127x64 pixels\r4 bits\r4.10 Ko\r%date%\r"},
+      {"pillow/bmp/g/pal8.bmp", true, "127x64 pixels\r8 bits\r9.04 Ko\r%date%\r"},
+      {"pillow/bmp/g/rgb24.bmp", true, "127x64 pixels\r24 bits\r24.05 Ko\r%date%\r"},
+      // Alpha bytes all 0 are no alpha.
+      {"pillow/bmp/g/rgb32.bmp", true, "127x64 pixels\r32 bits\r31.80 Ko\r%date%\r"},
+      {"pillow/bmp/q/rgba32.bmp", true, "127x64 pixels\r32 bits\rRVBA (couche Alpha)\r31.88 Ko\r%date%\r"},
+      {"pillow/bmp/q/rgba32.bmp", false, "127x64 pixels\r32 bits\r31.88 Ko\r%date%\r"},
+      {"pillow/hopper.ico", true, "16x16 pixels\rIcône\rTransparence\r1.37 Ko\r%date%\r"},
+      {"pillow/tga/common/200x32_rgba_bl_raw.tga", true,
+       "200x32 pixels\r32 bits\rRVBA (couche Alpha)\r25.04 Ko\r%date%\r"},
+      {"exif/tiff/Crémieux11.tiff", true,
+       "199x47 pixels\r24 bits\r10.69 Ko\r%date%\r\rMac OS X 10.5.8 (9L31a)\r2012-01-09 22:52"},
+      {"exif/tiff/Crémieux11.tiff", false, "199x47 pixels\r24 bits\r10.69 Ko\r%date%\r"},
+      {"exif/tiff/Arbitro.tiff", true, "174x38 pixels\r24 bits\r6.76 Ko\r%date%\r"},
+  };
+  for (const auto& r : rows) {
+    OptionsOE.NewStyleDialogs = r.NewStyle;
+    const std::string file = kCorpora + r.File;
+    TPicturePreview preview;
+    LoadPicturePreview(file, preview);
+    RenderPicturePreview(preview, 194, 145, clWhite);
+    std::string expected = r.Expected;
+    expected.replace(expected.find("%date%"), 6, FileDate(file));
+    EXPECT_EQ(PictureFactsText(file, preview), expected) << r.File << " " << r.NewStyle;
+  }
 }
 
 TEST_F(DialogsTest, UntickedPreviewShowsNothing) {
@@ -276,6 +373,20 @@ TEST_F(DialogsTest, TranslucencyFollowsDialogAlpha) {
     EXPECT_DOUBLE_EQ(save, r.Opacity) << r.Alpha << " " << r.NewStyle;
     EXPECT_DOUBLE_EQ(picture, r.Opacity) << r.Alpha << " " << r.NewStyle;
   }
+}
+
+TEST_F(DialogsTest, PrinterSetupTurnsTranslucent) {
+  DialogAlpha = 233;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  TPrinterSetupDialogBlend dialog(&printer);
+  double opacity = -1;
+  WhileShown(dialog, [&] {
+    opacity = dialog.windowOpacity();
+    SaveScreen(&dialog, "printer_setup_translucent");
+  });
+  EXPECT_FALSE(dialog.Execute());
+  EXPECT_DOUBLE_EQ(opacity, 233 / 255.0);
 }
 
 TEST(Translucency, MakeWindowTranslucent) {
