@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QImage>
-#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPrinter>
@@ -147,10 +146,11 @@ TEST_F(DialogsTest, PngWithAlphaPreviewsFlattenedOnWhite) {
   const std::string file = kPngSuite + "basn6a08.png";
   EXPECT_EQ(facts, "32x32 pixels\r32 bits\rRVBA (couche Alpha)\r184 octets\r" + FileDate(file) + "\r");
   // The picture over white as ImageMagick flattens it.
-  const QString flat = QDir::temp().filePath("qd-basn6a08-flat.png");
-  ASSERT_EQ(std::system(("convert " + file + " -background white -flatten " + flat.toStdString()).c_str()), 0)
+  ASSERT_EQ(std::system("command -v convert >/dev/null"), 0)
       << "reference tool convert is missing: run scripts/install-deps";
-  const QImage reference(flat);
+  const std::string flat = TempFilePath("basn6a08-flat.png");
+  ASSERT_EQ(std::system(("convert " + file + " -background white -flatten " + flat).c_str()), 0);
+  const QImage reference(QString::fromStdString(flat));
   ASSERT_EQ(reference.size(), QSize(32, 32));
   const QRect area = ImageArea(picture, 32, 32);
   int worst = 0;
