@@ -197,18 +197,15 @@ void TOpenPictureDialog::SetPreview(bool on) { PreviewCheck->setChecked(on); }
 
 bool TOpenPictureDialog::Execute() {
   // The dialog is worked with the arrow, whatever the program was showing.
-  QApplication::setOverrideCursor(Qt::ArrowCursor);
-  bool confirmed = false;
-  try {
-    confirmed = TOpenDialogBlend::Execute();
-  } catch (...) {
-    QApplication::restoreOverrideCursor();
-    FShown = false;
-    throw;
-  }
-  QApplication::restoreOverrideCursor();
-  FShown = false;
-  return confirmed;
+  struct TArrowWhileShown {
+    explicit TArrowWhileShown(bool& shown) : Shown(shown) { QApplication::setOverrideCursor(Qt::ArrowCursor); }
+    ~TArrowWhileShown() {
+      QApplication::restoreOverrideCursor();
+      Shown = false;
+    }
+    bool& Shown;
+  } arrow(FShown);
+  return TOpenDialogBlend::Execute();
 }
 
 void TOpenPictureDialog::DoShow() {
