@@ -97,85 +97,79 @@ TEST(ViewModes, CommandsAndBack) {
   EXPECT_EQ(ShellCommandToViewMode(0), 0);
 }
 
-TEST_F(DialogsTest, JpegWithExifFactsAreExact) {
+namespace {
+// What the picture dialog shows once the file is clicked in its folder.
+struct TShownPreview {
+  std::string Facts, Label;
+  TBitmap Picture;
+  QSize PaintBox;
+};
+
+TShownPreview PreviewByClick(const std::string& folder, const std::string& file, const QString& grabName) {
   TOpenPictureDialog dialog;
   dialog.SetPreview(true);
-  dialog.SetInitialDir(kExifJpg);
-  std::string facts, label;
-  TBitmap picture;
+  dialog.SetInitialDir(folder);
+  TShownPreview shown;
   WhileShown(dialog, [&] {
-    ClickFile(dialog, "Canon_40D.jpg");
-    facts = dialog.Facts();
-    label = LabelText(dialog);
-    picture = dialog.PreviewPicture();
-    SaveScreen(&dialog, "open_picture_jpeg_exif");
+    ClickFile(dialog, file);
+    shown = {dialog.Facts(), LabelText(dialog), dialog.PreviewPicture(), dialog.PaintBox->size()};
+    SaveScreen(&dialog, grabName);
   });
   EXPECT_FALSE(dialog.Execute());
-  const std::string expected = "100x68 pixels\r24 bits\r7.77 Ko\r" + FileDate(kExifJpg + "Canon_40D.jpg") +
-                               "\r\rCanon\rCanon EOS 40D\r2008-05-30 15:56";
-  EXPECT_EQ(facts, expected);
-  EXPECT_EQ(label, expected);
-  // The picture sits fitted and centred in the white area: not blank.
-  ASSERT_EQ(picture.Width(), dialog.PaintBox->width());
-  ASSERT_EQ(picture.Height(), dialog.PaintBox->height());
-  EXPECT_FALSE(IsBlankPreview(picture));
+  return shown;
 }
 
-namespace {
-// The image area of a framed preview box holding a picture of w x h: fitted
-// (never enlarged) and centred inside the shadow, the frame and the margin.
-QRect ImageArea(const TBitmap& box, int w, int h) {
-  const int areaW = box.Width() - 4 - 2 - 4, areaH = box.Height() - 4 - 2 - 4;
-  return QRect(3 + (areaW - w) / 2, 3 + (areaH - h) / 2, w, h);
+// The largest channel difference between the picture inside the framed box
+// and ImageMagick's flattening of the file on white. The picture must fit
+// unscaled: it then lies centred inside the shadow, the frame and the margin.
+int WorstAgainstMagickFlattening(const TBitmap& box, const std::string& file) {
+  EXPECT_EQ(std::system("command -v convert >/dev/null"), 0)
+      << "reference tool convert is missing: run scripts/install-deps";
+  const std::string flat = TempFilePath("flattened.png");
+  if (std::system(("convert " + file + " -background white -flatten " + flat).c_str()) != 0) return 256;
+  const QImage reference(QString::fromStdString(flat));
+  const int w = reference.width(), h = reference.height();
+  const int left = 3 + (box.Width() - 10 - w) / 2, top = 3 + (box.Height() - 10 - h) / 2;
+  int worst = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const TColor c = box.GetPixel(left + x, top + y);
+      const QColor r = reference.pixelColor(x, y);
+      worst = std::max({worst, std::abs(GetRValue(c) - r.red()), std::abs(GetGValue(c) - r.green()),
+                        std::abs(GetBValue(c) - r.blue())});
+    }
+  return worst;
 }
 }  // namespace
 
-TEST_F(DialogsTest, PngWithAlphaPreviewsFlattenedOnWhite) {
-  TOpenPictureDialog dialog;
-  dialog.SetPreview(true);
-  dialog.SetInitialDir(kPngSuite);
-  std::string facts;
-  TBitmap picture;
-  WhileShown(dialog, [&] {
-    ClickFile(dialog, "basn6a08.png");
-    facts = dialog.Facts();
-    picture = dialog.PreviewPicture();
-    SaveScreen(&dialog, "open_picture_png_alpha");
-  });
-  dialog.Execute();
+TEST_F(DialogsTest, JpegWithExifFactsAreExact) {
+  const TShownPreview shown = PreviewByClick(kExifJpg, "Canon_40D.jpg", "open_picture_jpeg_exif");
+  const std::string expected = "100x68 pixels\r24 bits\r7.77 Ko\r" + FileDate(kExifJpg + "Canon_40D.jpg") +
+                               "\r\rCanon\rCanon EOS 40D\r2008-05-30 15:56";
+  EXPECT_EQ(shown.Facts, expected);
+  EXPECT_EQ(shown.Label, expected);
+  // The box fills the paint box, the picture fitted and centred in its white area.
+  EXPECT_EQ(QSize(shown.Picture.Width(), shown.Picture.Height()), shown.PaintBox);
+  EXPECT_FALSE(IsBlankPreview(shown.Picture));
+}
+
+TEST_F(DialogsTest, PngWithAlphaFactsAreExact) {
   const std::string file = kPngSuite + "basn6a08.png";
-  EXPECT_EQ(facts, "32x32 pixels\r32 bits\rRVBA (couche Alpha)\r184 octets\r" + FileDate(file) + "\r");
-  // The picture over white as ImageMagick flattens it.
-  ASSERT_EQ(std::system("command -v convert >/dev/null"), 0)
-      << "reference tool convert is missing: run scripts/install-deps";
-  const std::string flat = TempFilePath("basn6a08-flat.png");
-  ASSERT_EQ(std::system(("convert " + file + " -background white -flatten " + flat).c_str()), 0);
-  const QImage reference(QString::fromStdString(flat));
-  ASSERT_EQ(reference.size(), QSize(32, 32));
-  const QRect area = ImageArea(picture, 32, 32);
-  int worst = 0;
-  for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 32; ++x) {
-      const TColor c = picture.GetPixel(area.left() + x, area.top() + y);
-      const QColor r = reference.pixelColor(x, y);
-      worst = std::max({worst, std::abs(int(GetRValue(c)) - r.red()), std::abs(int(GetGValue(c)) - r.green()),
-                        std::abs(int(GetBValue(c)) - r.blue())});
-    }
-  EXPECT_LE(worst, 1);
+  const TShownPreview shown = PreviewByClick(kPngSuite, "basn6a08.png", "open_picture_png_alpha");
+  EXPECT_EQ(shown.Facts, "32x32 pixels\r32 bits\rRVBA (couche Alpha)\r184 octets\r" + FileDate(file) + "\r");
+}
+
+TEST_F(DialogsTest, PngWithAlphaPreviewsFlattenedOnWhite) {
+  // Soft edges over full transparency, and no gamma chunk to tell the readers apart.
+  const std::string folder = kCorpora + "image-rs/reference/png/apng/";
+  const TShownPreview shown = PreviewByClick(folder, "ball.png.anim_05.png", "open_picture_png_ball");
+  EXPECT_EQ(shown.Facts.rfind("100x100 pixels\r32 bits\rRVBA (couche Alpha)\r", 0), 0u) << shown.Facts;
+  EXPECT_LE(WorstAgainstMagickFlattening(shown.Picture, folder + "ball.png.anim_05.png"), 1);
 }
 
 TEST_F(DialogsTest, AnimatedGifFactsAreExact) {
-  TOpenPictureDialog dialog;
-  dialog.SetPreview(true);
-  dialog.SetInitialDir(kGifDocs);
-  std::string facts;
-  WhileShown(dialog, [&] {
-    ClickFile(dialog, "sample_2_animation.gif");
-    facts = dialog.Facts();
-    SaveScreen(&dialog, "open_picture_animated_gif");
-  });
-  dialog.Execute();
-  EXPECT_EQ(facts,
+  const TShownPreview shown = PreviewByClick(kGifDocs, "sample_2_animation.gif", "open_picture_animated_gif");
+  EXPECT_EQ(shown.Facts,
             "11x29 pixels\rGif animé\r218 octets\r" + FileDate(kGifDocs + "sample_2_animation.gif") + "\r");
 }
 
@@ -211,6 +205,11 @@ TEST_F(DialogsTest, FactsByFormat) {
        "199x47 pixels\r24 bits\r10.69 Ko\r%date%\r\rMac OS X 10.5.8 (9L31a)\r2012-01-09 22:52"},
       {"exif/tiff/Crémieux11.tiff", false, "199x47 pixels\r24 bits\r10.69 Ko\r%date%\r"},
       {"exif/tiff/Arbitro.tiff", true, "174x38 pixels\r24 bits\r6.76 Ko\r%date%\r"},
+      // A palette PNG reads as 24 bits; its depth is the file's.
+      {"pngsuite/basn3p08.png", true, "32x32 pixels\r8 bits\r1.26 Ko\r%date%\r"},
+      {"pngsuite/basn3p01.png", true, "32x32 pixels\r1 bit\r112 octets\r%date%\r"},
+      {"gif/giflib/original/doc/whatsinagif/sample_1_trans.gif", true,
+       "10x10 pixels\r8 bits\rTransparence\r69 octets\r%date%\r"},
   };
   for (const auto& r : rows) {
     OptionsOE.NewStyleDialogs = r.NewStyle;
