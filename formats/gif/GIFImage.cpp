@@ -925,6 +925,7 @@ void TGIFImage::ReadFirstFrame(TGIFReader& reader) {
     FImageCount += frame->HasImageDescriptor();
     FFrames.Add(std::move(frame));
   }
+  bool warned = false;
   while (reader.ReadByte(b) && b != Trailer) {
     if (b == ExtensionIntroducer) {
       reader.Skip(1);
@@ -936,9 +937,11 @@ void TGIFImage::ReadFirstFrame(TGIFReader& reader) {
       if (d[8] & 0x80) reader.Skip(int64_t(3) << ((d[8] & 7) + 1));
       reader.Skip(1);  // minimum code size
       reader.SkipSubBlocks();
-    } else if (b != 0) {
+    } else if (b != 0 && !warned) {
+      // Bytes that start no block are passed over one by one, as other
+      // readers do, so frames after them still count.
       ReportWarning(this, 1, "Unknown GIF block type");
-      break;
+      warned = true;
     }
   }
 }

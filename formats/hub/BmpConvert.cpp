@@ -143,13 +143,17 @@ void GifFirstFrameOnScreen(TGIFImage& gif, TBitmap& target) {
     }
     Keyed(screen, target.TransparentColor());
   } else {
-    TGIFColorMap& table = frame->EffectiveColorTable();
-    const TColor key = UniqueKey(table, -1);
-    NewBitmap24(screen, w, h, key);
+    // An opaque frame lies on the screen's background colour, as the format
+    // has it; without one the screen is transparent.
+    TGIFColorMap& global = gif.GlobalColorMap();
+    const int background = gif.Header().BackgroundColorIndex;
+    const bool opaque = !target.Transparent() && background < global.Count();
+    const TColor fill = opaque ? global.ColorAt(background) : UniqueKey(frame->EffectiveColorTable(), -1);
+    NewBitmap24(screen, w, h, fill);
     TBitmap colour = target;
     colour.SetTransparent(false);
     if (!colour.Empty()) screen.Canvas().Draw(frame->Left(), frame->Top(), colour);
-    Keyed(screen, key);
+    if (!opaque) Keyed(screen, fill);
   }
   target = std::move(screen);
 }

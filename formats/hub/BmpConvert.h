@@ -23,9 +23,9 @@ void GraphicToBitmap24(const TGraphic& picture, TBitmap& target);
 // picture's table when the index lies inside it.
 void GifFrameToBitmap(TGIFImage& gif, TBitmap& target, int frameIndex, bool uniqueKey);
 // The first frame on the logical screen at its offset, as the open/save hub
-// reads a GIF: GifFrameToBitmap with a unique key, and what the frame does not
-// cover transparent (a 24-bit bitmap keyed on a colour of its own when the
-// frame is opaque).
+// reads a GIF: GifFrameToBitmap with a unique key. What the frame does not
+// cover is transparent, or for an opaque frame the screen's background colour
+// of the global table when there is one.
 void GifFirstFrameOnScreen(TGIFImage& gif, TBitmap& target);
 // The table entry of the frame's transparent index takes the colour; nothing
 // for a frame that is not transparent.
