@@ -129,6 +129,9 @@ void GifFirstFrameOnScreen(TGIFImage& gif, TBitmap& target) {
   const int w = gif.Width(), h = gif.Height();
   if (frame->Left() == 0 && frame->Top() == 0 && target.Width() == w && target.Height() == h) return;
   if (w <= 0 || h <= 0) return;
+  // A few bytes may not claim a large screen: beyond what a frame's data
+  // need not code, the frame is shown on its own.
+  if (int64_t(w) * h - int64_t(target.Width()) * target.Height() > MaxGIFUnbackedPixels) return;
   TBitmap screen;
   if (target.Transparent() && target.PixelFormat() == pf8bit) {
     // The uncovered screen takes the transparent index.

@@ -25,7 +25,8 @@ void GifFrameToBitmap(TGIFImage& gif, TBitmap& target, int frameIndex, bool uniq
 // The first frame on the logical screen at its offset, as the open/save hub
 // reads a GIF: GifFrameToBitmap with a unique key. What the frame does not
 // cover is transparent, or for an opaque frame the screen's background colour
-// of the global table when there is one.
+// of the global table when there is one. A screen that leaves more than
+// MaxGIFUnbackedPixels uncovered is not made: the frame stands alone.
 void GifFirstFrameOnScreen(TGIFImage& gif, TBitmap& target);
 // The table entry of the frame's transparent index takes the colour; nothing
 // for a frame that is not transparent.

@@ -71,6 +71,43 @@ TEST(BmpConvert, GifFrameKeyColours) {
   EXPECT_FALSE(b.Transparent());
 }
 
+// The first frame on the logical screen, as the hub opens a GIF.
+TEST(BmpConvert, GifFirstFrameOnScreen) {
+  auto onScreen = [](int screen, int left, bool transparent, int background) {
+    auto gif = TransparentGif({RGB(1, 1, 1), RGB(2, 2, 2), RGB(3, 3, 3)}, 2);
+    TGIFSubImage* f = gif->Images()[0];
+    if (!transparent) f->ControlExtension->MarkTransparent(false);
+    f->SetFrameBounds(left, 1, 4, 1);
+    gif->SetWidth(screen);
+    gif->SetHeight(screen);
+    gif->Header().BackgroundColorIndex = uint8_t(background);
+    TBitmap b;
+    GifFirstFrameOnScreen(*gif, b);
+    return b;
+  };
+  // Opaque: the uncovered screen takes the background colour of the global table.
+  TBitmap opaque = onScreen(8, 3, false, 1);
+  EXPECT_EQ(opaque.Width(), 8);
+  EXPECT_FALSE(opaque.Transparent());
+  EXPECT_EQ(opaque.GetPixel(0, 0), RGB(2, 2, 2));
+  EXPECT_EQ(opaque.GetPixel(3, 1), RGB(1, 1, 1));
+  // Background index outside the table: transparent.
+  TBitmap none = onScreen(8, 3, false, 9);
+  EXPECT_TRUE(none.Transparent());
+  EXPECT_EQ(none.GetPixel(0, 0), none.TransparentColor() & 0xFFFFFF);
+  EXPECT_EQ(none.GetPixel(4, 1), RGB(2, 2, 2));
+  // Transparent frame: the uncovered screen is transparent too.
+  TBitmap keyed = onScreen(8, 3, true, 1);
+  EXPECT_EQ(keyed.PixelFormat(), pf8bit);
+  EXPECT_EQ(keyed.GetPixel(0, 0), RGB(3, 3, 3));
+  EXPECT_EQ(keyed.TransparentColor() & 0xFFFFFF, RGB(3, 3, 3));
+  EXPECT_EQ(keyed.GetPixel(3, 1), RGB(1, 1, 1));
+  // A screen far larger than its data: the frame alone.
+  TBitmap alone = onScreen(4000, 0, false, 1);
+  EXPECT_EQ(alone.Width(), 4);
+  EXPECT_EQ(alone.Height(), 1);
+}
+
 TEST(BmpConvert, SetGifTransparentColor) {
   auto gif = TransparentGif({RGB(1, 1, 1), RGB(2, 2, 2), RGB(3, 3, 3)}, 1);
   SetGifTransparentColor(*gif, 9, RGB(7, 7, 7));
