@@ -15,7 +15,7 @@ TEST(Text, Cp1252RoundTrip) {
   // Written for other programs: Windows-1252 when every character fits.
   EXPECT_EQ(Utf8ToLegacyText(utf8), cp);
   EXPECT_EQ(Utf8ToLegacyText("a?b"), "a?b");
-  const std::string greek = "Î±Ã©";  // αé: no byte for alpha
+  const std::string greek = "\xCE\xB1\xC3\xA9";  // αé: no byte for alpha
   EXPECT_EQ(Utf8ToLegacyText(greek), greek);
 }
 
