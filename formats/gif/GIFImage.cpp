@@ -947,6 +947,7 @@ void TGIFImage::ReadFirstFrame(TGIFReader& reader) {
 }
 
 void TGIFImage::LoadFromStream(TStream& stream) {
+  ReportProgress(0, 0, "Loading...");
   Clear();
   const int64_t start = stream.Position();
   try {
@@ -959,16 +960,20 @@ void TGIFImage::LoadFromStream(TStream& stream) {
     stream.SetPosition(start + reader.Position());
   } catch (...) {
     stream.SetPosition(start);
+    ReportProgress(2, 0, "Loading...");
     throw;
   }
+  ReportProgress(2, 100, "Loading...");
 }
 
 void TGIFImage::SaveToStream(TStream& stream) {
+  ReportProgress(0, 0, "Saving...");
   FHeader->SaveToStream(stream);
   // Worked out once: asking per frame would walk every frame for each one.
   const int bits = BitsPerPixel();
   for (int i = 0; i < FFrames.Count(); ++i) FFrames[i]->SaveToStream(stream, bits);
   TGIFTrailer(this).SaveToStream(stream);
+  ReportProgress(2, 100, "Saving...");
 }
 
 void TGIFImage::LoadFromFile(const std::string& name) {

@@ -282,3 +282,24 @@ TEST(GIFFirstFrame, OnlyTheFirstImageIsDecodedAndImagesAreCounted) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GIFPicture, ProgressReports) {
+  TGIFImage gif;
+  std::vector<std::string> seen;
+  gif.OnProgress = [&](int stage, int percent, const std::string& text) {
+    if (stage != 1) seen.push_back(text + " " + std::to_string(stage) + " " + std::to_string(percent));
+  };
+  gif.Add(Colours24(3, 40, {RGB(1, 1, 1), RGB(2, 2, 2)}));
+  const std::vector<uint8_t> bytes = SaveBytes(gif);
+  LoadBytes(gif, bytes);
+  EXPECT_EQ(seen, (std::vector<std::string>{"Converting... 0 0", "Converting... 2 100", "Saving... 0 0",
+                                            "Saving... 2 100", "Loading... 0 0", "Loading... 2 100"}));
+  seen.clear();
+  const std::vector<uint8_t> broken = {'G', 'I', 'X'};
+  EXPECT_THROW(LoadBytes(gif, broken), GIFException);
+  EXPECT_EQ(seen, (std::vector<std::string>{"Loading... 0 0", "Loading... 2 0"}));
+}
+
+}  // namespace
