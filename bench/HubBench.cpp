@@ -4,11 +4,14 @@
 // the PNG codec; bench/magick_gif.sh times ImageMagick on the same GIF work.
 #include <benchmark/benchmark.h>
 
+#include <stdexcept>
+
 #include "BenchPhoto.h"
 #include "formats/hub/BmpOE2.h"
 #include "formats/hub/LoadSaveHook.h"
 #include "formats/png/PngUtils.h"
 #include "platform/Files.h"
+#include "platform/Streams.h"
 
 namespace {
 
