@@ -56,7 +56,9 @@ TEST(BmpConvert, GifFrameKeyColours) {
     EXPECT_NE(b.GetPixel(0, 0), c.Key);
     EXPECT_NE(b.GetPixel(1, 0), c.Key);
     // The picture's own table takes the key where the index has an entry.
-    if (c.Index < int(c.Table.size())) EXPECT_EQ(gif->GlobalColorMap().ColorAt(c.Index), c.Key);
+    if (c.Index < int(c.Table.size())) {
+      EXPECT_EQ(gif->GlobalColorMap().ColorAt(c.Index), c.Key);
+    }
   }
   // Without the unique key the entry's colour is the key, shared or not.
   auto shared = TransparentGif({red, blue, red}, 2);

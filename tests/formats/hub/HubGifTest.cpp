@@ -194,7 +194,9 @@ TEST(HubGifSave, WrittenFilesAsImageMagickSeesThem) {
     // Tables are written padded to a power of two.
     int padded = 2;
     while (padded < c.Entries + (c.Transparent ? 1 : 0)) padded *= 2;
-    if (c.Entries) EXPECT_EQ(f.Entries, padded);
+    if (c.Entries) {
+      EXPECT_EQ(f.Entries, padded);
+    }
     EXPECT_EQ(f.TransparentIndex >= 0, c.Transparent);
     // Read back through the hub: the same pixels, transparent where they were.
     TBitmap back;

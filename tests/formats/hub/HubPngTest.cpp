@@ -131,8 +131,12 @@ TEST(HubPngSave, ChunksResolutionAndComment) {
   ASSERT_EQ(SaveImageFile(path, picture), 1);
   EXPECT_EQ(ChunkTypes(path), (std::vector<std::string>{"IHDR", "tEXt", "pHYs", "IDAT", "IEND"}));
   for (const auto& c : pngtest::ParseChunks(LoadFileBytes(path))) {
-    if (c.Type == "pHYs") EXPECT_EQ(c.Data, (Bytes{0, 0, 0x0B, 0x12, 0, 0, 0x0B, 0x12, 1}));  // 2834, metres
-    if (c.Type == "tEXt") EXPECT_EQ(std::string(c.Data.begin(), c.Data.end()), std::string("Comment\0\xC9t\xE9 \x80", 13));
+    if (c.Type == "pHYs") {  // 2834, metres
+      EXPECT_EQ(c.Data, (Bytes{0, 0, 0x0B, 0x12, 0, 0, 0x0B, 0x12, 1}));
+    }
+    if (c.Type == "tEXt") {
+      EXPECT_EQ(std::string(c.Data.begin(), c.Data.end()), std::string("Comment\0\xC9t\xE9 \x80", 13));
+    }
   }
   EXPECT_EQ(GetPngComment(path), OptionsOE.Comment);
   EXPECT_NEAR(GetPngResolution(path), 71.98, 0.01);
@@ -268,9 +272,13 @@ TEST(HubPngOpen, PaletteTransparency) {
     EXPECT_EQ(LastPngPixelFormat(), pf8bit);
     for (int x = 0; x < 4; ++x) {
       EXPECT_EQ(b.GetPixel(x, 0), RGB(plte[3 * x], plte[3 * x + 1], plte[3 * x + 2]));
-      if (c.Format == pf32bit) EXPECT_EQ(b.ScanLine(0)[4 * x + 3], x < int(c.Alpha.size()) ? c.Alpha[size_t(x)] : 255);
+      if (c.Format == pf32bit) {
+        EXPECT_EQ(b.ScanLine(0)[4 * x + 3], x < int(c.Alpha.size()) ? c.Alpha[size_t(x)] : 255);
+      }
     }
-    if (c.Keyed) EXPECT_EQ(b.TransparentColor() & 0xFFFFFF, RGB(200, 100, 50));
+    if (c.Keyed) {
+      EXPECT_EQ(b.TransparentColor() & 0xFFFFFF, RGB(200, 100, 50));
+    }
   }
 }
 

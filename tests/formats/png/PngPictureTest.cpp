@@ -60,7 +60,9 @@ TEST(PngPicture, FormatsOfSuiteFiles) {
     EXPECT_EQ(out.PixelFormat(), c.AssignedTo);
     EXPECT_EQ(out.Width(), png.GetWidth());
     EXPECT_EQ(out.Transparent(), c.Kind == 1);
-    if (c.Kind == 1) EXPECT_EQ(out.TransparentColor() & 0xFFFFFF, png.TransparentKeyColor());
+    if (c.Kind == 1) {
+      EXPECT_EQ(out.TransparentColor() & 0xFFFFFF, png.TransparentKeyColor());
+    }
   }
 }
 
