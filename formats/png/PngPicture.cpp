@@ -21,15 +21,6 @@ TPixelFormat FormatOfBits(int bits) {
   }
 }
 
-// Index i of a row of 1, 4 or 8 bits per pixel.
-inline unsigned IndexAt(const uint8_t* row, int x, int bits) {
-  switch (bits) {
-    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    case 4: return (x & 1) ? row[x >> 1] & 15 : row[x >> 1] >> 4;
-    default: return row[x];
-  }
-}
-
 // The picture in the format asked for. Indexed pictures widen through their
 // colour table in one pass; other conversions go through the bitmap's own.
 TBitmap Converted(const TBitmap& source, TPixelFormat format) {
@@ -54,7 +45,7 @@ TBitmap Converted(const TBitmap& source, TPixelFormat format) {
       const uint8_t* s = source.ScanLine(y);
       uint8_t* d = out.ScanLine(y);
       for (int x = 0; x < w; ++x, d += db) {
-        const uint8_t* c = indexed ? lut[IndexAt(s, x, bits)] : s + size_t(x) * sb;
+        const uint8_t* c = indexed ? lut[GetSample(s, size_t(x), bits)] : s + size_t(x) * sb;
         d[0] = c[0], d[1] = c[1], d[2] = c[2];
         if (db == 4) d[3] = 255;
       }
@@ -226,7 +217,7 @@ void TPNGObject::DrawBlended(TCanvas& canvas, TRect rect) const {
         const int s = src[sx], a = alpha[sx];
         blend(d[0], s, a), blend(d[1], s, a), blend(d[2], s, a);
       } else if (h.ColorType == 3) {
-        const unsigned index = IndexAt(src, sx, bits);
+        const unsigned index = GetSample(src, size_t(sx), bits);
         const int a = trns ? trns->AlphaValues[index] : 255;
         const TRGBQuad e = index < pal.size() ? pal[index] : TRGBQuad{};
         blend(d[0], e.rgbBlue, a), blend(d[1], e.rgbGreen, a), blend(d[2], e.rgbRed, a);
@@ -271,7 +262,7 @@ void TPNGObject::AddAlphaChannel() {
         for (int y = 0; y < int(h.Height); ++y) {
           const uint8_t* s = old.ScanLine(y);
           uint8_t* d = h.ImageData.ScanLine(y);
-          for (int x = 0; x < int(h.Width); ++x) d[x] = uint8_t(MulDiv(int(IndexAt(s, x, bits)), 255, top));
+          for (int x = 0; x < int(h.Width); ++x) d[x] = uint8_t(MulDiv(int(GetSample(s, size_t(x), bits)), 255, top));
         }
       } else {
         h.ColorType = h.ColorType == 0 ? 4 : 6;
@@ -354,7 +345,7 @@ TColor TPNGObject::GetPixelColor(int x, int y) const {
     case 0:
     case 3: {
       const int bits = h.ImageData.BitsPerPixel();
-      const unsigned sample = IndexAt(row, x, bits);
+      const unsigned sample = GetSample(row, size_t(x), bits);
       if (h.ColorType == 3) {
         const TChunkPLTE* plte = ChunkList.FindChunk<TChunkPLTE>();
         if (!plte) RaisePngError<EPngError>(pnglang::EPNGUnknownPalEntryText);
@@ -379,15 +370,7 @@ void TPNGObject::SetPixelColor(int x, int y, TColor color) {
     case 0:
     case 3: {
       const int bits = h.ImageData.BitsPerPixel();
-      const unsigned index = unsigned(TBitmap::NearestPaletteIndex(h.ImageData.Palette(), color));
-      if (bits == 8) {
-        row[x] = uint8_t(index);
-      } else {
-        const int perByte = 8 / bits, shift = 8 - bits * (x % perByte + 1);
-        const unsigned mask = ((1u << bits) - 1) << shift;
-        uint8_t& b = row[x / perByte];
-        b = uint8_t((b & ~mask) | ((index << shift) & mask));
-      }
+      PutSample(row, size_t(x), bits, unsigned(TBitmap::NearestPaletteIndex(h.ImageData.Palette(), color)));
       break;
     }
     case 4: row[x] = uint8_t(GetRValue(color)); break;

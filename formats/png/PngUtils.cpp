@@ -4,6 +4,7 @@
 
 #include "formats/hub/BmpConvert.h"
 #include "formats/png/PngObject.h"
+#include "formats/png/internal/PngLayout.h"
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
 #include "platform/Numerics.h"
@@ -39,9 +40,7 @@ void PaletteAlpha(const TPNGObject& png, TBitmap& bitmap) {
     const uint8_t* s = h.ImageData.ScanLine(y);
     uint8_t* d = bitmap.ScanLine(y) + 3;
     for (int x = 0; x < bitmap.Width(); ++x, d += 4) {
-      const unsigned i = bits == 8 ? s[x] : bits == 4 ? ((x & 1) ? s[x >> 1] & 15 : s[x >> 1] >> 4)
-                                                      : (s[x >> 3] >> (7 - (x & 7))) & 1;
-      *d = trns ? trns->AlphaValues[i] : 255;
+      *d = trns ? trns->AlphaValues[GetSample(s, size_t(x), bits)] : 255;
     }
   }
 }

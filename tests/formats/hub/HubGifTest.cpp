@@ -85,12 +85,7 @@ TEST_P(HubGifCorpus, FirstFrameAsImageMagickComposesIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HubGifCorpus, testing::ValuesIn(CorpusGifs()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                           std::string n = fs::path(info.param).stem().string();
-                           for (char& c : n)
-                             if (!isalnum(uint8_t(c))) c = '_';
-                           return n + "_" + std::to_string(info.index);
-                         });
+                         CorpusTestName);
 
 }  // namespace
 

@@ -88,12 +88,7 @@ TEST_P(HubPngSuite, OpensAsLibpngDecodesAfterGamma) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HubPngSuite, testing::ValuesIn(SuiteFiles()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                           std::string n = fs::path(info.param).stem().string();
-                           for (char& c : n)
-                             if (!isalnum(uint8_t(c))) c = '_';
-                           return n + "_" + std::to_string(info.index);
-                         });
+                         CorpusTestName);
 
 }  // namespace
 
