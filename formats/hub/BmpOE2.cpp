@@ -5,6 +5,7 @@
 
 #include "formats/bmp/BitmapGraphic.h"
 #include "formats/bmp/Rle.h"
+#include "formats/foreign/TargaGraphic.h"
 #include "formats/gif/GIFImage.h"
 #include "formats/hub/BmpConvert.h"
 #include "formats/hub/FileFormatList.h"
@@ -22,6 +23,7 @@
 #include "formats/tiff/TiffUtils.h"
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
+#include "platform/Streams.h"
 #include "platform/Text.h"
 
 TOptionsOE OptionsOE;
@@ -247,7 +249,15 @@ int WriteObjectRoad(THubClass which, const TBitmap& picture, const std::string& 
         png->Resolution = OptionsOE.Resolution;
       }
     }
-    object->SaveToFile(fileName);
+    if (auto* targa = dynamic_cast<TTargaGraphic*>(object.get())) {
+      // Run-length encoded or not as the options say.
+      TSafeFileStream stream(fileName);
+      targa->WriteTarga(stream, OptionsOE.TargaRle);
+      if (stream.Size() == 0) throw EWriteError("Nothing was written to " + fileName);
+      stream.Commit();
+    } else {
+      object->SaveToFile(fileName);
+    }
     bool ok = Raise(object.get(), fileName, leAfterSave);
     (void)ok;
     return 1;
