@@ -1,29 +1,12 @@
 #include "formats/hub/PicturePreview.h"
 
+#include "formats/hub/BmpConvert.h"
 #include "formats/hub/BmpOE2.h"
+#include "formats/hub/GraphicUtils.h"
+#include "formats/png/PngUtils.h"
 #include "formats/tiff/TiffUtils.h"
 #include "platform/Files.h"
 #include "raster/effects/Thumbnails24.h"
-#include "raster/pixels/AlphaSplit.h"
-#include "raster/pixels/Paste24.h"
-
-namespace {
-
-// The picture made opaque 24-bit over the background; answers the transparency kind it had.
-int FlattenOverBackground(TBitmap& picture, TColor background) {
-  if (!picture.Transparent() && picture.PixelFormat() != pf32bit) {
-    picture.SetPixelFormat(pf24bit);
-    return TransparencyNone;
-  }
-  TBitmap colour, mask;
-  const int kind = SplitColorAndMask(picture, colour, mask);
-  NewBitmap24(picture, colour.Width(), colour.Height(), background);
-  PasteRegionMaskedOpacity24(colour, GraphicRect(colour), picture, 0, 0, GraphicRect(picture), 100,
-                             mask.Empty() ? nullptr : &mask);
-  return kind;
-}
-
-}  // namespace
 
 void LoadPicturePreview(const std::string& fileName, TPicturePreview& preview) {
   preview = TPicturePreview();
@@ -39,15 +22,18 @@ void LoadPicturePreview(const std::string& fileName, TPicturePreview& preview) {
   preview.GifAnimated = OptionsOE.LastGifAnimated;
   if (IsTiffFile(fileName))
     preview.SourceDepth = GetTiffSourceFormat();
+  else if (IsPngFile(fileName))
+    preview.SourceDepth = LastPngPixelFormat();
   else
     preview.SourceDepth = preview.Picture.PixelFormat();
+  preview.BmpSource = IsBmpFile(fileName);
 }
 
 void RenderPicturePreview(TPicturePreview& preview, int width, int height, TColor outerColour) {
   TBitmap source;
   if (preview.Previewed) {
     source = std::move(preview.Picture);
-    preview.TransparencyKind = FlattenOverBackground(source, clWhite);
+    preview.TransparencyKind = FlattenTransparency(source, clWhite, preview.BmpSource);
   }
   TBitmap box(width > 0 ? width : 0, height > 0 ? height : 0, pf24bit);
   TRect imageRect;
