@@ -386,15 +386,9 @@ void TMyImageLayered::KeyDown(uint16_t& Key, TShiftState Shift) {
     LayerMoveState = 0;
     return;
   }
-  int DX = 0, DY = 0;
-  switch (Key) {
-    case VK_LEFT: DX = -1; break;
-    case VK_RIGHT: DX = 1; break;
-    case VK_UP: DY = -1; break;
-    case VK_DOWN: DY = 1; break;
-    default: return;
-  }
-  const int Step = Shift.Contains(ssShift) || IsCapsLockOn() ? 8 : 1;
+  int DX, DY;
+  if (!ArrowKeyDelta(Key, DX, DY)) return;
+  const int Step = ArrowKeyStep(1, Shift);
   const TPoint P = GetActiveLayer()->Position;
   MoveActiveLayerTo(P.X + DX * Step, P.Y + DY * Step, true);
   UpdateCursor();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "document/ViewOverlay.h"
 #include "platform/Numerics.h"
 #include "raster/effects/Shadows24.h"
 
@@ -50,7 +51,12 @@ TMyCustomImage::TMyCustomImage() {
   UpdateLayout();
 }
 
-TMyCustomImage::~TMyCustomImage() = default;
+TMyCustomImage::~TMyCustomImage() {
+  for (TViewOverlay* o : FOverlays) {
+    o->FParent = nullptr;
+    o->Detached();
+  }
+}
 
 // --- the window ---
 
@@ -87,6 +93,11 @@ void TMyCustomImage::Repaint() {
   UpdateNow();
 }
 
+void TMyCustomImage::UpdateScreenRect(const TRect& R) {
+  TRect r;
+  if (FHost && IntersectRect(r, R, ClientRect())) FHost->UpdateScreen(r);
+}
+
 void TMyCustomImage::UpdateNow() { PaintPending(); }
 
 void TMyCustomImage::PaintPending() {
@@ -99,29 +110,28 @@ void TMyCustomImage::PaintPending() {
     Canvas().SetClipRect(r);
     PaintImage();
     Canvas().ResetClipRect();
+    PaintOverlays(r);
+  }
+}
+
+void TMyCustomImage::PaintOverlays(const TRect& R) {
+  for (size_t i = 0; i < FOverlays.size(); ++i) {
+    TViewOverlay* o = FOverlays[i];
+    TRect r;
+    if (!o->Visible() || !IntersectRect(r, R, o->BoundsRect()) || !IntersectRect(r, r, ClientRect())) continue;
+    Canvas().SetClipRect(r);
+    o->Paint();
+    Canvas().ResetClipRect();
   }
 }
 
 void TMyCustomImage::ShiftBuffer(int DX, int DY) {
   const int w = FClientWidth, h = FClientHeight;
   if (FBuffer.Empty() || (DX == 0 && DY == 0)) return;
-  if (std::abs(DX) >= w || std::abs(DY) >= h) {
+  if (!FBuffer.ScrollContent(DX, DY)) {
     AddDirty(ClientRect());
     return;
   }
-  const size_t keep = size_t(w - std::abs(DX)) * 4;
-  auto moveRow = [&](int y) {
-    uint8_t* d = FBuffer.ScanLine(y);
-    const uint8_t* s = FBuffer.ScanLine(y - DY);
-    if (DX >= 0)
-      std::memmove(d + size_t(DX) * 4, s, keep);
-    else
-      std::memmove(d, s + size_t(-DX) * 4, keep);
-  };
-  if (DY > 0)
-    for (int y = h - 1; y >= DY; --y) moveRow(y);
-  else
-    for (int y = 0; y < h + DY; ++y) moveRow(y);
   // What waited for a paint moved with the pixels.
   if (!FDirty.IsEmpty()) {
     OffsetRect(FDirty, DX, DY);
@@ -146,6 +156,8 @@ void TMyCustomImage::SetScrollPositions(int HorzPos, int VertPos) {
   const int dx = FHorzPos - HorzPos, dy = FVertPos - VertPos;
   FHorzPos = HorzPos;
   FVertPos = VertPos;
+  // The overlays move with the content, as their pixels do.
+  for (TViewOverlay* o : FOverlays) OffsetRect(o->FBounds, dx, dy);
   ShiftBuffer(dx, dy);
   if (FHost) FHost->ScrollBarsChanged();
 }
@@ -409,6 +421,111 @@ void TMyCustomImage::MouseUp(TMouseButton Button, TShiftState Shift, int X, int 
 
 void TMyCustomImage::DblClick() {
   if (OnDblClick) OnDblClick(*this);
+}
+
+bool TMyCustomImage::DoContextPopup(TPoint MousePos) {
+  bool handled = false;
+  if (OnContextPopup) OnContextPopup(*this, MousePos, handled);
+  return handled;
+}
+
+// --- overlays and the host's input ---
+
+void TMyCustomImage::AddOverlay(TViewOverlay* Overlay) { FOverlays.push_back(Overlay); }
+
+void TMyCustomImage::RemoveOverlay(TViewOverlay* Overlay) {
+  std::erase(FOverlays, Overlay);
+  OverlayHidden(Overlay);
+  if (FHot == Overlay) FHot = nullptr;
+}
+
+void TMyCustomImage::OverlayHidden(TViewOverlay* Overlay) {
+  // The view itself keeps the mouse until the button comes up.
+  if (FCapture == Overlay) {
+    FCapture = nullptr;
+    FViewCaptured = true;
+  }
+}
+
+void TMyCustomImage::OverlayCursorChanged(TViewOverlay* Overlay) {
+  if (FHot == Overlay && Overlay->Visible()) ShowCursorNow(Overlay->Cursor());
+}
+
+void TMyCustomImage::ShowOverlayCursor(TViewOverlay* Overlay) {
+  // The handler may have hidden or removed it.
+  if (std::find(FOverlays.begin(), FOverlays.end(), Overlay) == FOverlays.end()) return;
+  if (Overlay->Visible() && FHot == Overlay) ShowCursorNow(Overlay->Cursor());
+}
+
+TViewOverlay* TMyCustomImage::OverlayAt(TPoint P) const {
+  for (auto it = FOverlays.rbegin(); it != FOverlays.rend(); ++it)
+    if ((*it)->Visible() && PtInRect((*it)->BoundsRect(), P)) return *it;
+  return nullptr;
+}
+
+bool TMyCustomImage::LastMousePoint(TPoint& P) const {
+  P = FMousePoint;
+  return FMouseKnown;
+}
+
+TViewOverlay* TMyCustomImage::MouseTarget(int X, int Y) {
+  FMousePoint = TPoint(X, Y);
+  FMouseKnown = true;
+  if (FCapture) return FCapture;
+  if (FViewCaptured) return nullptr;
+  return OverlayAt(FMousePoint);
+}
+
+void TMyCustomImage::HostMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TViewOverlay* o = MouseTarget(X, Y);
+  FHot = o;
+  if (!o) {
+    if (Button == mbLeft) FViewCaptured = true;
+    MouseDown(Button, Shift, X, Y);
+    return;
+  }
+  if (Button == mbLeft) FCapture = o;
+  o->MouseDown(Button, Shift, X - o->Left(), Y - o->Top());
+  ShowOverlayCursor(o);
+}
+
+void TMyCustomImage::HostMouseMove(TShiftState Shift, int X, int Y) {
+  TViewOverlay* o = MouseTarget(X, Y);
+  FHot = o;
+  if (!o) {
+    MouseMove(Shift, X, Y);
+    return;
+  }
+  o->MouseMove(Shift, X - o->Left(), Y - o->Top());
+  ShowOverlayCursor(o);
+}
+
+void TMyCustomImage::HostMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TViewOverlay* o = MouseTarget(X, Y);
+  if (Button == mbLeft) {
+    FCapture = nullptr;
+    FViewCaptured = false;
+  }
+  if (!o) {
+    MouseUp(Button, Shift, X, Y);
+    return;
+  }
+  o->MouseUp(Button, Shift, X - o->Left(), Y - o->Top());
+}
+
+void TMyCustomImage::HostDblClick(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  Shift.Include(ssDouble);
+  TViewOverlay* o = MouseTarget(X, Y);
+  FHot = o;
+  if (!o) {
+    if (Button == mbLeft) FViewCaptured = true;
+    MouseDown(Button, Shift, X, Y);
+    DblClick();
+    return;
+  }
+  if (Button == mbLeft) FCapture = o;
+  o->MouseDown(Button, Shift, X - o->Left(), Y - o->Top());
+  if (std::find(FOverlays.begin(), FOverlays.end(), o) != FOverlays.end()) o->DblClick(X - o->Left(), Y - o->Top());
 }
 
 void DispatchMouseMove(TMyCustomImage& Control, TShiftState Shift, int X, int Y) { Control.MouseMove(Shift, X, Y); }

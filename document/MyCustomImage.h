@@ -16,6 +16,8 @@
 #include "platform/Types.h"
 #include "raster/resample/ImgZoom.h"
 
+class TViewOverlay;
+
 enum TOptimizeMode { omNone, omReduction, omAllways };
 enum TDrawStage { dsStart, dsEnd };
 enum TImageScrollStage { isStart, isEnd };
@@ -27,6 +29,17 @@ using TImageScrollEvent = std::function<void(TMyCustomImage& Sender, TImageScrol
 using TImageMouseEvent = std::function<void(TMyCustomImage& Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TImageMouseMoveEvent = std::function<void(TMyCustomImage& Sender, TShiftState Shift, int X, int Y)>;
 using TImageNotifyEvent = std::function<void(TMyCustomImage& Sender)>;
+// Handled starts false; a handler that sets it keeps the pop-up menu closed.
+using TImageContextPopupEvent = std::function<void(TMyCustomImage& Sender, TPoint MousePos, bool& Handled)>;
+
+// A repeating timer of the window showing a view; it ticks on the UI thread.
+class TViewTimer {
+ public:
+  virtual ~TViewTimer() = default;
+  // A running timer starts counting the new interval.
+  virtual void SetInterval(int Milliseconds) = 0;
+  virtual void SetEnabled(bool Enabled) = 0;
+};
 
 // What the view asks of the window showing it.
 class TImageViewHost {
@@ -41,6 +54,11 @@ class TImageViewHost {
   // The mouse position in client coordinates; false when unknown.
   virtual bool MousePosition(TPoint& P) = 0;
   virtual bool IsShowing() = 0;
+  // A timer calling OnTick; null when the window has none.
+  virtual std::unique_ptr<TViewTimer> CreateTimer(std::function<void()> OnTick) {
+    (void)OnTick;
+    return nullptr;
+  }
 };
 
 // A 2N x 2N tile, white with the top-left and bottom-right N x N squares $C3C3C3.
@@ -72,6 +90,8 @@ class TMyCustomImage {
   void Invalidate();
   void InvalidateRect(const TRect& R);
   void Repaint();
+  // The buffer changed in R outside a paint: the screen shows it anew.
+  void UpdateScreenRect(const TRect& R);
 
   // --- scrolling (positions of the scroll bars, ranges the content size) ---
   int HorzPosition() const { return FHorzPos; }
@@ -130,6 +150,7 @@ class TMyCustomImage {
   TImageMouseEvent OnMouseDown, OnMouseUp;
   TImageMouseMoveEvent OnMouseMove;
   TImageNotifyEvent OnDblClick;
+  TImageContextPopupEvent OnContextPopup;
 
   // The picture shown; call PictureChanged after changing its size.
   TBitmap Picture;
@@ -173,6 +194,27 @@ class TMyCustomImage {
   virtual void KeyDown(uint16_t& Key, TShiftState Shift) { (void)Key, (void)Shift; }
   virtual void KeyUp(uint16_t& Key, TShiftState Shift) { (void)Key, (void)Shift; }
 
+  // A context menu was asked for at a client point: true when it must stay closed.
+  virtual bool DoContextPopup(TPoint MousePos);
+
+  // --- input from the host ---
+  // The topmost visible overlay under the point takes the event in its own
+  // coordinates (a left press keeps the mouse with it until the left release);
+  // otherwise the view's handlers above run.
+  void HostMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+  void HostMouseMove(TShiftState Shift, int X, int Y);
+  void HostMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+  // The second press of a double click: a press with ssDouble, then the double click.
+  void HostDblClick(TMouseButton Button, TShiftState Shift, int X, int Y);
+  // Client point of the last mouse event from the host; false before any.
+  bool LastMousePoint(TPoint& P) const;
+  TViewOverlay* OverlayAt(TPoint P) const;
+  TViewOverlay* MouseCapture() const { return FCapture; }
+  // Bottom to top.
+  const std::vector<TViewOverlay*>& Overlays() const { return FOverlays; }
+  // Lets the visible overlays paint over the client rectangle R.
+  void PaintOverlays(const TRect& R);
+
   void DrawFrame(TCanvas& C);
   void DrawChecker(TCanvas& C);
   void DrawGrid(TCanvas& C, int OffX, int OffY);
@@ -185,6 +227,15 @@ class TMyCustomImage {
   void ShowCursorNow(TCursor Cursor);
 
  private:
+  friend class TViewOverlay;
+  void AddOverlay(TViewOverlay* Overlay);
+  void RemoveOverlay(TViewOverlay* Overlay);
+  void OverlayHidden(TViewOverlay* Overlay);
+  void OverlayCursorChanged(TViewOverlay* Overlay);
+  // The view or the overlay below the mouse now takes over the cursor.
+  void ShowOverlayCursor(TViewOverlay* Overlay);
+  // Records the mouse point; the overlay that takes an event there, null for the view.
+  TViewOverlay* MouseTarget(int X, int Y);
   void SetScrollPositions(int HorzPos, int VertPos);
   void SetScrollRanges(int Horz, int Vert);
   // Moves the buffer's pixels with the content; the uncovered strips wait for a paint.
@@ -211,6 +262,12 @@ class TMyCustomImage {
   int FLastHorzPos = 0, FLastVertPos = 0;
   TSize FExtent{-1, -1};  // the far corner of the content, relative to the scroll origin
   TRect FLastPaintRect;
+  std::vector<TViewOverlay*> FOverlays;
+  TViewOverlay* FCapture = nullptr;  // took a left press
+  TViewOverlay* FHot = nullptr;      // under the mouse at the last event
+  bool FViewCaptured = false;        // the view took a left press
+  TPoint FMousePoint;
+  bool FMouseKnown = false;
 };
 
 // Call the control's own handlers; overlays pass their events on with them.

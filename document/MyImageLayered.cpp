@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "document/SelectionControl.h"
 #include "raster/composite/LayerDraw24.h"
 #include "raster/composite/LayerGeometry24.h"
 #include "raster/pixels/Paste24.h"
@@ -310,7 +311,7 @@ void TMyImageLayered::PrepareBuffer() {
   const int W = std::max(V.Width(), 0), H = std::max(V.Height(), 0);
   if (Buffer.Width() == W && Buffer.Height() == H && Buffer.PixelFormat() == pf24bit) return;
   NewBitmap24(Buffer, W, H, clWhite);
-  if (SelectionControl && SelectionControl->IsVisible()) SelectionControl->RedrawBufferedOutline();
+  if (SelectionControl && SelectionControl->Visible()) SelectionControl->RedrawBufferedOutline();
 }
 
 void TMyImageLayered::DrawImage(bool WithFrame) {
@@ -403,7 +404,7 @@ void TMyImageLayered::BlitBuffer(TRect R) {
 }
 
 void TMyImageLayered::ImageScrolled(int DX, int DY) {
-  if (SelectionControl && SelectionControl->IsVisible() && SelectionControl->BufferedOutline())
+  if (SelectionControl && SelectionControl->Visible() && SelectionControl->BufferedOutline())
     SelectionControl->ScrollBuffer(-DX, -DY);
   TMyImage::ImageScrolled(DX, DY);
 }

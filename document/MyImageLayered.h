@@ -61,7 +61,7 @@ class TMyImageLayered : public TMyImage {
   TPoint ScreenToLayerPoint(TPoint P);
   // P in client coordinates.
   bool PtInActiveLayer(TPoint P);
-  TPoint GetBufferOrigin();
+  TPoint GetBufferOrigin() override;
   TRect ImageToBufferRect(TRect R);
   TRect BufferToImageRect(TRect R);
   TRect ScreenToBufferRect(TRect R);
@@ -97,14 +97,14 @@ class TMyImageLayered : public TMyImage {
   std::unique_ptr<TLayerItem> MakeShadowLayer(const TLayerItem& Item) const;
 
   // --- composition for display (R in client, then buffer coordinates) ---
-  void ComposeRect(TRect R);
+  void ComposeRect(TRect R) override;
   void ComposeLayersDirect(TRect R);
   void ComposeViaPicture(TRect R);
   void DrawPictureOnly(TRect R);
   void DrawCheckerboard(TRect R);
   void DrawLayerToView(int I, TRect R);
   void DrawActiveLayerFrame();
-  void BlitBuffer(TRect R);
+  void BlitBuffer(TRect R) override;
 
   // --- creating layers: appended at the top, made active ---
   void NewFromBitmap(const TBitmap& Bitmap, const TBitmap* Mask, const std::string& Name);
@@ -140,6 +140,7 @@ class TMyImageLayered : public TMyImage {
   void DoLayerMove(uint8_t Stage);
 
   // --- the view's hooks ---
+  TBitmap* CompositionBuffer() override { return &Buffer; }
   void PaintImage() override;
   void PrepareBuffer() override;
   void DrawImage(bool WithFrame) override;

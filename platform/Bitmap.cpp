@@ -1,6 +1,7 @@
 #include "platform/Bitmap.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -381,6 +382,26 @@ void TBitmap::Assign(const TBitmap& other) {
 }
 
 void TBitmap::Clear() { SetSize(0, 0); }
+
+bool TBitmap::ScrollContent(int dx, int dy) {
+  const int bpp = BitsPerPixel();
+  if (Empty() || bpp < 8 || std::abs(dx) >= FWidth || std::abs(dy) >= FHeight) return false;
+  const size_t px = size_t(bpp / 8);
+  const size_t keep = size_t(FWidth - std::abs(dx)) * px;
+  auto moveRow = [&](int y) {
+    uint8_t* d = ScanLine(y);
+    const uint8_t* s = ScanLine(y - dy);
+    if (dx >= 0)
+      std::memmove(d + size_t(dx) * px, s, keep);
+    else
+      std::memmove(d, s + size_t(-dx) * px, keep);
+  };
+  if (dy > 0)
+    for (int y = FHeight - 1; y >= dy; --y) moveRow(y);
+  else
+    for (int y = 0; y < FHeight + dy; ++y) moveRow(y);
+  return true;
+}
 
 void TBitmap::FillColor(TColor color) {
   color = ColorToRGB(color);

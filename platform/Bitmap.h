@@ -82,6 +82,10 @@ class TBitmap {
   // Back to an empty picture; the pixel format stays.
   void Clear();
   void FillColor(TColor color);
+  // Moves the pixels by (dx, dy) without wrapping; what is uncovered keeps its
+  // old pixels. False, and nothing moved, when nothing would stay in view or
+  // the pixels are smaller than a byte.
+  bool ScrollContent(int dx, int dy);
 
   // The software canvas drawing on this picture (created on first use).
   TCanvas& Canvas();

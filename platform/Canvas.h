@@ -54,6 +54,8 @@ class TCanvas {
   void SetClipRect(const TRect& r);
   void IntersectClipRect(const TRect& r);
   void ResetClipRect();
+  // False when the whole picture is open to drawing (no clip set, or reset).
+  bool HasClipRect() const { return FClipSet; }
 
   TPoint PenPos() const { return FPenPos; }
   void SetPenPos(TPoint p) { FPenPos = p; }
@@ -108,6 +110,25 @@ class TCanvas {
   TPolyFillMode FPolyFillMode = pfmAlternate;
   TStretchMode FStretchMode = smColorOnColor;
   int FCharExtra = 0;
+};
+
+// Puts a canvas's clip back as it was (set or not) on every way out.
+class TCanvasClipKeeper {
+ public:
+  explicit TCanvasClipKeeper(TCanvas& C) : FCanvas(C), FSet(C.HasClipRect()), FClip(C.ClipRect()) {}
+  ~TCanvasClipKeeper() {
+    if (FSet)
+      FCanvas.SetClipRect(FClip);
+    else
+      FCanvas.ResetClipRect();
+  }
+  TCanvasClipKeeper(const TCanvasClipKeeper&) = delete;
+  TCanvasClipKeeper& operator=(const TCanvasClipKeeper&) = delete;
+
+ private:
+  TCanvas& FCanvas;
+  bool FSet;
+  TRect FClip;
 };
 
 // Used by TBitmap, which owns its canvas but sees only a forward declaration.

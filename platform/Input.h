@@ -75,3 +75,8 @@ using TScopedKeyboardState = TScopedInstall<TKeyboardState, InstallKeyboardState
 
 // Key handlers take 8 steps instead of 1 while it is on.
 bool IsCapsLockOn();
+
+// The unit step of an arrow key along each axis; false for any other key.
+bool ArrowKeyDelta(uint16_t Key, int& DX, int& DY);
+// An arrow key moves Base pixels, 8 times as many with Shift held or Caps Lock on.
+int ArrowKeyStep(int Base, TShiftState Shift);

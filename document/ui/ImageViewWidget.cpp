@@ -1,9 +1,12 @@
 #include "document/ui/ImageViewWidget.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 
 #include "platform/qt/QtBitmap.h"
 #include "platform/qt/QtCursors.h"
@@ -55,6 +58,23 @@ uint16_t VirtualKeyOf(int key) {
   }
 }
 
+class TQtViewTimer : public TViewTimer {
+ public:
+  explicit TQtViewTimer(std::function<void()> OnTick) {
+    QObject::connect(&FTimer, &QTimer::timeout, std::move(OnTick));
+  }
+  void SetInterval(int Milliseconds) override { FTimer.setInterval(Milliseconds); }
+  void SetEnabled(bool Enabled) override {
+    if (!Enabled)
+      FTimer.stop();
+    else if (!FTimer.isActive())
+      FTimer.start();
+  }
+
+ private:
+  QTimer FTimer;
+};
+
 bool ButtonOf(const QMouseEvent* e, TMouseButton& button) {
   switch (e->button()) {
     case Qt::LeftButton: button = mbLeft; return true;
@@ -98,27 +118,28 @@ void TImageViewWidget::scrollContentsBy(int, int) {
 
 void TImageViewWidget::mousePressEvent(QMouseEvent* event) {
   TMouseButton b;
-  if (ButtonOf(event, b)) FView->MouseDown(b, ShiftOf(event), event->pos().x(), event->pos().y());
+  if (ButtonOf(event, b)) FView->HostMouseDown(b, ShiftOf(event), event->pos().x(), event->pos().y());
 }
 
 void TImageViewWidget::mouseMoveEvent(QMouseEvent* event) {
-  FView->MouseMove(ShiftOf(event), event->pos().x(), event->pos().y());
+  FView->HostMouseMove(ShiftOf(event), event->pos().x(), event->pos().y());
 }
 
 void TImageViewWidget::mouseReleaseEvent(QMouseEvent* event) {
   TMouseButton b;
-  if (ButtonOf(event, b)) FView->MouseUp(b, ShiftOf(event), event->pos().x(), event->pos().y());
+  if (ButtonOf(event, b)) FView->HostMouseUp(b, ShiftOf(event), event->pos().x(), event->pos().y());
 }
 
 void TImageViewWidget::mouseDoubleClickEvent(QMouseEvent* event) {
   // The second press still reaches the view, marked as a double click's, before the double click.
   TMouseButton b;
-  if (ButtonOf(event, b)) {
-    TShiftState shift = ShiftOf(event);
-    shift.Include(ssDouble);
-    FView->MouseDown(b, shift, event->pos().x(), event->pos().y());
-  }
-  FView->DblClick();
+  if (ButtonOf(event, b)) FView->HostDblClick(b, ShiftOf(event), event->pos().x(), event->pos().y());
+}
+
+void TImageViewWidget::contextMenuEvent(QContextMenuEvent* event) {
+  // Like the mouse events, a request from the viewport comes in its coordinates.
+  if (FView->DoContextPopup(TPoint(event->pos().x(), event->pos().y()))) return;
+  if (FPopupMenu) FPopupMenu->popup(event->globalPos());
 }
 
 void TImageViewWidget::keyPressEvent(QKeyEvent* event) {
@@ -169,3 +190,7 @@ bool TImageViewWidget::MousePosition(TPoint& P) {
 }
 
 bool TImageViewWidget::IsShowing() { return isVisible(); }
+
+std::unique_ptr<TViewTimer> TImageViewWidget::CreateTimer(std::function<void()> OnTick) {
+  return std::make_unique<TQtViewTimer>(std::move(OnTick));
+}

@@ -4,28 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "ViewFixtures.h"
 #include "document/MyImageLayered.h"
 #include "document/TextData.h"
 #include "raster/composite/LayerGeometry24.h"
 
 namespace layered_test {
-
-// A window that records what the view asks of it.
-class TRecordingHost : public TImageViewHost {
- public:
-  void UpdateScreen(const TRect& R) override { Updates.push_back(R); }
-  void ScrollBarsChanged() override {}
-  void ShowCursor(TCursor Cursor) override { Shown = Cursor; }
-  bool MousePosition(TPoint& P) override {
-    P = Mouse;
-    return true;
-  }
-  bool IsShowing() override { return true; }
-
-  std::vector<TRect> Updates;
-  TCursor Shown = crDefault;
-  TPoint Mouse{-1, -1};
-};
 
 // Draws a text layer as a fixed block: colour (60, 120, 200), opaque in the
 // left half of its 12 x 6 picture, transparent in the right half.
@@ -70,7 +54,7 @@ inline TBitmap RampMask(int W, int H) {
 
 // A document shown in a host, zoom 1, everything visible.
 struct TShownDocument {
-  TRecordingHost Host;
+  TFakeHost Host;
   TMyImageLayered Doc;
   explicit TShownDocument(int ClientW = 200, int ClientH = 160) {
     Doc.SetHost(&Host);

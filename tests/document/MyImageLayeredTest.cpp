@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "LayeredFixtures.h"
+#include "document/SelectionControl.h"
 #include "platform/Numerics.h"
 #include "raster/composite/LayerDraw24.h"
 #include "raster/pixels/Paste24.h"
@@ -75,18 +76,6 @@ std::vector<TColor> ComposedImage(TShownDocument& S) {
     for (int x = 0; x < S.Doc.Picture.Width(); ++x) P.push_back(S.Composed(x, y));
   return P;
 }
-
-// Records what the document asks of the selection control.
-class TFakeSelection : public TViewSelection {
- public:
-  bool IsVisible() const override { return Visible; }
-  bool BufferedOutline() const override { return Buffered; }
-  void ScrollBuffer(int DX, int DY) override { Scrolls.push_back(TPoint(DX, DY)); }
-  void RedrawBufferedOutline() override { ++Redraws; }
-  bool Visible = true, Buffered = true;
-  std::vector<TPoint> Scrolls;
-  int Redraws = 0;
-};
 
 }  // namespace
 
@@ -477,19 +466,32 @@ TEST(MyImageLayered, ThePictureFollowsTheBackgroundsSize) {
   EXPECT_EQ(S.Composed(44, 24), clBlue);
 }
 
-TEST(MyImageLayered, TheSelectionControlFollowsTheBuffer) {
-  TFakeSelection Sel;
+TEST(MyImageLayered, TheSelectionOutlineLivesInTheBuffer) {
   TShownDocument S(100, 80);
-  S.Doc.SelectionControl = &Sel;
   S.Doc.NewFromBitmap(Solid(300, 200, clRed), nullptr, "fond");
+  TSelectionControl Sel(S.Doc);
+  EXPECT_TRUE(Sel.BufferedOutline());
+  Sel.SetSelectionRect(TRect(20, 10, 60, 40));
+  Sel.SetVisible(true);
   S.Paint();
-  EXPECT_EQ(Sel.Redraws, 1);  // the buffer was made for the visible rectangle
-  S.Doc.UserScroll(10, 4);
-  EXPECT_EQ(Sel.Scrolls, (std::vector<TPoint>{TPoint(-10, -4)}));
-  Sel.Buffered = false;
-  S.Doc.UserScroll(12, 4);
-  EXPECT_EQ(Sel.Scrolls.size(), 1u);
-  S.Doc.SelectionControl = nullptr;
+  auto OnScreen = [&](int X, int Y) {
+    const TRect I = S.Doc.GetImageScreenRect();
+    return S.Doc.ScreenBuffer().GetPixel(I.Left + X, I.Top + Y) & 0xFFFFFF;
+  };
+  EXPECT_NE(S.Composed(30, 10), clRed);  // the top edge's ants
+  EXPECT_EQ(S.Composed(30, 20), clRed);
+  EXPECT_EQ(OnScreen(30, 10), S.Composed(30, 10));
+  // Scrolls that make a new buffer and scrolls that shift it keep the ants on the image.
+  for (TPoint To : {TPoint(10, 4), TPoint(20, 8), TPoint(30, 12)}) {
+    S.Doc.UserScroll(To.X, To.Y);
+    EXPECT_NE(S.Composed(30, 10), clRed) << To.X;
+    EXPECT_NE(S.Composed(59, 25), clRed) << To.X;  // the right edge
+    EXPECT_EQ(S.Composed(30, 20), clRed) << To.X;
+    EXPECT_EQ(OnScreen(30, 10), S.Composed(30, 10)) << To.X;
+  }
+  Sel.SetVisible(false);
+  S.Paint();
+  EXPECT_EQ(S.Composed(30, 10), clRed);
 }
 
 TEST(MyImageLayered, FlattenRegionPlacesACanvasPointAtTheOrigin) {

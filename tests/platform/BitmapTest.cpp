@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/Bitmap.h"
 #include "platform/Exceptions.h"
 
@@ -111,4 +113,30 @@ TEST(PixelMemory, MappedBlocksAreAlignedZeroAndWritable) {
   EXPECT_EQ(big.GetPixel(2999, 1499), clWhite);
   big.SetSizeZeroed(3100, 1400);
   EXPECT_EQ(big.GetPixel(3099, 1399), clBlack);
+}
+
+TEST(Bitmap, ScrollContentMovesPixelsWithoutWrapping) {
+  struct Case {
+    TPixelFormat format;
+    int dx, dy;
+    bool moved;
+  } Cases[] = {{pf24bit, 1, 1, true},  {pf32bit, -2, 0, true}, {pf8bit, 0, -1, true},
+               {pf24bit, 4, 0, false}, {pf24bit, 0, -3, false}, {pf1bit, 1, 0, false}};
+  for (const Case& c : Cases) {
+    TBitmap b(4, 3, c.format);
+    const int px = std::max(b.BitsPerPixel() / 8, 1);
+    for (int y = 0; y < 3; ++y)
+      for (size_t i = 0; i < b.RowBytes(); ++i) b.ScanLine(y)[i] = uint8_t(y * 37 + i * 5 + 1);
+    const TBitmap before = b;
+    EXPECT_EQ(b.ScrollContent(c.dx, c.dy), c.moved);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 4 && c.format != pf1bit; ++x) {
+        const int sx = x - c.dx, sy = y - c.dy;
+        const bool fromSource = c.moved && sx >= 0 && sx < 4 && sy >= 0 && sy < 3;
+        for (int k = 0; k < px; ++k)
+          EXPECT_EQ(b.ScanLine(y)[x * px + k], fromSource ? before.ScanLine(sy)[sx * px + k] : before.ScanLine(y)[x * px + k])
+              << c.dx << "," << c.dy << " at " << x << "," << y;
+      }
+    if (c.format == pf1bit) EXPECT_EQ(b.ScanLine(0)[0], before.ScanLine(0)[0]);
+  }
 }
