@@ -26,6 +26,9 @@ class TActiveDocumentHost {
   // AutoExpandLayer is on and the command of this undo kind reaches outside
   // the active layer.
   virtual bool NeedsLayerExpansion(int Kind) = 0;
+  // The Selection menu's smoothing group ("Lissage"): 0 "Aucun", 1 "Lisser"
+  // (checked at start-up), 2 "Contour progressif".
+  virtual int SelectionSmoothing() = 0;
   // The copies of the target layer taken when an undoable action begins.
   virtual TBitmap& BeforeImage() = 0;
   virtual TBitmap& BeforeMask() = 0;

@@ -21,6 +21,7 @@
 #include "formats/png/PngUtils.h"
 #include "formats/raw/RawImage.h"
 #include "formats/tiff/TiffUtils.h"
+#include "raster/effects/Pattern32.h"
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
 #include "platform/Streams.h"
@@ -304,7 +305,25 @@ TFileDialogRequest PictureOpenRequest(const std::string& initialDir, int options
   return r;
 }
 
+// The picture open dialog; the preview state goes back to the options whether
+// or not it was confirmed, and pending messages are handled before returning.
+void RunPictureOpenDialog(TLoadSaveUi& ui, const std::string& initialDir, std::string& fileName) {
+  TFileDialogRequest r = PictureOpenRequest(initialDir, fdHideReadOnly | fdFileMustExist);
+  const bool confirmed = ui.ExecuteOpenDialog(r);
+  OptionsOE.PreviewChecked = r.PreviewChecked;
+  if (confirmed) fileName = r.FileName;
+  ui.ProcessMessages();
+}
+
 }  // namespace
+
+void ChoosePatternFile(std::string& fileName) {
+  fileName.clear();
+  TLoadSaveUi* ui = CurrentLoadSaveUi();
+  if (!ui) return;
+  TPatternHost* host = CurrentPatternHost();
+  RunPictureOpenDialog(*ui, host ? host->PatternsFolder() : "", fileName);
+}
 
 int OpenImageFile(std::string& fileName, TBitmap& target, const std::string& initialDir) {
   TSkipReset reset;
@@ -312,13 +331,7 @@ int OpenImageFile(std::string& fileName, TBitmap& target, const std::string& ini
   OptionsOE.SourceHeight = 0;
   OptionsOE.LastGifAnimated = false;
   if (fileName.empty()) {
-    if (TLoadSaveUi* ui = CurrentLoadSaveUi()) {
-      TFileDialogRequest r = PictureOpenRequest(initialDir, fdHideReadOnly | fdFileMustExist);
-      const bool confirmed = ui->ExecuteOpenDialog(r);
-      OptionsOE.PreviewChecked = r.PreviewChecked;
-      if (confirmed) fileName = r.FileName;
-      ui->ProcessMessages();
-    }
+    if (TLoadSaveUi* ui = CurrentLoadSaveUi()) RunPictureOpenDialog(*ui, initialDir, fileName);
     if (fileName.empty()) return 0;
   }
   const int result = ReadPicture(fileName, target);

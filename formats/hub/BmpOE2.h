@@ -40,6 +40,8 @@ extern int64_t SourceFileAge;
 
 int OpenImageFile(std::string& fileName, TBitmap& target, const std::string& initialDir = "");
 int OpenImageFileQuiet(std::string& fileName, TBitmap& target);
+// The picture open dialog over the patterns folder; empty when cancelled.
+void ChoosePatternFile(std::string& fileName);
 // The chosen files, or nothing when cancelled.
 std::optional<std::vector<std::string>> SelectImageFiles(const std::string& initialDir);
 int SaveImageFile(std::string& fileName, TBitmap& picture, const std::string& initial = "");

@@ -79,6 +79,7 @@ class TUndoWindow : public TActiveDocumentHost, public TCommandHost {
   bool ExpandLayer = false;
   bool Allowed = true;
   bool FailBeforeCopy = false;  // once
+  int Smoothing = 1;
   std::map<std::string, int> Calls;
 
   TMyImageLayered* GetActiveImage() override { return &Doc; }
@@ -98,6 +99,7 @@ class TUndoWindow : public TActiveDocumentHost, public TCommandHost {
     return Before;
   }
   TBitmap& BeforeMask() override { return BeforeM; }
+  int SelectionSmoothing() override { return Smoothing; }
 
   void UpdateImageViews() override { Calls["UpdateImageViews"]++; }
   void HideSelection() override { Calls["HideSelection"]++; }

@@ -1,0 +1,393 @@
+#include "document/SelMask.h"
+
+#include <algorithm>
+
+#include "document/ActiveDocumentHost.h"
+#include "document/MyImageLayered.h"
+#include "document/SelectionControl.h"
+#include "document/UndoList.h"
+#include "raster/effects/GreyMasks24.h"
+#include "raster/effects/Pattern32.h"
+#include "raster/kernels/Filtres24.h"
+#include "raster/kernels/GBlur.h"
+#include "raster/pixels/BitmapUtils.h"
+#include "raster/pixels/Paste24.h"
+#include "raster/pixels/RectUtils.h"
+#include "raster/rasterise/Outlines24.h"
+#include "raster/rasterise/Polygon24.h"
+
+namespace {
+
+// Run limit of the staircase softening of pixel outlines.
+constexpr int PixelOutlineRunLimit = 3377;
+// Margin of the progressive contour, and its blur.
+constexpr int FeatherMargin = 8;
+constexpr int FeatherSigma = 4;
+
+struct TActive {
+  TActiveDocumentHost* Host = nullptr;
+  TMyImageLayered* Doc = nullptr;
+  TSelectionControl* Sel = nullptr;
+  TLayerItem* Layer = nullptr;
+};
+
+// False without an active window, selection control or active layer.
+bool GetActive(TActive& A) {
+  A.Host = CurrentActiveDocumentHost();
+  if (!A.Host) return false;
+  A.Doc = A.Host->GetActiveImage();
+  if (!A.Doc) return false;
+  A.Sel = A.Doc->SelectionControl;
+  A.Layer = A.Doc->GetActiveLayer();
+  return A.Sel && A.Layer;
+}
+
+// The selection's shape for the painting routines; null without an active window.
+TSelectionControl* ActiveSelection() {
+  TActive A;
+  return GetActive(A) ? A.Sel : nullptr;
+}
+
+TRect WholeRect(const TBitmap& B) { return TRect(0, 0, B.Width(), B.Height()); }
+
+TRect Inflated(TRect R, int D) {
+  InflateRect(R, D, D);
+  return R;
+}
+
+TRect Offset(TRect R, int DX, int DY) {
+  OffsetRect(R, DX, DY);
+  return R;
+}
+
+// 256 colours or fewer.
+bool IsTrueColour(const TMyImageLayered& Doc) { return !(Doc.ColorCount >= 1 && Doc.ColorCount <= 256); }
+
+std::unique_ptr<TBitmap> NewFilled(int W, int H, TColor Colour) {
+  auto B = std::make_unique<TBitmap>();
+  NewBitmap24(*B, W, H, Colour);
+  return B;
+}
+
+void SetSolid(TCanvas& C, TColor Colour) {
+  C.Brush.Style = bsSolid;
+  C.Brush.Bitmap = nullptr;
+  C.Brush.Color = Colour;
+  C.Pen.Style = psSolid;
+  C.Pen.Mode = pmCopy;
+  C.Pen.Width = 1;
+  C.Pen.Color = Colour;
+}
+
+// The shape of Kind at R as the contour of an antialiased polygon.
+void AddShape(TPolygon24& P, TShapeManager& Outline, TMyShape Kind, const TRect& R) {
+  if (Kind == ssEllipse) {
+    P.AddEllipse(R);
+  } else if (Kind == ssRoundRect) {
+    P.AddRoundRect(R);
+  } else {
+    int Count = 0;
+    const TPoint* Pts = nullptr;
+    Outline.GetShapePolygon(R, Kind, Count, Pts);
+    if (Count > 0 && Pts) P.AddIntegerPoints(Pts, Count);
+  }
+}
+
+// The selection's outline is replaced only when the trace finds something,
+// so an empty result leaves the selection as it was.
+bool TraceIntoSelection(TSelectionControl& Sel, const TBitmap& Mask, uint8_t Threshold, TRect& R) {
+  TShapeManager Traced;
+  Traced.OutlineFromMask(&Mask, Threshold, R);
+  if (R.IsEmpty()) return false;
+  Sel.Outline.Assign(Traced);
+  return true;
+}
+
+void BecomeBitmapSelection(TSelectionControl& Sel, const TRect& R) {
+  Sel.SetShape(ssBitmap);
+  Sel.SetSelectionRect(R);
+  Sel.SetInverted(false);
+}
+
+}  // namespace
+
+bool IsSelectionActive(bool Force) {
+  TSelectionControl* Sel = ActiveSelection();
+  if (!Sel || !Sel->Visible()) return false;
+  return Sel->Shape() != ssRect || Sel->Inverted() || Force;
+}
+
+std::unique_ptr<TBitmap> NewMaskBitmap(bool White) {
+  TActive A;
+  if (!GetActive(A)) return nullptr;
+  return NewFilled(A.Layer->Image.Width(), A.Layer->Image.Height(), White ? clWhite : clBlack);
+}
+
+void FillSelectionShape(TBitmap& Target, TRect R, TColor Color, bool Antialias) {
+  TSelectionControl* Sel = ActiveSelection();
+  if (!Sel) return;
+  const TMyShape Kind = Sel->Shape();
+  if (!Antialias || Kind == ssRect || Kind == ssBitmap) {
+    SetSolid(Target.Canvas(), Color);
+    Sel->Outline.Draw(Target, R, Kind, 0);
+    return;
+  }
+  TPolygon24 P;
+  AddShape(P, Sel->Outline, Kind, R);
+  P.Draw(Target, Color, Color);
+}
+
+void StrokeSelectionShape(TBitmap& Target, TRect R, TColor Color, bool Antialias, int Width) {
+  TSelectionControl* Sel = ActiveSelection();
+  if (!Sel) return;
+  const int W = std::max(Width, 1);
+  const TMyShape Kind = Sel->Shape();
+  if (!Antialias || Kind == ssRect || Kind == ssBitmap) {
+    TCanvas& C = Target.Canvas();
+    SetSolid(C, Color);
+    C.Brush.Style = bsClear;
+    C.Pen.Width = W;
+    Sel->Outline.Draw(Target, R, Kind, 0);
+    return;
+  }
+  if (W == 1 && Kind == ssEllipse) {
+    DrawEllipseOutlineAA(Target, R, Color, UnboundedRect);
+    return;
+  }
+  if (W == 1 && Kind == ssRoundRect) {
+    DrawRoundRectOutlineAA(Target, R, Color, UnboundedRect);
+    return;
+  }
+  TPolygon24 P;
+  AddShape(P, Sel->Outline, Kind, R);
+  if (W == 1)
+    P.Draw(Target, Color, clNone);
+  else
+    P.GetStrokePolygon(W).Draw(Target, Color, Color);
+}
+
+void PaintSelectionArea(TBitmap& Target, TRect R, TColor Color, bool Antialias) {
+  TSelectionControl* Sel = ActiveSelection();
+  if (!Sel) return;
+  if (Sel->Shape() != ssBitmap || !Antialias) {
+    FillSelectionShape(Target, R, Color, Antialias);
+    return;
+  }
+  auto Temp = NewFilled(RectWidth(R) + 2, RectHeight(R) + 2, clWhite);
+  FillSelectionShape(*Temp, Offset(R, 1 - R.Left, 1 - R.Top), clBlack, false);
+  AntialiasMask(*Temp, WholeRect(*Temp), PixelOutlineRunLimit);
+  FillThroughMask24(*Temp, WholeRect(*Temp), Target, R.Left - 1, R.Top - 1, R, Color, 100);
+}
+
+void PaintSelectionOutline(TBitmap& Target, TRect R, TColor Color, bool Antialias, int Width) {
+  TSelectionControl* Sel = ActiveSelection();
+  if (!Sel) return;
+  if (Sel->Shape() != ssBitmap || !Antialias) {
+    StrokeSelectionShape(Target, R, Color, Antialias, Width);
+    return;
+  }
+  const int c = (Width + 1) / 2 + 1;
+  auto Temp = NewFilled(RectWidth(R) + 2 * c, RectHeight(R) + 2 * c, clWhite);
+  StrokeSelectionShape(*Temp, Offset(R, c - R.Left, c - R.Top), clBlack, false, Width);
+  AntialiasMask(*Temp, WholeRect(*Temp), PixelOutlineRunLimit);
+  FillThroughMask24(*Temp, WholeRect(*Temp), Target, R.Left - c, R.Top - c, UnboundedRect, Color, 100);
+}
+
+std::unique_ptr<TBitmap> SelectionMaskForRect(TRect R, bool White, bool Antialias) {
+  TActive A;
+  if (!GetActive(A)) return nullptr;
+  ClipRectToGraphic(R, A.Layer->Image);
+  if (R.IsEmpty()) return nullptr;
+  auto Mask = NewFilled(RectWidth(R), RectHeight(R), White ? clBlack : clWhite);
+  const TRect Shape = A.Sel->Visible() ? A.Doc->ImageToLayerRect(A.Sel->SelectionRect())
+                                       : A.Doc->ImageToLayerRect(A.Layer->GetBounds());
+  PaintSelectionArea(*Mask, Offset(Shape, -R.Left, -R.Top), White ? clWhite : clBlack, Antialias);
+  return Mask;
+}
+
+std::unique_ptr<TBitmap> LayerSelectionMask(bool White, bool Antialias) {
+  TActive A;
+  if (!GetActive(A)) return nullptr;
+  return SelectionMaskForRect(WholeRect(A.Layer->Image), White, Antialias);
+}
+
+std::unique_ptr<TBitmap> CanvasSelectionMaskForRect(TRect R, bool White, bool Antialias) {
+  TActive A;
+  if (!GetActive(A)) return nullptr;
+  ClipRectToGraphic(R, A.Doc->Picture);
+  if (R.IsEmpty()) return nullptr;
+  auto Mask = NewFilled(RectWidth(R), RectHeight(R), White ? clBlack : clWhite);
+  PaintSelectionArea(*Mask, Offset(A.Sel->SelectionRect(), -R.Left, -R.Top), White ? clWhite : clBlack, Antialias);
+  return Mask;
+}
+
+std::unique_ptr<TBitmap> CanvasSelectionMask(bool White, bool Antialias) {
+  TActive A;
+  if (!GetActive(A)) return nullptr;
+  return CanvasSelectionMaskForRect(WholeRect(A.Doc->Picture), White, Antialias);
+}
+
+std::unique_ptr<TBitmap> SelectionMask(TSelectionMaskMode Mode) {
+  TActive A;
+  if (!GetActive(A)) return nullptr;
+  const bool I = A.Sel->Inverted();
+  const TColor Back = I ? clWhite : clBlack, Fore = I ? clBlack : clWhite;
+  auto Mask = NewFilled(A.Layer->Image.Width(), A.Layer->Image.Height(), Back);
+  const TRect SR = A.Doc->ImageToLayerRect(A.Sel->SelectionRect());
+  const TMyShape Kind = A.Sel->Shape();
+  if (Mode != smmFeathered) {
+    PaintSelectionArea(*Mask, SR, Fore, Mode == smmAntialiased);
+  } else if (Kind == ssPolygon || Kind == ssBitmap) {
+    // Widening the dark part moves the soft edge inside the selected area.
+    PaintSelectionArea(*Mask, SR, Fore, false);
+    const TRect Work = Inflated(SR, I ? 2 * FeatherMargin : FeatherMargin);
+    GrowShrinkMask(*Mask, FeatherMargin, Work);
+    GaussianBlurMask(*Mask, FeatherSigma, Work);
+  } else {
+    const TRect Inner = Inflated(SR, I ? FeatherMargin : -FeatherMargin);
+    PaintSelectionArea(*Mask, Inner, Fore, true);
+    GaussianBlurMask(*Mask, FeatherSigma, Inflated(Inner, FeatherMargin));
+  }
+  return Mask;
+}
+
+void RestoreOutsideSelection(int Mode) {
+  TActive A;
+  if (!GetActive(A)) return;
+  const int Smoothing = A.Host->SelectionSmoothing();
+  if (!IsTrueColour(*A.Doc) || Smoothing == 0) Mode = smmPlain;
+  if (Mode == smmFeathered && Smoothing != 2) Mode = smmAntialiased;
+  if (Mode == smmAntialiased && A.Sel->Shape() == ssRect) Mode = smmPlain;
+  // A visible plain rectangle limits nothing the command did not already
+  // keep to; only the progressive contour needs a mask for it.
+  if (!IsSelectionActive(Mode == smmFeathered)) return;
+  TUndoList* List = A.Host->GetUndoList();
+  TUndoBmpItem* Item = List ? List->GetCurrentItem() : nullptr;
+  if (!Item) return;
+  std::unique_ptr<TBitmap> Mask = SelectionMask(Mode);
+  if (Mask) Item->RestoreMasked(Mask.get());
+}
+
+void StrokeLayerFrameWithPattern(TBitmap& Target, TRect R, int Width, const std::string& PatternFile) {
+  TPattern32 Pattern;
+  if (!Pattern.LoadFromFile(PatternFile)) return;
+  FillPatternFrame24(Target, R, Width, Pattern.PatternColour, Pattern.MaskIsEmpty() ? nullptr : &Pattern.PatternMask);
+}
+
+void StrokeSelectionWithPattern(TBitmap& Target, TRect R, int Width, const std::string& PatternFile,
+                                bool Antialias) {
+  TPattern32 Pattern;
+  if (!Pattern.LoadFromFile(PatternFile)) return;
+  auto Mask = NewFilled(Target.Width(), Target.Height(), clWhite);
+  PaintSelectionOutline(*Mask, R, clBlack, Antialias, Width);
+  TRect G = Inflated(R, Width + 2);
+  ClipRectToGraphic(G, *Mask);
+  if (G.IsEmpty()) return;
+  if (!Pattern.MaskIsEmpty()) MaxMaskTiled24(Pattern.PatternMask, *Mask, G.Left, G.Top, G);
+  FillPatternThroughMask24(*Mask, G, Target, G.Left, G.Top, G, Pattern.PatternColour, 100);
+}
+
+void StrokeSelection(TColor Color, int Width, bool Antialias, const std::string& PatternFile) {
+  TActive A;
+  if (!GetActive(A)) return;
+  if (!IsTrueColour(*A.Doc)) Antialias = false;
+  TBitmap& Image = A.Layer->Image;
+  TBitmap& LayerMask = A.Layer->Mask;
+  const bool HasMask = !A.Host->BeforeMask().Empty() && !LayerMask.Empty();
+  const bool Visible = A.Sel->Visible(), Inverted = A.Sel->Inverted();
+  if (!Visible || Inverted) {
+    const TRect Frame = WholeRect(Image);
+    if (!PatternFile.empty())
+      StrokeLayerFrameWithPattern(Image, Frame, Width, PatternFile);
+    else
+      FillRectFrame(Image.Canvas(), Frame, Color, Width);
+    if (HasMask) FillRectFrame(LayerMask.Canvas(), Frame, clBlack, Width);
+    if (!Visible) return;
+  }
+  TRect R = A.Doc->ImageToLayerRect(A.Sel->SelectionRect());
+  if (!PatternFile.empty())
+    StrokeSelectionWithPattern(Image, R, Width, PatternFile, Antialias);
+  else
+    PaintSelectionOutline(Image, R, Color, Antialias, Width);
+  if (HasMask) PaintSelectionOutline(LayerMask, R, clBlack, Antialias, Width);
+  if (Inverted || (!Antialias && Width <= 1)) return;
+  TUndoList* List = A.Host->GetUndoList();
+  TUndoBmpItem* Item = List ? List->GetCurrentItem() : nullptr;
+  if (!Item) return;
+  InflateRect(R, Width + 2, Width + 2);
+  Item->StoreRect(&A.Host->BeforeImage(), HasMask ? &A.Host->BeforeMask() : nullptr, R);
+}
+
+void SelectionFromMaskBitmap(const TBitmap& Mask, int Mode, TRect& R) {
+  R = TRect(0, 0, -1, -1);
+  TActive A;
+  if (!GetActive(A)) return;
+  if (Mode == 0) {
+    if (!TraceIntoSelection(*A.Sel, Mask, 254, R)) return;
+    R = A.Doc->LayerToImageRect(R);
+  } else {
+    // The selected part is black whichever way the selection is turned.
+    std::unique_ptr<TBitmap> Canvas = CanvasSelectionMask(A.Sel->Inverted(), false);
+    if (!Canvas) return;
+    FillThroughMask24(Mask, WholeRect(Mask), *Canvas, A.Layer->Position.X, A.Layer->Position.Y, WholeRect(*Canvas),
+                      Mode == 1 ? clBlack : clWhite, 100);
+    if (!TraceIntoSelection(*A.Sel, *Canvas, 254, R)) return;
+  }
+  BecomeBitmapSelection(*A.Sel, R);
+}
+
+void CombineSelectionWithShape(TRect ShapeRect, bool Subtract, TRect& R) {
+  R = TRect(0, 0, -1, -1);
+  TActive A;
+  if (!GetActive(A)) return;
+  std::unique_ptr<TBitmap> Canvas = CanvasSelectionMask(A.Sel->Inverted(), false);
+  if (!Canvas) return;
+  SetSolid(Canvas->Canvas(), Subtract ? clWhite : clBlack);
+  A.Doc->Outline.Draw(*Canvas, ShapeRect, A.Doc->CurrentShape(), 0);
+  if (TraceIntoSelection(*A.Sel, *Canvas, 128, R)) BecomeBitmapSelection(*A.Sel, R);
+}
+
+void InvertBitmapSelection(TRect& R) {
+  R = TRect(0, 0, -1, -1);
+  TActive A;
+  if (!GetActive(A)) return;
+  std::unique_ptr<TBitmap> Canvas = CanvasSelectionMask(false, false);
+  if (!Canvas) return;
+  Invert24(*Canvas, WholeRect(*Canvas));
+  if (TraceIntoSelection(*A.Sel, *Canvas, 128, R)) A.Sel->SetSelectionRect(R);
+}
+
+void SelectionBorder(int Width, TRect& R) {
+  R = TRect(0, 0, -1, -1);
+  TActive A;
+  if (!GetActive(A)) return;
+  const TBitmap& Background = A.Doc->Layers.GetItem(0).Image;
+  auto Band = NewFilled(Background.Width(), Background.Height(), clWhite);
+  if (Band->Empty()) return;
+  if (A.Sel->Inverted()) FillRectFrame(Band->Canvas(), WholeRect(*Band), clBlack, Width);
+  PaintSelectionOutline(*Band, A.Sel->SelectionRect(), clBlack, true, Width);
+  if (TraceIntoSelection(*A.Sel, *Band, 128, R)) BecomeBitmapSelection(*A.Sel, R);
+}
+
+void UseSelectionAsPattern() {
+  TActive A;
+  if (!GetActive(A)) return;
+  TRect R = A.Host->GetWorkRect();
+  ClipRectToGraphic(R, A.Layer->Image);
+  CropBitmap(A.Layer->Image, CurrentPattern.PatternColour, R);
+  const TBitmap& LayerMask = A.Layer->Mask;
+  if (IsSelectionActive(false)) {
+    // Inverted, the shape is the unselected part: it turns white (transparent).
+    std::unique_ptr<TBitmap> Mask = SelectionMaskForRect(R, A.Sel->Inverted(), false);
+    if (!Mask) {
+      CurrentPattern.PatternMask.SetSize(0, 0);
+      return;
+    }
+    if (!LayerMask.Empty()) MaxMask24(LayerMask, *Mask, -R.Left, -R.Top, WholeRect(*Mask));
+    CurrentPattern.PatternMask = std::move(*Mask);
+  } else if (!LayerMask.Empty()) {
+    CropBitmap(LayerMask, CurrentPattern.PatternMask, R);
+  } else {
+    CurrentPattern.PatternMask.SetSize(0, 0);
+  }
+}
