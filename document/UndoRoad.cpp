@@ -7,6 +7,7 @@
 #include "document/CommandHost.h"
 #include "document/LayerNavigator.h"
 #include "document/MyImageLayered.h"
+#include "document/SelectionControl.h"
 #include "document/UndoItems.h"
 #include "platform/Numerics.h"
 #include "raster/pixels/Paste24.h"
@@ -33,7 +34,7 @@ struct TActive {
   bool Ready() const { return Doc && History && Doc->Layers.GetCount() > 0; }
 };
 
-bool SelectionShown(const TMyImageLayered& Doc) { return Doc.SelectionControl && Doc.SelectionControl->IsVisible(); }
+bool SelectionShown(const TMyImageLayered& Doc) { return Doc.SelectionControl && Doc.SelectionControl->Visible(); }
 
 bool ActiveLayerHasMask(const TMyImageLayered& Doc) {
   const TLayerItem* L = Doc.GetActiveLayer();

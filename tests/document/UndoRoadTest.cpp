@@ -4,6 +4,7 @@
 
 #include "UndoFixtures.h"
 #include "document/Calque.h"
+#include "document/SelectionControl.h"
 #include "raster/composite/LayerGeometry24.h"
 #include "raster/pixels/BitmapUtils.h"
 
@@ -153,19 +154,13 @@ TEST(UndoRoad, ItemsTargetsAndBeforeCopiesByKind) {
 }
 
 TEST(UndoRoad, SelectionHiddenForWholeLayerKinds) {
-  struct TShownSelection : TViewSelection {
-    bool IsVisible() const override { return true; }
-    bool BufferedOutline() const override { return false; }
-    void ScrollBuffer(int, int) override {}
-    void RedrawBufferedOutline() override {}
-  } Selection;
   for (TUndoKind Kind = 0; Kind <= 22; ++Kind) {
     TWindow W;
-    W.Doc.SelectionControl = &Selection;
+    TSelectionControl Selection(W.Doc);
+    Selection.SetVisible(true);
     BeginUndoableAction(Kind, "x");
     EXPECT_EQ(W.Calls["HideSelection"], Kind >= 1 && Kind <= 3 ? 1 : 0) << int(Kind);
     EXPECT_EQ(W.Calls["UpdateImageViews"], 1);
-    W.Doc.SelectionControl = nullptr;
   }
 }
 

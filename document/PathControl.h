@@ -1,0 +1,120 @@
+#pragma once
+// The vector path editor: an overlay over a layered view holding one path of
+// vertices in image pixels, each with two Bezier handles that may be set or
+// left to their one-third default. Edited with the mouse and keys, saved to and
+// read from the .qdv path file, rendered into pictures and turned into or built
+// from the live selection. It never changes a layer itself.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/ViewOverlay.h"
+#include "platform/Streams.h"
+#include "platform/Types.h"
+#include "raster/resample/Transformations.h"
+
+class TMyImageLayered;
+
+class TPathVertexData {
+ public:
+  TPoint Point;
+  TPoint HandleIn;
+  bool HandleInActive = false;
+  TPoint HandleOut;
+  bool HandleOutActive = false;
+
+  void Assign(const TPathVertexData& Source) { *this = Source; }
+  friend bool operator==(const TPathVertexData&, const TPathVertexData&) = default;
+};
+
+// 0 none, 1 add points, 2 delete points, 3 modify points, 4 reset a point's
+// handles, 5 move all points.
+using TPathEditMode = int;
+
+// 0 a drag begins, 1 a drag moved something (or a cancelled drag restored it),
+// 2 a drag ended, 3 the path changed otherwise (or a drag that changed it ended).
+using TOverlayChangeKind = int;
+
+class TPathControl;
+using TPathChangeEvent = std::function<void(TPathControl& Sender, TOverlayChangeKind Kind)>;
+
+// The path remembered from one opening of the editor to the next.
+class TMemPath {
+ public:
+  std::vector<TPathVertexData> Vertices;
+  bool BezierMode = false;
+  bool LoopClosed = false;
+  int Width = 0, Height = 0;
+};
+
+// Largest coordinate magnitude a path file may hold; paths of files stay well
+// inside Int32 through every offset and scale, and below the bounds' sentinels.
+constexpr int32_t MaxPathCoordinate = 1 << 19;
+
+// True at start: failed path file reads and writes show the invalid-data message.
+extern bool ShowPathFileErrors;
+
+class TPathControl : public TViewOverlay {
+ public:
+  explicit TPathControl(TMyImageLayered& View);
+  ~TPathControl() override;
+
+  TMyImageLayered& View() const { return FView; }
+
+  std::vector<TPathVertexData> Vertices;
+  bool BezierMode = false;
+  bool LoopClosed = false;
+  TPathEditMode EditMode = 0;
+  int SelectedIndex = -1;
+  bool Modified = false;
+  bool UpdateLock = false;
+  TPathChangeEvent OnChange;
+
+  int GetVertexCount() const { return int(Vertices.size()); }
+  // Flag 1 adds the effective handles, flag 2 the flattened curves (both in
+  // Bezier mode only). Right and bottom exclusive; (0, 0, 0, 0) without vertices.
+  void GetPathBounds(int Flags, TRect& R) const;
+
+  // --- the path rules; positions include a pending transformation ---
+  int NextIndex(int Index) const;
+  int PrevIndex(int Index) const;
+  TPoint VertexPoint(int Index) const;
+  TPoint EffectiveHandleIn(int Index) const;
+  TPoint EffectiveHandleOut(int Index) const;
+  // The segment from Index to its next vertex is a straight line.
+  bool SegmentIsStraight(int Index) const;
+
+  // --- edits ---
+  void ClearPath();
+  void OffsetPath(int DX, int DY);
+  void ScalePath(double SX, double SY);
+  void FitIntoRect(const TRect& R, bool OnlyShrink);
+
+  // --- the .qdv path file ---
+  bool WritePath(TStream& Stream);
+  bool ReadPath(TStream& Stream, const TRect& Target);
+  // Open and create failures reach the caller as exceptions.
+  bool SaveToFile(const std::string& FileName);
+  bool LoadFromFile(const std::string& FileName, const TRect& Target);
+
+  // A preview transformation: every position read goes through it until it is
+  // applied or cancelled.
+  const TAffineTransformation* PendingTransform() const { return FPendingTransform.get(); }
+
+ protected:
+  void Change(TOverlayChangeKind Kind);
+  // Redraw hooks of the editing steps; nothing while hidden or locked.
+  void DrawPath();
+
+ private:
+  TPoint Transformed(TPoint P) const;
+  TPoint StoredHandleIn(int Index) const;
+  TPoint StoredHandleOut(int Index) const;
+  void ReadFile(TStream& Stream, std::vector<TPathVertexData>& Read, bool& Bezier, bool& Closed);
+
+  TMyImageLayered& FView;
+  std::unique_ptr<TAffineTransformation> FPendingTransform;
+  int FDragIndex = -1;
+};
