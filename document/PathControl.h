@@ -10,12 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "document/ShapeManager.h"
 #include "document/ViewOverlay.h"
 #include "platform/Streams.h"
 #include "platform/Types.h"
 #include "raster/resample/Transformations.h"
 
 class TMyImageLayered;
+class TSelectionControl;
+class TBitmap;
 
 class TPathVertexData {
  public:
@@ -52,6 +55,19 @@ class TMemPath {
 // Largest coordinate magnitude a path file may hold; paths of files stay well
 // inside Int32 through every offset and scale, and below the bounds' sentinels.
 constexpr int32_t MaxPathCoordinate = 1 << 19;
+
+// The path as a point list for rendering: 3 per segment plus 1 in Bezier mode.
+struct TPathPointsData {
+  TFloatPointArray Points;
+  int Count = 0;
+  bool Bezier = false;
+};
+
+// Created on first use.
+extern std::unique_ptr<TMemPath> RememberedPath;
+void FreeRememberedPath();
+// A remembered path with vertices, made on a document of Document's size.
+bool HasRememberedPath(const TMyImageLayered& Document);
 
 // True at start: failed path file reads and writes show the invalid-data message.
 extern bool ShowPathFileErrors;
@@ -92,6 +108,20 @@ class TPathControl : public TViewOverlay {
   void ScalePath(double SX, double SY);
   void FitIntoRect(const TRect& R, bool OnlyShrink);
 
+  // --- the remembered path ---
+  void RememberPath();
+  void RecallPath();
+
+  // --- output and conversion ---
+  void GetPathPoints(TPathPointsData& Data) const;
+  // The path's bounds with curve extents start at (X, Y). StrokeWidth below 1
+  // draws no stroke; FillColour clNone no fill.
+  void RenderPath(TBitmap& Picture, int X, int Y, TColor StrokeColour, int StrokeWidth, TColor FillColour,
+                  bool Antialias, int Opacity, const TRect& Clip) const;
+  void ConvertToSelection(TSelectionControl& Selection) const;
+  void LoadFromSelection(TSelectionControl& Selection, int MinStep);
+  void LoadShape(TMyShape Kind, const TRect& R);
+
   // --- the .qdv path file ---
   bool WritePath(TStream& Stream);
   bool ReadPath(TStream& Stream, const TRect& Target);
@@ -107,6 +137,8 @@ class TPathControl : public TViewOverlay {
   void Change(TOverlayChangeKind Kind);
   // Redraw hooks of the editing steps; nothing while hidden or locked.
   void DrawPath();
+  // After a bulk load: drawn once, unmodified, kind 3.
+  void EndBulkLoad();
 
  private:
   TPoint Transformed(TPoint P) const;

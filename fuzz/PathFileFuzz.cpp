@@ -7,6 +7,7 @@
 #include "document/MyImageLayered.h"
 #include "document/PathControl.h"
 #include "platform/Streams.h"
+#include "raster/pixels/RectUtils.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ShowPathFileErrors = false;
@@ -17,6 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TRect B;
   Path.GetPathBounds(2, B);
   Path.GetPathBounds(1, B);
+  // Read paths are fitted into the target, so their pictures stay small.
+  TBitmap Pic(64, 48, pf24bit);
+  Path.RenderPath(Pic, -10, -5, 0, 3, 0x336699, true, 60, TRect(0, 0, 64, 48));
+  Path.RenderPath(Pic, 3, 4, 0, 1, clNone, false, 100, UnboundedRect);
   TMemoryStream Out;
   if (!Path.WritePath(Out)) std::abort();
   Out.SetPosition(0);
