@@ -86,7 +86,13 @@ class TPathControl : public TViewOverlay {
   int SelectedIndex = -1;
   bool Modified = false;
   bool UpdateLock = false;
+  bool SymmetricHandles = true;
+  bool ForwardMouse = false;
+  TCursor CursorMoveAll = crSizeAll, CursorModify = crDrag, CursorAdd = crDefault, CursorDelete = crDefault,
+          CursorReset = crDefault;
   TPathChangeEvent OnChange;
+  std::function<void(TPathControl& Sender)> OnDblClick;
+  std::function<void(TPathControl& Sender, TMouseButton Button, TShiftState Shift, int X, int Y)> OnMouseDown;
 
   int GetVertexCount() const { return int(Vertices.size()); }
   // Flag 1 adds the effective handles, flag 2 the flattened curves (both in
@@ -104,6 +110,44 @@ class TPathControl : public TViewOverlay {
 
   // --- edits ---
   void ClearPath();
+  void SetEditMode(TPathEditMode Mode);
+  void SetBezierMode(bool On);
+  void SetClosed(bool On);
+  void ResetAllVertices();
+  void SmoothAllVertices();
+  // Mode 0 smooth from the neighbours, 1 HandleIn mirrors HandleOut, 2 the other way.
+  void SmoothVertex(int Index, int Mode);
+  // 0 mirror left-right, 1 top-bottom, 2 quarter turn clockwise, 3 anticlockwise, 4 half turn.
+  void FlipRotate(int Kind);
+  void SetPreviewTransformation(const TAffineTransformation* T);
+  void ApplyTransformation();
+  void CancelTransformation();
+  // Back over the view's image after a zoom or scroll.
+  void UpdateBounds();
+  void UpdateCursor();
+  TPathEditMode GetEffectiveMode() const;
+  // Key codes of keys typed while the editor is open.
+  void ProcessKeyDown(uint16_t& Key, TShiftState Shift);
+  void ProcessKeyUp(uint16_t& Key, TShiftState Shift);
+  // The grid magnet, then (KeepInside) the picture; image pixels.
+  TPoint SnapPoint(TPoint P, bool KeepInside) const;
+
+  // --- hit tests, control pixels ---
+  bool HitVertex(int X, int Y, int& Index, int& Part) const;
+  int HitSegment(int X, int Y) const;
+  bool NearVertex(int Index, int X, int Y) const;
+
+  // -1 no drag, -2 the whole path, else the dragged vertex; part 0 point, 1 HandleIn, 2 HandleOut.
+  int DragIndex() const { return FDragIndex; }
+  int DragPart() const { return FDragPart; }
+  bool CtrlHeld() const { return FCtrlHeld; }
+  bool ShiftHeld() const { return FShiftHeld; }
+
+  void Paint() override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void DblClick(int X, int Y) override;
   void OffsetPath(int DX, int DY);
   void ScalePath(double SX, double SY);
   void FitIntoRect(const TRect& R, bool OnlyShrink);
@@ -144,9 +188,21 @@ class TPathControl : public TViewOverlay {
   TPoint Transformed(TPoint P) const;
   TPoint StoredHandleIn(int Index) const;
   TPoint StoredHandleOut(int Index) const;
+  TPoint ImagePoint(int X, int Y) const;
+  TPoint ControlPoint(TPoint ImageP) const;
+  TPoint PartPosition(const TPathVertexData& V, int Index, int Part) const;
+  void DragTo(int X, int Y);
+  void EndDrag();
+  void CancelDrag();
+  void VisibleChanged() override;
   void ReadFile(TStream& Stream, std::vector<TPathVertexData>& Read, bool& Bezier, bool& Closed);
 
   TMyImageLayered& FView;
   std::unique_ptr<TAffineTransformation> FPendingTransform;
   int FDragIndex = -1;
+  int FDragPart = 0;
+  TPoint FDragStart;
+  TPathVertexData FDragSaved;
+  bool FCtrlHeld = false, FShiftHeld = false;
+  TPoint FMouse{-1, -1};
 };
