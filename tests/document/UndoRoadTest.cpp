@@ -157,6 +157,7 @@ TEST(UndoRoad, SelectionHiddenForWholeLayerKinds) {
   for (TUndoKind Kind = 0; Kind <= 22; ++Kind) {
     TWindow W;
     TSelectionControl Selection(W.Doc);
+    Selection.SetSelectionRect(TRect(1, 1, 5, 5));
     Selection.SetVisible(true);
     BeginUndoableAction(Kind, "x");
     EXPECT_EQ(W.Calls["HideSelection"], Kind >= 1 && Kind <= 3 ? 1 : 0) << int(Kind);
