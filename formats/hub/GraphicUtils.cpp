@@ -118,11 +118,6 @@ double GetPspResolution(const std::string& fileName) {
   return HeaderResolution(reader, fileName);
 }
 
-double RoundImageResolution(double dpi) {
-  if (!(dpi >= 10)) return 72;
-  return double(Round(dpi * 10)) / 10;
-}
-
 double GetImageResolution(const std::string& fileName) {
   double dpi = 0;
   try {
