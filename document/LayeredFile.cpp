@@ -94,7 +94,7 @@ void TMyImageLayeredReg::ReadHeader(TStream& S) {
   Version = H.Version;
   ImageWidth = H.Width;
   ImageHeight = H.Height;
-  Resolution = QdiResolution(H.ResolutionX);
+  Resolution = H.ResolutionX / 1000.0;
   Comment = H.Comment;
   ColorCount = H.ColorCount;
 }

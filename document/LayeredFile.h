@@ -51,7 +51,7 @@ class TMyImageLayeredReg : public TGraphic {
   int32_t Version = 0;
   int32_t ImageWidth = 0;
   int32_t ImageHeight = 0;
-  double Resolution = 0;
+  double Resolution = 0;  // the stored value / 1000, not rounded
   std::string Comment;
   int32_t ColorCount = 0;
   // The loaded picture; stays as it was when only the header is read.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "document/LayeredFile.h"
+#include "document/MyImageLayered.h"
 #include "formats/bmp/BitmapGraphic.h"
 #include "formats/bmp/Rle.h"
 #include "formats/foreign/TargaGraphic.h"
@@ -13,6 +15,7 @@
 #include "formats/hub/GraphicUtils.h"
 #include "formats/hub/LoadSaveHook.h"
 #include "formats/hub/LoadSaveUi.h"
+#include "formats/hub/QdsImage.h"
 #include "formats/jpeg/JpegUtils.h"
 #include "formats/raw/RawImage.h"
 #include "formats/tiff/TiffUtils.h"
@@ -130,6 +133,11 @@ int RunReader(const TReaderRoad& road, const std::string& fileName, TBitmap& tar
   try {
     std::unique_ptr<TGraphic> picture = road.Class->Create();
     picture->PreviewMode = road.Previews && QuietMode;
+    if (auto* native = dynamic_cast<TMyImageLayeredReg*>(picture.get())) {
+      native->ThumbnailOnly = picture->PreviewMode;
+      native->LoadPreview = OptionsOE.LoadFirstLayer;
+    }
+    if (auto* selection = dynamic_cast<TQdsImage*>(picture.get())) selection->ThumbnailMode = picture->PreviewMode;
     if (!Raise(road.RegistryRoad ? nullptr : picture.get(), fileName, leBeforeLoad)) return 0;
     picture->LoadFromFile(fileName);
     if (!Raise(picture.get(), fileName, leAfterLoad)) return 0;
@@ -229,11 +237,10 @@ int WritePicture(TBitmap& picture, const std::string& fileName) {
   return -1;
 }
 
-// The layered document writes the native file; until it can, the write fails.
 void WriteNativeDocument(TPersistent* document, const std::string& fileName) {
-  (void)document;
-  (void)fileName;
-  throw EInvalidGraphicOperation("The layered document cannot be written");
+  auto* layered = dynamic_cast<TMyImageLayered*>(document);
+  if (!layered) throw EInvalidGraphicOperation("Only a layered document is written as a native file");
+  layered->SaveToFile(fileName);
 }
 
 void KeepDate(const std::string& fileName, int64_t age) {
