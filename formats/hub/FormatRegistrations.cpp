@@ -15,6 +15,7 @@
 #include "formats/foreign/RLAGraphic.h"
 #include "formats/foreign/SGIGraphic.h"
 #include "formats/foreign/TargaGraphic.h"
+#include "formats/gif/GIFImage.h"
 #include "formats/hub/FileFormatList.h"
 #include "formats/hub/FileWords.h"
 #include "formats/hub/GraphicStrings.h"
@@ -22,6 +23,7 @@
 #include "formats/hub/QdsImage.h"
 #include "formats/icons/IconGraphic.h"
 #include "formats/jpeg/JpegUtils.h"
+#include "formats/png/PngUtils.h"
 #include "formats/raw/RawImage.h"
 #include "formats/tiff/TiffUtils.h"
 #include "platform/Exceptions.h"
@@ -60,8 +62,8 @@ TGraphicClass PendingGraphicClass(const std::string& className) {
 
 TGraphicClass HubClass(THubClass which) {
   switch (which) {
-    case hcPng: return PendingGraphicClass("TPngImage");
-    case hcGif: return PendingGraphicClass("TGIFImage");
+    case hcPng: return GraphicClassOf<TPngImage>();
+    case hcGif: return GraphicClassOf<TGIFImage>();
     case hcJpeg: return GraphicClassOf<TJpegImage2>();
     case hcQdi: return GraphicClassOf<TMyImageLayeredReg>();
     case hcQds: return GraphicClassOf<TQdsImage>();
