@@ -394,6 +394,16 @@ void TLayerList::Assign(const TLayerList& Source) {
   if (FDocument && !FItems.empty()) FDocument->ActiveIndex = 0;
 }
 
+void TLayerList::TakeItems(TLayerList& Source) {
+  if (&Source == this) return;
+  Clear();
+  FItems = std::move(Source.FItems);
+  Source.FItems.clear();
+  if (Source.FDocument) Source.FDocument->ActiveIndex = -1;
+  if (FDocument && !FItems.empty()) FDocument->ActiveIndex = 0;
+  Repaint();
+}
+
 void TLayerList::SaveToStream(TStream& S, const TBitmap* Preview) const {
   const int Count = GetCount();
   // The reader expects a preview item only with two layers or more.
@@ -420,7 +430,7 @@ void TLayerList::SaveToStream(TStream& S, const TBitmap* Preview) const {
   }
 }
 
-void TLayerList::LoadFromStream(TStream& S, bool HasPreview) {
+bool TLayerList::LoadFromStream(TStream& S, bool HasPreview) {
   Clear();
   const int32_t Count = ReadI32LE(S);
   const bool WithPreview = HasPreview && Count >= 2;
@@ -442,9 +452,11 @@ void TLayerList::LoadFromStream(TStream& S, bool HasPreview) {
     } catch (const std::exception&) {
       if (FItems.empty()) throw EReadError(InvalidDataMessage);
       ShowInvalidDataFileError();
-      break;
+      if (FDocument) FDocument->ActiveIndex = 0;
+      return false;
     }
     Add(std::move(Item));
   }
   if (FDocument && !FItems.empty()) FDocument->ActiveIndex = 0;
+  return true;
 }

@@ -123,12 +123,15 @@ class TLayerList {
   int IndexOf(const TLayerItem* Item) const;
   void Move(int CurIndex, int NewIndex);
   void Assign(const TLayerList& Source);
+  // This list's items are freed and replaced by Source's, which ends empty.
+  void TakeItems(TLayerList& Source);
   // Count, a preview item when Preview is given, then the items; bitmap layers
   // above the background are stored cropped to their mask.
   void SaveToStream(TStream& Stream, const TBitmap* Preview) const;
   // A failure in the first item raises EReadError with InvalidDataMessage; in
-  // a later one the message box shows it and the items read so far stay.
-  void LoadFromStream(TStream& Stream, bool HasPreview);
+  // a later one the message box shows it, the items read so far stay and the
+  // result is false.
+  bool LoadFromStream(TStream& Stream, bool HasPreview);
 
  private:
   void Repaint();

@@ -15,6 +15,8 @@
 
 #include "document/LayerList.h"
 #include "document/MyImage.h"
+#include "platform/Graphic.h"
+#include "platform/Streams.h"
 
 class TTextData;
 class TMyImageLayered;
@@ -24,7 +26,8 @@ class TMyImageLayered;
 using TLayerMoveEvent = std::function<void(TMyImageLayered& Sender, uint8_t Stage)>;
 using TLayerPickedEvent = std::function<void(TMyImageLayered& Sender, TLayerItem* Item)>;
 
-class TMyImageLayered : public TMyImage {
+// A TPersistent too: the open/save hub's events carry the document of a native save.
+class TMyImageLayered : public TMyImage, public TPersistent {
  public:
   TMyImageLayered();
   ~TMyImageLayered() override;
@@ -105,6 +108,18 @@ class TMyImageLayered : public TMyImage {
   void DrawLayerToView(int I, TRect R);
   void DrawActiveLayerFrame();
   void BlitBuffer(TRect R) override;
+
+  // --- the native layered file (LayeredFile.cpp) ---
+  // Picture holds the flattened image afterwards. SaveToFile writes beside
+  // the target and renames over it: a failure leaves the old file whole.
+  void SaveToStream(TStream& Stream);
+  void SaveToFile(const std::string& FileName);
+  // Replaces the layers; a refused file (EReadError, InvalidDataMessage)
+  // leaves the document untouched. False when a damaged later layer cut the
+  // stack short (the message box has said so): the caller marks the document
+  // modified, so that a plain save cannot silently drop layers.
+  bool LoadFromStream(TStream& Stream);
+  bool LoadFromFile(const std::string& FileName);
 
   // --- creating layers: appended at the top, made active ---
   void NewFromBitmap(const TBitmap& Bitmap, const TBitmap* Mask, const std::string& Name);

@@ -18,6 +18,13 @@ inline int64_t Ceil(double v) { return int64_t(std::ceil(v)); }
 inline int64_t Floor(double v) { return int64_t(std::floor(v)); }
 inline double Frac(double v) { return v - std::trunc(v); }
 
+// The program's rule for a resolution read from a file: rounded to a tenth,
+// 72 when below 10 or not a number.
+inline double RoundImageResolution(double dpi) {
+  if (!(dpi >= 10)) return 72;
+  return double(Round(dpi * 10)) / 10;
+}
+
 // Integer div and mod truncate toward zero, as C++'s / and % do; named here so
 // ported formulas read as they were written.
 constexpr int Div(int a, int b) { return a / b; }

@@ -160,6 +160,12 @@ std::string Cp1252ToUtf8(const std::string& s) {
   return out;
 }
 
+std::string Utf8ToFileText(const std::string& s, size_t maxBytes) {
+  const std::string cp = Utf8ToCp1252(s);
+  if (Cp1252ToUtf8(cp) == s) return cp.substr(0, maxBytes);
+  return TruncateUtf8(s, maxBytes);
+}
+
 std::string Utf8ToCp1252(const std::string& s) {
   std::string out;
   for (char32_t c : Utf8ToUtf32(s)) {

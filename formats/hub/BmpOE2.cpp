@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "document/LayeredFile.h"
+#include "document/MyImageLayered.h"
 #include "formats/bmp/BitmapGraphic.h"
 #include "formats/bmp/Rle.h"
 #include "formats/foreign/TargaGraphic.h"
@@ -16,6 +18,7 @@
 #include "formats/hub/LoadSaveHook.h"
 #include "formats/hub/LoadSaveUi.h"
 #include "formats/hub/MetafileGraphic.h"
+#include "formats/hub/QdsImage.h"
 #include "formats/icons/IconGraphic.h"
 #include "formats/jpeg/JpegUtils.h"
 #include "formats/png/PngUtils.h"
@@ -129,6 +132,11 @@ int RunReader(const TReaderRoad& road, const std::string& fileName, TBitmap& tar
   try {
     std::unique_ptr<TGraphic> picture = road.Class->Create();
     picture->PreviewMode = road.Previews && QuietMode;
+    if (auto* native = dynamic_cast<TMyImageLayeredReg*>(picture.get())) {
+      native->ThumbnailOnly = picture->PreviewMode;
+      native->LoadPreview = OptionsOE.LoadFirstLayer;
+    }
+    if (auto* selection = dynamic_cast<TQdsImage*>(picture.get())) selection->ThumbnailMode = picture->PreviewMode;
     auto* gif = dynamic_cast<TGIFImage*>(picture.get());
     // Only the first frame is shown: the others are counted, not decoded.
     if (gif) gif->FirstFrameOnly = true;
@@ -278,11 +286,10 @@ int WritePicture(TBitmap& picture, const std::string& fileName) {
   return -1;
 }
 
-// The layered document writes the native file; until it can, the write fails.
 void WriteNativeDocument(TPersistent* document, const std::string& fileName) {
-  (void)document;
-  (void)fileName;
-  throw EInvalidGraphicOperation("The layered document cannot be written");
+  auto* layered = dynamic_cast<TMyImageLayered*>(document);
+  if (!layered) throw EInvalidGraphicOperation("Only a layered document is written as a native file");
+  layered->SaveToFile(fileName);
 }
 
 void KeepDate(const std::string& fileName, int64_t age) {

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 
+#include "document/LayeredFile.h"
 #include "formats/bmp/BitmapGraphic.h"
 #include "formats/foreign/AutodeskGraphic.h"
 #include "formats/foreign/CUTGraphic.h"
@@ -19,6 +20,7 @@
 #include "formats/hub/FileWords.h"
 #include "formats/hub/GraphicStrings.h"
 #include "formats/hub/MetafileGraphic.h"
+#include "formats/hub/QdsImage.h"
 #include "formats/icons/IconGraphic.h"
 #include "formats/jpeg/JpegUtils.h"
 #include "formats/png/PngUtils.h"
@@ -63,8 +65,9 @@ TGraphicClass HubClass(THubClass which) {
     case hcPng: return GraphicClassOf<TPngImage>();
     case hcGif: return GraphicClassOf<TGIFImage>();
     case hcJpeg: return GraphicClassOf<TJpegImage2>();
-    case hcQdi: return PendingGraphicClass("TMyImageLayeredReg");
-    case hcQds: return PendingGraphicClass("TQdsImage");
+    case hcQdi: return GraphicClassOf<TMyImageLayeredReg>();
+    case hcQds: return GraphicClassOf<TQdsImage>();
+    // Waits on the path file reader.
     case hcQdv: return PendingGraphicClass("TQdvImage");
     case hcRaw: return GraphicClassOf<TRawImage>();
     case hcTiff: return GraphicClassOf<TTiffImage>();

@@ -6,6 +6,7 @@
 #include "formats/foreign/PCXGraphic.h"
 #include "formats/foreign/PSPGraphic.h"
 #include "formats/gif/GIFImage.h"
+#include "formats/hub/QDImage.h"
 #include "formats/jpeg/JpegUtils.h"
 #include "formats/png/PngUtils.h"
 #include "formats/tiff/TiffUtils.h"
@@ -23,26 +24,6 @@ bool ExtIsOneOf(const std::string& fileName, std::initializer_list<const char*> 
   for (const char* e : exts)
     if (ext == e) return true;
   return false;
-}
-
-// The native layered header: signature, version, width, height, resolutions
-// in thousandths of a dot per inch, comment of 256 bytes.
-constexpr char kQdiSignature[] = "Quadrivelle Image";
-constexpr size_t kQdiSignatureSize = 17;
-constexpr size_t kQdiResolutionAt = kQdiSignatureSize + 1 + 4 + 4;
-constexpr size_t kQdiCommentAt = kQdiResolutionAt + 8;
-
-// The header bytes of a native layered file; empty when it is none.
-std::vector<uint8_t> QdiHeader(const std::string& fileName) {
-  std::vector<uint8_t> h(kQdiCommentAt + 256);
-  try {
-    TFileStream f(fileName, fmOpenRead);
-    if (f.Read(h.data(), int64_t(h.size())) != int64_t(h.size())) return {};
-  } catch (const Exception&) {
-    return {};
-  }
-  if (std::memcmp(h.data(), kQdiSignature, kQdiSignatureSize) != 0) return {};
-  return h;
 }
 
 }  // namespace
@@ -92,9 +73,13 @@ bool SetBmpResolution(const std::string& fileName, double dpi) {
 }
 
 double GetQdiResolution(const std::string& fileName) {
-  const std::vector<uint8_t> h = QdiHeader(fileName);
-  if (h.empty()) return 0;
-  return int32_t(GetU32LE(h.data() + kQdiResolutionAt)) / 1000.0;
+  TQDImage header;
+  try {
+    header.ReadQdiHeader(fileName);
+  } catch (const Exception&) {
+    return 0;
+  }
+  return header.Properties.Resolution;
 }
 
 namespace {
@@ -117,11 +102,6 @@ double GetPcxResolution(const std::string& fileName) {
 double GetPspResolution(const std::string& fileName) {
   TPSPGraphic reader;
   return HeaderResolution(reader, fileName);
-}
-
-double RoundImageResolution(double dpi) {
-  if (!(dpi >= 10)) return 72;
-  return double(Round(dpi * 10)) / 10;
 }
 
 double GetImageResolution(const std::string& fileName) {
@@ -148,10 +128,13 @@ double GetImageResolution(const std::string& fileName) {
 }
 
 std::string GetQdiComment(const std::string& fileName) {
-  const std::vector<uint8_t> h = QdiHeader(fileName);
-  if (h.empty()) return "";
-  const char* text = reinterpret_cast<const char*>(h.data() + kQdiCommentAt);
-  return LegacyTextToUtf8(std::string(text, strnlen(text, 255)));
+  TQDImage header;
+  try {
+    header.ReadQdiHeader(fileName);
+  } catch (const Exception&) {
+    return "";
+  }
+  return header.Properties.Comment;
 }
 
 std::string GetGifComment(const std::string& fileName) {

@@ -4,6 +4,8 @@
 // which resolution it declares and which comment it carries.
 #include <string>
 
+#include "platform/Numerics.h"
+
 class TGIFImage;
 
 bool IsBmpFile(const std::string& fileName);  // .bmp .dib
@@ -29,8 +31,6 @@ double GetPcxResolution(const std::string& fileName);
 double GetPspResolution(const std::string& fileName);
 // Any supported file, rounded to a tenth; 72 when none or below 10.
 double GetImageResolution(const std::string& fileName);
-// The rounding of GetImageResolution.
-double RoundImageResolution(double dpi);
 
 // Comments; empty when none.
 std::string GetQdiComment(const std::string& fileName);

@@ -413,7 +413,9 @@ void CopyBitmap24(const TBitmap& Source, TBitmap& Dest) {
     Dest.SetSize(Source.Width(), Source.Height());
   }
   const size_t rowBytes = size_t(Source.Width()) * 3;
-  for (int y = 0; y < Source.Height(); ++y) std::memcpy(Row(Dest, y), Row(Source, y), rowBytes);
+  // A picture 0 pixels wide has no rows to copy, whatever its height.
+  if (rowBytes > 0)
+    for (int y = 0; y < Source.Height(); ++y) std::memcpy(Row(Dest, y), Row(Source, y), rowBytes);
   Dest.SetTransparentColor(Source.TransparentColor());
   Dest.SetTransparent(Source.Transparent());
 }

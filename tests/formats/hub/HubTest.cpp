@@ -288,7 +288,7 @@ TEST(HubSave, NativeSaveGoesThroughTheDocument) {
   struct TDoc : TPersistent {} document;
   TBitmap flat(2, 2);
   std::string name = TempFilePath("hub_doc.qdi");
-  // The native writer is not there yet: the failure is the result alone.
+  // Only a layered document is written: the failure is the result alone.
   EXPECT_EQ(SaveImageOrLayers(name, flat, &document, ""), -1);
   ASSERT_EQ(hub.Hook.Events.size(), 1u);
   EXPECT_EQ(hub.Hook.Events[0].Event, leBeforeSave);
