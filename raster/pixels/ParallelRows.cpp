@@ -1,0 +1,87 @@
+#include "raster/pixels/ParallelRows.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "raster/pixels/FilterEvent.h"
+
+namespace {
+
+std::mutex ArenaLock;
+std::shared_ptr<tbb::task_arena> Arena;  // the one arena; null until first used or for one thread
+int Threads = 0;                         // 0: not chosen yet
+
+int DefaultThreads() {
+  if (const char* s = std::getenv("QD_THREADS")) {
+    const long n = std::strtol(s, nullptr, 10);
+    if (n >= 1) return int(std::min<long>(n, 1024));
+  }
+  return std::max(1, int(std::thread::hardware_concurrency()));
+}
+
+std::shared_ptr<tbb::task_arena> CurrentArena(int& Count) {
+  std::lock_guard<std::mutex> lock(ArenaLock);
+  if (Threads == 0) Threads = DefaultThreads();
+  if (Threads > 1 && !Arena) Arena = std::make_shared<tbb::task_arena>(Threads);
+  Count = Threads;
+  return Arena;
+}
+
+}  // namespace
+
+int PixelThreadCount() {
+  int n;
+  CurrentArena(n);
+  return n;
+}
+
+void SetPixelThreadCount(int Count) {
+  std::lock_guard<std::mutex> lock(ArenaLock);
+  const int n = Count >= 1 ? Count : DefaultThreads();
+  if (n == Threads) return;
+  Threads = n;
+  Arena.reset();
+}
+
+bool parallelrows::Run(int First, int Last, int Grain, TBandCall Call, void* Fn, TProgressRun* Progress,
+                       int Offset) {
+  if (Last <= First) return true;
+  int threads;
+  const std::shared_ptr<tbb::task_arena> arena = CurrentArena(threads);
+  const int rows = Last - First;
+  if (Grain <= 0) Grain = std::max(1, rows / (8 * threads));
+
+  if (!arena) {  // one thread: the bands in order, on this thread
+    for (int y = First; y < Last; y += Grain) {
+      const int e = y + std::min(Grain, Last - y);
+      Call(Fn, y, e);
+      if (Progress && !Progress->Step(Offset + (e - First))) return false;
+    }
+    return true;
+  }
+
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<int> done{0};
+  std::atomic<bool> stop{false};
+  arena->execute([&] {
+    tbb::parallel_for(
+        tbb::blocked_range<int>(First, Last, size_t(Grain)),
+        [&](const tbb::blocked_range<int>& r) {
+          if (stop.load(std::memory_order_relaxed)) return;
+          Call(Fn, r.begin(), r.end());
+          const int total = done.fetch_add(r.end() - r.begin(), std::memory_order_relaxed) + (r.end() - r.begin());
+          if (Progress && std::this_thread::get_id() == caller && !Progress->Step(Offset + total))
+            stop.store(true, std::memory_order_relaxed);
+        },
+        tbb::simple_partitioner());
+  });
+  return !stop.load();
+}
