@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "raster/internal/SimdClones.h"
 #include "raster/pixels/FilterEvent.h"
 #include "raster/pixels/Geometry.h"
 #include "raster/pixels/RectUtils.h"
-#include "raster/pixels/ScanMan.h"
+#include "raster/pixels/ParallelRows.h"
 
 namespace {
 
@@ -64,45 +65,88 @@ void BoxBlur24(TBitmap& Picture, int RadiusX, int RadiusY, TRect Rect) {
   if (rx == 0 && ry == 0) return;
   ClipRectToGraphic(Rect, Picture);
   if (Rect.IsEmpty()) return;
-  TProgressRun run(Rect.Height());
+  const int w = Rect.Width(), h = Rect.Height(), n = 3 * w;
+  // The running sums down the columns split exactly into bands of rows: each band
+  // starts from its own window (integer sums, exact in double) and reads the rows
+  // of its neighbours from copies taken before any band writes.
+  const int minBand = std::max(16, 2 * ry + 2);
+  const int bands = std::max(1, std::min(4 * PixelThreadCount(), h / minBand));
+  TProgressRun run(ry == 0 ? h : bands);
   if (!run.Go()) return;
   if (Picture.PixelFormat() != pf24bit) Picture.SetPixelFormat(pf24bit);
 
-  TScanLinesManager lines(Picture, Rect);
-  const int left = lines.Left(), top = lines.Top(), bottom = lines.Bottom();
-  const int w = Rect.Width(), h = Rect.Height(), n = 3 * w;
+  const size_t rowBytes = size_t(n);
   const double invCount = 1.0 / (double(2 * rx + 1) * double(2 * ry + 1));
-  std::vector<int32_t> hin(static_cast<size_t>(n)), hout(static_cast<size_t>(n));
-  std::vector<double> v(static_cast<size_t>(n), 0.0);
-  auto seg = [&](auto* row) { return row + 3 * left; };
+  auto row = [&](int k) { return Picture.ScanLine(Rect.Top + k) + 3 * Rect.Left; };
 
-  // The window of row Top: rows above it repeat it, rows below the last repeat the last.
-  if (ry > 0)
-    for (int k = 0; k <= std::min(ry, h - 1); ++k) {
-      RowWindowSums(seg(lines.Row(top + k)), w, rx, hin.data());
-      const double times = (k == 0 ? ry + 1 : 1) + (k == h - 1 && ry > h - 1 ? ry - (h - 1) : 0);
-      for (int i = 0; i < n; ++i) v[size_t(i)] += times * hin[size_t(i)];
-    }
-  // Buffer 0 holds, before each push, the row that leaves the window (row y - 1 - ry
-  // limited to Top); past the rectangle's height every leaving row is Top itself.
-  lines.AllocRowBuffers(lines.Row(top), std::min(ry, h) + 1);
-  for (int y = top; y <= bottom; ++y) {
-    run.Step(y - top);
-    uint8_t* dest = seg(lines.Row(y));
-    if (ry == 0) {
-      RowWindowSums(dest, w, rx, hin.data());
-      for (int i = 0; i < n; ++i) v[size_t(i)] = hin[size_t(i)];
-      UpdateAndScale(v.data(), hin.data(), nullptr, n, invCount, dest);
-      continue;
-    }
-    const bool first = y == top;
-    if (!first) {
-      RowWindowSums(seg(lines.Row(std::min(y + ry, bottom))), w, rx, hin.data());
-      RowWindowSums(seg(lines.BufferRow(0)), w, rx, hout.data());
-    }
-    lines.PushRow(lines.Row(y));
-    UpdateAndScale(v.data(), hin.data(), first ? nullptr : hout.data(), n, invCount, dest);
+  if (ry == 0) {  // each row alone
+    ParallelRows(0, h, 0, [&](int y0, int y1) {
+      std::vector<int32_t> hin(rowBytes);
+      std::vector<double> v(rowBytes);
+      for (int y = y0; y < y1; ++y) {
+        RowWindowSums(row(y), w, rx, hin.data());
+        for (int i = 0; i < n; ++i) v[size_t(i)] = hin[size_t(i)];
+        UpdateAndScale(v.data(), hin.data(), nullptr, n, invCount, row(y));
+      }
+    }, &run);
+    return;
   }
+
+  struct TBand {
+    int Y0, Y1, Lo, Hi;                // rows [Y0, Y1), reading originals [Lo, Hi]
+    std::vector<uint8_t> Above, Below;  // originals of [Lo, Y0) and [Y1, Hi]
+  };
+  std::vector<TBand> band(static_cast<size_t>(bands));
+  for (int b = 0; b < bands; ++b) {
+    TBand& d = band[size_t(b)];
+    d.Y0 = int(int64_t(h) * b / bands);
+    d.Y1 = int(int64_t(h) * (b + 1) / bands);
+    d.Lo = std::max(0, d.Y0 - ry - 1);
+    d.Hi = std::min(h - 1, d.Y1 - 1 + ry);
+  }
+  ParallelRows(0, bands, 1, [&](int b0, int b1) {
+    for (int b = b0; b < b1; ++b) {
+      TBand& d = band[size_t(b)];
+      d.Above.resize(size_t(d.Y0 - d.Lo) * rowBytes);
+      for (int k = d.Lo; k < d.Y0; ++k) std::memcpy(&d.Above[size_t(k - d.Lo) * rowBytes], row(k), rowBytes);
+      d.Below.resize(size_t(std::max(0, d.Hi + 1 - d.Y1)) * rowBytes);
+      for (int k = d.Y1; k <= d.Hi; ++k) std::memcpy(&d.Below[size_t(k - d.Y1) * rowBytes], row(k), rowBytes);
+    }
+  });
+
+  ParallelRows(0, bands, 1, [&](int b0, int b1) {
+    std::vector<int32_t> hin(rowBytes), hout(rowBytes);
+    std::vector<double> v(rowBytes);
+    std::vector<uint8_t> ring(size_t(ry + 1) * rowBytes);  // this band's rows before they were written
+    for (int b = b0; b < b1; ++b) {
+      const TBand& d = band[size_t(b)];
+      int y = d.Y0;
+      auto original = [&](int k) -> const uint8_t* {
+        if (k < d.Y0) return &d.Above[size_t(k - d.Lo) * rowBytes];
+        if (k >= d.Y1) return &d.Below[size_t(k - d.Y1) * rowBytes];
+        if (k < y) return &ring[size_t(k % (ry + 1)) * rowBytes];
+        return row(k);
+      };
+      // The window of the band's first row: rows above the top repeat it, rows
+      // below the last repeat the last.
+      std::fill(v.begin(), v.end(), 0.0);
+      for (int k = std::max(0, d.Y0 - ry); k <= std::min(h - 1, d.Y0 + ry); ++k) {
+        RowWindowSums(original(k), w, rx, hin.data());
+        const double times = 1 + (k == 0 ? std::max(0, ry - d.Y0) : 0) + (k == h - 1 ? std::max(0, d.Y0 + ry - (h - 1)) : 0);
+        for (int i = 0; i < n; ++i) v[size_t(i)] += times * hin[size_t(i)];
+      }
+      for (; y < d.Y1; ++y) {
+        const bool first = y == d.Y0;
+        if (!first) {
+          RowWindowSums(original(std::min(y + ry, h - 1)), w, rx, hin.data());
+          RowWindowSums(original(std::max(y - 1 - ry, 0)), w, rx, hout.data());
+        }
+        uint8_t* dest = row(y);
+        std::memcpy(&ring[size_t(y % (ry + 1)) * rowBytes], dest, rowBytes);
+        UpdateAndScale(v.data(), hin.data(), first ? nullptr : hout.data(), n, invCount, dest);
+      }
+    }
+  }, &run);
 }
 
 void BoxBlur3x3(TBitmap& Picture, TRect Rect) { BoxBlur24(Picture, 1, 1, Rect); }
@@ -132,25 +176,27 @@ void SamplingBlur(const TBitmap& Source, TBitmap& Dest, TRect Rect, Samples&& Ea
   if (!run.Go()) return;
   const TBitmap copy = &Source == &Dest ? Source : TBitmap();
   const TBitmap& src = &Source == &Dest ? copy : Source;
-  for (int y = Rect.Top; y < Rect.Bottom; ++y) {
-    run.Step(y - Rect.Top);
-    uint8_t* out = Dest.ScanLine(y);
-    for (int x = Rect.Left; x < Rect.Right; ++x) {
-      int64_t sb = 0, sg = 0, sr = 0, count = 0;
-      EachSample(x, y, [&](int sx, int sy) {
-        if (sx < Rect.Left || sx >= Rect.Right || sy < Rect.Top || sy >= Rect.Bottom) return;
-        const uint8_t* p = src.ScanLine(sy) + 3 * sx;
-        sb += p[0];
-        sg += p[1];
-        sr += p[2];
-        ++count;
-      });
-      if (count == 0) continue;
-      out[3 * x] = uint8_t(sb / count);
-      out[3 * x + 1] = uint8_t(sg / count);
-      out[3 * x + 2] = uint8_t(sr / count);
+  // Every pixel reads the source only: rows run on every core.
+  ParallelRows(Rect.Top, Rect.Bottom, 0, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      uint8_t* out = Dest.ScanLine(y);
+      for (int x = Rect.Left; x < Rect.Right; ++x) {
+        int64_t sb = 0, sg = 0, sr = 0, count = 0;
+        EachSample(x, y, [&](int sx, int sy) {
+          if (sx < Rect.Left || sx >= Rect.Right || sy < Rect.Top || sy >= Rect.Bottom) return;
+          const uint8_t* p = src.ScanLine(sy) + 3 * sx;
+          sb += p[0];
+          sg += p[1];
+          sr += p[2];
+          ++count;
+        });
+        if (count == 0) continue;
+        out[3 * x] = uint8_t(sb / count);
+        out[3 * x + 1] = uint8_t(sg / count);
+        out[3 * x + 2] = uint8_t(sr / count);
+      }
     }
-  }
+  }, &run, 0);
 }
 
 }  // namespace

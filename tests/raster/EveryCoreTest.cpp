@@ -1,0 +1,57 @@
+// Every kernel that splits its rows over the cores gives, on random pictures of
+// odd sizes, the same bytes on one thread as on many.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "ThreadsTestUtil.h"
+#include "raster/kernels/Blur24.h"
+#include "raster/kernels/GBlur.h"
+#include "raster/pixels/RectUtils.h"
+
+using namespace rastertest;
+
+namespace {
+
+struct TCoreCase {
+  std::string Name;
+  std::function<TBitmap()> Make;
+};
+
+void PrintTo(const TCoreCase& c, std::ostream* os) { *os << c.Name; }
+
+TBitmap In(TBitmap b, const std::function<void(TBitmap&)>& Fn) {
+  Fn(b);
+  return b;
+}
+
+const TBitmap& Photo() {  // random bytes, odd sizes
+  static const TBitmap p = Noisy(331, 257, 7);
+  return p;
+}
+
+std::vector<TCoreCase> Cases() {
+  const TRect inner(3, 5, 318, 250);
+  return {
+      {"Gaussian5", [] { return In(Photo(), [](TBitmap& b) { GaussianBlur24(b, 5, UnboundedRect); }); }},
+      {"Gaussian12Rect", [=] { return In(Photo(), [=](TBitmap& b) { GaussianBlur24(b, 12, inner); }); }},
+      {"GaussianMask3", [] { return In(Photo(), [](TBitmap& b) { GaussianBlurMask(b, 3, UnboundedRect); }); }},
+      {"Box5", [] { return In(Photo(), [](TBitmap& b) { BoxBlur24(b, 5, 5, UnboundedRect); }); }},
+      {"Box1x40Rect", [=] { return In(Photo(), [=](TBitmap& b) { BoxBlur24(b, 1, 40, inner); }); }},
+      {"Box7x0", [] { return In(Photo(), [](TBitmap& b) { BoxBlur24(b, 7, 0, UnboundedRect); }); }},
+      {"Box0x3Thin", [] { return In(Noisy(5, 97, 3), [](TBitmap& b) { BoxBlur24(b, 0, 3, UnboundedRect); }); }},
+      {"Radial", [] { TBitmap d(Photo()); RadialBlur24(Photo(), d, 4, UnboundedRect); return d; }},
+      {"Circular", [] { TBitmap d(Photo()); CircularBlur24(Photo(), d, 3, UnboundedRect); return d; }},
+      {"Line", [] { TBitmap d(Photo()); LineBlur24(Photo(), d, 6, 0.7, 0.3, UnboundedRect); return d; }},
+  };
+}
+
+class EveryCore : public testing::TestWithParam<TCoreCase> {};
+
+}  // namespace
+
+TEST_P(EveryCore, SameBytesOnOneThreadAndOnMany) { ExpectSameOnEveryCore(GetParam().Make); }
+
+INSTANTIATE_TEST_SUITE_P(Kernels, EveryCore, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<TCoreCase>& i) { return i.param.Name; });
