@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "raster/pixels/FilterEvent.h"
+#include "raster/pixels/ParallelRows.h"
 #include "raster/internal/PixelMix24.h"
 #include "raster/pixels/RectUtils.h"
 
@@ -17,11 +18,13 @@ constexpr int MaxMedianRadius = 2000;
 // Copies of the rows the windows reach, taken before the row is overwritten,
 // padded by R columns on each side with the edge pixels: padded column 0 is
 // column Left - R. Rows outside the rectangle read as its first or last row.
+// A band of rows starts at its row First, reading the rows as they were.
 class TRowRing {
  public:
-  TRowRing(TBitmap& B, const TRect& Rect, int R, bool Levels)
+  TRowRing(const TOriginalRows& Source, const TRect& Rect, int R, bool Levels, int First)
       : Left(Rect.Left), Top(Rect.Top), Bottom(Rect.Bottom), W(Rect.Width()), Radius(R),
-        PadW(Rect.Width() + 2 * R), FBitmap(B), FCount(std::min(2 * R + 1, Rect.Height())) {
+        PadW(Rect.Width() + 2 * R), FSource(Source), FCount(std::min(2 * R + 1, Rect.Height())),
+        FLast(std::max(Top, First - R) - 1) {
     FPix.resize(size_t(FCount) * size_t(PadW) * 3);
     if (Levels) FLev.resize(size_t(FCount) * size_t(PadW));
   }
@@ -49,7 +52,7 @@ class TRowRing {
 
   void Load(int Y) {
     uint8_t* d = FPix.data() + Slot(Y) * size_t(PadW) * 3;
-    const uint8_t* s = pixmix::Row(FBitmap, Y) + 3 * size_t(Left);
+    const uint8_t* s = FSource.Row(Y) + 3 * size_t(Left);
     for (int i = 0; i < Radius; ++i) pixmix::Copy(d + 3 * i, s);
     std::memcpy(d + 3 * size_t(Radius), s, size_t(W) * 3);
     const uint8_t* last = s + 3 * size_t(W - 1);
@@ -60,9 +63,9 @@ class TRowRing {
     }
   }
 
-  TBitmap& FBitmap;
+  const TOriginalRows& FSource;
   const int FCount;
-  int FLast = Top - 1;
+  int FLast;
   std::vector<uint8_t> FPix, FLev;
 };
 
@@ -86,8 +89,10 @@ void ExtremeFilter(TBitmap& Bitmap, int Radius, TRect Rect) {
   Bitmap.SetPixelFormat(pf24bit);
   // Beyond the rectangle's size a larger window only repeats edge pixels.
   const int r = std::min(Radius, std::max(Rect.Width(), Rect.Height()));
-  TRowRing ring(Bitmap, Rect, r, false);
   const int W = Rect.Width(), slots = std::min(2 * r + 1, Rect.Height());
+  TInPlaceBands bands(Bitmap, Rect.Top, Rect.Bottom, r, size_t(3) * Rect.Right);
+  bands.Run([&](TOriginalRows& original, int Y0, int Y1) {
+  TRowRing ring(original, Rect, r, false, Y0);
   // Key: the intensity, turned around for the maximum so that less is better.
   std::vector<uint16_t> keys(size_t(slots) * W);
   std::vector<uint8_t> best(size_t(slots) * W * 3);
@@ -112,8 +117,7 @@ void ExtremeFilter(TBitmap& Bitmap, int Radius, TRect Rect) {
       pixmix::Copy(b + 3 * size_t(x), bp);
     }
   };
-  for (int y = Rect.Top; y < Rect.Bottom; ++y) {
-    if (!run.Step(y - Rect.Top)) break;
+  for (int y = Y0; y < Y1; ++y) {
     ring.LoadThrough(y + r, horizontal);
     const int y0 = std::max(Rect.Top, y - r), y1 = std::min(Rect.Bottom - 1, y + r);
     uint8_t* out = pixmix::Row(Bitmap, y) + 3 * size_t(Rect.Left);
@@ -131,6 +135,7 @@ void ExtremeFilter(TBitmap& Bitmap, int Radius, TRect Rect) {
       pixmix::Copy(out + 3 * size_t(x), bp);
     }
   }
+  }, &run);
 }
 
 // ---- median
@@ -206,16 +211,18 @@ void MedianPass(TBitmap& Bitmap, int Radius, TRect Rect, PerPixel&& perPixel) {
   if (!run.Go()) return;
   Bitmap.SetPixelFormat(pf24bit);
   const int r = std::min(Radius, MaxMedianRadius);
-  TRowRing ring(Bitmap, Rect, r, true);
-  TRunningMedian h;
-  std::vector<const uint8_t*> levels(size_t(2 * r + 1)), pixels(size_t(2 * r + 1));
-  for (int y = Rect.Top; y < Rect.Bottom; ++y) {
-    if (!run.Step(y - Rect.Top)) break;
-    ring.LoadThrough(y + r, [](int) {});
-    uint8_t* out = pixmix::Row(Bitmap, y) + 3 * size_t(Rect.Left);
-    MedianRow(ring, y, h, levels.data(), pixels.data(),
-              [&](int x, const uint8_t* m) { perPixel(out + 3 * size_t(x), m); });
-  }
+  TInPlaceBands bands(Bitmap, Rect.Top, Rect.Bottom, r, size_t(3) * Rect.Right);
+  bands.Run([&](TOriginalRows& original, int Y0, int Y1) {
+    TRowRing ring(original, Rect, r, true, Y0);
+    TRunningMedian h;
+    std::vector<const uint8_t*> levels(size_t(2 * r + 1)), pixels(size_t(2 * r + 1));
+    for (int y = Y0; y < Y1; ++y) {
+      ring.LoadThrough(y + r, [](int) {});
+      uint8_t* out = pixmix::Row(Bitmap, y) + 3 * size_t(Rect.Left);
+      MedianRow(ring, y, h, levels.data(), pixels.data(),
+                [&](int x, const uint8_t* m) { perPixel(out + 3 * size_t(x), m); });
+    }
+  }, &run);
 }
 
 inline uint8_t Clamp255(int V) { return uint8_t(std::clamp(V, 0, 255)); }
@@ -248,11 +255,12 @@ void DenoiseMedianRGB24(TBitmap& Bitmap, int Radius, int Strength, int Threshold
   const int s = std::min(Strength, 500);
   const int limit = std::min(Threshold, 255);
   const int r = std::min(Radius, MaxMedianRadius), n = 2 * r + 1;
-  TRowRing ring(Bitmap, Rect, r, false);
+  TInPlaceBands bands(Bitmap, Rect.Top, Rect.Bottom, r, size_t(3) * Rect.Right);
+  bands.Run([&](TOriginalRows& original, int Y0, int Y1) {
+  TRowRing ring(original, Rect, r, false, Y0);
   TRunningMedian h[3];
   std::vector<const uint8_t*> pixels{size_t(n), nullptr};
-  for (int y = Rect.Top; y < Rect.Bottom; ++y) {
-    if (!run.Step(y - Rect.Top)) break;
+  for (int y = Y0; y < Y1; ++y) {
     ring.LoadThrough(y + r, [](int) {});
     for (int k = 0; k < n; ++k) pixels[size_t(k)] = ring.Pixels(ring.WindowRow(y, k));
     for (int c = 0; c < 3; ++c) {
@@ -279,4 +287,5 @@ void DenoiseMedianRGB24(TBitmap& Bitmap, int Radius, int Strength, int Threshold
       }
     }
   }
+  }, &run);
 }

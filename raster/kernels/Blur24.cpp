@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "raster/internal/SimdClones.h"
@@ -66,85 +65,42 @@ void BoxBlur24(TBitmap& Picture, int RadiusX, int RadiusY, TRect Rect) {
   ClipRectToGraphic(Rect, Picture);
   if (Rect.IsEmpty()) return;
   const int w = Rect.Width(), h = Rect.Height(), n = 3 * w;
-  // The running sums down the columns split exactly into bands of rows: each band
-  // starts from its own window (integer sums, exact in double) and reads the rows
-  // of its neighbours from copies taken before any band writes.
-  const int minBand = std::max(16, 2 * ry + 2);
-  const int bands = std::max(1, std::min(4 * PixelThreadCount(), h / minBand));
-  TProgressRun run(ry == 0 ? h : bands);
+  TProgressRun run(h);
   if (!run.Go()) return;
   if (Picture.PixelFormat() != pf24bit) Picture.SetPixelFormat(pf24bit);
-
-  const size_t rowBytes = size_t(n);
   const double invCount = 1.0 / (double(2 * rx + 1) * double(2 * ry + 1));
-  auto row = [&](int k) { return Picture.ScanLine(Rect.Top + k) + 3 * Rect.Left; };
+  const int top = Rect.Top, bottom = Rect.Bottom - 1;
 
-  if (ry == 0) {  // each row alone
-    ParallelRows(0, h, 0, [&](int y0, int y1) {
-      std::vector<int32_t> hin(rowBytes);
-      std::vector<double> v(rowBytes);
-      for (int y = y0; y < y1; ++y) {
-        RowWindowSums(row(y), w, rx, hin.data());
-        for (int i = 0; i < n; ++i) v[size_t(i)] = hin[size_t(i)];
-        UpdateAndScale(v.data(), hin.data(), nullptr, n, invCount, row(y));
-      }
-    }, &run);
-    return;
-  }
-
-  struct TBand {
-    int Y0, Y1, Lo, Hi;                // rows [Y0, Y1), reading originals [Lo, Hi]
-    std::vector<uint8_t> Above, Below;  // originals of [Lo, Y0) and [Y1, Hi]
-  };
-  std::vector<TBand> band(static_cast<size_t>(bands));
-  for (int b = 0; b < bands; ++b) {
-    TBand& d = band[size_t(b)];
-    d.Y0 = int(int64_t(h) * b / bands);
-    d.Y1 = int(int64_t(h) * (b + 1) / bands);
-    d.Lo = std::max(0, d.Y0 - ry - 1);
-    d.Hi = std::min(h - 1, d.Y1 - 1 + ry);
-  }
-  ParallelRows(0, bands, 1, [&](int b0, int b1) {
-    for (int b = b0; b < b1; ++b) {
-      TBand& d = band[size_t(b)];
-      d.Above.resize(size_t(d.Y0 - d.Lo) * rowBytes);
-      for (int k = d.Lo; k < d.Y0; ++k) std::memcpy(&d.Above[size_t(k - d.Lo) * rowBytes], row(k), rowBytes);
-      d.Below.resize(size_t(std::max(0, d.Hi + 1 - d.Y1)) * rowBytes);
-      for (int k = d.Y1; k <= d.Hi; ++k) std::memcpy(&d.Below[size_t(k - d.Y1) * rowBytes], row(k), rowBytes);
-    }
-  });
-
-  ParallelRows(0, bands, 1, [&](int b0, int b1) {
-    std::vector<int32_t> hin(rowBytes), hout(rowBytes);
-    std::vector<double> v(rowBytes);
-    std::vector<uint8_t> ring(size_t(ry + 1) * rowBytes);  // this band's rows before they were written
-    for (int b = b0; b < b1; ++b) {
-      const TBand& d = band[size_t(b)];
-      int y = d.Y0;
-      auto original = [&](int k) -> const uint8_t* {
-        if (k < d.Y0) return &d.Above[size_t(k - d.Lo) * rowBytes];
-        if (k >= d.Y1) return &d.Below[size_t(k - d.Y1) * rowBytes];
-        if (k < y) return &ring[size_t(k % (ry + 1)) * rowBytes];
-        return row(k);
-      };
-      // The window of the band's first row: rows above the top repeat it, rows
-      // below the last repeat the last.
-      std::fill(v.begin(), v.end(), 0.0);
-      for (int k = std::max(0, d.Y0 - ry); k <= std::min(h - 1, d.Y0 + ry); ++k) {
-        RowWindowSums(original(k), w, rx, hin.data());
-        const double times = 1 + (k == 0 ? std::max(0, ry - d.Y0) : 0) + (k == h - 1 ? std::max(0, d.Y0 + ry - (h - 1)) : 0);
+  // The running sums down the columns split exactly into bands of rows: each band
+  // starts from its own window (integer sums, exact in double).
+  TInPlaceBands bands(Picture, Rect.Top, Rect.Bottom, ry + 1, size_t(3) * Rect.Right);
+  bands.Run([&](TOriginalRows& original, int y0, int y1) {
+    std::vector<int32_t> hin(static_cast<size_t>(n)), hout(static_cast<size_t>(n));
+    std::vector<double> v(static_cast<size_t>(n), 0.0);
+    auto seg = [&](int k) { return original.Row(k) + 3 * Rect.Left; };
+    // The window of the band's first row: rows above the top repeat it, rows
+    // below the last repeat the last.
+    if (ry > 0)
+      for (int k = std::max(top, y0 - ry); k <= std::min(bottom, y0 + ry); ++k) {
+        RowWindowSums(seg(k), w, rx, hin.data());
+        const double times = 1 + (k == top ? std::max(0, ry - (y0 - top)) : 0) + (k == bottom ? std::max(0, y0 + ry - bottom) : 0);
         for (int i = 0; i < n; ++i) v[size_t(i)] += times * hin[size_t(i)];
       }
-      for (; y < d.Y1; ++y) {
-        const bool first = y == d.Y0;
-        if (!first) {
-          RowWindowSums(original(std::min(y + ry, h - 1)), w, rx, hin.data());
-          RowWindowSums(original(std::max(y - 1 - ry, 0)), w, rx, hout.data());
-        }
-        uint8_t* dest = row(y);
-        std::memcpy(&ring[size_t(y % (ry + 1)) * rowBytes], dest, rowBytes);
-        UpdateAndScale(v.data(), hin.data(), first ? nullptr : hout.data(), n, invCount, dest);
+    for (int y = y0; y < y1; ++y) {
+      uint8_t* dest = Picture.ScanLine(y) + 3 * Rect.Left;
+      if (ry == 0) {
+        RowWindowSums(dest, w, rx, hin.data());
+        for (int i = 0; i < n; ++i) v[size_t(i)] = hin[size_t(i)];
+        UpdateAndScale(v.data(), hin.data(), nullptr, n, invCount, dest);
+        continue;
       }
+      const bool first = y == y0;
+      if (!first) {
+        RowWindowSums(seg(std::min(y + ry, bottom)), w, rx, hin.data());
+        RowWindowSums(seg(std::max(y - 1 - ry, top)), w, rx, hout.data());
+      }
+      original.Keep(y);
+      UpdateAndScale(v.data(), hin.data(), first ? nullptr : hout.data(), n, invCount, dest);
     }
   }, &run);
 }

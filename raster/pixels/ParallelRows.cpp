@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -52,7 +53,7 @@ void SetPixelThreadCount(int Count) {
 }
 
 bool parallelrows::Run(int First, int Last, int Grain, TBandCall Call, void* Fn, TProgressRun* Progress,
-                       int Offset) {
+                       int Offset, int Scale) {
   if (Last <= First) return true;
   int threads;
   const std::shared_ptr<tbb::task_arena> arena = CurrentArena(threads);
@@ -63,7 +64,7 @@ bool parallelrows::Run(int First, int Last, int Grain, TBandCall Call, void* Fn,
     for (int y = First; y < Last; y += Grain) {
       const int e = y + std::min(Grain, Last - y);
       Call(Fn, y, e);
-      if (Progress && !Progress->Step(Offset + (e - First))) return false;
+      if (Progress && !Progress->Step(Offset + Scale * (e - First))) return false;
     }
     return true;
   }
@@ -78,10 +79,49 @@ bool parallelrows::Run(int First, int Last, int Grain, TBandCall Call, void* Fn,
           if (stop.load(std::memory_order_relaxed)) return;
           Call(Fn, r.begin(), r.end());
           const int total = done.fetch_add(r.end() - r.begin(), std::memory_order_relaxed) + (r.end() - r.begin());
-          if (Progress && std::this_thread::get_id() == caller && !Progress->Step(Offset + total))
+          if (Progress && std::this_thread::get_id() == caller && !Progress->Step(Offset + Scale * total))
             stop.store(true, std::memory_order_relaxed);
         },
         tbb::simple_partitioner());
   });
   return !stop.load();
+}
+
+void TOriginalRows::Keep(int Y) {
+  if (FRing.empty()) FRing.resize(size_t(FRingRows) * FBytes);
+  std::memcpy(FRing.data() + size_t(Y % FRingRows) * FBytes, FRow(FBitmap, Y), FBytes);
+  FKept = Y + 1;
+}
+
+TInPlaceBands::TInPlaceBands(TBitmap& Bitmap, int Top, int Bottom, int Reach, size_t Bytes)
+    : FBitmap(Bitmap), FTop(Top), FBottom(std::max(Top, Bottom)), FReach(std::max(Reach, 0)), FBytes(Bytes) {
+  const int rows = FBottom - FTop;
+  const int minBand = std::max(16, 2 * FReach + 2);
+  const int bands = std::max(1, std::min(4 * PixelThreadCount(), rows / minBand));
+  FBands.resize(size_t(bands));
+  for (int b = 0; b < bands; ++b) {
+    TOriginalRows& o = FBands[size_t(b)];
+    o.FBitmap = &Bitmap;
+    o.FRow = [](void* B, int Y) { return static_cast<TBitmap*>(B)->ScanLine(Y); };
+    o.FY0 = FTop + int(int64_t(rows) * b / bands);
+    o.FY1 = FTop + int(int64_t(rows) * (b + 1) / bands);
+    o.FLo = std::max(FTop, o.FY0 - FReach);
+    o.FKept = o.FY0;
+    o.FRingRows = FReach + 1;
+    o.FBytes = FBytes;
+  }
+}
+
+void TInPlaceBands::CopyNeighbours() {
+  if (FBands.size() < 2) return;  // one band reads only its own rows
+  ParallelRows(0, int(FBands.size()), 1, [&](int b0, int b1) {
+    for (int b = b0; b < b1; ++b) {
+      TOriginalRows& o = FBands[size_t(b)];
+      const int hi = std::min(FBottom, o.FY1 + FReach);
+      o.FAbove.resize(size_t(o.FY0 - o.FLo) * FBytes);
+      for (int y = o.FLo; y < o.FY0; ++y) std::memcpy(&o.FAbove[size_t(y - o.FLo) * FBytes], FBitmap.ScanLine(y), FBytes);
+      o.FBelow.resize(size_t(hi - o.FY1) * FBytes);
+      for (int y = o.FY1; y < hi; ++y) std::memcpy(&o.FBelow[size_t(y - o.FY1) * FBytes], FBitmap.ScanLine(y), FBytes);
+    }
+  });
 }

@@ -7,7 +7,10 @@
 
 #include "ThreadsTestUtil.h"
 #include "raster/kernels/Blur24.h"
+#include "raster/effects/RankFilters24.h"
+#include "raster/kernels/Convolution.h"
 #include "raster/kernels/GBlur.h"
+#include "raster/kernels/MatrixConst.h"
 #include "raster/pixels/RectUtils.h"
 
 using namespace rastertest;
@@ -44,6 +47,15 @@ std::vector<TCoreCase> Cases() {
       {"Radial", [] { TBitmap d(Photo()); RadialBlur24(Photo(), d, 4, UnboundedRect); return d; }},
       {"Circular", [] { TBitmap d(Photo()); CircularBlur24(Photo(), d, 3, UnboundedRect); return d; }},
       {"Line", [] { TBitmap d(Photo()); LineBlur24(Photo(), d, 6, 0.7, 0.3, UnboundedRect); return d; }},
+      {"Sharpen3x3", [] { return In(Photo(), [](TBitmap& b) { ApplyFilterMatrix(b, MatrixFromKernel3x3(KernelSharpen), 100, 0, UnboundedRect); }); }},
+      {"RadialSharpenThreshold", [=] { return In(Photo(), [=](TBitmap& b) { ApplyFilterMatrix(b, RadialSharpenMatrix(4, 0.3, 2), 70, 20, inner); }); }},
+      {"ConvolveMixed", [] { return In(Photo(), [](TBitmap& b) { ConvolveRectMixed24(b, SharpenLevelMatrix(3), 160, UnboundedRect); }); }},
+      {"Median3x3", [] { return In(Photo(), [](TBitmap& b) { MedianFilter24(b, 1, UnboundedRect); }); }},
+      {"Median7x7Rect", [=] { return In(Photo(), [=](TBitmap& b) { MedianFilter24(b, 3, inner); }); }},
+      {"Minimum", [] { return In(Photo(), [](TBitmap& b) { MinimumFilter24(b, 2, UnboundedRect); }); }},
+      {"Maximum", [=] { return In(Photo(), [=](TBitmap& b) { MaximumFilter24(b, 4, inner); }); }},
+      {"DenoiseMedian", [] { return In(Photo(), [](TBitmap& b) { DenoiseMedian24(b, 2, 80, 10, UnboundedRect); }); }},
+      {"DenoiseMedianRGB", [] { return In(Photo(), [](TBitmap& b) { DenoiseMedianRGB24(b, 2, 120, 5, UnboundedRect); }); }},
   };
 }
 
