@@ -11,6 +11,8 @@
 #include "raster/kernels/Convolution.h"
 #include "raster/kernels/GBlur.h"
 #include "raster/kernels/MatrixConst.h"
+#include "raster/resample/Resample24.h"
+#include "raster/resample/Rotation24.h"
 #include "raster/pixels/RectUtils.h"
 
 using namespace rastertest;
@@ -56,6 +58,11 @@ std::vector<TCoreCase> Cases() {
       {"Maximum", [=] { return In(Photo(), [=](TBitmap& b) { MaximumFilter24(b, 4, inner); }); }},
       {"DenoiseMedian", [] { return In(Photo(), [](TBitmap& b) { DenoiseMedian24(b, 2, 80, 10, UnboundedRect); }); }},
       {"DenoiseMedianRGB", [] { return In(Photo(), [](TBitmap& b) { DenoiseMedianRGB24(b, 2, 120, 5, UnboundedRect); }); }},
+      {"ResizeLanczosDown", [] { TBitmap d(157, 101); StretchFiltered(FilterLanczos3, Photo(), d, 3); return d; }},
+      {"ResizeMitchellUp", [] { TBitmap d(700, 515); StretchFiltered(FilterMitchell, Photo(), d, 2); return d; }},
+      {"Rotate17Bilinear", [] { TBitmap d; RotateBitmapTo(Photo(), d, true, 17, clWhite, 1); return d; }},
+      {"RotateMinus33Bicubic", [] { TBitmap d; RotateBitmapTo(Photo(), d, true, -33.3, clNavy, 2); return d; }},
+      {"Rotate200Nearest", [] { TBitmap d; RotateBitmapTo(Photo(), d, false, 200, clWhite, 0); return d; }},
   };
 }
 
