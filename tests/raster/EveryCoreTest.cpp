@@ -2,17 +2,22 @@
 // odd sizes, the same bytes on one thread as on many.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
 #include "ThreadsTestUtil.h"
+#include "platform/Numerics.h"
 #include "raster/kernels/Blur24.h"
+#include "raster/composite/BlendModes24.h"
+#include "raster/composite/LayerMerge24.h"
 #include "raster/effects/RankFilters24.h"
 #include "raster/kernels/Convolution.h"
 #include "raster/kernels/GBlur.h"
 #include "raster/kernels/MatrixConst.h"
 #include "raster/resample/Resample24.h"
 #include "raster/resample/Rotation24.h"
+#include "raster/resample/Transformations.h"
 #include "raster/pixels/RectUtils.h"
 
 using namespace rastertest;
@@ -36,9 +41,59 @@ const TBitmap& Photo() {  // random bytes, odd sizes
   return p;
 }
 
+const TBitmap& Mask() {
+  static const TBitmap m = [] {
+    TBitmap b = Noisy(331, 257, 8);
+    for (int y = 0; y < b.Height(); ++y)
+      for (int x = 0; x < b.Width(); ++x) {
+        uint8_t* p = b.ScanLine(y) + 3 * x;
+        p[1] = p[2] = p[0] = uint8_t(x % 7 == 0 ? 255 : x % 5 == 0 ? 0 : p[0]);
+      }
+    return b;
+  }();
+  return m;
+}
+
+TBitmap Transformed(int Mode) {
+  TBitmap d = Noisy(331, 257, 9);
+  TAffineTransformation t;
+  t.SetSourceRect(TRect(0, 0, 331, 257));
+  t.Rotate(165.5, 128.5, 17);
+  TransformBitmap(Photo(), d, t, TSamplingMode(Mode));
+  return d;
+}
+
 std::vector<TCoreCase> Cases() {
   const TRect inner(3, 5, 318, 250);
-  return {
+  std::vector<TCoreCase> blends;
+  for (int mode = 0; mode < 12; ++mode) {
+    blends.push_back({"BlendMasked" + std::to_string(mode), [=] {
+                        RandSeed = 77;  // the dissolve draws from it
+                        TBitmap d = Noisy(331, 257, 10);
+                        BlendRegion24(Photo(), UnboundedRect, d, 2, -3, UnboundedRect, 70, &Mask(), TBlendMode(mode));
+                        return d;
+                      }});
+    blends.push_back({"BlendOpacity" + std::to_string(mode), [=] {
+                        RandSeed = 77;
+                        TBitmap d = Noisy(331, 257, 11);
+                        BlendRegion24(Photo(), UnboundedRect, d, 0, 0, UnboundedRect, 40, nullptr, TBlendMode(mode));
+                        return d;
+                      }});
+    blends.push_back({"MergeMasked" + std::to_string(mode), [=] {
+                        RandSeed = 77;
+                        TBitmap d = Noisy(331, 257, 12), dm = Mask();
+                        MergeLayerRegionBlend(Photo(), &Mask(), UnboundedRect, TBlendMode(mode), d, &dm, 1, 1,
+                                              UnboundedRect, 80);
+                        // The colours and the target mask both count.
+                        TBitmap both(331, 2 * 257);
+                        for (int y = 0; y < 257; ++y) {
+                          std::memcpy(both.ScanLine(y), d.ScanLine(y), 3 * 331);
+                          std::memcpy(both.ScanLine(257 + y), dm.ScanLine(y), 3 * 331);
+                        }
+                        return both;
+                      }});
+  }
+  std::vector<TCoreCase> all = {
       {"Gaussian5", [] { return In(Photo(), [](TBitmap& b) { GaussianBlur24(b, 5, UnboundedRect); }); }},
       {"Gaussian12Rect", [=] { return In(Photo(), [=](TBitmap& b) { GaussianBlur24(b, 12, inner); }); }},
       {"GaussianMask3", [] { return In(Photo(), [](TBitmap& b) { GaussianBlurMask(b, 3, UnboundedRect); }); }},
@@ -63,7 +118,12 @@ std::vector<TCoreCase> Cases() {
       {"Rotate17Bilinear", [] { TBitmap d; RotateBitmapTo(Photo(), d, true, 17, clWhite, 1); return d; }},
       {"RotateMinus33Bicubic", [] { TBitmap d; RotateBitmapTo(Photo(), d, true, -33.3, clNavy, 2); return d; }},
       {"Rotate200Nearest", [] { TBitmap d; RotateBitmapTo(Photo(), d, false, 200, clWhite, 0); return d; }},
+      {"TransformBilinear", [] { return Transformed(1); }},
+      {"TransformBicubic", [] { return Transformed(2); }},
+      {"TransformNearest", [] { return Transformed(0); }},
   };
+  all.insert(all.end(), blends.begin(), blends.end());
+  return all;
 }
 
 class EveryCore : public testing::TestWithParam<TCoreCase> {};
