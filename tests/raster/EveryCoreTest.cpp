@@ -13,6 +13,7 @@
 #include "raster/composite/LayerMerge24.h"
 #include "raster/effects/RankFilters24.h"
 #include "raster/kernels/Convolution.h"
+#include "raster/kernels/Filtres24.h"
 #include "raster/kernels/GBlur.h"
 #include "raster/kernels/MatrixConst.h"
 #include "raster/resample/Resample24.h"
@@ -118,6 +119,10 @@ std::vector<TCoreCase> Cases() {
       {"Rotate17Bilinear", [] { TBitmap d; RotateBitmapTo(Photo(), d, true, 17, clWhite, 1); return d; }},
       {"RotateMinus33Bicubic", [] { TBitmap d; RotateBitmapTo(Photo(), d, true, -33.3, clNavy, 2); return d; }},
       {"Rotate200Nearest", [] { TBitmap d; RotateBitmapTo(Photo(), d, false, 200, clWhite, 0); return d; }},
+      {"Greyscale", [=] { return In(Photo(), [=](TBitmap& b) { Grayscale24(b, inner); }); }},
+      {"Saturation", [] { return In(Photo(), [](TBitmap& b) { SaturationRGB24(b, 30, -20, 70, UnboundedRect); }); }},
+      {"ShiftHue", [] { return In(Photo(), [](TBitmap& b) { ShiftHue24(b, 100, UnboundedRect); }); }},
+      {"Gamma", [] { return In(Photo(), [](TBitmap& b) { GammaRGB24(b, 0.7, 1.3, 2, UnboundedRect); }); }},
       {"TransformBilinear", [] { return Transformed(1); }},
       {"TransformBicubic", [] { return Transformed(2); }},
       {"TransformNearest", [] { return Transformed(0); }},
