@@ -217,7 +217,12 @@ void TGIFWriter::SetSize(int64_t) { throw GIFException("Invalid stream operation
 
 int64_t TGIFWriter::Write(const void* buffer, int64_t count) {
   const uint8_t* p = static_cast<const uint8_t*>(buffer);
-  for (int64_t i = 0; i < count; ++i) WriteByte(p[i]);
+  for (int64_t left = count; left > 0;) {
+    const int n = int(std::min<int64_t>(left, 255 - FCount));
+    std::memcpy(FBuffer + 1 + FCount, p, size_t(n));
+    FCount += n, p += n, left -= n;
+    if (FCount == 255) FlushBlock();
+  }
   return count;
 }
 
@@ -298,6 +303,13 @@ void TGIFEncoder::EncodeFrame(TStream& stream, const uint8_t* pixels, int width,
   WriteU8(stream, 0);
 }
 
+const uint8_t* TGIFEncoder::TakeRow() {
+  const int row = FRows->Row();
+  if (row < 0) return nullptr;
+  FRows->Next();
+  return FPixels + size_t(row) * size_t(FWidth);
+}
+
 bool TGIFEncoder::NextRow() {
   const int row = FRows->Row();
   if (row < 0) return false;
@@ -348,28 +360,75 @@ void TLZWEncoder::Clear() {
   FreeCode = ClearCode + 2;
 }
 
+// The codes of TLZWEncoder::PutCode and Clear, packed here with no call per
+// code and written a buffer at a time.
 void TLZWEncoder::Encode() {
   FHashTable = std::make_unique<THashTable>();
-  Clear();
-  int c;
-  if (!NextPixel(c)) return;
-  int prefix = c;
-  while (NextPixel(c)) {
-    const uint32_t key = (uint32_t(prefix) << 8) | uint32_t(c);
-    const int code = FHashTable->Lookup(key);
-    if (code >= 0) {
-      prefix = code;
-      continue;
+  THashTable& table = *FHashTable;
+  uint64_t bits = FOutBucket & ((1u << FOutBitCount) - 1);
+  int count = FOutBitCount;
+  uint8_t buffer[4096];
+  size_t used = 0;
+  auto put = [&](int code) {
+    bits |= uint64_t(code) << count;
+    count += CodeBits;
+    while (count >= 8) {
+      buffer[used++] = uint8_t(bits);
+      bits >>= 8;
+      count -= 8;
     }
-    PutCode(prefix);
-    prefix = c;
-    // A table whose probe chain is full is started afresh like a full one.
-    if (FreeCode >= 4095 || !FHashTable->Insert(key, FreeCode))
-      Clear();
-    else
-      ++FreeCode;
+    if (used > sizeof buffer - 8) {
+      FWriter->Write(buffer, int64_t(used));
+      used = 0;
+    }
+  };
+  auto clear = [&] {
+    put(ClearCode);
+    CodeBits = InitialCodeBits;
+    WidthLimit = (1 << CodeBits) - 1;
+    table.Clear();
+    FreeCode = ClearCode + 2;
+  };
+  auto code = [&](int c) {
+    put(c);
+    if (FreeCode > WidthLimit) {
+      ++CodeBits;
+      WidthLimit = CodeBits == 12 ? 4096 : (1 << CodeBits) - 1;
+    }
+  };
+  clear();
+  int prefix = -1;
+  for (const uint8_t* row = TakeRow(); row; row = TakeRow()) {
+    for (const uint8_t* p = row; p < row + FWidth; ++p) {
+      const int c = *p;
+      if (c >= ColorCount) {
+        FWriter->Write(buffer, int64_t(used));
+        throw GIFException("Color not in color table");
+      }
+      if (prefix < 0) {
+        prefix = c;
+        continue;
+      }
+      const uint32_t key = (uint32_t(prefix) << 8) | uint32_t(c);
+      const int found = table.Lookup(key);
+      if (found >= 0) {
+        prefix = found;
+        continue;
+      }
+      code(prefix);
+      prefix = c;
+      // A table whose probe chain is full is started afresh like a full one.
+      if (FreeCode >= 4095 || !table.Insert(key, FreeCode))
+        clear();
+      else
+        ++FreeCode;
+    }
   }
-  PutCode(prefix);
+  if (prefix >= 0) code(prefix);
+  FWriter->Write(buffer, int64_t(used));
+  FOutBucket = uint32_t(bits);
+  FOutBitCount = count;
+  JustCleared = false;
 }
 
 void TRLEEncoder::Clear() {

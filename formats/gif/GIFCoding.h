@@ -95,20 +95,25 @@ class TGIFEncoder {
     return true;
   }
 
+  // The next row in walk order and its pixels; nullptr at the end.
+  const uint8_t* TakeRow();
+
   int MinCodeSize = 0, InitialCodeBits = 0, CodeBits = 0, WidthLimit = 0;
   int ClearCode = 0, EndCode = 0, FirstFreeCode = 0;
   bool JustCleared = false;
   int ColorCount = 0;
+  int FWidth = 0;
+  TGIFWriter* FWriter = nullptr;
+  // Bits not yet written, the first in the lowest bit.
+  uint32_t FOutBucket = 0;
+  int FOutBitCount = 0;
 
  private:
   bool NextRow();
 
-  TGIFWriter* FWriter = nullptr;
-  uint32_t FOutBucket = 0;
-  int FOutBitCount = 0;
   const uint8_t* FPixels = nullptr;
   const uint8_t* FPixel = nullptr;
-  int FWidth = 0, FCountdown = 0;
+  int FCountdown = 0;
   std::unique_ptr<TGIFRowWalker> FRows;
   bool FInterlaced = false;
 };
