@@ -26,16 +26,22 @@ void RowWindowSums(const uint8_t* P, int W, int Rx, int32_t* H) {
     for (int m = 1; m <= std::min(Rx, last); ++m) v += P[3 * m + c];
     s[c] = v + std::max(0, Rx - last) * P[3 * last + c];
   }
-  for (int x = 0; x < W; ++x) {
+  auto step = [&](int x, const uint8_t* in, const uint8_t* out) {
     H[3 * x] = s[0];
     H[3 * x + 1] = s[1];
     H[3 * x + 2] = s[2];
-    const uint8_t* in = P + 3 * std::min(x + Rx + 1, last);
-    const uint8_t* out = P + 3 * std::max(x - Rx, 0);
     s[0] += in[0] - out[0];
     s[1] += in[1] - out[1];
     s[2] += in[2] - out[2];
-  }
+  };
+  // The middle, where neither end of the window is limited, without the limits.
+  const int mid0 = std::min(Rx, W), mid1 = std::max(mid0, W - Rx - 1);
+  int x = 0;
+  for (; x < mid0; ++x) step(x, P + 3 * std::min(x + Rx + 1, last), P + 3 * std::max(x - Rx, 0));
+  if (x < mid1)
+    for (const uint8_t *in = P + 3 * (x + Rx + 1), *out = P + 3 * (x - Rx); x < mid1; ++x, in += 3, out += 3)
+      step(x, in, out);
+  for (; x < W; ++x) step(x, P + 3 * std::min(x + Rx + 1, last), P + 3 * std::max(x - Rx, 0));
 }
 
 constexpr int kBlock = 32;
