@@ -205,6 +205,56 @@ void MedianRow(const TRowRing& ring, int y, TRunningMedian& h, const uint8_t** l
   }
 }
 
+// The same for the 3 x 3 window, sixteen pixels at a time: the fourth smallest
+// of the nine levels through a sorting network, then the last window pixel in
+// scan order at that level.
+template <class Emit>
+void MedianRow3x3(const TRowRing& ring, int y, Emit&& emit) {
+  using TLevels = uint8_t __attribute__((vector_size(16)));
+  const uint8_t* levels[3];
+  const uint8_t* pixels[3];
+  for (int k = 0; k < 3; ++k) {
+    levels[k] = ring.Levels(ring.WindowRow(y, k));
+    pixels[k] = ring.Pixels(ring.WindowRow(y, k));
+  }
+  auto sort2 = [](TLevels& a, TLevels& b) {
+    const TLevels lo = a < b ? a : b, hi = a < b ? b : a;
+    a = lo, b = hi;
+  };
+  int x = 0;
+  for (; x + 16 <= ring.W; x += 16) {
+    TLevels v[9];
+    for (int k = 0; k < 3; ++k)
+      for (int i = 0; i < 3; ++i) std::memcpy(&v[3 * k + i], levels[k] + x + i, 16);
+    TLevels w[9];
+    std::memcpy(w, v, sizeof w);
+    // An optimal sorting network for nine (25 comparators).
+    sort2(w[0], w[3]), sort2(w[1], w[7]), sort2(w[2], w[5]), sort2(w[4], w[8]);
+    sort2(w[0], w[7]), sort2(w[2], w[4]), sort2(w[3], w[8]), sort2(w[5], w[6]);
+    sort2(w[0], w[2]), sort2(w[1], w[3]), sort2(w[4], w[5]), sort2(w[7], w[8]);
+    sort2(w[1], w[4]), sort2(w[3], w[6]), sort2(w[5], w[7]);
+    sort2(w[0], w[1]), sort2(w[2], w[4]), sort2(w[3], w[5]), sort2(w[6], w[8]);
+    sort2(w[2], w[3]), sort2(w[4], w[5]), sort2(w[6], w[7]);
+    sort2(w[1], w[2]), sort2(w[3], w[4]), sort2(w[5], w[6]);
+    const TLevels m = w[3];
+    TLevels at = {};
+    for (int j = 0; j < 9; ++j) at = v[j] == m ? TLevels{} + uint8_t(j) : at;
+    for (int j = 0; j < 16; ++j) emit(x + j, pixels[at[j] / 3] + 3 * size_t(x + j + at[j] % 3));
+  }
+  for (; x < ring.W; ++x) {
+    uint8_t v[9];
+    for (int k = 0; k < 3; ++k)
+      for (int i = 0; i < 3; ++i) v[3 * k + i] = levels[k][x + i];
+    uint8_t w[9];
+    std::memcpy(w, v, sizeof w);
+    std::nth_element(w, w + 3, w + 9);
+    int at = 0;
+    for (int j = 0; j < 9; ++j)
+      if (v[j] == w[3]) at = j;
+    emit(x, pixels[at / 3] + 3 * size_t(x + at % 3));
+  }
+}
+
 template <class PerPixel>
 void MedianPass(TBitmap& Bitmap, int Radius, TRect Rect, PerPixel&& perPixel) {
   TProgressRun run(Rect.Height());
@@ -219,8 +269,9 @@ void MedianPass(TBitmap& Bitmap, int Radius, TRect Rect, PerPixel&& perPixel) {
     for (int y = Y0; y < Y1; ++y) {
       ring.LoadThrough(y + r, [](int) {});
       uint8_t* out = pixmix::Row(Bitmap, y) + 3 * size_t(Rect.Left);
-      MedianRow(ring, y, h, levels.data(), pixels.data(),
-                [&](int x, const uint8_t* m) { perPixel(out + 3 * size_t(x), m); });
+      auto emit = [&](int x, const uint8_t* m) { perPixel(out + 3 * size_t(x), m); };
+      if (r == 1) MedianRow3x3(ring, y, emit);
+      else MedianRow(ring, y, h, levels.data(), pixels.data(), emit);
     }
   }, &run);
 }
