@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -233,43 +234,72 @@ void TGIFWriter::FlushBlock() {
   FCount = 0;
 }
 
-// --- Hash table ---
+// --- Code table of the LZW encoder ---
 
 namespace {
-constexpr uint32_t EmptySlot = 0xFFFFFFFFu;
-constexpr uint32_t OccupiedBelow = 0xFFFFF000u;
-inline int FirstSlot(uint32_t key) { return int((key ^ (key >> 4)) % THashTable::Size); }
-inline int NextSlot(int i) {
-  if (i == 0) return THashTable::Size - 1;
-  i -= THashTable::Size - i;
-  return i < 0 ? i + THashTable::Size : i;
-}
-}  // namespace
-
-void THashTable::Clear() { std::memset(FSlots, 0xFF, sizeof(FSlots)); }
-
-// The probe sequence runs through at most Size slots before it repeats.
-int THashTable::Lookup(uint32_t key) const {
-  const uint32_t tagged = key << 12;
-  int i = FirstSlot(key);
-  for (int probes = 0; probes < Size && FSlots[i] < OccupiedBelow; ++probes) {
-    if ((FSlots[i] & 0xFFFFF000u) == tagged) return int(FSlots[i] & 0xFFF);
-    i = NextSlot(i);
+// (prefix, pixel) keys to codes: open addressing over 2^14 slots with linear
+// probes. It never holds more than 4096 entries, so every key finds its slot.
+// Clearing resets the used slots only.
+//
+// The writer's table has always been 8009 slots probed by doubling (slot 0
+// going to 8008), whose insertion fails, and so clears the table early, when
+// the probe cycle of the key is full. 2 has order 4004 modulo 8009, so the
+// slots but 0 form two cycles of 4004: the half H holding 1 (and 8008) and the
+// rest. Counting the entries of each half tells when that insertion would fail.
+class TCodeTable {
+ public:
+  TCodeTable() : FSlots(kSlots, kEmpty) { FUsed.reserve(4096); }
+  // False where the writer's table would have no room for Key.
+  bool Fits(uint32_t Key) {
+    const int f = int((Key ^ (Key >> 4)) % kOld);
+    int& count = f != 0 && !InHalf()[size_t(f)] ? FOther : FHalf;
+    if (f == 0 && !FZero) return FZero = true;
+    if (count == kCycle) return false;
+    ++count;
+    return true;
   }
-  return -1;
-}
-
-bool THashTable::Insert(uint32_t key, int code) {
-  int i = FirstSlot(key);
-  for (int probes = 0; probes < Size; ++probes) {
-    if (FSlots[i] >= OccupiedBelow) {
-      FSlots[i] = (key << 12) | uint32_t(code);
-      return true;
+  // The code of Key, or -1 with Slot where it goes.
+  int Find(uint32_t Key, uint32_t& Slot) const {
+    const uint32_t tagged = Key << 12;
+    for (uint32_t i = (Key * 2654435761u) >> (32 - kBits);; i = (i + 1) & (kSlots - 1)) {
+      const uint32_t v = FSlots[i];
+      if (v == kEmpty) {
+        Slot = i;
+        return -1;
+      }
+      if ((v & 0xFFFFF000u) == tagged) return int(v & 0xFFF);
     }
-    i = NextSlot(i);
   }
-  return false;
-}
+  void Put(uint32_t Slot, uint32_t Key, int Code) {
+    FSlots[Slot] = (Key << 12) | uint32_t(Code);
+    FUsed.push_back(Slot);
+  }
+  void Clear() {
+    for (uint32_t i : FUsed) FSlots[i] = kEmpty;
+    FUsed.clear();
+    FHalf = FOther = 0;
+    FZero = false;
+  }
+
+ private:
+  static constexpr int kOld = 8009, kCycle = 4004;
+  static const std::vector<bool>& InHalf() {
+    static const std::vector<bool> half = [] {
+      std::vector<bool> h(kOld, false);
+      for (int i = 1, k = 0; k < kCycle; ++k, i = 2 * i % kOld) h[size_t(i)] = true;
+      return h;
+    }();
+    return half;
+  }
+  int FHalf = 0, FOther = 0;
+  bool FZero = false;
+  static constexpr int kBits = 14;
+  static constexpr uint32_t kSlots = 1u << kBits;
+  static constexpr uint32_t kEmpty = 0xFFFFFFFFu;  // keys stay below 2^20
+  std::vector<uint32_t> FSlots;
+  std::vector<uint32_t> FUsed;
+};
+}  // namespace
 
 // --- Encoders ---
 
@@ -354,17 +384,10 @@ void TLZWEncoder::PutCode(int code) {
   }
 }
 
-void TLZWEncoder::Clear() {
-  TGIFEncoder::Clear();
-  FHashTable->Clear();
-  FreeCode = ClearCode + 2;
-}
-
-// The codes of TLZWEncoder::PutCode and Clear, packed here with no call per
-// code and written a buffer at a time.
+// The codes of PutCode, packed here with no call per code and written a buffer
+// at a time.
 void TLZWEncoder::Encode() {
-  FHashTable = std::make_unique<THashTable>();
-  THashTable& table = *FHashTable;
+  TCodeTable table;
   uint64_t bits = FOutBucket & ((1u << FOutBitCount) - 1);
   int count = FOutBitCount;
   uint8_t buffer[4096];
@@ -410,18 +433,20 @@ void TLZWEncoder::Encode() {
         continue;
       }
       const uint32_t key = (uint32_t(prefix) << 8) | uint32_t(c);
-      const int found = table.Lookup(key);
+      uint32_t slot;
+      const int found = table.Find(key, slot);
       if (found >= 0) {
         prefix = found;
         continue;
       }
       code(prefix);
       prefix = c;
-      // A table whose probe chain is full is started afresh like a full one.
-      if (FreeCode >= 4095 || !table.Insert(key, FreeCode))
+      if (FreeCode >= 4095 || !table.Fits(key)) {
         clear();
-      else
+      } else {
+        table.Put(slot, key, FreeCode);
         ++FreeCode;
+      }
     }
   }
   if (prefix >= 0) code(prefix);

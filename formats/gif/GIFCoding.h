@@ -59,19 +59,6 @@ class TGIFWriter : public TStream {
   int FCount = 0;
 };
 
-// Open-addressed table of (prefix, pixel) keys to codes.
-class THashTable {
- public:
-  static constexpr int Size = 8009;
-  THashTable() { Clear(); }
-  void Clear();
-  int Lookup(uint32_t key) const;  // the code, or -1
-  bool Insert(uint32_t key, int code);  // false when no free slot is reachable
-
- private:
-  uint32_t FSlots[Size];
-};
-
 class TGIFEncoder {
  public:
   virtual ~TGIFEncoder() = default;
@@ -121,12 +108,10 @@ class TGIFEncoder {
 class TLZWEncoder : public TGIFEncoder {
  protected:
   void PutCode(int code) override;
-  void Clear() override;
   void Encode() override;
 
  private:
   int FreeCode = 0;
-  std::unique_ptr<THashTable> FHashTable;
 };
 
 class TRLEEncoder : public TGIFEncoder {
