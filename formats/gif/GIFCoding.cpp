@@ -236,70 +236,45 @@ void TGIFWriter::FlushBlock() {
 
 // --- Code table of the LZW encoder ---
 
+// The program's table: 8009 slots, probes by doubling (slot 0 going to 8008).
+// 2 has order 4004 modulo 8009, so the slots but 0 form two cycles of 4004: the
+// half holding 1 (and 8008) and the rest. A key's insertion fails when the
+// cycle of its first slot is full, which counting the entries of each half tells.
 namespace {
-// (prefix, pixel) keys to codes: open addressing over 2^14 slots with linear
-// probes. It never holds more than 4096 entries, so every key finds its slot.
-// Clearing resets the used slots only.
-//
-// The writer's table has always been 8009 slots probed by doubling (slot 0
-// going to 8008), whose insertion fails, and so clears the table early, when
-// the probe cycle of the key is full. 2 has order 4004 modulo 8009, so the
-// slots but 0 form two cycles of 4004: the half H holding 1 (and 8008) and the
-// rest. Counting the entries of each half tells when that insertion would fail.
-class TCodeTable {
- public:
-  TCodeTable() : FSlots(kSlots, kEmpty) { FUsed.reserve(4096); }
-  // False where the writer's table would have no room for Key.
-  bool Fits(uint32_t Key) {
-    const int f = int((Key ^ (Key >> 4)) % kOld);
+constexpr int kOldSlots = 8009, kCycle = 4004;
+
+const std::vector<bool>& InHalf() {
+  static const std::vector<bool> half = [] {
+    std::vector<bool> h(kOldSlots, false);
+    for (int i = 1, k = 0; k < kCycle; ++k, i = 2 * i % kOldSlots) h[size_t(i)] = true;
+    return h;
+  }();
+  return half;
+}
+}  // namespace
+
+THashTable::THashTable() : FSlots(kSlots, kEmpty) { FUsed.reserve(4096); }
+
+void THashTable::Clear() {
+  for (uint32_t i : FUsed) FSlots[i] = kEmpty;
+  FUsed.clear();
+  FHalf = FOther = 0;
+  FZero = false;
+}
+
+bool THashTable::Add(uint32_t slot, uint32_t key, int code) {
+  const int f = int((key ^ (key >> 4)) % kOldSlots);
+  if (f == 0 && !FZero) {
+    FZero = true;
+  } else {
     int& count = f != 0 && !InHalf()[size_t(f)] ? FOther : FHalf;
-    if (f == 0 && !FZero) return FZero = true;
     if (count == kCycle) return false;
     ++count;
-    return true;
   }
-  // The code of Key, or -1 with Slot where it goes.
-  int Find(uint32_t Key, uint32_t& Slot) const {
-    const uint32_t tagged = Key << 12;
-    for (uint32_t i = (Key * 2654435761u) >> (32 - kBits);; i = (i + 1) & (kSlots - 1)) {
-      const uint32_t v = FSlots[i];
-      if (v == kEmpty) {
-        Slot = i;
-        return -1;
-      }
-      if ((v & 0xFFFFF000u) == tagged) return int(v & 0xFFF);
-    }
-  }
-  void Put(uint32_t Slot, uint32_t Key, int Code) {
-    FSlots[Slot] = (Key << 12) | uint32_t(Code);
-    FUsed.push_back(Slot);
-  }
-  void Clear() {
-    for (uint32_t i : FUsed) FSlots[i] = kEmpty;
-    FUsed.clear();
-    FHalf = FOther = 0;
-    FZero = false;
-  }
-
- private:
-  static constexpr int kOld = 8009, kCycle = 4004;
-  static const std::vector<bool>& InHalf() {
-    static const std::vector<bool> half = [] {
-      std::vector<bool> h(kOld, false);
-      for (int i = 1, k = 0; k < kCycle; ++k, i = 2 * i % kOld) h[size_t(i)] = true;
-      return h;
-    }();
-    return half;
-  }
-  int FHalf = 0, FOther = 0;
-  bool FZero = false;
-  static constexpr int kBits = 14;
-  static constexpr uint32_t kSlots = 1u << kBits;
-  static constexpr uint32_t kEmpty = 0xFFFFFFFFu;  // keys stay below 2^20
-  std::vector<uint32_t> FSlots;
-  std::vector<uint32_t> FUsed;
-};
-}  // namespace
+  FSlots[slot] = (key << 12) | uint32_t(code);
+  FUsed.push_back(slot);
+  return true;
+}
 
 // --- Encoders ---
 
@@ -387,7 +362,7 @@ void TLZWEncoder::PutCode(int code) {
 // The codes of PutCode, packed here with no call per code and written a buffer
 // at a time.
 void TLZWEncoder::Encode() {
-  TCodeTable table;
+  THashTable table;
   uint64_t bits = FOutBucket & ((1u << FOutBitCount) - 1);
   int count = FOutBitCount;
   uint8_t buffer[4096];
@@ -441,12 +416,11 @@ void TLZWEncoder::Encode() {
       }
       code(prefix);
       prefix = c;
-      if (FreeCode >= 4095 || !table.Fits(key)) {
+      // A table with no room for the key is started afresh like a full one.
+      if (FreeCode >= 4095 || !table.Add(slot, key, FreeCode))
         clear();
-      } else {
-        table.Put(slot, key, FreeCode);
+      else
         ++FreeCode;
-      }
     }
   }
   if (prefix >= 0) code(prefix);

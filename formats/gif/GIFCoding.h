@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "formats/gif/GIFReader.h"
 #include "platform/Streams.h"
@@ -57,6 +58,47 @@ class TGIFWriter : public TStream {
   TStream& FDest;
   uint8_t FBuffer[256];  // [0] is the sub-block size
   int FCount = 0;
+};
+
+// The LZW writer's table of (prefix, pixel) keys to codes. An insertion fails,
+// and the writer then starts afresh, exactly where the program's table of 8009
+// slots probed by doubling would have had no room for the key.
+class THashTable {
+ public:
+  THashTable();
+  void Clear();
+  int Lookup(uint32_t key) const {  // the code, or -1
+    uint32_t slot;
+    return Find(key, slot);
+  }
+  bool Insert(uint32_t key, int code) {  // false when no free slot is reachable
+    uint32_t slot;
+    Find(key, slot);
+    return Add(slot, key, code);
+  }
+  // The code of key, or -1 with the slot it would take.
+  int Find(uint32_t key, uint32_t& slot) const {
+    const uint32_t tagged = key << 12;
+    for (uint32_t i = (key * 2654435761u) >> (32 - kBits);; i = (i + 1) & (kSlots - 1)) {
+      const uint32_t v = FSlots[i];
+      if (v == kEmpty) {
+        slot = i;
+        return -1;
+      }
+      if ((v & 0xFFFFF000u) == tagged) return int(v & 0xFFF);
+    }
+  }
+  // Insert at the slot Find gave.
+  bool Add(uint32_t slot, uint32_t key, int code);
+
+ private:
+  static constexpr int kBits = 14;  // linear probes over 2^14 slots: room for 4096 keys
+  static constexpr uint32_t kSlots = 1u << kBits;
+  static constexpr uint32_t kEmpty = 0xFFFFFFFFu;  // keys stay below 2^20
+  std::vector<uint32_t> FSlots;
+  std::vector<uint32_t> FUsed;
+  int FHalf = 0, FOther = 0;
+  bool FZero = false;
 };
 
 class TGIFEncoder {
