@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <exception>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "raster/pixels/FilterEvent.h"
 
@@ -69,6 +71,37 @@ bool parallelrows::Run(int First, int Last, int Grain, TBandCall Call, void* Fn,
     return true;
   }
 
+#if defined(__SANITIZE_THREAD__)
+  // The thread sanitizer cannot follow the hand-overs inside the task library,
+  // which is not built for it: plain threads take the bands instead, so that it
+  // checks the kernels themselves.
+  std::atomic<int> next{First}, done{0};
+  std::atomic<bool> stop{false};
+  std::mutex errorLock;
+  std::exception_ptr error;
+  auto worker = [&](bool caller) {
+    try {
+      while (!stop.load()) {
+        const int y = next.fetch_add(Grain);
+        if (y >= Last) return;
+        const int e = y + std::min(Grain, Last - y);
+        Call(Fn, y, e);
+        const int total = done.fetch_add(e - y) + (e - y);
+        if (caller && Progress && !Progress->Step(Offset + Scale * total)) stop.store(true);
+      }
+    } catch (...) {
+      std::lock_guard<std::mutex> g(errorLock);
+      if (!error) error = std::current_exception();
+      stop.store(true);
+    }
+  };
+  std::vector<std::thread> pool;
+  for (int t = 1; t < threads; ++t) pool.emplace_back(worker, false);
+  worker(true);
+  for (std::thread& t : pool) t.join();
+  if (error) std::rethrow_exception(error);
+  return !stop.load();
+#else
   const std::thread::id caller = std::this_thread::get_id();
   std::atomic<int> done{0};
   std::atomic<bool> stop{false};
@@ -85,6 +118,7 @@ bool parallelrows::Run(int First, int Last, int Grain, TBandCall Call, void* Fn,
         tbb::simple_partitioner());
   });
   return !stop.load();
+#endif
 }
 
 void TOriginalRows::Keep(int Y) {
