@@ -6,6 +6,7 @@
 
 #include "raster/pixels/Paste24.h"
 #include "raster/pixels/FilterEvent.h"
+#include "raster/pixels/ParallelRows.h"
 #include "raster/internal/PixelMix24.h"
 #include "raster/pixels/RectUtils.h"
 #include "raster/resample/Sampling24.h"
@@ -50,12 +51,15 @@ void ForNearest(const TBitmap& source, const TStretch& g, TBitmap& dst, F f) {
   std::vector<int> cols(size_t(area.Width()));
   for (int x = area.Left; x < area.Right; ++x)
     cols[size_t(x - area.Left)] = std::min(int((x - g.DR.Left) / sx + g.SR.Left), g.SR.Right - 1);
-  for (int y = area.Top; y < area.Bottom; ++y) {
-    const int row = std::min(int((y - g.DR.Top) / sy + g.SR.Top), g.SR.Bottom - 1);
-    const uint8_t* s = Row(src, row);
-    uint8_t* d = Row(dst, y) + size_t(area.Left) * 3;
-    for (size_t i = 0; i < cols.size(); ++i, d += 3) f(d, s + size_t(cols[i]) * 3, cols[i], row);
-  }
+  // f reads and writes its pixel alone: rows run on every core.
+  ParallelRows(area.Top, area.Bottom, 0, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      const int row = std::min(int((y - g.DR.Top) / sy + g.SR.Top), g.SR.Bottom - 1);
+      const uint8_t* s = Row(src, row);
+      uint8_t* d = Row(dst, y) + size_t(area.Left) * 3;
+      for (size_t i = 0; i < cols.size(); ++i, d += 3) f(d, s + size_t(cols[i]) * 3, cols[i], row);
+    }
+  });
 }
 
 // Mask byte at a source position; 255 (skip) where the mask does not reach.
@@ -171,8 +175,8 @@ void StretchRegionBilinear24(const TBitmap& Source, TRect SourceRect, TBitmap& D
     c1[i] = size_t(col1) * 3;
     fxs[i] = fx - col0;
   }
-  for (int y = area.Top; y < area.Bottom; ++y) {
-    if (!run.Step(y - g.Clip.Top)) break;
+  ParallelRows(area.Top, area.Bottom, 0, [&](int Y0, int Y1) {
+  for (int y = Y0; y < Y1; ++y) {
     const double fy = (y - g.DR.Top) / sy + g.SR.Top;
     const int row0 = std::min(int(fy), lastRow), row1 = std::min(row0 + 1, lastRow);
     const double fracY = fy - row0;
@@ -188,6 +192,7 @@ void StretchRegionBilinear24(const TBitmap& Source, TRect SourceRect, TBitmap& D
         d[c] = ClampToByte(tl[c] * wtl + tr[c] * wtr + bl[c] * wbl + br[c] * wbr);
     }
   }
+  }, &run, area.Top - g.Clip.Top);
 }
 
 void StretchRegionBicubic24(const TBitmap& Source, TRect SourceRect, TBitmap& Dest, TRect DestRect, TRect ClipRect) {
@@ -223,9 +228,9 @@ void StretchRegionBicubic24(const TBitmap& Source, TRect SourceRect, TBitmap& De
   for (int& c : cols) c = (c - firstCol) * 3;
   // One row of the four source rows already weighted vertically.
   const size_t span = size_t(lastCol - firstCol + 1) * 3;
+  ParallelRows(area.Top, area.Bottom, 0, [&](int Y0, int Y1) {
   std::vector<double> column(span);
-  for (int y = area.Top; y < area.Bottom; ++y) {
-    if (!run.Step(y - g.Clip.Top)) break;
+  for (int y = Y0; y < Y1; ++y) {
     const double fy = (y - g.DR.Top) / sy + g.SR.Top;
     const int iy = int(std::floor(fy));
     const uint8_t* rows[4];
@@ -245,6 +250,7 @@ void StretchRegionBicubic24(const TBitmap& Source, TRect SourceRect, TBitmap& De
                                     column[size_t(c[2]) + ch] * w[2] + column[size_t(c[3]) + ch] * w[3]);
     }
   }
+  }, &run, area.Top - g.Clip.Top);
 }
 
 namespace {
@@ -287,8 +293,9 @@ void StretchRegionHalftone24(const TBitmap& Source, TRect SourceRect, TBitmap& D
   const int firstCol = h.First.front();
   const int lastCol = h.First.back() + std::max(h.Count.back(), 1) - 1;
   const size_t span = size_t(lastCol - firstCol + 1) * 3;
+  ParallelRows(area.Top, area.Bottom, 0, [&](int Y0, int Y1) {
   std::vector<float> column(span);
-  for (int y = area.Top; y < area.Bottom; ++y) {
+  for (int y = Y0; y < Y1; ++y) {
     const size_t iy = size_t(y - area.Top);
     std::fill(column.begin(), column.end(), 0.0f);
     for (int j = 0; j < v.Count[iy]; ++j) {
@@ -306,4 +313,5 @@ void StretchRegionHalftone24(const TBitmap& Source, TRect SourceRect, TBitmap& D
       for (int ch = 0; ch < 3; ++ch) d[ch] = uint8_t(std::clamp(int(sum[ch] + 0.5f), 0, 255));
     }
   }
+  });
 }
