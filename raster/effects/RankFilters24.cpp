@@ -92,49 +92,49 @@ void ExtremeFilter(TBitmap& Bitmap, int Radius, TRect Rect) {
   const int W = Rect.Width(), slots = std::min(2 * r + 1, Rect.Height());
   TInPlaceBands bands(Bitmap, Rect.Top, Rect.Bottom, r, size_t(3) * Rect.Right);
   bands.Run([&](TOriginalRows& original, int Y0, int Y1) {
-  TRowRing ring(original, Rect, r, false, Y0);
-  // Key: the intensity, turned around for the maximum so that less is better.
-  std::vector<uint16_t> keys(size_t(slots) * W);
-  std::vector<uint8_t> best(size_t(slots) * W * 3);
-  auto horizontal = [&](int y) {
-    const size_t slot = size_t((y - Rect.Top) % slots);
-    const uint8_t* p = ring.Pixels(y);
-    uint16_t* k = keys.data() + slot * W;
-    uint8_t* b = best.data() + slot * W * 3;
-    for (int x = 0; x < W; ++x) {
-      const uint8_t* q = p + 3 * size_t(x);
-      const uint8_t* bp = q;
-      int bk = Maximum ? 765 - (q[0] + q[1] + q[2]) : q[0] + q[1] + q[2];
-      for (int i = 1; i <= 2 * r; ++i) {
-        q += 3;
-        const int v = Maximum ? 765 - (q[0] + q[1] + q[2]) : q[0] + q[1] + q[2];
-        if (v < bk) {
-          bk = v;
-          bp = q;
+    TRowRing ring(original, Rect, r, false, Y0);
+    // Key: the intensity, turned around for the maximum so that less is better.
+    std::vector<uint16_t> keys(size_t(slots) * W);
+    std::vector<uint8_t> best(size_t(slots) * W * 3);
+    auto horizontal = [&](int y) {
+      const size_t slot = size_t((y - Rect.Top) % slots);
+      const uint8_t* p = ring.Pixels(y);
+      uint16_t* k = keys.data() + slot * W;
+      uint8_t* b = best.data() + slot * W * 3;
+      for (int x = 0; x < W; ++x) {
+        const uint8_t* q = p + 3 * size_t(x);
+        const uint8_t* bp = q;
+        int bk = Maximum ? 765 - (q[0] + q[1] + q[2]) : q[0] + q[1] + q[2];
+        for (int i = 1; i <= 2 * r; ++i) {
+          q += 3;
+          const int v = Maximum ? 765 - (q[0] + q[1] + q[2]) : q[0] + q[1] + q[2];
+          if (v < bk) {
+            bk = v;
+            bp = q;
+          }
         }
+        k[x] = uint16_t(bk);
+        pixmix::Copy(b + 3 * size_t(x), bp);
       }
-      k[x] = uint16_t(bk);
-      pixmix::Copy(b + 3 * size_t(x), bp);
-    }
-  };
-  for (int y = Y0; y < Y1; ++y) {
-    ring.LoadThrough(y + r, horizontal);
-    const int y0 = std::max(Rect.Top, y - r), y1 = std::min(Rect.Bottom - 1, y + r);
-    uint8_t* out = pixmix::Row(Bitmap, y) + 3 * size_t(Rect.Left);
-    for (int x = 0; x < W; ++x) {
-      int bk = 0x7FFFFFFF;
-      const uint8_t* bp = nullptr;
-      for (int yy = y0; yy <= y1; ++yy) {
-        const size_t slot = size_t((yy - Rect.Top) % slots);
-        const int v = keys[slot * W + x];
-        if (v < bk) {
-          bk = v;
-          bp = best.data() + (slot * W + x) * 3;
+    };
+    for (int y = Y0; y < Y1; ++y) {
+      ring.LoadThrough(y + r, horizontal);
+      const int y0 = std::max(Rect.Top, y - r), y1 = std::min(Rect.Bottom - 1, y + r);
+      uint8_t* out = pixmix::Row(Bitmap, y) + 3 * size_t(Rect.Left);
+      for (int x = 0; x < W; ++x) {
+        int bk = 0x7FFFFFFF;
+        const uint8_t* bp = nullptr;
+        for (int yy = y0; yy <= y1; ++yy) {
+          const size_t slot = size_t((yy - Rect.Top) % slots);
+          const int v = keys[slot * W + x];
+          if (v < bk) {
+            bk = v;
+            bp = best.data() + (slot * W + x) * 3;
+          }
         }
+        pixmix::Copy(out + 3 * size_t(x), bp);
       }
-      pixmix::Copy(out + 3 * size_t(x), bp);
     }
-  }
   }, &run);
 }
 
@@ -308,35 +308,35 @@ void DenoiseMedianRGB24(TBitmap& Bitmap, int Radius, int Strength, int Threshold
   const int r = std::min(Radius, MaxMedianRadius), n = 2 * r + 1;
   TInPlaceBands bands(Bitmap, Rect.Top, Rect.Bottom, r, size_t(3) * Rect.Right);
   bands.Run([&](TOriginalRows& original, int Y0, int Y1) {
-  TRowRing ring(original, Rect, r, false, Y0);
-  TRunningMedian h[3];
-  std::vector<const uint8_t*> pixels{size_t(n), nullptr};
-  for (int y = Y0; y < Y1; ++y) {
-    ring.LoadThrough(y + r, [](int) {});
-    for (int k = 0; k < n; ++k) pixels[size_t(k)] = ring.Pixels(ring.WindowRow(y, k));
-    for (int c = 0; c < 3; ++c) {
-      h[c].Clear(uint32_t(n) * uint32_t(n) / 2);
-      for (int k = 0; k < n; ++k)
-        for (int i = 0; i < n; ++i) h[c].Add(pixels[size_t(k)][3 * i + c]);
-    }
-    uint8_t* out = pixmix::Row(Bitmap, y) + 3 * size_t(Rect.Left);
-    for (int x = 0; x < ring.W; ++x) {
-      if (x > 0)
-        for (int k = 0; k < n; ++k) {
-          const uint8_t* gone = pixels[size_t(k)] + 3 * size_t(x - 1);
-          const uint8_t* come = pixels[size_t(k)] + 3 * size_t(x + n - 1);
-          for (int c = 0; c < 3; ++c) {
-            h[c].Remove(gone[c]);
-            h[c].Add(come[c]);
-          }
-        }
-      uint8_t* d = out + 3 * size_t(x);
+    TRowRing ring(original, Rect, r, false, Y0);
+    TRunningMedian h[3];
+    std::vector<const uint8_t*> pixels{size_t(n), nullptr};
+    for (int y = Y0; y < Y1; ++y) {
+      ring.LoadThrough(y + r, [](int) {});
+      for (int k = 0; k < n; ++k) pixels[size_t(k)] = ring.Pixels(ring.WindowRow(y, k));
       for (int c = 0; c < 3; ++c) {
-        const int m = h[c].Median();
-        if (limit > 0 && std::abs(d[c] - m) < limit) continue;
-        d[c] = Clamp255(d[c] + s * (m - d[c]) / 100);
+        h[c].Clear(uint32_t(n) * uint32_t(n) / 2);
+        for (int k = 0; k < n; ++k)
+          for (int i = 0; i < n; ++i) h[c].Add(pixels[size_t(k)][3 * i + c]);
+      }
+      uint8_t* out = pixmix::Row(Bitmap, y) + 3 * size_t(Rect.Left);
+      for (int x = 0; x < ring.W; ++x) {
+        if (x > 0)
+          for (int k = 0; k < n; ++k) {
+            const uint8_t* gone = pixels[size_t(k)] + 3 * size_t(x - 1);
+            const uint8_t* come = pixels[size_t(k)] + 3 * size_t(x + n - 1);
+            for (int c = 0; c < 3; ++c) {
+              h[c].Remove(gone[c]);
+              h[c].Add(come[c]);
+            }
+          }
+        uint8_t* d = out + 3 * size_t(x);
+        for (int c = 0; c < 3; ++c) {
+          const int m = h[c].Median();
+          if (limit > 0 && std::abs(d[c] - m) < limit) continue;
+          d[c] = Clamp255(d[c] + s * (m - d[c]) / 100);
+        }
       }
     }
-  }
   }, &run);
 }

@@ -79,10 +79,9 @@ bool parallelrows::Run(int First, int Last, int Grain, TBandCall Call, void* Fn,
   std::atomic<bool> stop{false};
   std::mutex errorLock;
   std::exception_ptr error;
-  auto worker = [&](bool caller) {
+  auto worker = [&](bool caller, int y) {
     try {
-      while (!stop.load()) {
-        const int y = next.fetch_add(Grain);
+      for (; !stop.load(); y = next.fetch_add(Grain)) {
         if (y >= Last) return;
         const int e = y + std::min(Grain, Last - y);
         Call(Fn, y, e);
@@ -95,9 +94,12 @@ bool parallelrows::Run(int First, int Last, int Grain, TBandCall Call, void* Fn,
       stop.store(true);
     }
   };
+  // The calling thread takes the first band before the others start, as the
+  // task library's caller does, so that it reports progress.
+  const int mine = next.fetch_add(Grain);
   std::vector<std::thread> pool;
-  for (int t = 1; t < threads; ++t) pool.emplace_back(worker, false);
-  worker(true);
+  for (int t = 1; t < threads; ++t) pool.emplace_back([&] { worker(false, next.fetch_add(Grain)); });
+  worker(true, mine);
   for (std::thread& t : pool) t.join();
   if (error) std::rethrow_exception(error);
   return !stop.load();

@@ -18,6 +18,7 @@
 #include "raster/kernels/MatrixConst.h"
 #include "raster/resample/Resample24.h"
 #include "raster/resample/Rotation24.h"
+#include "raster/resample/ScaledPaste24.h"
 #include "raster/resample/Transformations.h"
 #include "raster/pixels/RectUtils.h"
 
@@ -123,6 +124,10 @@ std::vector<TCoreCase> Cases() {
       {"Saturation", [] { return In(Photo(), [](TBitmap& b) { SaturationRGB24(b, 30, -20, 70, UnboundedRect); }); }},
       {"ShiftHue", [] { return In(Photo(), [](TBitmap& b) { ShiftHue24(b, 100, UnboundedRect); }); }},
       {"Gamma", [] { return In(Photo(), [](TBitmap& b) { GammaRGB24(b, 0.7, 1.3, 2, UnboundedRect); }); }},
+      {"StretchBilinear", [] { TBitmap d = Noisy(500, 420, 3); StretchRegionBilinear24(Photo(), TRect(5, 3, 300, 250), d, TRect(-7, 2, 488, 411), UnboundedRect); return d; }},
+      {"StretchBicubic", [] { TBitmap d = Noisy(500, 420, 3); StretchRegionBicubic24(Photo(), TRect(5, 3, 300, 250), d, TRect(-7, 2, 488, 411), UnboundedRect); return d; }},
+      {"StretchHalftone", [] { TBitmap d = Noisy(150, 120, 3); StretchRegionHalftone24(Photo(), UnboundedRect, d, TRect(1, 1, 149, 101), UnboundedRect); return d; }},
+      {"StretchMaskedOpacity", [] { TBitmap d = Noisy(500, 420, 3); StretchRegionMaskedOpacity24(Photo(), UnboundedRect, d, TRect(0, 0, 500, 420), TRect(3, 3, 480, 400), 60, &Mask()); return d; }},
       {"TransformBilinear", [] { return Transformed(1); }},
       {"TransformBicubic", [] { return Transformed(2); }},
       {"TransformNearest", [] { return Transformed(0); }},
