@@ -38,6 +38,22 @@ std::shared_ptr<tbb::task_arena> CurrentArena(int& Count) {
   return Arena;
 }
 
+// Bands of a loop running on this thread: a loop called from within one runs
+// whole on this thread, as the outer loop's bands already cover the cores.
+thread_local int BandDepth = 0;
+
+struct TInBand {
+  TInBand() { ++BandDepth; }
+  ~TInBand() { --BandDepth; }
+  TInBand(const TInBand&) = delete;
+  TInBand& operator=(const TInBand&) = delete;
+};
+
+void CallBand(parallelrows::TBandCall Call, void* Fn, int First, int Last) {
+  TInBand in;
+  Call(Fn, First, Last);
+}
+
 }  // namespace
 
 int PixelThreadCount() {
@@ -57,6 +73,10 @@ void SetPixelThreadCount(int Count) {
 bool parallelrows::Run(int First, int Last, int Grain, TBandCall Call, void* Fn, TProgressRun* Progress,
                        int Offset, int Scale) {
   if (Last <= First) return true;
+  if (BandDepth > 0) {
+    Call(Fn, First, Last);
+    return true;
+  }
   int threads;
   const std::shared_ptr<tbb::task_arena> arena = CurrentArena(threads);
   const int rows = Last - First;
@@ -65,7 +85,7 @@ bool parallelrows::Run(int First, int Last, int Grain, TBandCall Call, void* Fn,
   if (!arena) {  // one thread: the bands in order, on this thread
     for (int y = First; y < Last; y += Grain) {
       const int e = y + std::min(Grain, Last - y);
-      Call(Fn, y, e);
+      CallBand(Call, Fn, y, e);
       if (Progress && !Progress->Step(Offset + Scale * (e - First))) return false;
     }
     return true;
@@ -84,7 +104,7 @@ bool parallelrows::Run(int First, int Last, int Grain, TBandCall Call, void* Fn,
       for (; !stop.load(); y = next.fetch_add(Grain)) {
         if (y >= Last) return;
         const int e = y + std::min(Grain, Last - y);
-        Call(Fn, y, e);
+        CallBand(Call, Fn, y, e);
         const int total = done.fetch_add(e - y) + (e - y);
         if (caller && Progress && !Progress->Step(Offset + Scale * total)) stop.store(true);
       }
@@ -112,7 +132,7 @@ bool parallelrows::Run(int First, int Last, int Grain, TBandCall Call, void* Fn,
         tbb::blocked_range<int>(First, Last, size_t(Grain)),
         [&](const tbb::blocked_range<int>& r) {
           if (stop.load(std::memory_order_relaxed)) return;
-          Call(Fn, r.begin(), r.end());
+          CallBand(Call, Fn, r.begin(), r.end());
           const int total = done.fetch_add(r.end() - r.begin(), std::memory_order_relaxed) + (r.end() - r.begin());
           if (Progress && std::this_thread::get_id() == caller && !Progress->Step(Offset + Scale * total))
             stop.store(true, std::memory_order_relaxed);

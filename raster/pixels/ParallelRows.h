@@ -2,7 +2,8 @@
 // Fork-join over rows on the process's one task pool. The call returns when
 // every band is done; kernels keep their results independent of the split, so
 // one thread and every core give the same bytes. Only the calling thread
-// reports progress; a band must not call a routine that reports progress.
+// reports progress; a band must not call a routine that reports progress. A
+// loop called from within a band runs whole on that band's thread.
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
