@@ -177,6 +177,11 @@ std::string Utf8ToCp1252(const std::string& s) {
 
 std::string LegacyTextToUtf8(const std::string& s) { return IsValidUtf8(s) ? s : Cp1252ToUtf8(s); }
 
+std::string Utf8ToLegacyText(const std::string& s) {
+  const std::string bytes = Utf8ToCp1252(s);
+  return Cp1252ToUtf8(bytes) == s ? bytes : s;
+}
+
 std::string TruncateUtf8(const std::string& s, size_t maxBytes) {
   if (s.size() <= maxBytes) return s;
   size_t cut = maxBytes;

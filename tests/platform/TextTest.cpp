@@ -14,6 +14,11 @@ TEST(Text, Cp1252RoundTrip) {
   // the legacy rule is shown on text that is not.
   EXPECT_EQ(LegacyTextToUtf8("caf\xE9 \x80"), "caf\xC3\xA9 \xE2\x82\xAC");
   EXPECT_EQ(LegacyTextToUtf8(utf8), utf8);
+  // Written for other programs: Windows-1252 when every character fits.
+  EXPECT_EQ(Utf8ToLegacyText(utf8), cp);
+  EXPECT_EQ(Utf8ToLegacyText("a?b"), "a?b");
+  const std::string greek = "\xCE\xB1\xC3\xA9";  // αé: no byte for alpha
+  EXPECT_EQ(Utf8ToLegacyText(greek), greek);
 }
 
 TEST(Text, TruncateAtCharacterBoundary) {

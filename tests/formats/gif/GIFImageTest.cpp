@@ -98,7 +98,8 @@ TEST(GIFImage, FixturesDecodeLikeGiflib) {
 
 // Both encoders write files that giflib decodes to the same indices.
 TEST(GIFImage, WrittenFilesDecodeInGiflib) {
-  if (!HaveTool("giftext")) GTEST_SKIP() << "giftext not installed";
+  ASSERT_TRUE(HaveTool("giftext")) << "reference tool giftext is missing: run scripts/install-deps";
+  ASSERT_TRUE(HaveTool("convert")) << "reference tool convert (ImageMagick) is missing: run scripts/install-deps";
   for (const char* name : Fixtures)
     for (uint8_t kind : {0, 1}) {
       SCOPED_TRACE(testing::Message() << name << " encoder " << int(kind));
@@ -111,9 +112,7 @@ TEST(GIFImage, WrittenFilesDecodeInGiflib) {
       const std::vector<uint8_t> dump = RunGiftextRaster(out);
       EXPECT_GE(dump.size(), ReadFile(Data + "/" + name + ".idx").size());
       EXPECT_EQ(dump, RunGiftextRaster(Data + "/" + name + ".gif"));
-      if (HaveTool("convert")) {
-        EXPECT_EQ(std::system(("convert '" + out + "' -format %w info: >/dev/null 2>&1").c_str()), 0);
-      }
+      EXPECT_EQ(std::system(("convert '" + out + "' -format %w info: >/dev/null 2>&1").c_str()), 0);
       TGIFImage back;
       back.LoadFromFile(out);
       EXPECT_EQ(FileOrderIndices(back), ReadFile(Data + "/" + name + ".idx"));
@@ -647,7 +646,9 @@ TEST(GIFImage, TinyFileClaimingHugeFrameIsRefusedWithoutAllocating) {
       }
     });
     EXPECT_EQ(error, c.error);
-    if (largest >= 0) EXPECT_LT(largest, 5 << 20);
+    if (largest >= 0) {
+      EXPECT_LT(largest, 5 << 20);
+    }
   }
 }
 
