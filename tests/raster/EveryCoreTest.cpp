@@ -11,6 +11,7 @@
 #include "raster/kernels/Blur24.h"
 #include "raster/composite/BlendModes24.h"
 #include "raster/composite/LayerMerge24.h"
+#include "raster/effects/GreyMasks24.h"
 #include "raster/effects/RankFilters24.h"
 #include "raster/kernels/Convolution.h"
 #include "raster/kernels/Filtres24.h"
@@ -128,6 +129,8 @@ std::vector<TCoreCase> Cases() {
       {"StretchBicubic", [] { TBitmap d = Noisy(500, 420, 3); StretchRegionBicubic24(Photo(), TRect(5, 3, 300, 250), d, TRect(-7, 2, 488, 411), UnboundedRect); return d; }},
       {"StretchHalftone", [] { TBitmap d = Noisy(150, 120, 3); StretchRegionHalftone24(Photo(), UnboundedRect, d, TRect(1, 1, 149, 101), UnboundedRect); return d; }},
       {"StretchMaskedOpacity", [] { TBitmap d = Noisy(500, 420, 3); StretchRegionMaskedOpacity24(Photo(), UnboundedRect, d, TRect(0, 0, 500, 420), TRect(3, 3, 480, 400), 60, &Mask()); return d; }},
+      {"SmoothMask", [] { return In(Mask(), [](TBitmap& b) { SmoothMask24(b, TRect(2, 1, 329, 256)); }); }},
+      {"ColorSelectionMask", [] { TBitmap m = Mask(); ColorSelectionMask(Photo(), m, RGB(120, 130, 140), 60, true, UnboundedRect); return m; }},
       {"TransformBilinear", [] { return Transformed(1); }},
       {"TransformBicubic", [] { return Transformed(2); }},
       {"TransformNearest", [] { return Transformed(0); }},
