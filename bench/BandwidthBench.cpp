@@ -16,5 +16,3 @@ static void BM_CopyRows24_6000x4000(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(rowBytes) * src.Height() * 2);
 }
 BENCHMARK(BM_CopyRows24_6000x4000)->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();

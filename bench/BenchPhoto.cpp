@@ -1,8 +1,18 @@
 #include "BenchPhoto.h"
 
+#include <benchmark/benchmark.h>
+#include <jpeglib.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <jpeglib.h>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "raster/pixels/ParallelRows.h"
 
 const TBitmap& BenchPhoto() {
   static const TBitmap photo = [] {
@@ -43,6 +53,40 @@ const TBitmap& BenchMask() {
     return m;
   }();
   return mask;
+}
+
+// --qd_threads=LIST (default 1,0) runs the selected benchmarks once per pixel
+// thread count of the list, 0 meaning every core (or QD_THREADS when set); each
+// count in a process of its own, as the benchmark library runs once per process.
+int main(int argc, char** argv) {
+  std::string list = "1,0";
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--qd_threads=", 13) == 0) list = argv[i] + 13;
+    else argv[kept++] = argv[i];
+  }
+  argc = kept;
+  std::stringstream counts(list);
+  int status = 0;
+  for (std::string item; std::getline(counts, item, ',');) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) return 1;
+    if (child == 0) {
+      SetPixelThreadCount(std::atoi(item.c_str()));
+      std::fprintf(stderr, "pixel threads: %d\n", PixelThreadCount());
+      benchmark::Initialize(&argc, argv);
+      if (benchmark::ReportUnrecognizedArguments(argc, argv)) std::_Exit(1);
+      benchmark::RunSpecifiedBenchmarks();
+      benchmark::Shutdown();
+      std::fflush(nullptr);
+      std::_Exit(0);
+    }
+    int st = 0;
+    waitpid(child, &st, 0);
+    if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) status = 1;
+  }
+  return status;
 }
 
 void DecodeJpegWithLibjpeg(const std::vector<uint8_t>& bytes, unsigned scaleDenom, std::vector<uint8_t>& rows) {

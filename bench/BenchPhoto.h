@@ -1,5 +1,6 @@
 #pragma once
-// The shared 6000 x 4000 photograph, decoded once per process.
+// The shared 6000 x 4000 photograph, decoded once per process. The benchmarks'
+// main (BenchPhoto.cpp) runs them at one thread and at every core: --qd_threads=1,0.
 #include <cstdint>
 #include <vector>
 

@@ -35,9 +35,10 @@ void Pixels(benchmark::State& state, int layers) {
 // Arg: the blend mode.
 static void BM_BlendRegion24_OpacityMask_6000x4000(benchmark::State& state) {
   const TBitmap& src = BenchPhoto();
+  const TBitmap& mask = BenchMask();  // made before the timing
   TBitmap dst = Under();
   for (auto _ : state) {
-    BlendRegion24(src, UnboundedRect, dst, 0, 0, UnboundedRect, 70, &BenchMask(), TBlendMode(state.range(0)));
+    BlendRegion24(src, UnboundedRect, dst, 0, 0, UnboundedRect, 70, &mask, TBlendMode(state.range(0)));
     benchmark::ClobberMemory();
   }
   Pixels(state, 1);

@@ -4,10 +4,12 @@
 #include "document/MyImageLayered.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "document/SelectionControl.h"
 #include "raster/composite/LayerDraw24.h"
 #include "raster/composite/LayerGeometry24.h"
+#include "raster/pixels/ParallelRows.h"
 #include "raster/pixels/Paste24.h"
 #include "raster/pixels/RectUtils.h"
 
@@ -50,6 +52,93 @@ void DrawLayerInto(TLayerItem& L, TBitmap& Dest, TRect R, bool WithShadow, TToDe
       DrawColorLayer(Dest, L.FillColor, L.Opacity, L.FillInvert != 0, R, ModeOf(L));
       break;
   }
+}
+
+// A layer to draw and whether its shadow goes with it.
+struct TLayerPass {
+  TLayerItem* Item;
+  bool WithShadow;
+};
+
+constexpr TBlendMode DiffusionMode = 1;
+
+// Band by band, every pixel must come out as the whole rectangle drawn layer
+// by layer gives it: not through diffusion, which draws from the process-wide
+// generator in pixel order, nor through a pending transformation, whose kernel
+// reports progress (calling thread only).
+bool DrawsInBands(const TLayerItem& L) {
+  if (L.Transformation) return false;
+  switch (L.Kind) {
+    case lkBitmap:
+    case lkText:
+    case lkColorFill:
+      return ModeOf(L) != DiffusionMode;
+    default:
+      return true;
+  }
+}
+
+// Under(R) then the passes in order, into R of Dest. Bands of rows run on every
+// core, each drawing all the layers (a band stays in cache from one layer to
+// the next); text is rendered and the part of each shadow being redrawn is made
+// before, once, so the bands only draw.
+template <class TUnder, class TToDest, class TToCanvas>
+void ComposeLayers(const std::vector<TLayerPass>& Passes, TBitmap& Dest, TRect R, TUnder Under, TToDest ToDest,
+                   TToCanvas ToCanvas) {
+  if (!IntersectRect(R, R, GraphicRect(Dest))) return;
+  const bool Banded = std::all_of(Passes.begin(), Passes.end(), [](const TLayerPass& P) { return DrawsInBands(*P.Item); });
+  if (!Banded) {
+    Under(R);
+    for (const TLayerPass& P : Passes) DrawLayerInto(*P.Item, Dest, R, P.WithShadow, ToDest, ToCanvas);
+    return;
+  }
+  struct TReady {
+    TLayerItem* Item;
+    TRect View;
+    bool Shadowed = false;
+    TLayerShadowPart Shadow;
+  };
+  std::vector<TReady> Ready;
+  Ready.reserve(Passes.size());
+  for (const TLayerPass& P : Passes) {
+    TLayerItem& L = *P.Item;
+    if (L.Kind == lkText && !L.LayerData) continue;
+    if (L.LayerData) L.LayerData->Render(L);
+    TReady& D = Ready.emplace_back();
+    D.Item = &L;
+    if (L.Kind != lkBitmap && L.Kind != lkText) continue;
+    const TRect Bounds = L.GetBounds();
+    D.View = ToDest(Bounds);
+    if (P.WithShadow && L.ShadowParams.Enabled) {
+      TRect S;
+      GetLayerShadowRect(Bounds, L.ShadowParams, S);
+      D.Shadowed = PrepareLayerShadow(L.Mask, Dest, Bounds, D.View, S, ToDest(S), ToCanvas(R), R, L.Opacity,
+                                      L.ShadowParams, D.Shadow);
+    }
+  }
+  ParallelRows(R.Top, R.Bottom, 0, [&](int y0, int y1) {
+    const TRect B(R.Left, y0, R.Right, y1);
+    Under(B);
+    for (const TReady& D : Ready) {
+      TLayerItem& L = *D.Item;
+      switch (L.Kind) {
+        case lkBitmap:
+        case lkText:
+          if (D.Shadowed) DrawLayerShadowPart(L.Mask, D.Shadow, Dest, B);
+          if (D.View.Width() == L.Image.Width() && D.View.Height() == L.Image.Height())
+            DrawLayer(L.Image, Dest, D.View.Left, D.View.Top, B, L.Opacity, &L.Mask, ModeOf(L));
+          else
+            DrawLayerScaled(L.Image, Dest, D.View, B, L.Opacity, &L.Mask, ModeOf(L));
+          break;
+        case lkAdjustment:
+          DrawAdjustmentLayer(Dest, L.AdjustParams, L.Opacity, B);
+          break;
+        case lkColorFill:
+          DrawColorLayer(Dest, L.FillColor, L.Opacity, L.FillInvert != 0, B, ModeOf(L));
+          break;
+      }
+    }
+  });
 }
 
 TRect Moved(TRect R, int DX, int DY) {
@@ -181,9 +270,19 @@ void TMyImageLayered::FlattenRegionWithMask(int X, int Y, TBitmap& Mask, TBitmap
 }
 
 void TMyImageLayered::FlattenRect(TBitmap& Target, int DX, int DY, TRect R, bool IncludeHidden) {
-  if (!IntersectRect(R, R, GraphicRect(Target))) return;
-  if (BackgroundNeedsChecker()) DrawColorLayerNormal(Target, FlattenBackground, 100, false, R);
-  for (int i = 0; i < Layers.GetCount(); ++i) DrawLayerToBitmap(Layers.GetItem(i), Target, DX, DY, R, IncludeHidden);
+  std::vector<TLayerPass> Passes;
+  for (int i = 0; i < Layers.GetCount(); ++i) {
+    TLayerItem& L = Layers.GetItem(i);
+    if ((!L.Visible && !IncludeHidden) || L.Opacity == 0) continue;
+    Passes.push_back({&L, !(&L == GetActiveLayer() && LayerMoveState == 2)});
+  }
+  const bool Checker = BackgroundNeedsChecker();
+  ComposeLayers(
+      Passes, Target, R,
+      [&](TRect B) {
+        if (Checker) DrawColorLayerNormal(Target, FlattenBackground, 100, false, B);
+      },
+      [=](TRect C) { return Moved(C, DX, DY); }, [=](TRect T) { return Moved(T, -DX, -DY); });
 }
 
 void TMyImageLayered::DrawLayerToBitmap(TLayerItem& Item, TBitmap& Target, int DX, int DY, TRect R,
@@ -346,9 +445,24 @@ void TMyImageLayered::ComposeRect(TRect R) {
 }
 
 void TMyImageLayered::ComposeLayersDirect(TRect R) {
-  if (!IntersectRect(R, R, GraphicRect(Buffer))) return;
-  if (BackgroundNeedsChecker()) DrawCheckerboard(R);
-  for (int i = 0; i < Layers.GetCount(); ++i) DrawLayerToView(i, R);
+  std::vector<TLayerPass> Passes;
+  for (int i = 0; i < Layers.GetCount(); ++i) {
+    TLayerItem& L = Layers.GetItem(i);
+    if (!L.Visible || L.Opacity == 0) continue;
+    // The shadow of the layer being dragged waits for the end of the drag.
+    Passes.push_back({&L, !(i == ActiveIndex && LayerMoveState == 2)});
+  }
+  const bool Checker = BackgroundNeedsChecker();
+  if (Checker && !FChecker) FChecker = CreateCheckerBitmap(CheckerSize);
+  // As DrawCheckerboard, with the view's geometry taken before the bands.
+  const TRect I = GetImageScreenRect();
+  const TPoint O = GetBufferOrigin();
+  ComposeLayers(
+      Passes, Buffer, R,
+      [&](TRect B) {
+        if (Checker) TilePatternRect(*FChecker, Buffer, I.Left - O.X, I.Top - O.Y, B, 100);
+      },
+      [this](TRect C) { return ImageToBufferRect(C); }, [this](TRect B) { return BufferToImageRect(B); });
 }
 
 void TMyImageLayered::DrawCheckerboard(TRect R) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -217,7 +218,12 @@ void TGIFWriter::SetSize(int64_t) { throw GIFException("Invalid stream operation
 
 int64_t TGIFWriter::Write(const void* buffer, int64_t count) {
   const uint8_t* p = static_cast<const uint8_t*>(buffer);
-  for (int64_t i = 0; i < count; ++i) WriteByte(p[i]);
+  for (int64_t left = count; left > 0;) {
+    const int n = int(std::min<int64_t>(left, 255 - FCount));
+    std::memcpy(FBuffer + 1 + FCount, p, size_t(n));
+    FCount += n, p += n, left -= n;
+    if (FCount == 255) FlushBlock();
+  }
   return count;
 }
 
@@ -228,42 +234,46 @@ void TGIFWriter::FlushBlock() {
   FCount = 0;
 }
 
-// --- Hash table ---
+// --- Code table of the LZW encoder ---
 
+// The program's table: 8009 slots, probes by doubling (slot 0 going to 8008).
+// 2 has order 4004 modulo 8009, so the slots but 0 form two cycles of 4004: the
+// half holding 1 (and 8008) and the rest. A key's insertion fails when the
+// cycle of its first slot is full, which counting the entries of each half tells.
 namespace {
-constexpr uint32_t EmptySlot = 0xFFFFFFFFu;
-constexpr uint32_t OccupiedBelow = 0xFFFFF000u;
-inline int FirstSlot(uint32_t key) { return int((key ^ (key >> 4)) % THashTable::Size); }
-inline int NextSlot(int i) {
-  if (i == 0) return THashTable::Size - 1;
-  i -= THashTable::Size - i;
-  return i < 0 ? i + THashTable::Size : i;
+constexpr int kOldSlots = 8009, kCycle = 4004;
+
+const std::vector<bool>& InHalf() {
+  static const std::vector<bool> half = [] {
+    std::vector<bool> h(kOldSlots, false);
+    for (int i = 1, k = 0; k < kCycle; ++k, i = 2 * i % kOldSlots) h[size_t(i)] = true;
+    return h;
+  }();
+  return half;
 }
 }  // namespace
 
-void THashTable::Clear() { std::memset(FSlots, 0xFF, sizeof(FSlots)); }
+THashTable::THashTable() : FSlots(kSlots, kEmpty) { FUsed.reserve(4096); }
 
-// The probe sequence runs through at most Size slots before it repeats.
-int THashTable::Lookup(uint32_t key) const {
-  const uint32_t tagged = key << 12;
-  int i = FirstSlot(key);
-  for (int probes = 0; probes < Size && FSlots[i] < OccupiedBelow; ++probes) {
-    if ((FSlots[i] & 0xFFFFF000u) == tagged) return int(FSlots[i] & 0xFFF);
-    i = NextSlot(i);
-  }
-  return -1;
+void THashTable::Clear() {
+  for (uint32_t i : FUsed) FSlots[i] = kEmpty;
+  FUsed.clear();
+  FHalf = FOther = 0;
+  FZero = false;
 }
 
-bool THashTable::Insert(uint32_t key, int code) {
-  int i = FirstSlot(key);
-  for (int probes = 0; probes < Size; ++probes) {
-    if (FSlots[i] >= OccupiedBelow) {
-      FSlots[i] = (key << 12) | uint32_t(code);
-      return true;
-    }
-    i = NextSlot(i);
+bool THashTable::Add(uint32_t slot, uint32_t key, int code) {
+  const int f = int((key ^ (key >> 4)) % kOldSlots);
+  if (f == 0 && !FZero) {
+    FZero = true;
+  } else {
+    int& count = f != 0 && !InHalf()[size_t(f)] ? FOther : FHalf;
+    if (count == kCycle) return false;
+    ++count;
   }
-  return false;
+  FSlots[slot] = (key << 12) | uint32_t(code);
+  FUsed.push_back(slot);
+  return true;
 }
 
 // --- Encoders ---
@@ -296,6 +306,13 @@ void TGIFEncoder::EncodeFrame(TStream& stream, const uint8_t* pixels, int width,
   FWriter = nullptr;
   FRows.reset();
   WriteU8(stream, 0);
+}
+
+const uint8_t* TGIFEncoder::TakeRow() {
+  const int row = FRows->Row();
+  if (row < 0) return nullptr;
+  FRows->Next();
+  return FPixels + size_t(row) * size_t(FWidth);
 }
 
 bool TGIFEncoder::NextRow() {
@@ -342,34 +359,75 @@ void TLZWEncoder::PutCode(int code) {
   }
 }
 
-void TLZWEncoder::Clear() {
-  TGIFEncoder::Clear();
-  FHashTable->Clear();
-  FreeCode = ClearCode + 2;
-}
-
+// The codes of PutCode, packed here with no call per code and written a buffer
+// at a time.
 void TLZWEncoder::Encode() {
-  FHashTable = std::make_unique<THashTable>();
-  Clear();
-  int c;
-  if (!NextPixel(c)) return;
-  int prefix = c;
-  while (NextPixel(c)) {
-    const uint32_t key = (uint32_t(prefix) << 8) | uint32_t(c);
-    const int code = FHashTable->Lookup(key);
-    if (code >= 0) {
-      prefix = code;
-      continue;
+  THashTable table;
+  uint64_t bits = FOutBucket & ((1u << FOutBitCount) - 1);
+  int count = FOutBitCount;
+  uint8_t buffer[4096];
+  size_t used = 0;
+  auto put = [&](int code) {
+    bits |= uint64_t(code) << count;
+    count += CodeBits;
+    while (count >= 8) {
+      buffer[used++] = uint8_t(bits);
+      bits >>= 8;
+      count -= 8;
     }
-    PutCode(prefix);
-    prefix = c;
-    // A table whose probe chain is full is started afresh like a full one.
-    if (FreeCode >= 4095 || !FHashTable->Insert(key, FreeCode))
-      Clear();
-    else
-      ++FreeCode;
+    if (used > sizeof buffer - 8) {
+      FWriter->Write(buffer, int64_t(used));
+      used = 0;
+    }
+  };
+  auto clear = [&] {
+    put(ClearCode);
+    CodeBits = InitialCodeBits;
+    WidthLimit = (1 << CodeBits) - 1;
+    table.Clear();
+    FreeCode = ClearCode + 2;
+  };
+  auto code = [&](int c) {
+    put(c);
+    if (FreeCode > WidthLimit) {
+      ++CodeBits;
+      WidthLimit = CodeBits == 12 ? 4096 : (1 << CodeBits) - 1;
+    }
+  };
+  clear();
+  int prefix = -1;
+  for (const uint8_t* row = TakeRow(); row; row = TakeRow()) {
+    for (const uint8_t* p = row; p < row + FWidth; ++p) {
+      const int c = *p;
+      if (c >= ColorCount) {
+        FWriter->Write(buffer, int64_t(used));
+        throw GIFException("Color not in color table");
+      }
+      if (prefix < 0) {
+        prefix = c;
+        continue;
+      }
+      const uint32_t key = (uint32_t(prefix) << 8) | uint32_t(c);
+      uint32_t slot;
+      const int found = table.Find(key, slot);
+      if (found >= 0) {
+        prefix = found;
+        continue;
+      }
+      code(prefix);
+      prefix = c;
+      // A table with no room for the key is started afresh like a full one.
+      if (FreeCode >= 4095 || !table.Add(slot, key, FreeCode))
+        clear();
+      else
+        ++FreeCode;
+    }
   }
-  PutCode(prefix);
+  if (prefix >= 0) code(prefix);
+  FWriter->Write(buffer, int64_t(used));
+  FOutBucket = uint32_t(bits);
+  FOutBitCount = count;
+  JustCleared = false;
 }
 
 void TRLEEncoder::Clear() {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "formats/gif/GIFReader.h"
 #include "platform/Streams.h"
@@ -59,17 +60,45 @@ class TGIFWriter : public TStream {
   int FCount = 0;
 };
 
-// Open-addressed table of (prefix, pixel) keys to codes.
+// The LZW writer's table of (prefix, pixel) keys to codes. An insertion fails,
+// and the writer then starts afresh, exactly where the program's table of 8009
+// slots probed by doubling would have had no room for the key.
 class THashTable {
  public:
-  static constexpr int Size = 8009;
-  THashTable() { Clear(); }
+  THashTable();
   void Clear();
-  int Lookup(uint32_t key) const;  // the code, or -1
-  bool Insert(uint32_t key, int code);  // false when no free slot is reachable
+  int Lookup(uint32_t key) const {  // the code, or -1
+    uint32_t slot;
+    return Find(key, slot);
+  }
+  bool Insert(uint32_t key, int code) {  // false when no free slot is reachable
+    uint32_t slot;
+    Find(key, slot);
+    return Add(slot, key, code);
+  }
+  // The code of key, or -1 with the slot it would take.
+  int Find(uint32_t key, uint32_t& slot) const {
+    const uint32_t tagged = key << 12;
+    for (uint32_t i = (key * 2654435761u) >> (32 - kBits);; i = (i + 1) & (kSlots - 1)) {
+      const uint32_t v = FSlots[i];
+      if (v == kEmpty) {
+        slot = i;
+        return -1;
+      }
+      if ((v & 0xFFFFF000u) == tagged) return int(v & 0xFFF);
+    }
+  }
+  // Insert at the slot Find gave.
+  bool Add(uint32_t slot, uint32_t key, int code);
 
  private:
-  uint32_t FSlots[Size];
+  static constexpr int kBits = 14;  // linear probes over 2^14 slots: room for 4096 keys
+  static constexpr uint32_t kSlots = 1u << kBits;
+  static constexpr uint32_t kEmpty = 0xFFFFFFFFu;  // keys stay below 2^20
+  std::vector<uint32_t> FSlots;
+  std::vector<uint32_t> FUsed;
+  int FHalf = 0, FOther = 0;
+  bool FZero = false;
 };
 
 class TGIFEncoder {
@@ -95,20 +124,25 @@ class TGIFEncoder {
     return true;
   }
 
+  // The next row in walk order and its pixels; nullptr at the end.
+  const uint8_t* TakeRow();
+
   int MinCodeSize = 0, InitialCodeBits = 0, CodeBits = 0, WidthLimit = 0;
   int ClearCode = 0, EndCode = 0, FirstFreeCode = 0;
   bool JustCleared = false;
   int ColorCount = 0;
+  int FWidth = 0;
+  TGIFWriter* FWriter = nullptr;
+  // Bits not yet written, the first in the lowest bit.
+  uint32_t FOutBucket = 0;
+  int FOutBitCount = 0;
 
  private:
   bool NextRow();
 
-  TGIFWriter* FWriter = nullptr;
-  uint32_t FOutBucket = 0;
-  int FOutBitCount = 0;
   const uint8_t* FPixels = nullptr;
   const uint8_t* FPixel = nullptr;
-  int FWidth = 0, FCountdown = 0;
+  int FCountdown = 0;
   std::unique_ptr<TGIFRowWalker> FRows;
   bool FInterlaced = false;
 };
@@ -116,12 +150,10 @@ class TGIFEncoder {
 class TLZWEncoder : public TGIFEncoder {
  protected:
   void PutCode(int code) override;
-  void Clear() override;
   void Encode() override;
 
  private:
   int FreeCode = 0;
-  std::unique_ptr<THashTable> FHashTable;
 };
 
 class TRLEEncoder : public TGIFEncoder {

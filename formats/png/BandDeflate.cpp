@@ -3,13 +3,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
-#include <condition_variable>
-#include <exception>
-#include <mutex>
-#include <thread>
 
 #include "platform/Streams.h"
+#include "raster/pixels/ParallelRows.h"
 
 namespace {
 constexpr size_t kWindowBytes = 32768;
@@ -19,8 +17,6 @@ struct TBand {
   std::vector<uint8_t> Tail;  // dictionary of the next band
   uLong Adler = 1;
   size_t Length = 0;
-  bool Produced = false;
-  bool Done = false;
 };
 
 // A raw deflate piece ending on a byte boundary (sync flush), or the final piece.
@@ -60,8 +56,7 @@ int CompressBand(int level, int strategy, const std::vector<uint8_t>* dict, cons
 void DeflateBands(const TBandDeflateJob& job, const std::function<void(int zlibCode)>& fail) {
   const size_t n = std::max<size_t>(1, job.Bands);
   const int level = std::clamp(job.Level, 0, 9);
-  unsigned threads = job.Threads ? job.Threads : std::max(1u, std::thread::hardware_concurrency());
-  threads = unsigned(std::min<size_t>(threads, n));
+  const unsigned threads = job.Threads ? job.Threads : unsigned(PixelThreadCount());
 
   // The zlib header as deflate itself would write it for this level.
   const unsigned levelFlags = (job.Strategy >= Z_HUFFMAN_ONLY || level < 2) ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
@@ -70,88 +65,48 @@ void DeflateBands(const TBandDeflateJob& job, const std::function<void(int zlibC
   const uint8_t head[2] = {uint8_t(header >> 8), uint8_t(header)};
   job.Sink(head, 2);
 
+  // Waves of bands on the pixel-loop pool: the bands of a wave are produced side
+  // by side, then compressed side by side (each primed with the tail of the band
+  // before it), then written in order here. A wave bounds the memory in use.
+  const size_t wave = 2 * size_t(threads);
   std::vector<TBand> bands(n);
-  std::mutex lock;
-  std::condition_variable changed;
-  size_t next = 0, written = 0;
-  bool stop = false;
-  int zlibError = Z_OK;
-  std::exception_ptr error;
-  const size_t ahead = 2 * size_t(threads);  // bands in memory beyond the one being written
-
-  auto abandon = [&](std::exception_ptr e, int code) {
-    std::lock_guard<std::mutex> g(lock);
-    if (!stop) error = e, zlibError = code;
-    stop = true;
-    changed.notify_all();
-  };
-
-  auto worker = [&] {
-    for (;;) {
-      size_t k;
-      {
-        std::unique_lock<std::mutex> g(lock);
-        changed.wait(g, [&] { return stop || next >= n || next < written + ahead; });
-        if (stop || next >= n) return;
-        k = next++;
-      }
-      try {
-        std::vector<uint8_t> input;
-        job.Produce(k, input);
-        std::vector<uint8_t> tail(input.end() - ptrdiff_t(std::min(kWindowBytes, input.size())), input.end());
-        const std::vector<uint8_t>* dict = nullptr;
-        {
-          std::unique_lock<std::mutex> g(lock);
-          bands[k].Tail = std::move(tail);
-          bands[k].Produced = true;
-          changed.notify_all();
-          if (k > 0) {
-            changed.wait(g, [&] { return stop || bands[k - 1].Produced; });
-            if (stop) return;
-            // Kept until this band is written, which is after it is compressed.
-            dict = &bands[k - 1].Tail;
-          }
-        }
-        std::vector<uint8_t> output;
-        const int ret = CompressBand(level, job.Strategy, dict, input, k + 1 == n, output);
-        if (ret != Z_OK) return abandon(nullptr, ret);
-        const uLong adler = adler32_z(adler32_z(0, nullptr, 0), input.data(), input.size());
-        std::lock_guard<std::mutex> g(lock);
-        bands[k].Output = std::move(output);
-        bands[k].Adler = adler;
-        bands[k].Length = input.size();
-        bands[k].Done = true;
-        changed.notify_all();
-      } catch (...) {
-        return abandon(std::current_exception(), Z_OK);
-      }
-    }
-  };
-
-  std::vector<std::thread> pool;
   uLong adler = adler32_z(0, nullptr, 0);
-  try {
-    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
-    for (size_t k = 0; k < n; ++k) {
-      std::vector<uint8_t> out;
-      {
-        std::unique_lock<std::mutex> g(lock);
-        changed.wait(g, [&] { return stop || bands[k].Done; });
-        if (stop) break;
-        out = std::move(bands[k].Output);
-        adler = adler32_combine(adler, bands[k].Adler, z_off_t(bands[k].Length));
-        if (k > 0) std::vector<uint8_t>().swap(bands[k - 1].Tail);
-        written = k + 1;
-        changed.notify_all();
+  std::vector<std::vector<uint8_t>> input(wave);
+  std::vector<uint8_t> previousTail;  // the last band of the wave before
+  std::atomic<int> zlibError{Z_OK};
+  for (size_t k0 = 0; k0 < n; k0 += wave) {
+    const size_t k1 = std::min(n, k0 + wave);
+    ParallelRows(0, int(k1 - k0), 1, [&](int i0, int i1) {
+      for (int i = i0; i < i1; ++i) {
+        std::vector<uint8_t>& in = input[size_t(i)];
+        in.clear();
+        job.Produce(k0 + size_t(i), in);
+        bands[k0 + size_t(i)].Tail.assign(in.end() - ptrdiff_t(std::min(kWindowBytes, in.size())), in.end());
       }
-      job.Sink(out.data(), out.size());
+    });
+    ParallelRows(0, int(k1 - k0), 1, [&](int i0, int i1) {
+      for (int i = i0; i < i1; ++i) {
+        const size_t k = k0 + size_t(i);
+        const std::vector<uint8_t>& in = input[size_t(i)];
+        const std::vector<uint8_t>* dict = k == 0 ? nullptr : i == 0 ? &previousTail : &bands[k - 1].Tail;
+        const int ret = CompressBand(level, job.Strategy, dict, in, k + 1 == n, bands[k].Output);
+        if (ret != Z_OK) {
+          int ok = Z_OK;
+          zlibError.compare_exchange_strong(ok, ret);
+        }
+        bands[k].Adler = adler32_z(adler32_z(0, nullptr, 0), in.data(), in.size());
+        bands[k].Length = in.size();
+      }
+    });
+    if (zlibError != Z_OK) fail(zlibError);
+    for (size_t k = k0; k < k1; ++k) {
+      adler = adler32_combine(adler, bands[k].Adler, z_off_t(bands[k].Length));
+      job.Sink(bands[k].Output.data(), bands[k].Output.size());
+      std::vector<uint8_t>().swap(bands[k].Output);
     }
-  } catch (...) {
-    abandon(std::current_exception(), Z_OK);
+    previousTail = std::move(bands[k1 - 1].Tail);
+    for (size_t k = k0; k < k1; ++k) std::vector<uint8_t>().swap(bands[k].Tail);
   }
-  for (std::thread& t : pool) t.join();
-  if (error) std::rethrow_exception(error);
-  if (zlibError != Z_OK) fail(zlibError);
   uint8_t trailer[4];
   PutU32BE(trailer, uint32_t(adler));
   job.Sink(trailer, 4);

@@ -10,16 +10,17 @@
 
 struct TBandDeflateJob {
   size_t Bands = 1;  // at least one; an empty stream is one empty band
-  // Fills the band's uncompressed bytes; called for different bands at once,
-  // never twice for one band. Every band but the last must give at least 32 KB.
+  // Fills the band's uncompressed bytes; called for different bands at once on
+  // the pixel-loop pool, never twice for one band. Every band but the last must
+  // give at least 32 KB.
   std::function<void(size_t band, std::vector<uint8_t>& bytes)> Produce;
   // Receives the compressed stream in order, on the calling thread.
   std::function<void(const uint8_t* data, size_t size)> Sink;
   int Level = 6;
   int Strategy = 0;      // Z_DEFAULT_STRATEGY
-  unsigned Threads = 0;  // 0: one per processor
+  unsigned Threads = 0;  // bands in memory: twice this; 0 for the pool's threads
 };
 
 // Raises the zlib failure through Fail (which must not return); any exception
-// of Produce or Sink is passed on after every worker has stopped.
+// of Produce or Sink is passed on after every band under way has stopped.
 void DeflateBands(const TBandDeflateJob& job, const std::function<void(int zlibCode)>& fail);

@@ -205,25 +205,29 @@ void BlendRegion24(const TBitmap& Source, TRect SourceRect, TBitmap& Dest, int X
   WithRule(Mode, mask != nullptr, Opacity, [&](auto& b, const auto& rule) {
     using B = std::decay_t<decltype(b)>;
     if constexpr (ByteWise<B>) {
-      TRowBuffers buf(g.W);
-      for (int y = 0; y < g.H; ++y) {
-        const uint8_t* m = IsMasked<decltype(rule)> ? Row(*mask, g.SY + y) + size_t(g.SX) * 3 : nullptr;
-        BlendRow<B>(Row(Dest, g.DY + y) + size_t(g.DX) * 3, Row(src, g.SY + y) + size_t(g.SX) * 3, m, size_t(g.W),
-                    rule, buf);
-      }
+      BlendRows<B>(0, g.H, [&](int y0, int y1) {
+        TRowBuffers buf(g.W);
+        for (int y = y0; y < y1; ++y) {
+          const uint8_t* m = IsMasked<decltype(rule)> ? Row(*mask, g.SY + y) + size_t(g.SX) * 3 : nullptr;
+          BlendRow<B>(Row(Dest, g.DY + y) + size_t(g.DX) * 3, Row(src, g.SY + y) + size_t(g.SX) * 3, m, size_t(g.W),
+                      rule, buf);
+        }
+      });
       return;
     }
-    for (int y = 0; y < g.H; ++y) {
-      uint8_t* d = Row(Dest, g.DY + y) + size_t(g.DX) * 3;
-      const uint8_t* s = Row(src, g.SY + y) + size_t(g.SX) * 3;
-      if constexpr (IsMasked<decltype(rule)>) {
-        const uint8_t* m = Row(*mask, g.SY + y) + size_t(g.SX) * 3;
-        for (int x = 0; x < g.W; ++x, d += 3, s += 3, m += 3)
-          if (*m != 255) rule(b, d, s, *m);
-      } else {
-        for (int x = 0; x < g.W; ++x, d += 3, s += 3) rule(b, d, s, 0);
+    BlendRows<B>(0, g.H, [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y) {
+        uint8_t* d = Row(Dest, g.DY + y) + size_t(g.DX) * 3;
+        const uint8_t* s = Row(src, g.SY + y) + size_t(g.SX) * 3;
+        if constexpr (IsMasked<decltype(rule)>) {
+          const uint8_t* m = Row(*mask, g.SY + y) + size_t(g.SX) * 3;
+          for (int x = 0; x < g.W; ++x, d += 3, s += 3, m += 3)
+            if (*m != 255) rule(b, d, s, *m);
+        } else {
+          for (int x = 0; x < g.W; ++x, d += 3, s += 3) rule(b, d, s, 0);
+        }
       }
-    }
+    });
   });
 }
 

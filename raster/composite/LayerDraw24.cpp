@@ -18,25 +18,69 @@ namespace {
 const TBitmap* UsableMask(const TBitmap* Mask) { return Mask && !Mask->Empty() ? Mask : nullptr; }
 
 // Mask byte at a view position mapped onto the mask's own pixels; 0 (opaque)
-// for a layer without mask.
+// for a layer without mask. A part of a larger mask (Full pixels, this part at
+// Origin) reads as the whole mask would: -1 columns and null rows where the
+// part does not reach.
 struct TScaledMaskReader {
   const TBitmap* Mask;
   std::vector<int> Columns;
   double ScaleY = 1;
-  int Top = 0;
-  TScaledMaskReader(const TBitmap* M, const TRect& ViewRect, const TRect& Update) : Mask(UsableMask(M)) {
+  int Top = 0, FullHeight = 0, OriginY = 0;
+  TScaledMaskReader(const TBitmap* M, const TRect& ViewRect, const TRect& Update)
+      : TScaledMaskReader(M, ViewRect, Update, M ? M->Width() : 0, M ? M->Height() : 0, TPoint()) {}
+  TScaledMaskReader(const TBitmap* M, const TRect& ViewRect, const TRect& Update, int FullWidth, int FullHeight_,
+                    TPoint Origin)
+      : Mask(UsableMask(M)), FullHeight(FullHeight_), OriginY(Origin.Y) {
     if (!Mask) return;
-    const double sx = double(ViewRect.Width()) / Mask->Width();
-    ScaleY = double(ViewRect.Height()) / Mask->Height();
+    const double sx = double(ViewRect.Width()) / FullWidth;
+    ScaleY = double(ViewRect.Height()) / FullHeight;
     Top = ViewRect.Top;
-    for (int x = Update.Left; x < Update.Right; ++x)
-      Columns.push_back(std::min(int(Trunc((x - ViewRect.Left) / sx)), Mask->Width() - 1));
+    for (int x = Update.Left; x < Update.Right; ++x) {
+      const int c = std::min(int(Trunc((x - ViewRect.Left) / sx)), FullWidth - 1) - Origin.X;
+      Columns.push_back(c >= 0 && c < Mask->Width() ? c : -1);
+    }
   }
   const uint8_t* Row(int y) const {
     if (!Mask) return nullptr;
-    return Mask->ScanLine(std::min(int(Trunc((y - Top) / ScaleY)), Mask->Height() - 1));
+    const int r = std::min(int(Trunc((y - Top) / ScaleY)), FullHeight - 1) - OriginY;
+    return r >= 0 && r < Mask->Height() ? Mask->ScanLine(r) : nullptr;
   }
 };
+
+// DrawShadowMask for a part of the shadow mask (see TLayerShadowPart).
+void DrawShadowMaskPart(const TBitmap& LayerMask, const TBitmap& ShadowMask, int FullWidth, int FullHeight,
+                        TPoint Origin, TBitmap& Dest, TRect LayerViewRect, TRect ShadowViewRect,
+                        TRect UpdateViewRect, TColor Colour, int Percent) {
+  ClipRectToGraphic(UpdateViewRect, Dest);
+  if (UpdateViewRect.IsEmpty() || ShadowMask.Empty() || ShadowViewRect.IsEmpty() || Dest.PixelFormat() != pf24bit)
+    return;
+  const TPixel24 C = ColorToPixel24(Colour);
+  const TScaledMaskReader Shadow(&ShadowMask, ShadowViewRect, UpdateViewRect, FullWidth, FullHeight, Origin);
+  const bool HasLayer = !LayerViewRect.IsEmpty();
+  const TScaledMaskReader Layer(HasLayer ? &LayerMask : nullptr, LayerViewRect, UpdateViewRect);
+  for (int y = UpdateViewRect.Top; y < UpdateViewRect.Bottom; ++y) {
+    const uint8_t* s = Shadow.Row(y);
+    if (!s) continue;  // white there
+    const bool InLayerRows = HasLayer && y >= LayerViewRect.Top && y < LayerViewRect.Bottom;
+    const uint8_t* l = InLayerRows ? Layer.Row(y) : nullptr;
+    uint8_t* d = Dest.ScanLine(y);
+    for (int x = UpdateViewRect.Left; x < UpdateViewRect.Right; ++x) {
+      const int i = x - UpdateViewRect.Left;
+      const int c = Shadow.Columns[size_t(i)];
+      if (c < 0) continue;
+      const int sv = s[3 * c];
+      if (sv == 255) continue;
+      int w = 255 - sv;
+      if (InLayerRows && x >= LayerViewRect.Left && x < LayerViewRect.Right) {
+        const int L = l ? l[3 * Layer.Columns[size_t(i)]] : 0;
+        w = (255 - sv) * L / 255;
+      }
+      TPixel24 P = ReadPixel24(d, x);
+      MixPixel24(P, Percent * w / 255, C);
+      WritePixel24(d, x, P);
+    }
+  }
+}
 
 }  // namespace
 
@@ -147,12 +191,13 @@ void MakeLayerShadowMask(const TBitmap& LayerMask, TBitmap& ShadowMask, int Widt
   FillThroughMask24(*M, UnboundedRect, ShadowMask, Blur - S.DX, Blur - S.DY, UnboundedRect, clWhite, 100);
 }
 
-void DrawLayerShadow(const TBitmap& LayerMask, TBitmap& Dest, TRect LayerRect, TRect LayerViewRect, TRect ShadowRect,
-                     TRect ShadowViewRect, TRect UpdateRect, TRect UpdateViewRect, int Opacity,
-                     const TShadowParams& Shadow) {
+bool PrepareLayerShadow(const TBitmap& LayerMask, const TBitmap& Dest, TRect LayerRect, TRect LayerViewRect,
+                        TRect ShadowRect, TRect ShadowViewRect, TRect UpdateRect, TRect UpdateViewRect, int Opacity,
+                        const TShadowParams& Shadow, TLayerShadowPart& Part) {
   TShadowParams S = Shadow;
   ClipRectToGraphic(UpdateViewRect, Dest);
-  if (UpdateViewRect.IsEmpty() || UpdateRect.IsEmpty() || LayerViewRect.IsEmpty() || ShadowViewRect.IsEmpty()) return;
+  if (UpdateViewRect.IsEmpty() || UpdateRect.IsEmpty() || LayerViewRect.IsEmpty() || ShadowViewRect.IsEmpty())
+    return false;
   if (ShadowViewRect.Width() < ShadowRect.Width() || ShadowViewRect.Height() < ShadowRect.Height()) {
     const double r = ShadowViewRect.Width() > ShadowViewRect.Height()
                          ? double(ShadowViewRect.Width()) / ShadowRect.Width()
@@ -167,29 +212,56 @@ void DrawLayerShadow(const TBitmap& LayerMask, TBitmap& Dest, TRect LayerRect, T
     UpdateRect = Bounds(int(Trunc(UpdateRect.Left * r)), int(Trunc(UpdateRect.Top * r)), UpdateViewRect.Width(),
                         UpdateViewRect.Height());
   }
-  if (!IntersectRect(UpdateViewRect, UpdateViewRect, ShadowViewRect)) return;
-  if (!IntersectRect(UpdateRect, UpdateRect, ShadowRect)) return;
+  if (!IntersectRect(UpdateViewRect, UpdateViewRect, ShadowViewRect)) return false;
+  if (!IntersectRect(UpdateRect, UpdateRect, ShadowRect)) return false;
   const int Blur = std::max(S.Blur, 0);
-  TBitmap M;
-  NewBitmap24(M, ShadowRect.Width(), ShadowRect.Height(), clWhite);
+  // Only the part the blur of the update reads is made: the rest of the
+  // shadow's mask would stay white.
   TRect Work = UpdateRect;
   InflateRect(Work, Blur, Blur);
   OffsetRect(Work, -ShadowRect.Left, -ShadowRect.Top);
-  const TRect Placed = Bounds(Blur, Blur, LayerRect.Width(), LayerRect.Height());
+  if (!IntersectRect(Work, Work, TRect(0, 0, ShadowRect.Width(), ShadowRect.Height()))) return false;
+  TBitmap& M = Part.Mask;
+  NewBitmap24(M, Work.Width(), Work.Height(), clWhite);
+  TRect Placed = Bounds(Blur, Blur, LayerRect.Width(), LayerRect.Height());
+  OffsetRect(Placed, -Work.Left, -Work.Top);
+  const TRect All = GraphicRect(M);
   if (const TBitmap* LM = UsableMask(&LayerMask)) {
-    StretchDrawNearest(*LM, M, Placed, Work);
+    StretchDrawNearest(*LM, M, Placed, All);
   } else {
     TRect R;
-    if (IntersectRect(R, Placed, Work)) {
+    if (IntersectRect(R, Placed, All)) {
       TBitmap Opaque;
       NewBitmap24(Opaque, R.Width(), R.Height(), clBlack);
       PasteBitmap24(Opaque, M, R.Left, R.Top);
     }
   }
-  if (S.Noise) BlurShadowMaskNoisy(M, Blur, Work);
-  else BlurShadowMask(M, Blur, Work);
-  DrawShadowMask(LayerMask, M, Dest, LayerViewRect, ShadowViewRect, UpdateViewRect, S.Color,
-                 Opacity * (S.Opacity & 0xFF) / 100);
+  if (S.Noise) BlurShadowMaskNoisy(M, Blur, All);
+  else BlurShadowMask(M, Blur, All);
+  Part.Origin = Work.TopLeft();
+  Part.FullWidth = ShadowRect.Width();
+  Part.FullHeight = ShadowRect.Height();
+  Part.LayerViewRect = LayerViewRect;
+  Part.ShadowViewRect = ShadowViewRect;
+  Part.UpdateViewRect = UpdateViewRect;
+  Part.Colour = S.Color;
+  Part.Percent = Opacity * (S.Opacity & 0xFF) / 100;
+  return true;
+}
+
+void DrawLayerShadowPart(const TBitmap& LayerMask, const TLayerShadowPart& Part, TBitmap& Dest, TRect ClipRect) {
+  if (!IntersectRect(ClipRect, ClipRect, Part.UpdateViewRect)) return;
+  DrawShadowMaskPart(LayerMask, Part.Mask, Part.FullWidth, Part.FullHeight, Part.Origin, Dest, Part.LayerViewRect,
+                     Part.ShadowViewRect, ClipRect, Part.Colour, Part.Percent);
+}
+
+void DrawLayerShadow(const TBitmap& LayerMask, TBitmap& Dest, TRect LayerRect, TRect LayerViewRect, TRect ShadowRect,
+                     TRect ShadowViewRect, TRect UpdateRect, TRect UpdateViewRect, int Opacity,
+                     const TShadowParams& Shadow) {
+  TLayerShadowPart Part;
+  if (PrepareLayerShadow(LayerMask, Dest, LayerRect, LayerViewRect, ShadowRect, ShadowViewRect, UpdateRect,
+                         UpdateViewRect, Opacity, Shadow, Part))
+    DrawLayerShadowPart(LayerMask, Part, Dest, Part.UpdateViewRect);
 }
 
 void BlurShadowMask(TBitmap& Mask, int Radius, TRect Rect) {
@@ -222,30 +294,6 @@ void AddMaskNoise(TBitmap& Mask, int Amount, TRect Rect) {
 
 void DrawShadowMask(const TBitmap& LayerMask, const TBitmap& ShadowMask, TBitmap& Dest, TRect LayerViewRect,
                     TRect ShadowViewRect, TRect UpdateViewRect, TColor Colour, int Percent) {
-  ClipRectToGraphic(UpdateViewRect, Dest);
-  if (UpdateViewRect.IsEmpty() || ShadowMask.Empty() || ShadowViewRect.IsEmpty() || Dest.PixelFormat() != pf24bit)
-    return;
-  const TPixel24 C = ColorToPixel24(Colour);
-  const TScaledMaskReader Shadow(&ShadowMask, ShadowViewRect, UpdateViewRect);
-  const bool HasLayer = !LayerViewRect.IsEmpty();
-  const TScaledMaskReader Layer(HasLayer ? &LayerMask : nullptr, LayerViewRect, UpdateViewRect);
-  for (int y = UpdateViewRect.Top; y < UpdateViewRect.Bottom; ++y) {
-    const uint8_t* s = Shadow.Row(y);
-    const bool InLayerRows = HasLayer && y >= LayerViewRect.Top && y < LayerViewRect.Bottom;
-    const uint8_t* l = InLayerRows ? Layer.Row(y) : nullptr;
-    uint8_t* d = Dest.ScanLine(y);
-    for (int x = UpdateViewRect.Left; x < UpdateViewRect.Right; ++x) {
-      const int i = x - UpdateViewRect.Left;
-      const int sv = s[3 * Shadow.Columns[size_t(i)]];
-      if (sv == 255) continue;
-      int w = 255 - sv;
-      if (InLayerRows && x >= LayerViewRect.Left && x < LayerViewRect.Right) {
-        const int L = l ? l[3 * Layer.Columns[size_t(i)]] : 0;
-        w = (255 - sv) * L / 255;
-      }
-      TPixel24 P = ReadPixel24(d, x);
-      MixPixel24(P, Percent * w / 255, C);
-      WritePixel24(d, x, P);
-    }
-  }
+  DrawShadowMaskPart(LayerMask, ShadowMask, ShadowMask.Width(), ShadowMask.Height(), TPoint(), Dest, LayerViewRect,
+                     ShadowViewRect, UpdateViewRect, Colour, Percent);
 }

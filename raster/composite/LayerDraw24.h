@@ -55,6 +55,23 @@ void MakeLayerShadowMask(const TBitmap& LayerMask, TBitmap& ShadowMask, int Widt
 void DrawLayerShadow(const TBitmap& LayerMask, TBitmap& Dest, TRect LayerRect, TRect LayerViewRect, TRect ShadowRect,
                      TRect ShadowViewRect, TRect UpdateRect, TRect UpdateViewRect, int Opacity,
                      const TShadowParams& Shadow);
+// The same in two steps, so the part being redrawn can be drawn band by band
+// with the layers above and below: the blurred mask of that part, made once
+// (only as large as the update needs), then drawn within any clip rectangle,
+// each pixel as the whole would draw it.
+struct TLayerShadowPart {
+  TBitmap Mask;                 // the shadow's mask from Origin; white beyond it
+  TPoint Origin;                // in the shadow's own pixels
+  int FullWidth = 0, FullHeight = 0;  // the whole shadow's mask
+  TRect LayerViewRect, ShadowViewRect, UpdateViewRect;
+  TColor Colour = 0;
+  int Percent = 0;
+};
+// False when the update shows none of the shadow.
+bool PrepareLayerShadow(const TBitmap& LayerMask, const TBitmap& Dest, TRect LayerRect, TRect LayerViewRect,
+                        TRect ShadowRect, TRect ShadowViewRect, TRect UpdateRect, TRect UpdateViewRect, int Opacity,
+                        const TShadowParams& Shadow, TLayerShadowPart& Part);
+void DrawLayerShadowPart(const TBitmap& LayerMask, const TLayerShadowPart& Part, TBitmap& Dest, TRect ClipRect);
 // Radius 1: 3 x 3 mean; 2 or more: Gaussian of Radius div 2.
 void BlurShadowMask(TBitmap& Mask, int Radius, TRect Rect);
 // The blur, then grain of 133.

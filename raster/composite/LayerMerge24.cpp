@@ -118,18 +118,20 @@ void MergeRegion(const TBitmap& SrcColour, const TBitmap* SrcMask, TRect SrcRect
   const TBitmap* smask = Unaliased2(SrcMask, DstColour, DstMask, maskHolder);
   WithBlend(Mode, [&](auto& b) {
     WithTarget(DstMask, [&](auto masked) {
-      for (int y = 0; y < g.H; ++y) {
-        uint8_t* p = Row(DstColour, g.DY + y) + size_t(g.DX) * 3;
-        uint8_t* m = masked ? Row(*DstMask, g.DY + y) + size_t(g.DX) * 3 : nullptr;
-        const uint8_t* s = Row(src, g.SY + y) + size_t(g.SX) * 3;
-        const uint8_t* sm = smask != nullptr ? Row(*smask, g.SY + y) + size_t(g.SX) * 3 : nullptr;
-        if (sm != nullptr) {
-          for (int x = 0; x < g.W; ++x, p += 3, m += masked ? 3 : 0, s += 3, sm += 3)
-            Put<masked>(b, p, m, (255 - *sm) * a / 255, s);
-        } else {
-          for (int x = 0; x < g.W; ++x, p += 3, m += masked ? 3 : 0, s += 3) Put<masked>(b, p, m, a, s);
+      BlendRows<std::decay_t<decltype(b)>>(0, g.H, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+          uint8_t* p = Row(DstColour, g.DY + y) + size_t(g.DX) * 3;
+          uint8_t* m = masked ? Row(*DstMask, g.DY + y) + size_t(g.DX) * 3 : nullptr;
+          const uint8_t* s = Row(src, g.SY + y) + size_t(g.SX) * 3;
+          const uint8_t* sm = smask != nullptr ? Row(*smask, g.SY + y) + size_t(g.SX) * 3 : nullptr;
+          if (sm != nullptr) {
+            for (int x = 0; x < g.W; ++x, p += 3, m += masked ? 3 : 0, s += 3, sm += 3)
+              Put<masked>(b, p, m, (255 - *sm) * a / 255, s);
+          } else {
+            for (int x = 0; x < g.W; ++x, p += 3, m += masked ? 3 : 0, s += 3) Put<masked>(b, p, m, a, s);
+          }
         }
-      }
+      });
     });
   });
 }

@@ -105,6 +105,7 @@ void CompositeDisc(TBitmap& LayerColour, TBitmap* LayerMask, int X, int Y, int R
 
 }  // namespace
 
+// Process-wide and stepped per dab: the dabs stay on the calling thread.
 TColor NextRainbowColor() {
   const TColor c = HSVToColor((RainbowHue + 1) % 360, 255, 255);
   RainbowHue = (RainbowHue + 1) % 360;

@@ -14,6 +14,7 @@
 #include "raster/pixels/RectUtils.h"
 #include "raster/pixels/ScanMan.h"
 
+// Process-wide and stepped per call: the deformations stay on the calling thread.
 int DeformSamplingCounter = 0;
 
 namespace {

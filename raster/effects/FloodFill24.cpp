@@ -23,6 +23,7 @@ class TBucketFill {
 
   void Run(int X, int Y, TPixel24 Paint, int Opacity) {
     FSeed = ReadPixel24(pixmix::Row(FBitmap, Y), X);
+    // One thread: each span found decides where the fill goes next.
     std::vector<TPoint> stack{{X, Y}};
     while (!stack.empty()) {
       const TPoint p = stack.back();

@@ -9,6 +9,7 @@
 
 #include "platform/Numerics.h"
 #include "raster/pixels/FilterEvent.h"
+#include "raster/pixels/ParallelRows.h"
 #include "raster/internal/PixelMix24.h"
 #include "raster/pixels/RectUtils.h"
 
@@ -147,23 +148,26 @@ void ColourMask(const TBitmap& Source, TBitmap& Mask, TColor Colour, int Toleran
   if (!ClipTo(Rect, Source)) return;
   const TColor C = ColorToRGB(Colour);
   const int cb = GetBValue(C), cg = GetGValue(C), cr = GetRValue(C);
-  for (int y = Rect.Top; y < Rect.Bottom; ++y) {
-    const uint8_t* s = Row(Source, y) + 3 * Rect.Left;
-    uint8_t* m = Row(Mask, y) + 3 * Rect.Left;
-    for (int x = Rect.Left; x < Rect.Right; ++x, s += 3, m += 3) {
-      const bool match =
-          std::abs(s[0] - cb) <= Tolerance && std::abs(s[1] - cg) <= Tolerance && std::abs(s[2] - cr) <= Tolerance;
-      if constexpr (Rule == 0) {
-        if (!match) SetGrey(m, 0);
-        else if (Flag) SetGrey(m, 255);
-      } else if constexpr (Rule == 1) {
-        if (match) SetGrey(m, 0);
-        else if (Flag) SetGrey(m, 255);
-      } else {
-        if (match) SetGrey(m, 255);
+  // Each mask pixel from its source pixel alone: rows run on every core.
+  ParallelRows(Rect.Top, Rect.Bottom, 0, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* s = Row(Source, y) + 3 * Rect.Left;
+      uint8_t* m = Row(Mask, y) + 3 * Rect.Left;
+      for (int x = Rect.Left; x < Rect.Right; ++x, s += 3, m += 3) {
+        const bool match =
+            std::abs(s[0] - cb) <= Tolerance && std::abs(s[1] - cg) <= Tolerance && std::abs(s[2] - cr) <= Tolerance;
+        if constexpr (Rule == 0) {
+          if (!match) SetGrey(m, 0);
+          else if (Flag) SetGrey(m, 255);
+        } else if constexpr (Rule == 1) {
+          if (match) SetGrey(m, 0);
+          else if (Flag) SetGrey(m, 255);
+        } else {
+          if (match) SetGrey(m, 255);
+        }
       }
     }
-  }
+  });
 }
 
 // Flags of a row from the window, eight pixels per step: Test(up, left, centre,
@@ -260,32 +264,37 @@ void SmoothMask24(TBitmap& Mask, TRect Rect) {
   if (!Is24(Mask) || !ClipTo(Rect, Mask)) return;
   const int W = Rect.Width();
   constexpr uint16_t kOutside = 377;  // the weight of 255 and of everything beyond the rectangle
-  // Weights of rows y - 1, y and y + 1 as they were, columns Left - 1 .. Right.
-  std::vector<uint16_t> store(3 * (size_t(W) + 2)), cols(size_t(W) + 2);
-  std::vector<uint8_t> result(static_cast<size_t>(W));
-  uint16_t *up = store.data(), *mid = up + W + 2, *down = mid + W + 2;
-  auto weigh = [&](uint16_t* w, int y) {
-    w[0] = w[W + 1] = kOutside;
-    if (y < Rect.Top || y >= Rect.Bottom) {
-      std::fill(w + 1, w + W + 1, kOutside);
-      return;
+  // Bands of rows on every core; each reads the rows around it as they were
+  // (a band reads its own rows before it writes them).
+  TInPlaceBands bands(Mask, Rect.Top, Rect.Bottom, 1, size_t(3) * Rect.Right);
+  bands.Run([&](TOriginalRows& original, int Y0, int Y1) {
+    // Weights of rows y - 1, y and y + 1 as they were, columns Left - 1 .. Right.
+    std::vector<uint16_t> store(3 * (size_t(W) + 2)), cols(size_t(W) + 2);
+    std::vector<uint8_t> result(static_cast<size_t>(W));
+    uint16_t *up = store.data(), *mid = up + W + 2, *down = mid + W + 2;
+    auto weigh = [&](uint16_t* w, int y) {
+      w[0] = w[W + 1] = kOutside;
+      if (y < Rect.Top || y >= Rect.Bottom) {
+        std::fill(w + 1, w + W + 1, kOutside);
+        return;
+      }
+      const uint8_t* s = original.Row(y) + 3 * Rect.Left;
+      for (int i = 0; i < W; ++i) w[i + 1] = s[3 * i] == 255 ? kOutside : s[3 * i];
+    };
+    weigh(up, Y0 - 1);
+    weigh(mid, Y0);
+    for (int y = Y0; y < Y1; ++y) {
+      weigh(down, y + 1);
+      for (int i = 0; i < W + 2; ++i) cols[size_t(i)] = uint16_t(up[i] + mid[i] + down[i]);
+      for (int i = 0; i < W; ++i)
+        result[size_t(i)] = uint8_t(std::min(int(cols[size_t(i)] + cols[size_t(i) + 1] + cols[size_t(i) + 2]) / 9, 255));
+      uint8_t* p = Row(Mask, y) + 3 * Rect.Left;
+      for (int i = 0; i < W; ++i)
+        if (mid[i + 1] != kOutside) SetGrey(p + 3 * i, result[size_t(i)]);
+      std::swap(up, mid);
+      std::swap(mid, down);
     }
-    const uint8_t* s = Row(Mask, y) + 3 * Rect.Left;
-    for (int i = 0; i < W; ++i) w[i + 1] = s[3 * i] == 255 ? kOutside : s[3 * i];
-  };
-  weigh(up, Rect.Top - 1);
-  weigh(mid, Rect.Top);
-  for (int y = Rect.Top; y < Rect.Bottom; ++y) {
-    weigh(down, y + 1);
-    for (int i = 0; i < W + 2; ++i) cols[size_t(i)] = uint16_t(up[i] + mid[i] + down[i]);
-    for (int i = 0; i < W; ++i)
-      result[size_t(i)] = uint8_t(std::min(int(cols[size_t(i)] + cols[size_t(i) + 1] + cols[size_t(i) + 2]) / 9, 255));
-    uint8_t* p = Row(Mask, y) + 3 * Rect.Left;
-    for (int i = 0; i < W; ++i)
-      if (mid[i + 1] != kOutside) SetGrey(p + 3 * i, result[size_t(i)]);
-    std::swap(up, mid);
-    std::swap(mid, down);
-  }
+  });
 }
 
 void GrowShrinkMask(TBitmap& Mask, int Amount, TRect Rect) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "raster/pixels/FilterEvent.h"
+#include "raster/pixels/ParallelRows.h"
 #include "raster/internal/PixelMix24.h"
 #include "raster/pixels/RectUtils.h"
 
@@ -17,11 +18,13 @@ constexpr int MaxMedianRadius = 2000;
 // Copies of the rows the windows reach, taken before the row is overwritten,
 // padded by R columns on each side with the edge pixels: padded column 0 is
 // column Left - R. Rows outside the rectangle read as its first or last row.
+// A band of rows starts at its row First, reading the rows as they were.
 class TRowRing {
  public:
-  TRowRing(TBitmap& B, const TRect& Rect, int R, bool Levels)
+  TRowRing(const TOriginalRows& Source, const TRect& Rect, int R, bool Levels, int First)
       : Left(Rect.Left), Top(Rect.Top), Bottom(Rect.Bottom), W(Rect.Width()), Radius(R),
-        PadW(Rect.Width() + 2 * R), FBitmap(B), FCount(std::min(2 * R + 1, Rect.Height())) {
+        PadW(Rect.Width() + 2 * R), FSource(Source), FCount(std::min(2 * R + 1, Rect.Height())),
+        FLast(std::max(Top, First - R) - 1) {
     FPix.resize(size_t(FCount) * size_t(PadW) * 3);
     if (Levels) FLev.resize(size_t(FCount) * size_t(PadW));
   }
@@ -49,7 +52,7 @@ class TRowRing {
 
   void Load(int Y) {
     uint8_t* d = FPix.data() + Slot(Y) * size_t(PadW) * 3;
-    const uint8_t* s = pixmix::Row(FBitmap, Y) + 3 * size_t(Left);
+    const uint8_t* s = FSource.Row(Y) + 3 * size_t(Left);
     for (int i = 0; i < Radius; ++i) pixmix::Copy(d + 3 * i, s);
     std::memcpy(d + 3 * size_t(Radius), s, size_t(W) * 3);
     const uint8_t* last = s + 3 * size_t(W - 1);
@@ -60,9 +63,9 @@ class TRowRing {
     }
   }
 
-  TBitmap& FBitmap;
+  const TOriginalRows& FSource;
   const int FCount;
-  int FLast = Top - 1;
+  int FLast;
   std::vector<uint8_t> FPix, FLev;
 };
 
@@ -86,51 +89,53 @@ void ExtremeFilter(TBitmap& Bitmap, int Radius, TRect Rect) {
   Bitmap.SetPixelFormat(pf24bit);
   // Beyond the rectangle's size a larger window only repeats edge pixels.
   const int r = std::min(Radius, std::max(Rect.Width(), Rect.Height()));
-  TRowRing ring(Bitmap, Rect, r, false);
   const int W = Rect.Width(), slots = std::min(2 * r + 1, Rect.Height());
-  // Key: the intensity, turned around for the maximum so that less is better.
-  std::vector<uint16_t> keys(size_t(slots) * W);
-  std::vector<uint8_t> best(size_t(slots) * W * 3);
-  auto horizontal = [&](int y) {
-    const size_t slot = size_t((y - Rect.Top) % slots);
-    const uint8_t* p = ring.Pixels(y);
-    uint16_t* k = keys.data() + slot * W;
-    uint8_t* b = best.data() + slot * W * 3;
-    for (int x = 0; x < W; ++x) {
-      const uint8_t* q = p + 3 * size_t(x);
-      const uint8_t* bp = q;
-      int bk = Maximum ? 765 - (q[0] + q[1] + q[2]) : q[0] + q[1] + q[2];
-      for (int i = 1; i <= 2 * r; ++i) {
-        q += 3;
-        const int v = Maximum ? 765 - (q[0] + q[1] + q[2]) : q[0] + q[1] + q[2];
-        if (v < bk) {
-          bk = v;
-          bp = q;
+  TInPlaceBands bands(Bitmap, Rect.Top, Rect.Bottom, r, size_t(3) * Rect.Right);
+  bands.Run([&](TOriginalRows& original, int Y0, int Y1) {
+    TRowRing ring(original, Rect, r, false, Y0);
+    // Key: the intensity, turned around for the maximum so that less is better.
+    std::vector<uint16_t> keys(size_t(slots) * W);
+    std::vector<uint8_t> best(size_t(slots) * W * 3);
+    auto horizontal = [&](int y) {
+      const size_t slot = size_t((y - Rect.Top) % slots);
+      const uint8_t* p = ring.Pixels(y);
+      uint16_t* k = keys.data() + slot * W;
+      uint8_t* b = best.data() + slot * W * 3;
+      for (int x = 0; x < W; ++x) {
+        const uint8_t* q = p + 3 * size_t(x);
+        const uint8_t* bp = q;
+        int bk = Maximum ? 765 - (q[0] + q[1] + q[2]) : q[0] + q[1] + q[2];
+        for (int i = 1; i <= 2 * r; ++i) {
+          q += 3;
+          const int v = Maximum ? 765 - (q[0] + q[1] + q[2]) : q[0] + q[1] + q[2];
+          if (v < bk) {
+            bk = v;
+            bp = q;
+          }
         }
+        k[x] = uint16_t(bk);
+        pixmix::Copy(b + 3 * size_t(x), bp);
       }
-      k[x] = uint16_t(bk);
-      pixmix::Copy(b + 3 * size_t(x), bp);
-    }
-  };
-  for (int y = Rect.Top; y < Rect.Bottom; ++y) {
-    if (!run.Step(y - Rect.Top)) break;
-    ring.LoadThrough(y + r, horizontal);
-    const int y0 = std::max(Rect.Top, y - r), y1 = std::min(Rect.Bottom - 1, y + r);
-    uint8_t* out = pixmix::Row(Bitmap, y) + 3 * size_t(Rect.Left);
-    for (int x = 0; x < W; ++x) {
-      int bk = 0x7FFFFFFF;
-      const uint8_t* bp = nullptr;
-      for (int yy = y0; yy <= y1; ++yy) {
-        const size_t slot = size_t((yy - Rect.Top) % slots);
-        const int v = keys[slot * W + x];
-        if (v < bk) {
-          bk = v;
-          bp = best.data() + (slot * W + x) * 3;
+    };
+    for (int y = Y0; y < Y1; ++y) {
+      ring.LoadThrough(y + r, horizontal);
+      const int y0 = std::max(Rect.Top, y - r), y1 = std::min(Rect.Bottom - 1, y + r);
+      uint8_t* out = pixmix::Row(Bitmap, y) + 3 * size_t(Rect.Left);
+      for (int x = 0; x < W; ++x) {
+        int bk = 0x7FFFFFFF;
+        const uint8_t* bp = nullptr;
+        for (int yy = y0; yy <= y1; ++yy) {
+          const size_t slot = size_t((yy - Rect.Top) % slots);
+          const int v = keys[slot * W + x];
+          if (v < bk) {
+            bk = v;
+            bp = best.data() + (slot * W + x) * 3;
+          }
         }
+        pixmix::Copy(out + 3 * size_t(x), bp);
       }
-      pixmix::Copy(out + 3 * size_t(x), bp);
     }
-  }
+  }, &run);
 }
 
 // ---- median
@@ -200,22 +205,75 @@ void MedianRow(const TRowRing& ring, int y, TRunningMedian& h, const uint8_t** l
   }
 }
 
+// The same for the 3 x 3 window, sixteen pixels at a time: the fourth smallest
+// of the nine levels through a sorting network, then the last window pixel in
+// scan order at that level.
+template <class Emit>
+void MedianRow3x3(const TRowRing& ring, int y, Emit&& emit) {
+  using TLevels = uint8_t __attribute__((vector_size(16)));
+  const uint8_t* levels[3];
+  const uint8_t* pixels[3];
+  for (int k = 0; k < 3; ++k) {
+    levels[k] = ring.Levels(ring.WindowRow(y, k));
+    pixels[k] = ring.Pixels(ring.WindowRow(y, k));
+  }
+  auto sort2 = [](TLevels& a, TLevels& b) {
+    const TLevels lo = a < b ? a : b, hi = a < b ? b : a;
+    a = lo, b = hi;
+  };
+  int x = 0;
+  for (; x + 16 <= ring.W; x += 16) {
+    TLevels v[9];
+    for (int k = 0; k < 3; ++k)
+      for (int i = 0; i < 3; ++i) std::memcpy(&v[3 * k + i], levels[k] + x + i, 16);
+    TLevels w[9];
+    std::memcpy(w, v, sizeof w);
+    // An optimal sorting network for nine (25 comparators).
+    sort2(w[0], w[3]), sort2(w[1], w[7]), sort2(w[2], w[5]), sort2(w[4], w[8]);
+    sort2(w[0], w[7]), sort2(w[2], w[4]), sort2(w[3], w[8]), sort2(w[5], w[6]);
+    sort2(w[0], w[2]), sort2(w[1], w[3]), sort2(w[4], w[5]), sort2(w[7], w[8]);
+    sort2(w[1], w[4]), sort2(w[3], w[6]), sort2(w[5], w[7]);
+    sort2(w[0], w[1]), sort2(w[2], w[4]), sort2(w[3], w[5]), sort2(w[6], w[8]);
+    sort2(w[2], w[3]), sort2(w[4], w[5]), sort2(w[6], w[7]);
+    sort2(w[1], w[2]), sort2(w[3], w[4]), sort2(w[5], w[6]);
+    const TLevels m = w[3];
+    TLevels at = {};
+    for (int j = 0; j < 9; ++j) at = v[j] == m ? TLevels{} + uint8_t(j) : at;
+    for (int j = 0; j < 16; ++j) emit(x + j, pixels[at[j] / 3] + 3 * size_t(x + j + at[j] % 3));
+  }
+  for (; x < ring.W; ++x) {
+    uint8_t v[9];
+    for (int k = 0; k < 3; ++k)
+      for (int i = 0; i < 3; ++i) v[3 * k + i] = levels[k][x + i];
+    uint8_t w[9];
+    std::memcpy(w, v, sizeof w);
+    std::nth_element(w, w + 3, w + 9);
+    int at = 0;
+    for (int j = 0; j < 9; ++j)
+      if (v[j] == w[3]) at = j;
+    emit(x, pixels[at / 3] + 3 * size_t(x + at % 3));
+  }
+}
+
 template <class PerPixel>
 void MedianPass(TBitmap& Bitmap, int Radius, TRect Rect, PerPixel&& perPixel) {
   TProgressRun run(Rect.Height());
   if (!run.Go()) return;
   Bitmap.SetPixelFormat(pf24bit);
   const int r = std::min(Radius, MaxMedianRadius);
-  TRowRing ring(Bitmap, Rect, r, true);
-  TRunningMedian h;
-  std::vector<const uint8_t*> levels(size_t(2 * r + 1)), pixels(size_t(2 * r + 1));
-  for (int y = Rect.Top; y < Rect.Bottom; ++y) {
-    if (!run.Step(y - Rect.Top)) break;
-    ring.LoadThrough(y + r, [](int) {});
-    uint8_t* out = pixmix::Row(Bitmap, y) + 3 * size_t(Rect.Left);
-    MedianRow(ring, y, h, levels.data(), pixels.data(),
-              [&](int x, const uint8_t* m) { perPixel(out + 3 * size_t(x), m); });
-  }
+  TInPlaceBands bands(Bitmap, Rect.Top, Rect.Bottom, r, size_t(3) * Rect.Right);
+  bands.Run([&](TOriginalRows& original, int Y0, int Y1) {
+    TRowRing ring(original, Rect, r, true, Y0);
+    TRunningMedian h;
+    std::vector<const uint8_t*> levels(size_t(2 * r + 1)), pixels(size_t(2 * r + 1));
+    for (int y = Y0; y < Y1; ++y) {
+      ring.LoadThrough(y + r, [](int) {});
+      uint8_t* out = pixmix::Row(Bitmap, y) + 3 * size_t(Rect.Left);
+      auto emit = [&](int x, const uint8_t* m) { perPixel(out + 3 * size_t(x), m); };
+      if (r == 1) MedianRow3x3(ring, y, emit);
+      else MedianRow(ring, y, h, levels.data(), pixels.data(), emit);
+    }
+  }, &run);
 }
 
 inline uint8_t Clamp255(int V) { return uint8_t(std::clamp(V, 0, 255)); }
@@ -248,35 +306,37 @@ void DenoiseMedianRGB24(TBitmap& Bitmap, int Radius, int Strength, int Threshold
   const int s = std::min(Strength, 500);
   const int limit = std::min(Threshold, 255);
   const int r = std::min(Radius, MaxMedianRadius), n = 2 * r + 1;
-  TRowRing ring(Bitmap, Rect, r, false);
-  TRunningMedian h[3];
-  std::vector<const uint8_t*> pixels{size_t(n), nullptr};
-  for (int y = Rect.Top; y < Rect.Bottom; ++y) {
-    if (!run.Step(y - Rect.Top)) break;
-    ring.LoadThrough(y + r, [](int) {});
-    for (int k = 0; k < n; ++k) pixels[size_t(k)] = ring.Pixels(ring.WindowRow(y, k));
-    for (int c = 0; c < 3; ++c) {
-      h[c].Clear(uint32_t(n) * uint32_t(n) / 2);
-      for (int k = 0; k < n; ++k)
-        for (int i = 0; i < n; ++i) h[c].Add(pixels[size_t(k)][3 * i + c]);
-    }
-    uint8_t* out = pixmix::Row(Bitmap, y) + 3 * size_t(Rect.Left);
-    for (int x = 0; x < ring.W; ++x) {
-      if (x > 0)
-        for (int k = 0; k < n; ++k) {
-          const uint8_t* gone = pixels[size_t(k)] + 3 * size_t(x - 1);
-          const uint8_t* come = pixels[size_t(k)] + 3 * size_t(x + n - 1);
-          for (int c = 0; c < 3; ++c) {
-            h[c].Remove(gone[c]);
-            h[c].Add(come[c]);
-          }
-        }
-      uint8_t* d = out + 3 * size_t(x);
+  TInPlaceBands bands(Bitmap, Rect.Top, Rect.Bottom, r, size_t(3) * Rect.Right);
+  bands.Run([&](TOriginalRows& original, int Y0, int Y1) {
+    TRowRing ring(original, Rect, r, false, Y0);
+    TRunningMedian h[3];
+    std::vector<const uint8_t*> pixels{size_t(n), nullptr};
+    for (int y = Y0; y < Y1; ++y) {
+      ring.LoadThrough(y + r, [](int) {});
+      for (int k = 0; k < n; ++k) pixels[size_t(k)] = ring.Pixels(ring.WindowRow(y, k));
       for (int c = 0; c < 3; ++c) {
-        const int m = h[c].Median();
-        if (limit > 0 && std::abs(d[c] - m) < limit) continue;
-        d[c] = Clamp255(d[c] + s * (m - d[c]) / 100);
+        h[c].Clear(uint32_t(n) * uint32_t(n) / 2);
+        for (int k = 0; k < n; ++k)
+          for (int i = 0; i < n; ++i) h[c].Add(pixels[size_t(k)][3 * i + c]);
+      }
+      uint8_t* out = pixmix::Row(Bitmap, y) + 3 * size_t(Rect.Left);
+      for (int x = 0; x < ring.W; ++x) {
+        if (x > 0)
+          for (int k = 0; k < n; ++k) {
+            const uint8_t* gone = pixels[size_t(k)] + 3 * size_t(x - 1);
+            const uint8_t* come = pixels[size_t(k)] + 3 * size_t(x + n - 1);
+            for (int c = 0; c < 3; ++c) {
+              h[c].Remove(gone[c]);
+              h[c].Add(come[c]);
+            }
+          }
+        uint8_t* d = out + 3 * size_t(x);
+        for (int c = 0; c < 3; ++c) {
+          const int m = h[c].Median();
+          if (limit > 0 && std::abs(d[c] - m) < limit) continue;
+          d[c] = Clamp255(d[c] + s * (m - d[c]) / 100);
+        }
       }
     }
-  }
+  }, &run);
 }

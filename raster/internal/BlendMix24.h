@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <type_traits>
 
 #include "platform/Bitmap.h"
 #include "platform/Numerics.h"
 #include "platform/Types.h"
 #include "raster/composite/BlendModes24.h"
+#include "raster/pixels/ParallelRows.h"
 #include "raster/pixels/RectUtils.h"
 
 namespace blendmix {
@@ -283,6 +285,14 @@ inline bool ClipRegionToTarget(TRegion& g, const TBitmap& mask) {
   g.W = std::min(g.W, mask.Width() - g.DX);
   g.H = std::min(g.H, mask.Height() - g.DY);
   return g.W > 0 && g.H > 0;
+}
+
+// Rows [First, Last) through Fn(y0, y1) on every core; in order on this thread
+// for the dissolve, whose generator runs on from pixel to pixel.
+template <class B, class F>
+void BlendRows(int First, int Last, F&& Fn) {
+  if constexpr (std::is_same_v<std::decay_t<B>, BlendDissolve>) Fn(First, Last);
+  else ParallelRows(First, Last, 0, Fn);
 }
 
 }  // namespace blendmix

@@ -9,7 +9,7 @@
 #include "raster/pixels/FilterEvent.h"
 #include "raster/pixels/Geometry.h"
 #include "raster/pixels/RectUtils.h"
-#include "raster/pixels/ScanMan.h"
+#include "raster/pixels/ParallelRows.h"
 
 namespace {
 
@@ -26,16 +26,22 @@ void RowWindowSums(const uint8_t* P, int W, int Rx, int32_t* H) {
     for (int m = 1; m <= std::min(Rx, last); ++m) v += P[3 * m + c];
     s[c] = v + std::max(0, Rx - last) * P[3 * last + c];
   }
-  for (int x = 0; x < W; ++x) {
+  auto step = [&](int x, const uint8_t* in, const uint8_t* out) {
     H[3 * x] = s[0];
     H[3 * x + 1] = s[1];
     H[3 * x + 2] = s[2];
-    const uint8_t* in = P + 3 * std::min(x + Rx + 1, last);
-    const uint8_t* out = P + 3 * std::max(x - Rx, 0);
     s[0] += in[0] - out[0];
     s[1] += in[1] - out[1];
     s[2] += in[2] - out[2];
-  }
+  };
+  // The middle, where neither end of the window is limited, without the limits.
+  const int mid0 = std::min(Rx, W), mid1 = std::max(mid0, W - Rx - 1);
+  int x = 0;
+  for (; x < mid0; ++x) step(x, P + 3 * std::min(x + Rx + 1, last), P + 3 * std::max(x - Rx, 0));
+  if (x < mid1)
+    for (const uint8_t *in = P + 3 * (x + Rx + 1), *out = P + 3 * (x - Rx); x < mid1; ++x, in += 3, out += 3)
+      step(x, in, out);
+  for (; x < W; ++x) step(x, P + 3 * std::min(x + Rx + 1, last), P + 3 * std::max(x - Rx, 0));
 }
 
 constexpr int kBlock = 32;
@@ -64,45 +70,45 @@ void BoxBlur24(TBitmap& Picture, int RadiusX, int RadiusY, TRect Rect) {
   if (rx == 0 && ry == 0) return;
   ClipRectToGraphic(Rect, Picture);
   if (Rect.IsEmpty()) return;
-  TProgressRun run(Rect.Height());
+  const int w = Rect.Width(), h = Rect.Height(), n = 3 * w;
+  TProgressRun run(h);
   if (!run.Go()) return;
   if (Picture.PixelFormat() != pf24bit) Picture.SetPixelFormat(pf24bit);
-
-  TScanLinesManager lines(Picture, Rect);
-  const int left = lines.Left(), top = lines.Top(), bottom = lines.Bottom();
-  const int w = Rect.Width(), h = Rect.Height(), n = 3 * w;
   const double invCount = 1.0 / (double(2 * rx + 1) * double(2 * ry + 1));
-  std::vector<int32_t> hin(static_cast<size_t>(n)), hout(static_cast<size_t>(n));
-  std::vector<double> v(static_cast<size_t>(n), 0.0);
-  auto seg = [&](auto* row) { return row + 3 * left; };
+  const int top = Rect.Top, bottom = Rect.Bottom - 1;
 
-  // The window of row Top: rows above it repeat it, rows below the last repeat the last.
-  if (ry > 0)
-    for (int k = 0; k <= std::min(ry, h - 1); ++k) {
-      RowWindowSums(seg(lines.Row(top + k)), w, rx, hin.data());
-      const double times = (k == 0 ? ry + 1 : 1) + (k == h - 1 && ry > h - 1 ? ry - (h - 1) : 0);
-      for (int i = 0; i < n; ++i) v[size_t(i)] += times * hin[size_t(i)];
+  // The running sums down the columns split exactly into bands of rows: each band
+  // starts from its own window (integer sums, exact in double).
+  TInPlaceBands bands(Picture, Rect.Top, Rect.Bottom, ry + 1, size_t(3) * Rect.Right);
+  bands.Run([&](TOriginalRows& original, int y0, int y1) {
+    std::vector<int32_t> hin(static_cast<size_t>(n)), hout(static_cast<size_t>(n));
+    std::vector<double> v(static_cast<size_t>(n), 0.0);
+    auto seg = [&](int k) { return original.Row(k) + 3 * Rect.Left; };
+    // The window of the band's first row: rows above the top repeat it, rows
+    // below the last repeat the last.
+    if (ry > 0)
+      for (int k = std::max(top, y0 - ry); k <= std::min(bottom, y0 + ry); ++k) {
+        RowWindowSums(seg(k), w, rx, hin.data());
+        const double times = 1 + (k == top ? std::max(0, ry - (y0 - top)) : 0) + (k == bottom ? std::max(0, y0 + ry - bottom) : 0);
+        for (int i = 0; i < n; ++i) v[size_t(i)] += times * hin[size_t(i)];
+      }
+    for (int y = y0; y < y1; ++y) {
+      uint8_t* dest = Picture.ScanLine(y) + 3 * Rect.Left;
+      if (ry == 0) {
+        RowWindowSums(dest, w, rx, hin.data());
+        for (int i = 0; i < n; ++i) v[size_t(i)] = hin[size_t(i)];
+        UpdateAndScale(v.data(), hin.data(), nullptr, n, invCount, dest);
+        continue;
+      }
+      const bool first = y == y0;
+      if (!first) {
+        RowWindowSums(seg(std::min(y + ry, bottom)), w, rx, hin.data());
+        RowWindowSums(seg(std::max(y - 1 - ry, top)), w, rx, hout.data());
+      }
+      original.Keep(y);
+      UpdateAndScale(v.data(), hin.data(), first ? nullptr : hout.data(), n, invCount, dest);
     }
-  // Buffer 0 holds, before each push, the row that leaves the window (row y - 1 - ry
-  // limited to Top); past the rectangle's height every leaving row is Top itself.
-  lines.AllocRowBuffers(lines.Row(top), std::min(ry, h) + 1);
-  for (int y = top; y <= bottom; ++y) {
-    run.Step(y - top);
-    uint8_t* dest = seg(lines.Row(y));
-    if (ry == 0) {
-      RowWindowSums(dest, w, rx, hin.data());
-      for (int i = 0; i < n; ++i) v[size_t(i)] = hin[size_t(i)];
-      UpdateAndScale(v.data(), hin.data(), nullptr, n, invCount, dest);
-      continue;
-    }
-    const bool first = y == top;
-    if (!first) {
-      RowWindowSums(seg(lines.Row(std::min(y + ry, bottom))), w, rx, hin.data());
-      RowWindowSums(seg(lines.BufferRow(0)), w, rx, hout.data());
-    }
-    lines.PushRow(lines.Row(y));
-    UpdateAndScale(v.data(), hin.data(), first ? nullptr : hout.data(), n, invCount, dest);
-  }
+  }, &run);
 }
 
 void BoxBlur3x3(TBitmap& Picture, TRect Rect) { BoxBlur24(Picture, 1, 1, Rect); }
@@ -132,25 +138,27 @@ void SamplingBlur(const TBitmap& Source, TBitmap& Dest, TRect Rect, Samples&& Ea
   if (!run.Go()) return;
   const TBitmap copy = &Source == &Dest ? Source : TBitmap();
   const TBitmap& src = &Source == &Dest ? copy : Source;
-  for (int y = Rect.Top; y < Rect.Bottom; ++y) {
-    run.Step(y - Rect.Top);
-    uint8_t* out = Dest.ScanLine(y);
-    for (int x = Rect.Left; x < Rect.Right; ++x) {
-      int64_t sb = 0, sg = 0, sr = 0, count = 0;
-      EachSample(x, y, [&](int sx, int sy) {
-        if (sx < Rect.Left || sx >= Rect.Right || sy < Rect.Top || sy >= Rect.Bottom) return;
-        const uint8_t* p = src.ScanLine(sy) + 3 * sx;
-        sb += p[0];
-        sg += p[1];
-        sr += p[2];
-        ++count;
-      });
-      if (count == 0) continue;
-      out[3 * x] = uint8_t(sb / count);
-      out[3 * x + 1] = uint8_t(sg / count);
-      out[3 * x + 2] = uint8_t(sr / count);
+  // Every pixel reads the source only: rows run on every core.
+  ParallelRows(Rect.Top, Rect.Bottom, 0, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      uint8_t* out = Dest.ScanLine(y);
+      for (int x = Rect.Left; x < Rect.Right; ++x) {
+        int64_t sb = 0, sg = 0, sr = 0, count = 0;
+        EachSample(x, y, [&](int sx, int sy) {
+          if (sx < Rect.Left || sx >= Rect.Right || sy < Rect.Top || sy >= Rect.Bottom) return;
+          const uint8_t* p = src.ScanLine(sy) + 3 * sx;
+          sb += p[0];
+          sg += p[1];
+          sr += p[2];
+          ++count;
+        });
+        if (count == 0) continue;
+        out[3 * x] = uint8_t(sb / count);
+        out[3 * x + 1] = uint8_t(sg / count);
+        out[3 * x + 2] = uint8_t(sr / count);
+      }
     }
-  }
+  }, &run, 0);
 }
 
 }  // namespace

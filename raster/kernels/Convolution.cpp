@@ -9,7 +9,7 @@
 #include "raster/internal/SimdClones.h"
 #include "raster/pixels/FilterEvent.h"
 #include "raster/pixels/RectUtils.h"
-#include "raster/pixels/ScanMan.h"
+#include "raster/pixels/ParallelRows.h"
 
 TFilterMatrix::TFilterMatrix(int AWidth, int AHeight)
     : Width(std::max(AWidth, 0)), Height(std::max(AHeight, 0)) {
@@ -114,7 +114,9 @@ class TKernelScale {
   std::vector<int64_t> FTable;
 };
 
-void Convolve(TBitmap& Bitmap, const TFilterMatrix& Matrix, int Strength, int Threshold, const TRect& R) {
+// R is clipped to the picture and not empty.
+void Convolve(TBitmap& Bitmap, const TFilterMatrix& Matrix, int Strength, int Threshold, const TRect& R,
+              TProgressRun& Progress) {
   const int rx = (Matrix.Width - 1) / 2, ry = (Matrix.Height - 1) / 2;
   const int kw = 2 * rx + 1, kh = 2 * ry + 1;
   if (Matrix.Width < 1 || Matrix.Height < 1 || Matrix.Values.size() < size_t(kw) * size_t(kh)) return;
@@ -130,53 +132,48 @@ void Convolve(TBitmap& Bitmap, const TFilterMatrix& Matrix, int Strength, int Th
   for (int i = 0; i < kw * kh; ++i) magnitude += std::abs(int64_t(coefs[i]));
   const bool narrow = magnitude * 255 <= INT16_MAX;
 
-  TScanLinesManager lines(Bitmap, R);
-  if (lines.Empty()) return;
-  const int left = lines.Left(), right = lines.Right() + 1, top = lines.Top(), bottom = lines.Bottom();
-  lines.AllocRowBuffers(lines.Row(top), ry + 1);
-  std::vector<const uint8_t*> rows(static_cast<size_t>(kh));
-  std::vector<uint32_t> sums(static_cast<size_t>(right) * 3);
+  const int left = R.Left, right = R.Right, top = R.Top, bottom = R.Bottom - 1;
   // Mixing reads the pixel as it was, from the current row's copy.
   const int innerLeft = std::min(left + rx, right), innerRight = std::max(right - rx, innerLeft);
   const int T = 3 * std::min(Threshold, 255);
   const std::vector<uint8_t> clamped = scale.ClampedTable();
 
-  for (int y = top; y <= bottom; ++y) {
-    FilterProgress(fpsStep, y - top);
-    lines.PushRow(lines.Row(y));
-    for (int k = -ry; k <= ry; ++k) {
-      const uint8_t* row;
-      if (k <= 0) row = lines.BufferRow(ry + k);
-      else if (y + k >= bottom && y == bottom) row = lines.BufferRow(ry);
-      else row = lines.Row(std::min(y + k, bottom));
-      rows[size_t(k + ry)] = row;
-    }
-    for (int x = left; x < innerLeft; ++x) SumClamped(rows.data(), coefs, kw, kh, rx, x, left, right, sums.data());
-    if (narrow) SumInterior<uint16_t>(rows.data(), taps.data(), int(taps.size()), 3 * innerLeft, 3 * innerRight, sums.data());
-    else SumInterior<uint32_t>(rows.data(), taps.data(), int(taps.size()), 3 * innerLeft, 3 * innerRight, sums.data());
-    for (int x = innerRight; x < right; ++x) SumClamped(rows.data(), coefs, kw, kh, rx, x, left, right, sums.data());
+  TInPlaceBands bands(Bitmap, R.Top, R.Bottom, ry, size_t(3) * right);
+  bands.Run([&](TOriginalRows& original, int y0, int y1) {
+    std::vector<const uint8_t*> rows(static_cast<size_t>(kh));
+    std::vector<uint32_t> sums(static_cast<size_t>(right) * 3);
+    for (int y = y0; y < y1; ++y) {
+      original.Keep(y);
+      for (int k = -ry; k <= ry; ++k) rows[size_t(k + ry)] = original.Row(std::clamp(y + k, top, bottom));
+      for (int x = left; x < innerLeft; ++x) SumClamped(rows.data(), coefs, kw, kh, rx, x, left, right, sums.data());
+      if (narrow)
+        SumInterior<uint16_t>(rows.data(), taps.data(), int(taps.size()), 3 * innerLeft, 3 * innerRight, sums.data());
+      else
+        SumInterior<uint32_t>(rows.data(), taps.data(), int(taps.size()), 3 * innerLeft, 3 * innerRight, sums.data());
+      for (int x = innerRight; x < right; ++x) SumClamped(rows.data(), coefs, kw, kh, rx, x, left, right, sums.data());
 
-    uint8_t* out = lines.Row(y);
-    const uint8_t* old = lines.BufferRow(ry);
-    const uint32_t* s = sums.data();
-    if (Threshold <= 0 && Strength == 100 && !clamped.empty()) {
-      const uint8_t* t = clamped.data() - scale.Low();
-      for (int i = 3 * left; i < 3 * right; ++i) out[i] = t[int32_t(s[i])];
-    } else if (Threshold <= 0 && Strength == 100) {
-      for (int i = 3 * left; i < 3 * right; ++i) out[i] = Clamp255(scale(s[i]));
-    } else if (Threshold <= 0) {
-      for (int i = 3 * left; i < 3 * right; ++i) out[i] = Clamp255(old[i] + Strength * (scale(s[i]) - old[i]) / 100);
-    } else {
-      for (int i = 3 * left; i < 3 * right; i += 3) {
-        const int64_t c0 = scale(s[i]), c1 = scale(s[i + 1]), c2 = scale(s[i + 2]);
-        const int64_t d = int64_t(old[i]) + old[i + 1] + old[i + 2] - (c0 + c1 + c2);
-        if ((d < 0 ? -d : d) < T) continue;
-        out[i] = Clamp255(old[i] + Strength * (c0 - old[i]) / 100);
-        out[i + 1] = Clamp255(old[i + 1] + Strength * (c1 - old[i + 1]) / 100);
-        out[i + 2] = Clamp255(old[i + 2] + Strength * (c2 - old[i + 2]) / 100);
+      uint8_t* out = Bitmap.ScanLine(y);
+      const uint8_t* old = original.Row(y);
+      const uint32_t* s = sums.data();
+      if (Threshold <= 0 && Strength == 100 && !clamped.empty()) {
+        const uint8_t* t = clamped.data() - scale.Low();
+        for (int i = 3 * left; i < 3 * right; ++i) out[i] = t[int32_t(s[i])];
+      } else if (Threshold <= 0 && Strength == 100) {
+        for (int i = 3 * left; i < 3 * right; ++i) out[i] = Clamp255(scale(s[i]));
+      } else if (Threshold <= 0) {
+        for (int i = 3 * left; i < 3 * right; ++i) out[i] = Clamp255(old[i] + Strength * (scale(s[i]) - old[i]) / 100);
+      } else {
+        for (int i = 3 * left; i < 3 * right; i += 3) {
+          const int64_t c0 = scale(s[i]), c1 = scale(s[i + 1]), c2 = scale(s[i + 2]);
+          const int64_t d = int64_t(old[i]) + old[i + 1] + old[i + 2] - (c0 + c1 + c2);
+          if ((d < 0 ? -d : d) < T) continue;
+          out[i] = Clamp255(old[i] + Strength * (c0 - old[i]) / 100);
+          out[i + 1] = Clamp255(old[i + 1] + Strength * (c1 - old[i + 1]) / 100);
+          out[i + 2] = Clamp255(old[i + 2] + Strength * (c2 - old[i + 2]) / 100);
+        }
       }
     }
-  }
+  }, &Progress);
 }
 
 void Make24Bit(TBitmap& Bitmap) {
@@ -193,7 +190,7 @@ void ApplyFilterMatrix(TBitmap& Bitmap, const TFilterMatrix& Matrix, int Strengt
   if (!run.Go()) return;
   Strength = std::min(Strength, 500);
   Make24Bit(Bitmap);
-  Convolve(Bitmap, Matrix, Strength, Threshold, Rect);
+  Convolve(Bitmap, Matrix, Strength, Threshold, Rect, run);
 }
 
 void ConvolveRect24(TBitmap& Bitmap, const TFilterMatrix& Matrix, TRect Rect) {
@@ -201,7 +198,7 @@ void ConvolveRect24(TBitmap& Bitmap, const TFilterMatrix& Matrix, TRect Rect) {
   ClipRectToGraphic(Rect, Bitmap);
   if (Rect.IsEmpty()) return;
   Make24Bit(Bitmap);
-  Convolve(Bitmap, Matrix, 100, 0, Rect);
+  Convolve(Bitmap, Matrix, 100, 0, Rect, end);
 }
 
 void ConvolveRectMixed24(TBitmap& Bitmap, const TFilterMatrix& Matrix, int Strength, TRect Rect) {
@@ -209,5 +206,5 @@ void ConvolveRectMixed24(TBitmap& Bitmap, const TFilterMatrix& Matrix, int Stren
   ClipRectToGraphic(Rect, Bitmap);
   if (Rect.IsEmpty() || Strength <= 0) return;
   Make24Bit(Bitmap);
-  Convolve(Bitmap, Matrix, std::min(Strength, 500), 0, Rect);
+  Convolve(Bitmap, Matrix, std::min(Strength, 500), 0, Rect, end);
 }

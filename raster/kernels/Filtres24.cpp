@@ -10,6 +10,7 @@
 #include "raster/kernels/Convolution.h"
 #include "raster/pixels/BmpData24.h"
 #include "raster/pixels/ColorUtils.h"
+#include "raster/pixels/ParallelRows.h"
 #include "raster/pixels/RectUtils.h"
 #include "raster/pixels/ScanMan.h"
 
@@ -25,13 +26,25 @@ bool Usable(const TBitmap& Picture, TRect& Rect) {
   return !Rect.IsEmpty() && Picture.PixelFormat() == pf24bit;
 }
 
-// Calls F(p) with the address of every pixel of the rectangle.
+// Calls F(p) with the address of every pixel of the rectangle, in scan order:
+// for the routines that draw from the process-wide generator.
 template <class F>
-void ForEachPixel(TBitmap& Picture, const TRect& R, F&& Fn) {
+void ForEachPixelInOrder(TBitmap& Picture, const TRect& R, F&& Fn) {
   for (int y = R.Top; y < R.Bottom; ++y) {
     uint8_t* p = Picture.ScanLine(y) + 3 * R.Left;
     for (int x = R.Left; x < R.Right; ++x, p += 3) Fn(p);
   }
+}
+
+// The same for a pixel rule that reads and writes its pixel alone, on every core.
+template <class F>
+void ForEachPixel(TBitmap& Picture, const TRect& R, F&& Fn) {
+  ParallelRows(R.Top, R.Bottom, 0, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      uint8_t* p = Picture.ScanLine(y) + 3 * R.Left;
+      for (int x = R.Left; x < R.Right; ++x, p += 3) Fn(p);
+    }
+  });
 }
 
 void MapTables(TBitmap& Picture, const TRect& R, const TTable& B, const TTable& G, const TTable& Rd) {
@@ -96,7 +109,16 @@ int GreyLevel24(uint8_t B, uint8_t G, uint8_t R) {
 void Grayscale24(TBitmap& Picture, TRect Rect) {
   if (!Usable(Picture, Rect)) return;
   const TGreyTables& t = GreyTables();
-  ForEachPixel(Picture, Rect, [&](uint8_t* p) { p[0] = p[1] = p[2] = uint8_t(t.B[p[0]] + t.G[p[1]] + t.R[p[2]]); });
+  // The exact sum is Q / 100 with Q = 11 B + 59 G + 30 R, and the extended sum
+  // lies within 1e-15 of it: unless Q is a multiple of 100 the truncation is Q
+  // div 100 (here as a multiply and shift, exact for Q <= 25500). The multiples
+  // of 100, one pixel in a hundred, take the extended sum.
+  ForEachPixel(Picture, Rect, [&](uint8_t* p) {
+    const unsigned q = 11u * p[0] + 59u * p[1] + 30u * p[2];
+    const unsigned d = (q * 5243u) >> 19;
+    const uint8_t v = q == d * 100 ? uint8_t(t.B[p[0]] + t.G[p[1]] + t.R[p[2]]) : uint8_t(d);
+    p[0] = p[1] = p[2] = v;
+  });
 }
 
 void Invert24(TBitmap& Picture, TRect Rect) {
@@ -118,7 +140,7 @@ void AddNoise24(TBitmap& Picture, int Amount, TRect Rect) {
   if (Amount <= 0 || !Usable(Picture, Rect)) return;
   Randomize();
   const int half = Amount / 2;
-  ForEachPixel(Picture, Rect, [&](uint8_t* p) {
+  ForEachPixelInOrder(Picture, Rect, [&](uint8_t* p) {
     for (int c = 0; c < 3; ++c) p[c] = Clamp255(p[c] + Random(Amount) - half);
   });
 }
@@ -127,7 +149,7 @@ void AddMonoNoise24(TBitmap& Picture, int Amount, TRect Rect) {
   if (Amount <= 0 || !Usable(Picture, Rect)) return;
   Randomize();
   const int half = Amount / 2;
-  ForEachPixel(Picture, Rect, [&](uint8_t* p) {
+  ForEachPixelInOrder(Picture, Rect, [&](uint8_t* p) {
     const int r = Random(Amount) - half;
     for (int c = 0; c < 3; ++c) p[c] = Clamp255(p[c] + r);
   });

@@ -7,6 +7,7 @@
 
 #include "raster/internal/SimdClones.h"
 #include "raster/pixels/FilterEvent.h"
+#include "raster/pixels/ParallelRows.h"
 #include "raster/pixels/RectUtils.h"
 
 void BuildGaussKernel(TGaussKernel& Kernel, double Radius, double MaxData, double Granularity) {
@@ -133,47 +134,49 @@ void Blur(TBitmap& Picture, int Sigma, TRect Rect) {
   ClipRectToGraphic(Rect, Picture);
   if (Rect.IsEmpty() || Picture.PixelFormat() != pf24bit) return;
   const int w = Rect.Width(), h = Rect.Height();
-  TProgressRun run(w + h);
+  constexpr int C = Mask ? 1 : 3;  // values per pixel
+  const int values = w * C;
+  const int strips = (values + kStrip - 1) / kStrip;
+  TProgressRun run(h + strips);
   if (!run.Go()) return;
   const TGaussKernel kernel = KernelFor(Sigma);
   const int S = kernel.Size;
   double W[101];
   for (int t = 0; t <= S; ++t) W[t] = kernel.Weight(t);
-  constexpr int C = Mask ? 1 : 3;  // values per pixel
 
   // Rows: the segment, padded with S repeats of its end pixels, through GaussLine.
-  {
-    std::vector<double> padded(size_t(w + 2 * S) * C), out(size_t(w) * C);
-    for (int y = 0; y < h; ++y) {
-      run.Step(y);
-      uint8_t* row = Picture.ScanLine(Rect.Top + y) + 3 * Rect.Left;
-      double* p = padded.data();
-      if constexpr (Mask) {
-        for (int x = -S; x < w + S; ++x) *p++ = row[3 * std::clamp(x, 0, w - 1)];
-        GaussLine(padded.data(), 1, W, S, w, out.data());
-        for (int x = 0; x < w; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = ToByte<true>(out[size_t(x)]);
-      } else {
-        for (int x = 0; x < S; ++x, p += 3) p[0] = row[0], p[1] = row[1], p[2] = row[2];
-        BytesToDoubles(row, 3 * w, p);
-        p += 3 * w;
-        const uint8_t* last = row + 3 * (w - 1);
-        for (int x = 0; x < S; ++x, p += 3) p[0] = last[0], p[1] = last[1], p[2] = last[2];
-        GaussLine(padded.data(), 3, W, S, 3 * w, out.data());
-        DoublesToBytes(out.data(), 3 * w, row);
-      }
-    }
-  }
+  // Each row stands alone, so bands of rows run on every core.
+  if (!ParallelRows(0, h, 16, [&](int y0, int y1) {
+        std::vector<double> padded(size_t(w + 2 * S) * C), out(size_t(w) * C);
+        for (int y = y0; y < y1; ++y) {
+          uint8_t* row = Picture.ScanLine(Rect.Top + y) + 3 * Rect.Left;
+          double* p = padded.data();
+          if constexpr (Mask) {
+            for (int x = -S; x < w + S; ++x) *p++ = row[3 * std::clamp(x, 0, w - 1)];
+            GaussLine(padded.data(), 1, W, S, w, out.data());
+            for (int x = 0; x < w; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = ToByte<true>(out[size_t(x)]);
+          } else {
+            for (int x = 0; x < S; ++x, p += 3) p[0] = row[0], p[1] = row[1], p[2] = row[2];
+            BytesToDoubles(row, 3 * w, p);
+            p += 3 * w;
+            const uint8_t* last = row + 3 * (w - 1);
+            for (int x = 0; x < S; ++x, p += 3) p[0] = last[0], p[1] = last[1], p[2] = last[2];
+            GaussLine(padded.data(), 3, W, S, 3 * w, out.data());
+            DoublesToBytes(out.data(), 3 * w, row);
+          }
+        }
+      }, &run))
+    return;
 
   // Columns, a strip of kStrip values at a time: the strip copied into a padded
-  // buffer of doubles, each output row computed from it and written back.
-  {
-    std::vector<uint8_t*> rows(static_cast<size_t>(h));
-    for (int y = 0; y < h; ++y) rows[size_t(y)] = Picture.ScanLine(Rect.Top + y) + 3 * Rect.Left;
+  // buffer of doubles, each output row computed from it and written back. Strips
+  // are disjoint columns, so they run on every core.
+  std::vector<uint8_t*> rows(static_cast<size_t>(h));
+  for (int y = 0; y < h; ++y) rows[size_t(y)] = Picture.ScanLine(Rect.Top + y) + 3 * Rect.Left;
+  ParallelRows(0, strips, 1, [&](int s0, int s1) {
     std::vector<double> strip(size_t(h + 2 * S) * kStrip);
     double out[kStrip];
-    const int values = w * C;
-    for (int v0 = 0; v0 < values; v0 += kStrip) {
-      run.Step(h + v0 / C);
+    for (int v0 = s0 * kStrip; v0 < s1 * kStrip; v0 += kStrip) {
       const int n = std::min(kStrip, values - v0);
       for (int y = -S; y < h + S; ++y) {
         const uint8_t* src = rows[size_t(std::clamp(y, 0, h - 1))];
@@ -192,7 +195,7 @@ void Blur(TBitmap& Picture, int Sigma, TRect Rect) {
         else DoublesToBytes(out, n, dst + v0);
       }
     }
-  }
+  }, &run, h);
 }
 
 }  // namespace

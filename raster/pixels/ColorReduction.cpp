@@ -114,6 +114,7 @@ TBitmap QuantizeBitmap(TBitmap& Bitmap, int Method, int Dither, const TPaletteEn
   if (!ditherer) return result;
   {
     TDIBWriter writer(result, palette, reader.Height(), reader.Width(), pf8bit);
+    // The error carried from pixel to pixel and row to row keeps this on one thread.
     for (int y = 0; y < reader.Height(); ++y) {
       ditherer->DitherRow(reader.ScanLine(y), writer.ScanLine(y));
       ditherer->StartNextRow();

@@ -9,6 +9,7 @@
 
 #include "raster/internal/SimdClones.h"
 #include "raster/pixels/FilterEvent.h"
+#include "raster/pixels/ParallelRows.h"
 
 float NormalizedSinc(float X) {
   if (X == 0) return 1;
@@ -254,26 +255,31 @@ void StretchFiltered(TResampleFilterFunction Filter, const TBitmap& Source, TBit
   // Whole column blocks, with at least the byte FilterRow stores past the row.
   const size_t ringRow = (tRow + ColumnBlock) / ColumnBlock * ColumnBlock;
   const int slots = cy.Stride;
-  std::vector<uint8_t> ring(ringRow * size_t(slots));
-  std::vector<int> rowOf(size_t(slots), -1);
-  std::vector<const uint8_t*> rows(static_cast<size_t>(slots));
-  std::vector<TLanes16> pairs(size_t(sw) + 1);
-  for (int i = 0; i < dh; ++i) {
-    const int first = cy.First[size_t(i)], count = cy.Count[size_t(i)];
-    for (int k = 0; k < count; ++k) {
-      const int r = first + k;
-      const size_t slot = size_t(r % slots);
-      uint8_t* t = ring.data() + slot * ringRow;
-      if (rowOf[slot] != r) {
-        PairRow(Source.ScanLine(r), sw, pairs.data() + 1);
-        FilterRow(pairs.data() + 1, t, cx);
-        rowOf[slot] = r;
+  // Bands of destination rows on every core, each with its own ring (the source
+  // rows at a band's edge are filtered by both bands, with the same result).
+  const int grain = std::max(8, dh / (4 * PixelThreadCount()));
+  const int scale = int(std::max<int64_t>(1, (total - dw - dh) / dh));
+  ParallelRows(0, dh, grain, [&](int i0, int i1) {
+    std::vector<uint8_t> ring(ringRow * size_t(slots));
+    std::vector<int> rowOf(size_t(slots), -1);
+    std::vector<const uint8_t*> rows(static_cast<size_t>(slots));
+    std::vector<TLanes16> pairs(size_t(sw) + 1);
+    for (int i = i0; i < i1; ++i) {
+      const int first = cy.First[size_t(i)], count = cy.Count[size_t(i)];
+      for (int k = 0; k < count; ++k) {
+        const int r = first + k;
+        const size_t slot = size_t(r % slots);
+        uint8_t* t = ring.data() + slot * ringRow;
+        if (rowOf[slot] != r) {
+          PairRow(Source.ScanLine(r), sw, pairs.data() + 1);
+          FilterRow(pairs.data() + 1, t, cx);
+          rowOf[slot] = r;
+        }
+        rows[size_t(k)] = t;
       }
-      rows[size_t(k)] = t;
+      FilterColumns(rows.data(), tRow, Dest.ScanLine(i), count, cy.Weights.data() + size_t(i) * cy.Stride);
     }
-    FilterColumns(rows.data(), tRow, Dest.ScanLine(i), count, cy.Weights.data() + size_t(i) * cy.Stride);
-    progress.Step(int(dw + dh + (total - dw - dh) * (i + 1) / dh));
-  }
+  }, &progress, dw + dh, scale);
 }
 
 void ResampleBitmap(int W, int H, int Filter, TBitmap& Dest, TBitmap& Source, float Support) {

@@ -1,10 +1,12 @@
 #include "raster/resample/Rotation24.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "platform/Numerics.h"
 #include "raster/pixels/FilterEvent.h"
+#include "raster/pixels/ParallelRows.h"
 #include "raster/pixels/Paste24.h"
 #include "raster/pixels/ScanMan.h"
 
@@ -56,10 +58,11 @@ TSampler SamplerOf(TSamplingMode Mode) {
 // source are taken inline (the same arithmetic as the manager's samplers);
 // everything else goes through the manager, whose outside rule applies.
 template <int Mode>
-void RotateRow(const TScanLinesManagerEx& Man, TSampler Sampler, uint8_t* Out, int W2, double tx, double dy, double c,
-               double s, double cx, double cy, int W, int H) {
+void RotateRow(const TScanLinesManagerEx& Man, TSampler Sampler, uint8_t* Out, int X0, int X1, double tx, double dy,
+               double c, double s, double cx, double cy, int W, int H) {
   const double dys = dy * s, dyc = dy * c;
-  for (int x = 0; x < W2; ++x, Out += 3) {
+  Out += 3 * X0;
+  for (int x = X0; x < X1; ++x, Out += 3) {
     const double dx = x - tx;
     const double sx = dx * c - dys + cx;
     const double sy = dx * s + dyc + cy;
@@ -89,6 +92,35 @@ void RotateRow(const TScanLinesManagerEx& Man, TSampler Sampler, uint8_t* Out, i
     Out[1] = P.G;
     Out[2] = P.R;
   }
+}
+
+// The target columns [X0, X1) of row offset Dy whose samples may reach the
+// source (every sampler reads at most 2 pixels beyond its point); the others
+// sample the background alone, which is what the target was filled with.
+void ReachingSpan(int W2, double tx, double dy, double c, double s, double cx, double cy, int W, int H, int& X0,
+                  int& X1) {
+  constexpr double kReach = 3;
+  double lo = 0, hi = W2;
+  // Keeps x with A <= (x - tx) * k + b <= B.
+  auto keep = [&](double k, double b, double A, double B) {
+    if (k == 0) {
+      if (b < A || b > B) hi = lo - 1;
+      return;
+    }
+    double u = (A - b) / k + tx, v = (B - b) / k + tx;
+    if (u > v) std::swap(u, v);
+    lo = std::max(lo, u);
+    hi = std::min(hi, v);
+  };
+  keep(c, -dy * s + cx, -kReach, W - 1 + kReach);
+  keep(s, dy * c + cy, -kReach, H - 1 + kReach);
+  if (!(hi >= lo)) {
+    X0 = X1 = 0;
+    return;
+  }
+  // A pixel of margin on each side absorbs the rounding of the divisions.
+  X0 = int(std::clamp(std::floor(lo) - 1, 0.0, double(W2)));
+  X1 = int(std::clamp(std::ceil(hi) + 2, 0.0, double(W2)));
 }
 
 }  // namespace
@@ -144,14 +176,21 @@ void RotateBitmapTo(const TBitmap& Source, TBitmap& Target, bool Enlarge, double
   const TSampler Sampler = SamplerOf(SamplingMode);
 
   const double cx = W / 2.0, cy = H / 2.0, tx = W2 / 2.0, ty = H2 / 2.0;
-  for (int y = 0; y < H2; ++y) {
-    if (!run.Step(y)) return;
-    uint8_t* Out = Target.ScanLine(y);
-    const double dy = y - ty;
-    if (SamplingMode == 0) RotateRow<0>(Man, Sampler, Out, W2, tx, dy, c, s, cx, cy, W, H);
-    else if (SamplingMode == 1 || SamplingMode > 4) RotateRow<1>(Man, Sampler, Out, W2, tx, dy, c, s, cx, cy, W, H);
-    else RotateRow<2>(Man, Sampler, Out, W2, tx, dy, c, s, cx, cy, W, H);
-  }
+  // Skipping the columns that only see the background needs the fill to be that background.
+  const uint8_t* filled = Target.ScanLine(0);
+  const bool skip = filled[0] == Man.Background.B && filled[1] == Man.Background.G && filled[2] == Man.Background.R;
+  // Each target row reads the source only: rows run on every core.
+  ParallelRows(0, H2, 0, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      uint8_t* Out = Target.ScanLine(y);
+      const double dy = y - ty;
+      int x0 = 0, x1 = W2;
+      if (skip) ReachingSpan(W2, tx, dy, c, s, cx, cy, W, H, x0, x1);
+      if (SamplingMode == 0) RotateRow<0>(Man, Sampler, Out, x0, x1, tx, dy, c, s, cx, cy, W, H);
+      else if (SamplingMode == 1 || SamplingMode > 4) RotateRow<1>(Man, Sampler, Out, x0, x1, tx, dy, c, s, cx, cy, W, H);
+      else RotateRow<2>(Man, Sampler, Out, x0, x1, tx, dy, c, s, cx, cy, W, H);
+    }
+  }, &run);
 }
 
 void RotatePoint(TPoint P, int SrcWidth, int SrcHeight, double Angle, int DstWidth, int DstHeight, TPoint& Q) {

@@ -6,6 +6,7 @@
 
 #include "raster/pixels/Paste24.h"
 #include "raster/pixels/FilterEvent.h"
+#include "raster/pixels/ParallelRows.h"
 #include "raster/internal/PixelMix24.h"
 #include "raster/pixels/RectUtils.h"
 #include "raster/resample/Sampling24.h"
@@ -50,12 +51,15 @@ void ForNearest(const TBitmap& source, const TStretch& g, TBitmap& dst, F f) {
   std::vector<int> cols(size_t(area.Width()));
   for (int x = area.Left; x < area.Right; ++x)
     cols[size_t(x - area.Left)] = std::min(int((x - g.DR.Left) / sx + g.SR.Left), g.SR.Right - 1);
-  for (int y = area.Top; y < area.Bottom; ++y) {
-    const int row = std::min(int((y - g.DR.Top) / sy + g.SR.Top), g.SR.Bottom - 1);
-    const uint8_t* s = Row(src, row);
-    uint8_t* d = Row(dst, y) + size_t(area.Left) * 3;
-    for (size_t i = 0; i < cols.size(); ++i, d += 3) f(d, s + size_t(cols[i]) * 3, cols[i], row);
-  }
+  // f reads and writes its pixel alone: rows run on every core.
+  ParallelRows(area.Top, area.Bottom, 0, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      const int row = std::min(int((y - g.DR.Top) / sy + g.SR.Top), g.SR.Bottom - 1);
+      const uint8_t* s = Row(src, row);
+      uint8_t* d = Row(dst, y) + size_t(area.Left) * 3;
+      for (size_t i = 0; i < cols.size(); ++i, d += 3) f(d, s + size_t(cols[i]) * 3, cols[i], row);
+    }
+  });
 }
 
 // Mask byte at a source position; 255 (skip) where the mask does not reach.
@@ -171,23 +175,24 @@ void StretchRegionBilinear24(const TBitmap& Source, TRect SourceRect, TBitmap& D
     c1[i] = size_t(col1) * 3;
     fxs[i] = fx - col0;
   }
-  for (int y = area.Top; y < area.Bottom; ++y) {
-    if (!run.Step(y - g.Clip.Top)) break;
-    const double fy = (y - g.DR.Top) / sy + g.SR.Top;
-    const int row0 = std::min(int(fy), lastRow), row1 = std::min(row0 + 1, lastRow);
-    const double fracY = fy - row0;
-    const uint8_t* r0 = Row(src, row0);
-    const uint8_t* r1 = Row(src, row1);
-    uint8_t* d = Row(Dest, y) + size_t(area.Left) * 3;
-    for (size_t i = 0; i < n; ++i, d += 3) {
-      const double fracX = fxs[i];
-      const double wtl = (1 - fracX) * (1 - fracY), wtr = fracX * (1 - fracY), wbl = (1 - fracX) * fracY,
-                   wbr = fracX * fracY;
-      const uint8_t *tl = r0 + c0[i], *tr = r0 + c1[i], *bl = r1 + c0[i], *br = r1 + c1[i];
-      for (int c = 0; c < 3; ++c)
-        d[c] = ClampToByte(tl[c] * wtl + tr[c] * wtr + bl[c] * wbl + br[c] * wbr);
+  ParallelRows(area.Top, area.Bottom, 0, [&](int Y0, int Y1) {
+    for (int y = Y0; y < Y1; ++y) {
+      const double fy = (y - g.DR.Top) / sy + g.SR.Top;
+      const int row0 = std::min(int(fy), lastRow), row1 = std::min(row0 + 1, lastRow);
+      const double fracY = fy - row0;
+      const uint8_t* r0 = Row(src, row0);
+      const uint8_t* r1 = Row(src, row1);
+      uint8_t* d = Row(Dest, y) + size_t(area.Left) * 3;
+      for (size_t i = 0; i < n; ++i, d += 3) {
+        const double fracX = fxs[i];
+        const double wtl = (1 - fracX) * (1 - fracY), wtr = fracX * (1 - fracY), wbl = (1 - fracX) * fracY,
+                     wbr = fracX * fracY;
+        const uint8_t *tl = r0 + c0[i], *tr = r0 + c1[i], *bl = r1 + c0[i], *br = r1 + c1[i];
+        for (int c = 0; c < 3; ++c)
+          d[c] = ClampToByte(tl[c] * wtl + tr[c] * wtr + bl[c] * wbl + br[c] * wbr);
+      }
     }
-  }
+  }, &run, area.Top - g.Clip.Top);
 }
 
 void StretchRegionBicubic24(const TBitmap& Source, TRect SourceRect, TBitmap& Dest, TRect DestRect, TRect ClipRect) {
@@ -223,28 +228,29 @@ void StretchRegionBicubic24(const TBitmap& Source, TRect SourceRect, TBitmap& De
   for (int& c : cols) c = (c - firstCol) * 3;
   // One row of the four source rows already weighted vertically.
   const size_t span = size_t(lastCol - firstCol + 1) * 3;
-  std::vector<double> column(span);
-  for (int y = area.Top; y < area.Bottom; ++y) {
-    if (!run.Step(y - g.Clip.Top)) break;
-    const double fy = (y - g.DR.Top) / sy + g.SR.Top;
-    const int iy = int(std::floor(fy));
-    const uint8_t* rows[4];
-    double ky[4];
-    for (int k = 0; k < 4; ++k) {
-      rows[k] = Row(src, clampRow(iy - 1 + k)) + size_t(firstCol) * 3;
-      ky[k] = sampling::Kernel<2>(std::abs(fy - (iy - 1 + k)));
+  ParallelRows(area.Top, area.Bottom, 0, [&](int Y0, int Y1) {
+    std::vector<double> column(span);
+    for (int y = Y0; y < Y1; ++y) {
+      const double fy = (y - g.DR.Top) / sy + g.SR.Top;
+      const int iy = int(std::floor(fy));
+      const uint8_t* rows[4];
+      double ky[4];
+      for (int k = 0; k < 4; ++k) {
+        rows[k] = Row(src, clampRow(iy - 1 + k)) + size_t(firstCol) * 3;
+        ky[k] = sampling::Kernel<2>(std::abs(fy - (iy - 1 + k)));
+      }
+      for (size_t i = 0; i < span; ++i)
+        column[i] = rows[0][i] * ky[0] + rows[1][i] * ky[1] + rows[2][i] * ky[2] + rows[3][i] * ky[3];
+      uint8_t* d = Row(Dest, y) + size_t(area.Left) * 3;
+      for (size_t i = 0; i < n; ++i, d += 3) {
+        const int* c = &cols[i * 4];
+        const double* w = &kx[i * 4];
+        for (int ch = 0; ch < 3; ++ch)
+          d[ch] = ClampToByte(column[size_t(c[0]) + ch] * w[0] + column[size_t(c[1]) + ch] * w[1] +
+                                      column[size_t(c[2]) + ch] * w[2] + column[size_t(c[3]) + ch] * w[3]);
+      }
     }
-    for (size_t i = 0; i < span; ++i)
-      column[i] = rows[0][i] * ky[0] + rows[1][i] * ky[1] + rows[2][i] * ky[2] + rows[3][i] * ky[3];
-    uint8_t* d = Row(Dest, y) + size_t(area.Left) * 3;
-    for (size_t i = 0; i < n; ++i, d += 3) {
-      const int* c = &cols[i * 4];
-      const double* w = &kx[i * 4];
-      for (int ch = 0; ch < 3; ++ch)
-        d[ch] = ClampToByte(column[size_t(c[0]) + ch] * w[0] + column[size_t(c[1]) + ch] * w[1] +
-                                    column[size_t(c[2]) + ch] * w[2] + column[size_t(c[3]) + ch] * w[3]);
-    }
-  }
+  }, &run, area.Top - g.Clip.Top);
 }
 
 namespace {
@@ -287,23 +293,25 @@ void StretchRegionHalftone24(const TBitmap& Source, TRect SourceRect, TBitmap& D
   const int firstCol = h.First.front();
   const int lastCol = h.First.back() + std::max(h.Count.back(), 1) - 1;
   const size_t span = size_t(lastCol - firstCol + 1) * 3;
-  std::vector<float> column(span);
-  for (int y = area.Top; y < area.Bottom; ++y) {
-    const size_t iy = size_t(y - area.Top);
-    std::fill(column.begin(), column.end(), 0.0f);
-    for (int j = 0; j < v.Count[iy]; ++j) {
-      const float w = v.Weights[v.Offset[iy] + size_t(j)];
-      const uint8_t* s = Row(src, v.First[iy] + j) + size_t(firstCol) * 3;
-      for (size_t i = 0; i < span; ++i) column[i] += s[i] * w;
+  ParallelRows(area.Top, area.Bottom, 0, [&](int Y0, int Y1) {
+    std::vector<float> column(span);
+    for (int y = Y0; y < Y1; ++y) {
+      const size_t iy = size_t(y - area.Top);
+      std::fill(column.begin(), column.end(), 0.0f);
+      for (int j = 0; j < v.Count[iy]; ++j) {
+        const float w = v.Weights[v.Offset[iy] + size_t(j)];
+        const uint8_t* s = Row(src, v.First[iy] + j) + size_t(firstCol) * 3;
+        for (size_t i = 0; i < span; ++i) column[i] += s[i] * w;
+      }
+      uint8_t* d = Row(Dest, y) + size_t(area.Left) * 3;
+      for (size_t ix = 0; ix < h.First.size(); ++ix, d += 3) {
+        float sum[3] = {0, 0, 0};
+        const float* w = &h.Weights[h.Offset[ix]];
+        const float* c = &column[size_t(h.First[ix] - firstCol) * 3];
+        for (int i = 0; i < h.Count[ix]; ++i, c += 3)
+          for (int ch = 0; ch < 3; ++ch) sum[ch] += c[ch] * w[i];
+        for (int ch = 0; ch < 3; ++ch) d[ch] = uint8_t(std::clamp(int(sum[ch] + 0.5f), 0, 255));
+      }
     }
-    uint8_t* d = Row(Dest, y) + size_t(area.Left) * 3;
-    for (size_t ix = 0; ix < h.First.size(); ++ix, d += 3) {
-      float sum[3] = {0, 0, 0};
-      const float* w = &h.Weights[h.Offset[ix]];
-      const float* c = &column[size_t(h.First[ix] - firstCol) * 3];
-      for (int i = 0; i < h.Count[ix]; ++i, c += 3)
-        for (int ch = 0; ch < 3; ++ch) sum[ch] += c[ch] * w[i];
-      for (int ch = 0; ch < 3; ++ch) d[ch] = uint8_t(std::clamp(int(sum[ch] + 0.5f), 0, 255));
-    }
-  }
+  });
 }

@@ -7,6 +7,7 @@
 
 #include "platform/Numerics.h"
 #include "raster/pixels/FilterEvent.h"
+#include "raster/pixels/ParallelRows.h"
 #include "raster/pixels/Paste24.h"
 #include "raster/internal/PixelMix24.h"
 #include "raster/resample/ScaledPaste24.h"
@@ -469,14 +470,12 @@ void ProjectiveRow(const TSourceView& s, uint8_t* row, int left, int right, cons
 }
 
 template <int Kind>
-void Render(const TSourceView& s, TBitmap& target, const TRect& r, const TFloatMatrix& m) {
+void Render(const TSourceView& s, TBitmap& target, const TRect& r, const TFloatMatrix& m, TProgressRun& run) {
   const bool affine = m[0][2] == 0 && m[1][2] == 0 && m[2][2] == 1;
   // Blocks of rows walked in strips of columns: a strip's source footprint
-  // stays in cache whatever the angle.
+  // stays in cache whatever the angle. Blocks run on every core.
   constexpr int BlockRows = 64, StripWidth = 128;
-  for (int y0 = r.Top; y0 < r.Bottom; y0 += BlockRows) {
-    if (!FilterProgress(fpsStep, y0 - r.Top)) break;
-    const int y1 = std::min(y0 + BlockRows, r.Bottom);
+  ParallelRows(r.Top, r.Bottom, BlockRows, [&](int y0, int y1) {
     for (int x0 = r.Left; x0 < r.Right; x0 += StripWidth) {
       const int x1 = std::min(x0 + StripWidth, r.Right) - 1;
       for (int y = y0; y < y1; ++y) {
@@ -492,7 +491,7 @@ void Render(const TSourceView& s, TBitmap& target, const TRect& r, const TFloatM
         }
       }
     }
-  }
+  }, &run);
 }
 
 }  // namespace
@@ -522,10 +521,10 @@ void TransformBitmap(const TBitmap& Source, TBitmap& Target, TTransformation& Tr
   TProgressRun run(r.Height());
   const TFloatMatrix& m = Transformation.InverseMatrix;
   switch (SamplingMode) {
-    case 0: return Render<0>(s, Target, r, m);
-    case 2: return Render<2>(s, Target, r, m);
-    case 3: return Render<3>(s, Target, r, m);
-    case 4: return Render<4>(s, Target, r, m);
-    default: return Render<1>(s, Target, r, m);
+    case 0: return Render<0>(s, Target, r, m, run);
+    case 2: return Render<2>(s, Target, r, m, run);
+    case 3: return Render<3>(s, Target, r, m, run);
+    case 4: return Render<4>(s, Target, r, m, run);
+    default: return Render<1>(s, Target, r, m, run);
   }
 }

@@ -5,6 +5,7 @@
 #include "RasterTestUtil.h"
 #include "raster/pixels/RectUtils.h"
 #include "raster/kernels/Blur24.h"
+#include "raster/pixels/ParallelRows.h"
 
 using namespace rastertest;
 
@@ -39,6 +40,23 @@ TEST(Blur24, BoxBlurMatchesTheWindowMean) {
     BoxBlur24(out, c.rx, c.ry, c.r);
     const TBitmap want = BoxReference(in, c.rx, c.ry, c.r);
     EXPECT_TRUE(SamePixels(out, want)) << c.rx << "," << c.ry << " " << FirstDifference(out, want);
+  }
+}
+
+// Tall enough that the rows are split into bands, each starting its own window.
+TEST(Blur24, BoxBlurInBandsMatchesTheWindowMean) {
+  struct Case { int rx, ry; TRect r; } cases[] = {
+      {1, 1, {0, 0, 37, 301}}, {4, 5, {3, 7, 30, 290}}, {2, 40, {0, 0, 37, 301}}, {0, 17, {1, 0, 36, 300}},
+  };
+  for (int threads : {1, 3, 8}) {
+    TScopedPixelThreads t(threads);
+    for (const auto& c : cases) {
+      const TBitmap in = Noisy(37, 301, 11);
+      TBitmap out = in;
+      BoxBlur24(out, c.rx, c.ry, c.r);
+      const TBitmap want = BoxReference(in, c.rx, c.ry, c.r);
+      EXPECT_TRUE(SamePixels(out, want)) << threads << ": " << c.rx << "," << c.ry << " " << FirstDifference(out, want);
+    }
   }
 }
 

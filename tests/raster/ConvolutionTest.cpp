@@ -6,6 +6,7 @@
 #include "RasterTestUtil.h"
 #include "raster/pixels/RectUtils.h"
 #include "raster/kernels/Convolution.h"
+#include "raster/pixels/ParallelRows.h"
 #include "raster/kernels/MatrixConst.h"
 #include "raster/pixels/FilterEvent.h"
 
@@ -117,6 +118,23 @@ TEST(Convolution, MatchesThePlainRule) {
     ApplyFilterMatrix(out, *c.m, c.strength, c.threshold, c.r);
     const TBitmap want = Reference(in, *c.m, c.strength, c.threshold, c.r);
     EXPECT_TRUE(SamePixels(out, want)) << c.strength << "/" << c.threshold << " " << FirstDifference(out, want);
+  }
+}
+
+// Tall enough to be split into bands of rows on every core.
+TEST(Convolution, BandsOfRowsMatchThePlainSums) {
+  const TFilterMatrix sharpen = MatrixFromKernel3x3(KernelSharpen);
+  const TFilterMatrix level = SharpenLevelMatrix(20);
+  const TFilterMatrix wide = RadialSharpenMatrix(6, 0.5, 3);
+  for (int threads : {1, 8}) {
+    TScopedPixelThreads t(threads);
+    for (const TFilterMatrix* m : {&sharpen, &level, &wide}) {
+      const TBitmap in = Noisy(33, 190, 3);
+      TBitmap out = in;
+      ApplyFilterMatrix(out, *m, 80, 4, TRect(1, 2, 31, 187));
+      const TBitmap want = Reference(in, *m, 80, 4, TRect(1, 2, 31, 187));
+      EXPECT_TRUE(SamePixels(out, want)) << threads << " " << FirstDifference(out, want);
+    }
   }
 }
 

@@ -27,6 +27,29 @@ TEST(Filtres24, GreyLevelIsTruncatedInExtendedPrecision) {
   }
 }
 
+// Every colour once: the integer path and the extended sum agree everywhere.
+TEST(Filtres24, GreyscaleOfEveryColourIsTheExtendedSumTruncated) {
+  TBitmap all(4096, 4096, pf24bit);
+  for (int y = 0; y < 4096; ++y) {
+    uint8_t* p = all.ScanLine(y);
+    for (int x = 0; x < 4096; ++x, p += 3) {
+      const int c = y * 4096 + x;
+      p[0] = uint8_t(c), p[1] = uint8_t(c >> 8), p[2] = uint8_t(c >> 16);
+    }
+  }
+  Grayscale24(all, UnboundedRect);
+  int wrong = 0;
+  for (int y = 0; y < 4096; ++y) {
+    const uint8_t* p = all.ScanLine(y);
+    for (int x = 0; x < 4096; ++x, p += 3) {
+      const int c = y * 4096 + x, b = c & 255, g = (c >> 8) & 255, r = c >> 16;
+      const uint8_t want = uint8_t(0.11L * b + 0.59L * g + 0.3L * r);
+      wrong += p[0] != want || p[1] != want || p[2] != want;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST(Filtres24, TablesOfTheByteFilters) {
   struct Case {
     const char* name;

@@ -6,6 +6,7 @@
 #include "raster/kernels/Blur24.h"
 #include "raster/kernels/Filtres24.h"
 #include "raster/kernels/GBlur.h"
+#include "raster/pixels/Paste24.h"
 #include "raster/pixels/RectUtils.h"
 
 using namespace rastertest;
@@ -197,4 +198,113 @@ TEST(LayerDraw24, NoiseLeavesTransparentShadowPixelsAlone) {
     EXPECT_EQ(GetRValue(c), GetGValue(c));
     EXPECT_EQ(GetRValue(c), GetBValue(c));
   }
+}
+
+namespace {
+
+// The shadow as drawn from a mask of the whole shadow, white but for the part
+// the blur of the update reads; for views at the document's scale or larger.
+void WholeMaskShadow(const TBitmap& LayerMask, TBitmap& Dest, TRect LayerRect, TRect LayerViewRect,
+                     TRect ShadowRect, TRect ShadowViewRect, TRect UpdateRect, TRect UpdateViewRect, int Opacity,
+                     const TShadowParams& S) {
+  ClipRectToGraphic(UpdateViewRect, Dest);
+  if (!IntersectRect(UpdateViewRect, UpdateViewRect, ShadowViewRect)) return;
+  if (!IntersectRect(UpdateRect, UpdateRect, ShadowRect)) return;
+  TBitmap M;
+  NewBitmap24(M, ShadowRect.Width(), ShadowRect.Height(), clWhite);
+  TRect Work = UpdateRect;
+  InflateRect(Work, S.Blur, S.Blur);
+  OffsetRect(Work, -ShadowRect.Left, -ShadowRect.Top);
+  const TRect Placed = Bounds(S.Blur, S.Blur, LayerRect.Width(), LayerRect.Height());
+  if (!LayerMask.Empty()) {
+    StretchDrawNearest(LayerMask, M, Placed, Work);
+  } else {
+    TRect R;
+    if (IntersectRect(R, Placed, Work))
+      for (int y = R.Top; y < R.Bottom; ++y)
+        for (int x = R.Left; x < R.Right; ++x)
+          if (x >= 0 && y >= 0 && x < M.Width() && y < M.Height()) M.SetPixel(x, y, clBlack);
+  }
+  BlurShadowMask(M, S.Blur, Work);
+  DrawShadowMask(LayerMask, M, Dest, LayerViewRect, ShadowViewRect, UpdateViewRect, S.Color,
+                 Opacity * (S.Opacity & 0xFF) / 100);
+}
+
+}  // namespace
+
+// The shadow's mask is made only for the part being redrawn and drawn band by
+// band; each pixel is the one the whole shadow's mask gives.
+TEST(LayerDraw24, ShadowOfThePartRedrawnMatchesTheWholeShadow) {
+  TBitmap Ramp(30, 20, pf24bit);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 30; ++x) {
+      const int v = (x * 9 + y * 5) % 256;
+      Ramp.SetPixel(x, y, x < 4 ? clWhite : RGB(v, v, v));
+    }
+  struct Case {
+    const char* What;
+    bool Masked;
+    int Blur, DX, DY;
+    int Zoom;      // view pixels per document pixel
+    TRect Update;  // document pixels
+  };
+  const Case Cases[] = {
+      {"whole, masked", true, 4, 5, 3, 1, UnboundedRect},
+      {"middle of it", true, 4, 5, 3, 1, TRect(12, 9, 27, 21)},
+      {"corner past the layer", true, 6, -7, 7, 1, TRect(-10, 18, 8, 40)},
+      {"no mask, blur 1", false, 1, 2, 2, 1, TRect(25, 5, 40, 30)},
+      {"no blur", true, 0, 3, -3, 1, TRect(3, 0, 20, 10)},
+      {"zoomed in", true, 4, 5, 3, 2, TRect(14, 10, 30, 26)},
+      {"zoomed in, no mask", false, 3, -4, 2, 3, TRect(0, 0, 12, 9)},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TShadowParams S;
+    S.Enabled = 1;
+    S.Blur = C.Blur;
+    S.DX = C.DX;
+    S.DY = C.DY;
+    S.Color = RGB(40, 10, 120);
+    const TBitmap LayerMask = C.Masked ? Ramp : TBitmap();
+    const TRect Layer(10, 8, 40, 28);
+    TRect Shadow;
+    GetLayerShadowRect(Layer, S, Shadow);
+    auto View = [&](TRect R) { return TRect(R.Left * C.Zoom, R.Top * C.Zoom, R.Right * C.Zoom, R.Bottom * C.Zoom); };
+    TRect UpdateView = C.Update == UnboundedRect ? UnboundedRect : View(C.Update);
+    const TBitmap Base = Numbered(60 * C.Zoom, 50 * C.Zoom, 7);
+    TBitmap Want(Base), Got(Base), Banded(Base);
+    WholeMaskShadow(LayerMask, Want, Layer, View(Layer), Shadow, View(Shadow), C.Update, UpdateView, 90, S);
+    DrawLayerShadow(LayerMask, Got, Layer, View(Layer), Shadow, View(Shadow), C.Update, UpdateView, 90, S);
+    EXPECT_TRUE(SamePixels(Want, Got)) << FirstDifference(Want, Got);
+    EXPECT_FALSE(SamePixels(Base, Got));
+    TLayerShadowPart Part;
+    ASSERT_TRUE(PrepareLayerShadow(LayerMask, Banded, Layer, View(Layer), Shadow, View(Shadow), C.Update, UpdateView,
+                                   90, S, Part));
+    for (int y = -3; y < Banded.Height(); y += 7) DrawLayerShadowPart(LayerMask, Part, Banded, TRect(0, y, 999, y + 7));
+    EXPECT_TRUE(SamePixels(Want, Banded)) << FirstDifference(Want, Banded);
+  }
+}
+
+// Zoomed out, the shadow is made at the view's scale: drawn in bands it is
+// still the shadow drawn whole.
+TEST(LayerDraw24, ZoomedOutShadowDrawnInBandsIsTheWholeOne) {
+  TShadowParams S;
+  S.Enabled = 1;
+  S.Blur = 6;
+  TBitmap Mask = Grey(40, 30, 255);
+  for (int y = 3; y < 27; ++y)
+    for (int x = 5; x < 35; ++x) Mask.SetPixel(x, y, RGB(x * 6, x * 6, x * 6));
+  TRect Shadow;
+  GetLayerShadowRect(TRect(20, 10, 60, 40), S, Shadow);
+  const TRect LayerView(10, 5, 30, 20), ShadowView(7, 5, 40, 32), Update(0, 8, 50, 30);
+  const TBitmap Base = Numbered(50, 40, 3);
+  TBitmap Whole(Base), Banded(Base);
+  DrawLayerShadow(Mask, Whole, TRect(20, 10, 60, 40), LayerView, Shadow, ShadowView, TRect(0, 16, 100, 60), Update,
+                  100, S);
+  EXPECT_FALSE(SamePixels(Base, Whole));
+  TLayerShadowPart Part;
+  ASSERT_TRUE(PrepareLayerShadow(Mask, Banded, TRect(20, 10, 60, 40), LayerView, Shadow, ShadowView,
+                                 TRect(0, 16, 100, 60), Update, 100, S, Part));
+  for (int y = 0; y < 40; y += 3) DrawLayerShadowPart(Mask, Part, Banded, TRect(0, y, 50, y + 3));
+  EXPECT_TRUE(SamePixels(Whole, Banded)) << FirstDifference(Whole, Banded);
 }

@@ -10,6 +10,7 @@
 #include "platform/Numerics.h"
 #include "raster/pixels/BmpData24.h"
 #include "raster/pixels/FilterEvent.h"
+#include "raster/pixels/ParallelRows.h"
 #include "raster/pixels/RectUtils.h"
 
 using namespace rastertest;
@@ -135,6 +136,27 @@ TEST(RankFilters24, MatchTheirRulesOverRadiiAndRectangles) {
                                              << r.Top << "," << r.Right << "," << r.Bottom << " levels " << levels
                                              << ": " << FirstDifference(got, want);
         }
+}
+
+// Tall pictures are split into bands of rows on every core; the windows that
+// cross a band's edge read their neighbours' rows as they were.
+TEST(RankFilters24, BandsOfRowsMatchTheRules) {
+  const std::function<void(TBitmap&, int, TRect)> runs[] = {MinimumFilter24, MaximumFilter24, MedianFilter24};
+  const PixelRule rules[] = {[](TPixel24, const auto& w) { return Extreme(w, false); },
+                             [](TPixel24, const auto& w) { return Extreme(w, true); },
+                             [](TPixel24, const auto& w) { return MedianOf(w); }};
+  for (int threads : {1, 8}) {
+    TScopedPixelThreads t(threads);
+    for (int f = 0; f < 3; ++f)
+      for (int radius : {1, 3, 9}) {
+        const TBitmap src = NoisyLevels(21, 163, 99 + radius, 256);
+        const TRect r(2, 3, 20, 160);
+        const TBitmap want = Reference(src, r, radius, rules[f]);
+        TBitmap got(src);
+        runs[f](got, radius, r);
+        ASSERT_TRUE(SamePixels(got, want)) << f << " radius " << radius << ": " << FirstDifference(got, want);
+      }
+  }
 }
 
 TEST(RankFilters24, NonPositiveRadiusOrStrengthDoesNothing) {

@@ -199,6 +199,32 @@ TEST(GIFCoding, HashTable) {
   EXPECT_EQ(table->Lookup(258 * 256 + 2), -1);
 }
 
+// The table has no room where 8009 slots probed by doubling would have none:
+// 4004 keys whose first slot lies in the cycle of 1 fill it, the next of that
+// cycle fails, keys of the other cycle still fit, and slot 0 takes one more.
+TEST(GIFCoding, HashTableFullWhereTheDoublingCycleIsFull) {
+  std::vector<bool> cycleOfOne(8009, false);
+  for (int i = 1, k = 0; k < 4004; ++k, i = 2 * i % 8009) cycleOfOne[size_t(i)] = true;
+  std::vector<uint32_t> one, other, zero;
+  for (uint32_t key = 0; key < (1u << 20); ++key) {
+    const uint32_t f = (key ^ (key >> 4)) % 8009;
+    (f == 0 ? zero : cycleOfOne[f] ? one : other).push_back(key);
+  }
+  ASSERT_GT(one.size(), 4005u);
+  ASSERT_GE(zero.size(), 2u);
+  THashTable table;
+  for (int k = 0; k < 4004; ++k) ASSERT_TRUE(table.Insert(one[size_t(k)], k % 4096));
+  EXPECT_FALSE(table.Insert(one[4004], 1));
+  EXPECT_EQ(table.Lookup(one[4004]), -1);
+  EXPECT_TRUE(table.Insert(other[0], 2));
+  EXPECT_TRUE(table.Insert(zero[0], 3));   // slot 0 itself
+  EXPECT_FALSE(table.Insert(zero[1], 4));  // goes on into the full cycle
+  EXPECT_EQ(table.Lookup(one[17]), 17);
+  table.Clear();
+  EXPECT_TRUE(table.Insert(one[4004], 5));
+  EXPECT_EQ(table.Lookup(one[4004]), 5);
+}
+
 TEST(GIFCoding, TruncatedDataKeepsFill) {
   const auto pixels = MakePixels(Random, 50, 40, 8, 3);
   TLZWEncoder enc;

@@ -1,0 +1,169 @@
+// The composition drawn in bands of rows on every core: the same bytes on one
+// thread and on many, and the same as drawing the layers one after the other
+// over the whole rectangle.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "LayeredFixtures.h"
+#include "document/MyImageLayered.h"
+#include "raster/composite/LayerDraw24.h"
+#include "raster/pixels/ParallelRows.h"
+#include "raster/pixels/Paste24.h"
+#include "raster/pixels/RectUtils.h"
+
+using namespace layered_test;
+
+namespace {
+
+// Every kind of layer that draws in bands: masks, key colour, opacities, the
+// blend modes but diffusion, shadows (masked, unmasked, text), adjustment and
+// colour layers, a hidden one. Masked background: the checkerboard shows.
+void BuildDocument(TMyImageLayered& Doc, bool MaskedBackground) {
+  const TBitmap BackMask = RampMask(150, 100);
+  Doc.NewFromBitmap(Gradient(150, 100, 1), MaskedBackground ? &BackMask : nullptr, "fond");
+  int Mode = 0;
+  for (int i = 0; i < 12; ++i) {
+    if (++Mode == 1) ++Mode;  // diffusion draws in pixel order
+    Mode %= 12;
+    const TBitmap Mask = RampMask(40 + i, 30);
+    const int k = Doc.AddBitmapLayer(Gradient(40 + i, 30, i + 2), i % 3 == 2 ? nullptr : &Mask, "m", 35 + 5 * i,
+                                     TPoint(-10 + 13 * i, (i * 23) % 90 - 10));
+    Doc.Layers.GetItem(k).BlendMode = Mode;
+  }
+  TBitmap Keyed = Gradient(20, 20, 30);
+  for (int y = 4; y < 14; ++y)
+    for (int x = 0; x < 20; ++x) Keyed.SetPixel(x, y, clFuchsia);
+  Keyed.SetTransparentColor(clFuchsia);
+  Keyed.SetTransparent(true);
+  Doc.AddBitmapLayer(Solid(1, 1, clBlack), nullptr, "k", 85, TPoint(100, 10));
+  CopyBitmap24(Keyed, Doc.GetActiveLayer()->Image);
+  const TBitmap Ramp = RampMask(50, 40);
+  const int Shadowed = Doc.AddBitmapLayer(Gradient(50, 40, 40), &Ramp, "s", 90, TPoint(40, 35));
+  TShadowParams& S = Doc.Layers.GetItem(Shadowed).ShadowParams;
+  S.Enabled = 1;
+  S.DX = 5;
+  S.DY = -3;
+  S.Blur = 6;
+  S.Color = RGB(20, 0, 90);
+  const int Plain = Doc.AddBitmapLayer(Gradient(30, 20, 45), nullptr, "p", 100, TPoint(90, 60));
+  Doc.Layers.GetItem(Plain).ShadowParams.Enabled = 1;
+  Doc.Layers.GetItem(Plain).ShadowParams.Blur = 1;
+  const int T = Doc.AddTextLayer(std::make_unique<TTextData>(), "t");
+  Doc.Layers.GetItem(T).Position = TPoint(70, 20);
+  Doc.Layers.GetItem(T).ShadowParams.Enabled = 1;
+  TAdjustParams A;
+  A.Brightness = 20;
+  A.Hue = 30;
+  A.Gamma = 1.5;
+  Doc.AddAdjustLayer(A, 50, "a");
+  const int Fill = Doc.AddColorLayer(RGB(200, 40, 10), 35, "c", true);
+  Doc.Layers.GetItem(Fill).BlendMode = 6;
+  Doc.AddColorLayer(RGB(0, 90, 200), 20, "c2", false);
+  Doc.AddBitmapLayer(Solid(150, 100, clLime), nullptr, "hidden", 100, TPoint(0, 0));
+  Doc.GetActiveLayer()->Visible = false;
+}
+
+// The layers one after the other over the whole buffer.
+TBitmap LayerByLayer(TMyImageLayered& Doc) {
+  TBitmap B(Doc.Buffer);
+  const TRect R = GraphicRect(B);
+  if (Doc.BackgroundNeedsChecker()) {
+    const TRect I = Doc.GetImageScreenRect();
+    const TPoint O = Doc.GetBufferOrigin();
+    TilePatternRect(*CreateCheckerBitmap(Doc.CheckerSize), B, I.Left - O.X, I.Top - O.Y, R, 100);
+  }
+  for (int i = 0; i < Doc.Layers.GetCount(); ++i) {
+    TLayerItem& L = Doc.Layers.GetItem(i);
+    if (!L.Visible || L.Opacity == 0) continue;
+    const TBlendMode Mode = TBlendMode(L.BlendMode);
+    if (L.Kind == lkAdjustment) {
+      DrawAdjustmentLayer(B, L.AdjustParams, L.Opacity, R);
+    } else if (L.Kind == lkColorFill) {
+      DrawColorLayer(B, L.FillColor, L.Opacity, L.FillInvert != 0, R, Mode);
+    } else {
+      const TRect Bounds = L.GetBounds(), View = Doc.ImageToBufferRect(Bounds);
+      if (L.ShadowParams.Enabled) {
+        TRect S;
+        GetLayerShadowRect(Bounds, L.ShadowParams, S);
+        DrawLayerShadow(L.Mask, B, Bounds, View, S, Doc.ImageToBufferRect(S), Doc.BufferToImageRect(R), R, L.Opacity,
+                        L.ShadowParams);
+      }
+      if (View.Width() == L.Image.Width() && View.Height() == L.Image.Height())
+        DrawLayer(L.Image, B, View.Left, View.Top, R, L.Opacity, &L.Mask, Mode);
+      else
+        DrawLayerScaled(L.Image, B, View, R, L.Opacity, &L.Mask, Mode);
+    }
+  }
+  return B;
+}
+
+int ManyThreads() { return std::max(4, int(std::thread::hardware_concurrency())); }
+
+bool Same(const TBitmap& A, const TBitmap& B) { return PixelsOf(A) == PixelsOf(B); }
+
+}  // namespace
+
+TEST(LayeredBands, OneThreadManyThreadsAndLayerByLayerAgree) {
+  TBlockTextUpdater Text;
+  struct Case {
+    const char* What;
+    bool MaskedBackground;
+    double Zoom;  // 0: fitted to the window
+    bool Middle;  // scrolled to the middle
+  };
+  const Case Cases[] = {
+      {"100 %, scrolled", false, 1, true},   {"100 %, checkerboard", true, 1, true},
+      {"200 %", false, 2, true},             {"300 %, checkerboard", true, 3, false},
+      {"50 %", false, 0.5, false},           {"fitted, checkerboard", true, 0, false},
+      {"37 %", false, 0.37, false},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TShownDocument S(120, 90);
+    BuildDocument(S.Doc, C.MaskedBackground);
+    if (C.Zoom == 0) S.Doc.FitToWindow();
+    else S.Doc.SetZoom(C.Zoom);
+    if (C.Middle) S.Doc.UserScroll(S.Doc.HorzMax() / 2, S.Doc.VertMax() / 2);
+    TBitmap One, Many;
+    {
+      TScopedPixelThreads Threads(1);
+      S.Paint();
+      One = S.Doc.Buffer;
+    }
+    {
+      TScopedPixelThreads Threads(ManyThreads());
+      S.Paint();
+      Many = S.Doc.Buffer;
+    }
+    ASSERT_GT(One.Height(), 30);
+    EXPECT_TRUE(Same(One, Many));
+    EXPECT_TRUE(Same(One, LayerByLayer(S.Doc)));
+  }
+}
+
+// Flattening the whole canvas in bands gives the flattening of one thread.
+TEST(LayeredBands, FlatteningOnEveryCoreIsTheOneOfOneThread) {
+  TBlockTextUpdater Text;
+  TShownDocument S(120, 90);
+  BuildDocument(S.Doc, true);
+  TBitmap One = Solid(150, 100, clBlack), Many = One;
+  {
+    TScopedPixelThreads Threads(1);
+    S.Doc.FlattenRect(One, 3, -2, UnboundedRect, false);
+  }
+  {
+    TScopedPixelThreads Threads(ManyThreads());
+    S.Doc.FlattenRect(Many, 3, -2, UnboundedRect, false);
+  }
+  EXPECT_TRUE(Same(One, Many));
+  EXPECT_NE(One.GetPixel(50, 40), clBlack);
+  // One pixel flattened alone, shadow included, is that pixel of the whole.
+  for (const TPoint P : {TPoint(48, 33), TPoint(100, 55), TPoint(2, 2)})
+    EXPECT_EQ(S.Doc.GetColorAt(P.X, P.Y, true), [&] {
+      TBitmap W = Solid(150, 100, clBlack);
+      S.Doc.FlattenRect(W, 0, 0, UnboundedRect, false);
+      return W.GetPixel(P.X, P.Y);
+    }());
+}
