@@ -287,3 +287,28 @@ TEST(PathControl, ThePathIsDrawnOverTheViewAndGoesWithIt) {
   E.Doc.PaintPending();
   EXPECT_EQ(Pixels(E.Doc), Plain);
 }
+
+TEST(PathControl, DoubleClickTogglesAVertexsHandlesInModifyMode) {
+  TEditor E;
+  E.Path.EditMode = 3;
+  E.Path.BezierMode = true;
+  E.Path.Vertices = {Vx(20, 80), Vx(80, 20), Vx(140, 80)};
+  const TPoint S = E.Screen(TPoint(80, 20));
+  int Dbl = 0;
+  E.Path.OnDblClick = [&Dbl](TPathControl&) { ++Dbl; };
+  E.Doc.HostMouseDown(mbLeft, TShiftState(), S.X, S.Y);
+  E.Doc.HostMouseUp(mbLeft, TShiftState(), S.X, S.Y);
+  E.Doc.HostDblClick(mbLeft, TShiftState(), S.X, S.Y);
+  E.Doc.HostMouseUp(mbLeft, TShiftState(), S.X, S.Y);
+  // Smoothed: handles on the horizontal through the vertex, a third of the way out.
+  const TPathVertexData& V = E.Path.Vertices[1];
+  ASSERT_TRUE(V.HandleInActive && V.HandleOutActive);
+  EXPECT_EQ(V.HandleIn.Y, 20);
+  EXPECT_EQ(V.HandleOut.Y, 20);
+  EXPECT_EQ(V.HandleIn.X + V.HandleOut.X, 160);
+  EXPECT_EQ(Dbl, 1);
+  E.Doc.HostMouseDown(mbLeft, TShiftState(), S.X, S.Y);
+  E.Doc.HostMouseUp(mbLeft, TShiftState(), S.X, S.Y);
+  E.Doc.HostDblClick(mbLeft, TShiftState(), S.X, S.Y);
+  EXPECT_FALSE(E.Path.Vertices[1].HandleInActive || E.Path.Vertices[1].HandleOutActive);
+}
