@@ -223,7 +223,9 @@ void AddMaskNoise(TBitmap& Mask, int Amount, TRect Rect) {
 void DrawShadowMask(const TBitmap& LayerMask, const TBitmap& ShadowMask, TBitmap& Dest, TRect LayerViewRect,
                     TRect ShadowViewRect, TRect UpdateViewRect, TColor Colour, int Percent) {
   ClipRectToGraphic(UpdateViewRect, Dest);
-  if (UpdateViewRect.IsEmpty() || ShadowMask.Empty() || ShadowViewRect.IsEmpty() || Dest.PixelFormat() != pf24bit)
+  // The shadow mask covers ShadowViewRect only; nothing is read beside it.
+  if (!IntersectRect(UpdateViewRect, UpdateViewRect, ShadowViewRect) || ShadowMask.Empty() ||
+      Dest.PixelFormat() != pf24bit)
     return;
   const TPixel24 C = ColorToPixel24(Colour);
   const TScaledMaskReader Shadow(&ShadowMask, ShadowViewRect, UpdateViewRect);
