@@ -1,10 +1,12 @@
 #pragma once
 // Helpers shared by the PNG tests: building PNG bytes by hand, reading our
 // picture back as RGBA, and decoding with the reference decoder.
+#include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -145,6 +147,10 @@ inline Bytes RunCommand(const std::string& cmd, bool& ok) {
 // libpng's own reader (pngtopam), for the few files ImageMagick refuses; its
 // PAM output widened to 16-bit RGBA.
 inline std::vector<uint16_t> ReferencePamRGBA16(const std::string& path) {
+  if (std::system("command -v pngtopam >/dev/null 2>&1") != 0) {
+    ADD_FAILURE() << "reference tool pngtopam is missing: run scripts/install-deps";
+    return {};
+  }
   bool ok;
   const Bytes raw = RunCommand("pngtopam -alphapam '" + path + "' 2>/dev/null", ok);
   std::vector<uint16_t> out;
