@@ -73,7 +73,7 @@ TEST(TextData, ThreeLinesStoreACountAndThreePrefixedLines) {
   size_t p = LineCountOffset(d.FontName.size(), d.PatternFile.size());
   ASSERT_EQ(GetU32LE(&b[p]), 3u);
   p += 4;
-  for (const std::string& line : d.Lines) {
+  for (const std::string line : {"Premi\xE8re ligne", "", "trois"}) {  // Windows-1252
     ASSERT_EQ(GetU32LE(&b[p]), line.size());
     EXPECT_EQ(std::string(b.begin() + long(p) + 4, b.begin() + long(p + 4 + line.size())), line);
     p += 4 + line.size();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ReferenceTools.h"
 #include "platform/Bitmap.h"
 #include "platform/Streams.h"
 
@@ -76,19 +77,12 @@ inline Bytes PictureRGBA(const TBitmap& bmp) {
   return out;
 }
 
-inline bool HaveTool(const char* name) {
-  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 // The reference decoder (ImageMagick): 8-bit RGBA, top row first. ok is false
 // when it refuses the file.
 inline Bytes ReferenceRGBA(const std::string& path, bool& ok, int* width = nullptr, int* height = nullptr) {
   Bytes raw;
   ok = false;
-  if (!HaveTool("convert")) {
-    ADD_FAILURE() << "reference tool ImageMagick (convert) is missing: run scripts/install-deps";
-    return raw;
-  }
+  if (!qdtest::RequireReferenceTool("convert") || !qdtest::RequireReferenceTool("identify")) return raw;
   if (width && height) {
     FILE* p = popen(("identify -format '%w %h' '" + path + "' 2>/dev/null").c_str(), "r");
     if (p) {
