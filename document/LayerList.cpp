@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "document/InvalidData.h"
+#include "document/MyImageLayered.h"
 #include "document/StoredStrings.h"
 #include "document/TextData.h"
 #include "platform/Exceptions.h"
@@ -335,14 +336,14 @@ std::string TLayerItem::GetDisplayName() const {
 
 // ---------------------------------------------------------------- TLayerList
 
-TLayerList::TLayerList(TLayerListOwner* Document) : FDocument(Document) {}
+TLayerList::TLayerList(TMyImageLayered* Document) : FDocument(Document) {}
 
 TLayerList::~TLayerList() {
   while (!FItems.empty()) FItems.erase(FItems.begin());
 }
 
 void TLayerList::Repaint() {
-  if (FDocument) FDocument->Repaint();
+  if (FDocument) FDocument->Invalidate();
 }
 
 TLayerItem& TLayerList::GetItem(int Index) const {
@@ -358,13 +359,13 @@ int TLayerList::Add(std::unique_ptr<TLayerItem> Item) {
 
 void TLayerList::Clear() {
   while (!FItems.empty()) FItems.erase(FItems.begin());
-  if (FDocument) FDocument->SetActiveIndex(-1);
+  if (FDocument) FDocument->ActiveIndex = -1;
 }
 
 void TLayerList::Delete(int Index) {
   GetItem(Index);
   FItems.erase(FItems.begin() + Index);
-  if (FDocument && FDocument->GetActiveIndex() > GetCount() - 1) FDocument->SetActiveIndex(GetCount() - 1);
+  if (FDocument && FDocument->ActiveIndex > GetCount() - 1) FDocument->ActiveIndex = GetCount() - 1;
   Repaint();
 }
 
@@ -392,7 +393,7 @@ void TLayerList::Assign(const TLayerList& Source) {
     Copy->Assign(*Item);
     FItems.push_back(std::move(Copy));
   }
-  if (FDocument && !FItems.empty()) FDocument->SetActiveIndex(0);
+  if (FDocument && !FItems.empty()) FDocument->ActiveIndex = 0;
 }
 
 void TLayerList::SaveToStream(TStream& S, const TBitmap* Preview) const {
@@ -447,5 +448,5 @@ void TLayerList::LoadFromStream(TStream& S, bool HasPreview) {
     }
     Add(std::move(Item));
   }
-  if (FDocument && !FItems.empty()) FDocument->SetActiveIndex(0);
+  if (FDocument && !FItems.empty()) FDocument->ActiveIndex = 0;
 }

@@ -17,6 +17,7 @@
 enum TLayerKind : uint8_t { lkBitmap = 0, lkText = 1, lkAdjustment = 2, lkColorFill = 3 };
 
 class TLayerItem;
+class TMyImageLayered;
 
 // Extra data of a layer; the text layer's TTextData is the one kind.
 class TLayerData {
@@ -103,18 +104,11 @@ class TLayerItem {
   std::string GetDisplayName() const;
 };
 
-// What the list asks of the document that holds it.
-class TLayerListOwner {
- public:
-  virtual ~TLayerListOwner() = default;
-  virtual int GetActiveIndex() const = 0;  // -1 = none
-  virtual void SetActiveIndex(int Index) = 0;
-  virtual void Repaint() = 0;
-};
-
 class TLayerList {
  public:
-  explicit TLayerList(TLayerListOwner* Document = nullptr);
+  // The document whose active index the list keeps valid and which it asks
+  // to repaint; may be null.
+  explicit TLayerList(TMyImageLayered* Document = nullptr);
   ~TLayerList();
   TLayerList(const TLayerList&) = delete;
   TLayerList& operator=(const TLayerList&) = delete;
@@ -139,6 +133,6 @@ class TLayerList {
  private:
   void Repaint();
 
-  TLayerListOwner* FDocument;
+  TMyImageLayered* FDocument;
   std::vector<std::unique_ptr<TLayerItem>> FItems;
 };

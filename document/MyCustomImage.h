@@ -169,6 +169,9 @@ class TMyCustomImage {
   virtual void MouseMove(TShiftState Shift, int X, int Y);
   virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
   virtual void DblClick();
+  // Key is a virtual key code; a handler that consumes it may set it to 0.
+  virtual void KeyDown(uint16_t& Key, TShiftState Shift) { (void)Key, (void)Shift; }
+  virtual void KeyUp(uint16_t& Key, TShiftState Shift) { (void)Key, (void)Shift; }
 
   void DrawFrame(TCanvas& C);
   void DrawChecker(TCanvas& C);
@@ -177,6 +180,10 @@ class TMyCustomImage {
   void DoPaint(const TRect& R);
   void UpdateScrollPos(bool Notify);
 
+ protected:
+  // Shows Cursor over the view at once.
+  void ShowCursorNow(TCursor Cursor);
+
  private:
   void SetScrollPositions(int HorzPos, int VertPos);
   void SetScrollRanges(int Horz, int Vert);
@@ -184,7 +191,6 @@ class TMyCustomImage {
   void ShiftBuffer(int DX, int DY);
   void AddDirty(const TRect& R);
   void UpdateNow();
-  void ShowCursorNow(TCursor Cursor);
 
   TImageViewHost* FHost = nullptr;
   TBitmap FBuffer{0, 0, pf32bit};

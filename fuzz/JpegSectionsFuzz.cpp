@@ -15,9 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TBytesReadStream stream(data, size);
     if (jpeg.ScanJpegSections(stream) || jpeg.HasMetadata()) {
       (void)jpeg.GetComment();
+      if (jpeg.IptcInfo) jpeg.IptcInfo->ParseOwnerSection();
       if (jpeg.ExifInfo) {
-        double v = 0;
-        jpeg.ExifInfo->GetTagNumber("XResolution", v);
+        (void)jpeg.ExifInfo->GetNumericTagValue("XResolution");
         jpeg.ExifInfo->AdjustImageSize(jpeg.ExifSection()->Data, 600, 800);
       }
       PatchExifResolution(jpeg, 72.5);

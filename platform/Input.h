@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "platform/ScopedInstall.h"
+
 // Cursor numbers: the standard shapes are negative, 0 is the control's default.
 using TCursor = int16_t;
 constexpr TCursor crDefault = 0;
@@ -47,3 +49,29 @@ class TShiftState {
  private:
   uint8_t FBits = 0;
 };
+
+// Virtual key codes of the keys the views handle (the platform's numbering).
+constexpr uint16_t VK_RETURN = 0x0D;
+constexpr uint16_t VK_SHIFT = 0x10;
+constexpr uint16_t VK_CONTROL = 0x11;
+constexpr uint16_t VK_MENU = 0x12;
+constexpr uint16_t VK_ESCAPE = 0x1B;
+constexpr uint16_t VK_LEFT = 0x25;
+constexpr uint16_t VK_UP = 0x26;
+constexpr uint16_t VK_RIGHT = 0x27;
+constexpr uint16_t VK_DOWN = 0x28;
+constexpr uint16_t VK_DELETE = 0x2E;
+
+// The lock keys' state, which no key event carries; the windowing layer
+// installs it. Without one, the locks read as off.
+class TKeyboardState {
+ public:
+  virtual ~TKeyboardState() = default;
+  virtual bool CapsLockOn() = 0;
+};
+void InstallKeyboardState(TKeyboardState* State);
+TKeyboardState* CurrentKeyboardState();
+using TScopedKeyboardState = TScopedInstall<TKeyboardState, InstallKeyboardState, CurrentKeyboardState>;
+
+// Key handlers take 8 steps instead of 1 while it is on.
+bool IsCapsLockOn();

@@ -257,7 +257,12 @@ int64_t StrToInt64Def(const std::string& text, int64_t def) {
   auto [ptr, ec] = std::from_chars(first, last, v, base);
   if (ec != std::errc() || ptr != last) return def;
   if (!neg && v > uint64_t(INT64_MAX) && base == 10) return def;
-  return neg ? -int64_t(v) : int64_t(v);
+  if (neg) {
+    // The negation goes through unsigned arithmetic so that -2^63 stays defined.
+    if (v > uint64_t(INT64_MAX) + 1) return def;
+    return int64_t(0 - v);
+  }
+  return int64_t(v);
 }
 
 int StrToIntDef(const std::string& s, int def) {

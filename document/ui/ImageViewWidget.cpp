@@ -1,5 +1,6 @@
 #include "document/ui/ImageViewWidget.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -19,6 +20,39 @@ TShiftState ShiftOf(const QMouseEvent* e) {
   if (b & Qt::RightButton) s.Include(ssRight);
   if (b & Qt::MiddleButton) s.Include(ssMiddle);
   return s;
+}
+
+TShiftState ShiftOf(const QKeyEvent* e, bool press) {
+  TShiftState s;
+  Qt::KeyboardModifiers m = e->modifiers();
+  // The platforms differ on whether a modifier's own event carries it.
+  const Qt::KeyboardModifier own = e->key() == Qt::Key_Shift     ? Qt::ShiftModifier
+                                   : e->key() == Qt::Key_Control ? Qt::ControlModifier
+                                   : e->key() == Qt::Key_Alt     ? Qt::AltModifier
+                                                                 : Qt::NoModifier;
+  if (own != Qt::NoModifier) m = press ? (m | own) : (m & ~own);
+  if (m & Qt::ShiftModifier) s.Include(ssShift);
+  if (m & Qt::AltModifier) s.Include(ssAlt);
+  if (m & Qt::ControlModifier) s.Include(ssCtrl);
+  return s;
+}
+
+// The virtual key code of a Qt key; 0 for the keys the views do not handle.
+uint16_t VirtualKeyOf(int key) {
+  switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Delete: return VK_DELETE;
+    default: return 0;
+  }
 }
 
 bool ButtonOf(const QMouseEvent* e, TMouseButton& button) {
@@ -77,9 +111,26 @@ void TImageViewWidget::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TImageViewWidget::mouseDoubleClickEvent(QMouseEvent* event) {
-  // The second press still reaches the view, as a click does, before the double click.
-  mousePressEvent(event);
+  // The second press still reaches the view, marked as a double click's, before the double click.
+  TMouseButton b;
+  if (ButtonOf(event, b)) {
+    TShiftState shift = ShiftOf(event);
+    shift.Include(ssDouble);
+    FView->MouseDown(b, shift, event->pos().x(), event->pos().y());
+  }
   FView->DblClick();
+}
+
+void TImageViewWidget::keyPressEvent(QKeyEvent* event) {
+  uint16_t key = VirtualKeyOf(event->key());
+  if (key == 0) return QAbstractScrollArea::keyPressEvent(event);
+  FView->KeyDown(key, ShiftOf(event, true));
+}
+
+void TImageViewWidget::keyReleaseEvent(QKeyEvent* event) {
+  uint16_t key = VirtualKeyOf(event->key());
+  if (key == 0) return QAbstractScrollArea::keyReleaseEvent(event);
+  FView->KeyUp(key, ShiftOf(event, false));
 }
 
 void TImageViewWidget::UpdateScreen(const TRect& R) {

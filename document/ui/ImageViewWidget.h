@@ -2,7 +2,7 @@
 // The window of an image view: a scroll area whose viewport shows the view's
 // screen buffer. A paint copies the buffer (after the view has drawn what was
 // pending); the scroll bars mirror the view's ranges and positions and pass the
-// user's moves back; mouse input goes to the view's handlers.
+// user's moves back; mouse and key input go to the view's handlers.
 #include <QAbstractScrollArea>
 #include <memory>
 
@@ -23,6 +23,8 @@ class TImageViewWidget : public QAbstractScrollArea, private TImageViewHost {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
 
  private:
   void UpdateScreen(const TRect& R) override;

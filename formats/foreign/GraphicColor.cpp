@@ -59,9 +59,10 @@ uint8_t WordTo8(uint16_t v) { return uint8_t(uint32_t(v) * 255 / 65535); }
 // Sample pointers of one row: interleaved from one pointer, or one plane per sample.
 struct TPlanes {
   const uint8_t* P[4] = {};
+  int Count = 0;  // the pointers in use; the others stay null
   size_t Step = 0;
   void Next() {
-    for (const uint8_t*& p : P) p += Step;
+    for (int k = 0; k < Count; ++k) P[k] += Step;
   }
 };
 
@@ -69,6 +70,7 @@ TPlanes Planes(std::span<const uint8_t* const> sources, int samples, int sampleB
   TPlanes t;
   if (sources.empty() || (planar && sources.size() < size_t(samples))) throw EColorConversionError(kNoMethod);
   for (int k = 0; k < samples; ++k) t.P[k] = planar ? sources[size_t(k)] : sources[0] + size_t(k) * sampleBytes;
+  t.Count = samples;
   t.Step = planar ? size_t(sampleBytes) : size_t(samples) * sampleBytes;
   return t;
 }

@@ -32,9 +32,15 @@ void TGraphicExGraphic::SetBitmapFormat(TPixelFormat format) {
 }
 
 void TGraphicExGraphic::SizeBitmap(int64_t width, int64_t height) {
-  if (width < 0 || height < 0 || width > INT32_MAX || height > INT32_MAX || width * height > MaxForeignPixels)
-    throw EOutOfResources("Out of system resources");
+  CheckPictureSize(width, height);
   Bitmap().SetSizeZeroed(int(width), int(height));
+}
+
+void TGraphicExGraphic::CheckPictureSize(int64_t width, int64_t height) {
+  // Each side first, so the product cannot overflow.
+  if (width < 0 || height < 0 || width > MaxForeignPixels || height > MaxForeignPixels ||
+      width * height > MaxForeignPixels)
+    throw EOutOfResources("Out of system resources");
 }
 
 bool TGraphicExGraphic::HasMoreThan(TStream& stream, int64_t count) { return stream.Remaining() > count; }

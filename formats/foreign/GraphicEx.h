@@ -89,6 +89,8 @@ class TGraphicExGraphic : public TBitmapGraphic {
   // Sizes the bitmap with every byte zero, after checking the size against
   // MaxForeignPixels (EOutOfResources).
   void SizeBitmap(int64_t width, int64_t height);
+  // EOutOfResources unless 0 <= width, height and width x height <= MaxForeignPixels.
+  static void CheckPictureSize(int64_t width, int64_t height);
 
   // More than count bytes between the stream's position and its end.
   static bool HasMoreThan(TStream& stream, int64_t count);

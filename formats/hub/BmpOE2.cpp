@@ -5,6 +5,7 @@
 
 #include "formats/bmp/BitmapGraphic.h"
 #include "formats/bmp/Rle.h"
+#include "formats/foreign/TargaGraphic.h"
 #include "formats/hub/FileFormatList.h"
 #include "formats/hub/FileWords.h"
 #include "formats/hub/FormatRegistrations.h"
@@ -17,6 +18,7 @@
 #include "formats/tiff/TiffUtils.h"
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
+#include "platform/Streams.h"
 #include "platform/Text.h"
 
 TOptionsOE OptionsOE;
@@ -199,7 +201,15 @@ int WriteObjectRoad(THubClass which, const TBitmap& picture, const std::string& 
     std::unique_ptr<TGraphic> object = HubClass(which)->Create();
     if (!Raise(object.get(), fileName, leBeforeSave)) return 0;
     object->Assign(picture);
-    object->SaveToFile(fileName);
+    if (auto* targa = dynamic_cast<TTargaGraphic*>(object.get())) {
+      // Run-length encoded or not as the options say.
+      TSafeFileStream stream(fileName);
+      targa->WriteTarga(stream, OptionsOE.TargaRle);
+      if (stream.Size() == 0) throw EWriteError("Nothing was written to " + fileName);
+      stream.Commit();
+    } else {
+      object->SaveToFile(fileName);
+    }
     bool ok = Raise(object.get(), fileName, leAfterSave);
     (void)ok;
     return 1;

@@ -4,6 +4,15 @@
 #include <memory>
 
 #include "formats/bmp/BitmapGraphic.h"
+#include "formats/foreign/AutodeskGraphic.h"
+#include "formats/foreign/CUTGraphic.h"
+#include "formats/foreign/PCDGraphic.h"
+#include "formats/foreign/PCXGraphic.h"
+#include "formats/foreign/PPMGraphic.h"
+#include "formats/foreign/PSDGraphic.h"
+#include "formats/foreign/PSPGraphic.h"
+#include "formats/foreign/RLAGraphic.h"
+#include "formats/foreign/SGIGraphic.h"
 #include "formats/foreign/TargaGraphic.h"
 #include "formats/hub/FileFormatList.h"
 #include "formats/hub/FileWords.h"
@@ -68,15 +77,15 @@ void RegisterForeignFormats(TFileFormatList& list) {
   const TGraphicClass bitmap = GraphicClassOf<TBitmapGraphic>();
   const TGraphicClass jpeg = GraphicClassOf<TJPEGImage>();
   const TGraphicClass targa = HubClass(hcTarga);
-  const TGraphicClass pcx = PendingGraphicClass("TPCXGraphic");
-  const TGraphicClass rla = PendingGraphicClass("TRLAGraphic");
-  const TGraphicClass sgi = PendingGraphicClass("TSGIGraphic");
-  const TGraphicClass psd = PendingGraphicClass("TPSDGraphic");
-  const TGraphicClass ppm = PendingGraphicClass("TPPMGraphic");
-  const TGraphicClass autodesk = PendingGraphicClass("TAutodeskGraphic");
-  const TGraphicClass pcd = PendingGraphicClass("TPCDGraphic");
-  const TGraphicClass cut = PendingGraphicClass("TCUTGraphic");
-  const TGraphicClass psp = PendingGraphicClass("TPSPGraphic");
+  const TGraphicClass pcx = GraphicClassOf<TPCXGraphic>();
+  const TGraphicClass rla = GraphicClassOf<TRLAGraphic>();
+  const TGraphicClass sgi = GraphicClassOf<TSGIGraphic>();
+  const TGraphicClass psd = GraphicClassOf<TPSDGraphic>();
+  const TGraphicClass ppm = GraphicClassOf<TPPMGraphic>();
+  const TGraphicClass autodesk = GraphicClassOf<TAutodeskGraphic>();
+  const TGraphicClass pcd = GraphicClassOf<TPCDGraphic>();
+  const TGraphicClass cut = GraphicClassOf<TCUTGraphic>();
+  const TGraphicClass psp = GraphicClassOf<TPSPGraphic>();
   struct TRow {
     const char* Extension;
     const std::string* Common;

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "formats/foreign/PCXGraphic.h"
+#include "formats/foreign/PSPGraphic.h"
 #include "formats/gif/GIFImage.h"
 #include "formats/jpeg/JpegUtils.h"
 #include "formats/tiff/TiffUtils.h"
@@ -94,15 +96,26 @@ double GetQdiResolution(const std::string& fileName) {
   return int32_t(GetU32LE(h.data() + kQdiResolutionAt)) / 1000.0;
 }
 
-// The PCX and Paintshop Pro header probes come with their readers.
+namespace {
+
+// The horizontal resolution a reader's header scan gives; 0 for a missing file.
+double HeaderResolution(TGraphicExGraphic& reader, const std::string& fileName) {
+  if (!FileExists(fileName)) return 0;
+  TFileStream stream(fileName, fmOpenRead);
+  if (!reader.ReadImageProperties(stream, 0)) return 0;
+  return reader.ImageProperties().XResolution;
+}
+
+}  // namespace
+
 double GetPcxResolution(const std::string& fileName) {
-  (void)fileName;
-  return 0;
+  TPCXGraphic reader;
+  return HeaderResolution(reader, fileName);
 }
 
 double GetPspResolution(const std::string& fileName) {
-  (void)fileName;
-  return 0;
+  TPSPGraphic reader;
+  return HeaderResolution(reader, fileName);
 }
 
 double RoundImageResolution(double dpi) {

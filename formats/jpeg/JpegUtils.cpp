@@ -112,9 +112,9 @@ double GetExifResolution(const std::string& fileName) {
   try {
     TimgData data(255);
     data.ReadImageMetadata(fileName);
-    double dpi = 0, unit = 0;
-    if (!data.HasExif() || !data.ExifInfo || !data.ExifInfo->GetTagNumber("XResolution", dpi)) return 0;
-    if (data.ExifInfo->GetTagNumber("ResolutionUnit", unit) && unit == 3) dpi *= 2.54;
+    if (!data.HasExif() || !data.ExifInfo || data.ExifInfo->LookupTagByName("XResolution") < 0) return 0;
+    double dpi = data.ExifInfo->GetNumericTagValue("XResolution");
+    if (data.ExifInfo->GetIntegerTagValue("ResolutionUnit") == 3) dpi *= 2.54;
     return dpi;
   } catch (...) {
     return 0;

@@ -125,11 +125,9 @@ bool GetMetadataPresence(const std::string& fileName, bool& hasExif, bool& hasIp
     if (!data.ReadImageMetadata(fileName)) return false;
     hasExif = data.HasExif() && data.ExifInfo && !data.ExifInfo->Tags.empty();
     if (data.HasIptc()) {
-      if (!data.IptcInfo) {
-        data.IptcInfo = std::make_unique<TIPTCdata>();
-        data.IptcInfo->ParseIPTCStrings(data.IptcSection()->Data);
-      }
-      hasIptc = data.IptcInfo->Count() > 0;
+      if (!data.IptcInfo) data.IptcInfo = std::make_unique<TIPTCdata>(&data);
+      data.IptcInfo->ParseOwnerSection();
+      hasIptc = data.IptcInfo->HasTags();
     }
     if (data.HasComment()) comment = data.GetComment();
     if (TMetadataHook* hook = CurrentMetadataHook())

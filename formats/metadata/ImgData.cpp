@@ -95,8 +95,7 @@ bool TimgData::ScanJpegSections(TStream& stream) {
       case 0xED:
         if (FIptc < 0) {
           FIptc = index;
-          IptcInfo = std::make_unique<TIPTCdata>();
-          IptcInfo->ParseIPTCStrings(s.Data);
+          IptcInfo = std::make_unique<TIPTCdata>(this);
         }
         break;
       case 0xFE: FComment = index; break;
@@ -126,8 +125,8 @@ bool TimgData::ReadTiffMetadata(TStream& stream) {
   buffer.resize(8 + take);
   if (take > 0) stream.ReadBuffer(buffer.data() + 8, int64_t(take));
   TiffFmt = true;
-  ExifInfo = std::make_unique<TImageInfo>();
-  ExifInfo->ReadBlock(buffer, 0);
+  ExifInfo = std::make_unique<TImageInfo>(this, BuildMode);
+  ExifInfo->ReadTiffBlock(buffer);
   TiffFmt = false;
   // The file's directories stand as its EXIF section, so the EXIF questions
   // are answered alike for TIFF and JPEG files.
@@ -175,12 +174,8 @@ void TimgData::SetExifSection(const std::string& block, bool parse) {
 
 void TimgData::ReadExifBlock() {
   if (FExif < 0) return;
-  if (!ExifInfo) ExifInfo = std::make_unique<TImageInfo>();
-  const std::string& d = Sections[size_t(FExif)].Data;
-  if (StartsWithExif(d))
-    ExifInfo->ReadBlock(d, 8);
-  else
-    ExifInfo->Clear();
+  if (!ExifInfo) ExifInfo = std::make_unique<TImageInfo>(this, BuildMode);
+  ExifInfo->ReadExifBlock(Sections[size_t(FExif)].Data);
 }
 
 void TimgData::WriteJpegWithSections(TJPEGImage& jpeg, const std::string& fileName, bool adjustSize) {

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "document/InvalidData.h"
+#include "document/MyImageLayered.h"
 #include "document/TextData.h"
 #include "platform/Exceptions.h"
 #include "raster/pixels/FilterEvent.h"
@@ -20,12 +21,23 @@ struct Hooks : TErrorMessageBox {
   TScopedErrorMessageBox install{this};
 };
 
-class FakeDocument : public TLayerListOwner {
+// A document in a window that counts the repaints its lists ask for.
+class FakeDocument : public TImageViewHost {
  public:
-  int GetActiveIndex() const override { return active; }
-  void SetActiveIndex(int index) override { active = index; }
-  void Repaint() override { ++repaints; }
-  int active = -1;
+  FakeDocument() {
+    document.SetHost(this);
+    document.SetClientSize(4, 4);
+    repaints = 0;
+  }
+  ~FakeDocument() override { document.SetHost(nullptr); }
+  void UpdateScreen(const TRect&) override { ++repaints; }
+  void ScrollBarsChanged() override {}
+  void ShowCursor(TCursor) override {}
+  bool MousePosition(TPoint&) override { return false; }
+  bool IsShowing() override { return true; }
+
+  TMyImageLayered document;
+  int& active = document.ActiveIndex;
   int repaints = 0;
 };
 
@@ -517,7 +529,7 @@ TEST(LayerItem, AFailedTransformationLeavesTheLayerAsItWas) {
 
 TEST(LayerList, IndexesStayValidAndChangesRepaint) {
   FakeDocument doc;
-  TLayerList list(&doc);
+  TLayerList list(&doc.document);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(list.Add(BitmapItem(2, 2, i)), i);
   EXPECT_EQ(doc.repaints, 3);
   TLayerItem* top = &list.GetItem(2);
@@ -535,7 +547,7 @@ TEST(LayerList, IndexesStayValidAndChangesRepaint) {
   EXPECT_EQ(doc.active, 1);
   EXPECT_EQ(list.GetCount(), 2);
   EXPECT_EQ(doc.repaints, 5);
-  TLayerList copy(&doc);
+  TLayerList copy(&doc.document);
   copy.Assign(list);
   EXPECT_EQ(copy.GetCount(), 2);
   EXPECT_EQ(doc.active, 0);
@@ -548,7 +560,7 @@ TEST(LayerList, IndexesStayValidAndChangesRepaint) {
 TEST(LayerList, BitmapLayersAboveTheBackgroundAreStoredCropped) {
   Hooks hooks;
   FakeDocument doc;
-  TLayerList list(&doc);
+  TLayerList list(&doc.document);
   auto background = BitmapItem(10, 6, 1);
   background->Mask = Grey(10, 6, 0);
   for (int y = 0; y < 6; ++y)
@@ -573,7 +585,7 @@ TEST(LayerList, BitmapLayersAboveTheBackgroundAreStoredCropped) {
   EXPECT_EQ(list.GetItem(1).Image.Width(), 10);  // the list itself is untouched
 
   s.SetPosition(0);
-  TLayerList back(&doc);
+  TLayerList back(&doc.document);
   doc.active = -1;
   back.LoadFromStream(s, true);
   EXPECT_EQ(s.Remaining(), 0);
@@ -634,7 +646,7 @@ TEST(LayerList, ADamagedLaterItemIsReportedOnceAndTheFirstStays) {
   ASSERT_GT(bytes.size(), 40u);
   bytes.erase(bytes.end() - 40, bytes.end());  // the third item is cut short
   TBytesReadStream r(bytes.data(), bytes.size());
-  TLayerList back(&doc);
+  TLayerList back(&doc.document);
   back.LoadFromStream(r, false);
   EXPECT_EQ(back.GetCount(), 2);
   EXPECT_EQ(doc.active, 0);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "platform/Exceptions.h"
 #include "platform/Text.h"
 
@@ -80,6 +82,10 @@ TEST(Text, StrToIntForms) {
   EXPECT_EQ(StrToIntDef("12a", 5), 5);
   EXPECT_EQ(StrToIntDef("", 5), 5);
   EXPECT_THROW(StrToInt("x"), EConvertError);
+  // The most negative value reads; anything below it is not a number.
+  EXPECT_EQ(StrToInt64Def("-9223372036854775808", 5), INT64_MIN);
+  EXPECT_EQ(StrToInt64Def("-9223372036854775809", 5), 5);
+  EXPECT_EQ(StrToInt64Def("-18446744073709551615", 5), 5);
   double d = 0;
   EXPECT_TRUE(TryStrToFloat("1,5", d));
   EXPECT_EQ(d, 1.5);

@@ -78,8 +78,9 @@ inline Bytes PictureRGBA(const TBitmap& bmp) {
 }
 
 // The reference decoder (ImageMagick): 8-bit RGBA, top row first. ok is false
-// when it refuses the file.
-inline Bytes ReferenceRGBA(const std::string& path, bool& ok, int* width = nullptr, int* height = nullptr) {
+// when it refuses the file. options go before the output's.
+inline Bytes ReferenceRGBA(const std::string& path, bool& ok, int* width = nullptr, int* height = nullptr,
+                           const std::string& options = "") {
   Bytes raw;
   ok = false;
   if (!qdtest::RequireReferenceTool("convert") || !qdtest::RequireReferenceTool("identify")) return raw;
@@ -90,13 +91,41 @@ inline Bytes ReferenceRGBA(const std::string& path, bool& ok, int* width = nullp
       pclose(p);
     }
   }
-  FILE* p = popen(("convert '" + path + "' -auto-orient -depth 8 rgba:- 2>/dev/null").c_str(), "r");
+  FILE* p = popen(("convert '" + path + "' " + options + " -auto-orient -depth 8 rgba:- 2>/dev/null").c_str(), "r");
   if (!p) return raw;
   uint8_t buf[8192];
   size_t n;
   while ((n = fread(buf, 1, sizeof buf, p)) > 0) raw.insert(raw.end(), buf, buf + n);
   ok = pclose(p) == 0 && !raw.empty();
   return raw;
+}
+
+}  // namespace foreigntest
+
+namespace foreigntest {
+
+// The second reference decoder, for Paintshop Pro files (which ImageMagick
+// does not read): GIMP exports the first layer of each file, placed on the
+// picture, as <outDir>/<index>.png. False when GIMP is missing or fails.
+inline bool GimpFirstLayers(const std::vector<std::string>& files, const std::string& outDir) {
+  if (!HaveTool("gimp-console")) {
+    ADD_FAILURE() << "reference tool GIMP (gimp-console) is missing: run scripts/install-deps";
+    return false;
+  }
+  std::string script =
+      "(define (first-layer in out)"
+      " (let* ((img (car (gimp-file-load RUN-NONINTERACTIVE in in)))"
+      "        (layers (vector->list (cadr (gimp-image-get-layers img))))"
+      "        (bottom (car (last-pair layers))))"
+      "  (for-each (lambda (l) (gimp-item-set-visible l (if (= l bottom) TRUE FALSE))) layers)"
+      "  (let ((merged (car (gimp-image-merge-visible-layers img CLIP-TO-IMAGE))))"
+      "   (file-png-save2 RUN-NONINTERACTIVE img merged out out FALSE 9 FALSE FALSE FALSE FALSE FALSE FALSE FALSE))"
+      "  (gimp-image-delete img)))";
+  for (size_t i = 0; i < files.size(); ++i)
+    script += " (first-layer \"" + files[i] + "\" \"" + outDir + "/" + std::to_string(i) + ".png\")";
+  const std::string command = "gimp-console -i -d -f --batch-interpreter plug-in-script-fu-eval -b '" + script +
+                              "' -b '(gimp-quit 0)' >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
 }
 
 }  // namespace foreigntest

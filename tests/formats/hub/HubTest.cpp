@@ -232,6 +232,25 @@ TEST(HubSave, QuietModeDoesNotSilenceTheSaveMessage) {
   EXPECT_EQ(hub.Ui.Messages.size(), 1u);
 }
 
+TEST(HubSave, TargaIsRunLengthEncodedAsTheOptionSays) {
+  THubFixture hub;
+  TBitmap picture(40, 3, pf24bit);
+  picture.FillColor(0x3366CC);
+  for (bool rle : {true, false}) {
+    OptionsOE.TargaRle = rle;
+    std::string name = TempFilePath(rle ? "hub_rle.tga" : "hub_raw.tga");
+    ASSERT_EQ(SaveImageFile(name, picture, ""), 1);
+    const auto bytes = LoadFileBytes(name);
+    ASSERT_GT(bytes.size(), 18u);
+    EXPECT_EQ(bytes[2], rle ? 10 : 2) << rle;
+    EXPECT_EQ(bytes.size(), rle ? 18u + 3 * 4 : 18u + 40 * 3 * 3) << rle;
+    TBitmap back;
+    std::string again = name;
+    ASSERT_EQ(OpenImageFile(again, back, ""), 1);
+    EXPECT_EQ(back.GetPixel(39, 2), picture.GetPixel(39, 2));
+  }
+}
+
 TEST(HubSave, ResolutionWrittenIntoTheBmp) {
   THubFixture hub;
   OptionsOE.Resolution = 300;

@@ -86,9 +86,7 @@ TEST_F(ExifUtils, MinimalBlockWithoutSoftwareAndItsReadBack) {
   EXPECT_EQ(block.size(), size_t(64 + 12 * 6 + 8 + 8 + 20));
   TimgData data;
   data.SetExifSection(block, true);
-  double v = 0;
-  ASSERT_TRUE(data.ExifInfo->GetTagNumber("XResolution", v));
-  EXPECT_EQ(v, 72);
+  EXPECT_EQ(data.ExifInfo->GetNumericTagValue("XResolution"), 72);
   EXPECT_EQ(data.ExifInfo->Width, 123);
   EXPECT_EQ(data.ExifInfo->Height, 45);
   EXPECT_EQ(data.ExifInfo->LookupTagByName("software"), -1);
@@ -196,7 +194,7 @@ TEST_F(ExifUtils, BigEndianOrientationAndSummaryLines) {
   auto be32 = [&p](uint32_t v) { for (int s = 24; s >= 0; s -= 8) p += char(v >> s); };
   const uint32_t data = 8 + 2 + 4 * 12 + 4;
   be16(4);
-  be16(0x010F); be16(2); be32(8); be32(data);
+  be16(0x010F); be16(2); be32(7); be32(data);
   be16(0x0110); be16(2); be32(6); be32(data + 8);
   be16(0x0112); be16(3); be32(1); be16(6); be16(0);
   be16(0x0132); be16(2); be32(20); be32(data + 14);
@@ -207,7 +205,8 @@ TEST_F(ExifUtils, BigEndianOrientationAndSummaryLines) {
   const std::string file = WriteTemp("big_endian.jpg", JpegWith({{0xE1, p}}));
   EXPECT_EQ(GetExifOrientation(file), 6);
   ExifDateFormat = "%Y-%m-%d %H:%M";
-  EXPECT_EQ(GetExifSummary(file), "Cam\rMod 2\r2020-05-06 07:08");
+  // The make's control character reads as '.' in its display text.
+  EXPECT_EQ(GetExifSummary(file), "Cam.\rMod 2\r2020-05-06 07:08");
   EXPECT_EQ(GetExifOrientation(WriteTemp("no_exif.jpg", JpegWith({}))), 0);
 }
 

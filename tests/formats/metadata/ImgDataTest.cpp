@@ -214,13 +214,12 @@ TEST(ImgData, TiffFilesGiveTheirMainDirectory) {
     // Only the first 256000 bytes after the header are read.
     const Bytes head = LoadFileBytes(file);
     const uint32_t ifd = head[0] == 'M' ? GetU32BE(&head[4]) : GetU32LE(&head[4]);
-    double width = 0;
     if (ifd > 256000) {
       EXPECT_TRUE(data.ExifInfo->Tags.empty());
       continue;
     }
-    ASSERT_TRUE(data.ExifInfo->GetTagNumber("ImageWidth", width));
-    EXPECT_EQ(std::to_string(int(width)) + "\n", RunText("exiftool -s3 -IFD0:ImageWidth " + Quote(file)));
+    ASSERT_GE(data.ExifInfo->LookupTagByName("ImageWidth"), 0);
+    EXPECT_EQ(std::to_string(data.ExifInfo->GetIntegerTagValue("ImageWidth")) + "\n", RunText("exiftool -s3 -IFD0:ImageWidth " + Quote(file)));
     const std::string software = RunText("exiftool -s3 -IFD0:Software " + Quote(file));
     const std::string ours = data.ExifInfo->GetTagValueText("Software");
     EXPECT_EQ(ours + (ours.empty() ? "" : "\n"), software);
@@ -245,7 +244,7 @@ TEST(ImageInfo, LinkedDirectoriesAreReadOnce) {
   le16(0x8769); le16(4); le32(1); le32(8);
   le32(0);
   TImageInfo info;
-  info.ReadBlock(b, 0);
+  info.ReadTiffBlock(b);
   EXPECT_EQ(info.Tags.size(), 3u);
 }
 
@@ -263,7 +262,7 @@ TEST(ImageInfo, AdjustImageSizeWritesInTheValuesOwnFormat) {
     data.ExifInfo->AdjustImageSize(data.ExifSection()->Data, c.Height, c.Width);
     EXPECT_EQ(data.ExifSection()->Data != before, c.Changed);
     TImageInfo reread;
-    reread.ReadBlock(data.ExifSection()->Data, 8);
+    reread.ReadExifBlock(data.ExifSection()->Data);
     EXPECT_EQ(reread.Width, c.ExpectW);
     EXPECT_EQ(reread.Height, c.ExpectH);
   }

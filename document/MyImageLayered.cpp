@@ -1,0 +1,409 @@
+// The layered document: state, coordinates, composition for display and
+// flattening. The operations on the stack and layer moving are in
+// LayerOperations.cpp.
+#include "document/MyImageLayered.h"
+
+#include <algorithm>
+
+#include "raster/composite/LayerDraw24.h"
+#include "raster/composite/LayerGeometry24.h"
+#include "raster/pixels/Paste24.h"
+#include "raster/pixels/RectUtils.h"
+
+namespace {
+
+constexpr TColor ActiveLayerFrameColor = 0xFFD8CE;
+
+TBlendMode ModeOf(const TLayerItem& Item) { return TBlendMode(Item.BlendMode); }
+
+int ShadowOpacity(const TShadowParams& Shadow) { return Shadow.Opacity & 0xFF; }
+
+// One visible layer drawn into Dest within R (Dest's coordinates); ToDest and
+// ToCanvas map rectangles between the canvas and Dest, at any scale.
+template <class TToDest, class TToCanvas>
+void DrawLayerInto(TLayerItem& L, TBitmap& Dest, TRect R, bool WithShadow, TToDest ToDest, TToCanvas ToCanvas) {
+  switch (L.Kind) {
+    case lkBitmap:
+    case lkText: {
+      if (L.Kind == lkText && !L.LayerData) return;
+      if (L.LayerData) L.LayerData->Render(L);
+      const TRect Bounds = L.GetBounds();
+      const TRect View = ToDest(Bounds);
+      if (WithShadow && L.ShadowParams.Enabled && !L.Transformation) {
+        TRect S;
+        GetLayerShadowRect(Bounds, L.ShadowParams, S);
+        DrawLayerShadow(L.Mask, Dest, Bounds, View, S, ToDest(S), ToCanvas(R), R, L.Opacity, L.ShadowParams);
+      }
+      if (L.Transformation)
+        DrawLayerTransformed(L.Image, Dest, View, R, *L.Transformation, L.Opacity, &L.Mask, ModeOf(L));
+      else if (View.Width() == L.Image.Width() && View.Height() == L.Image.Height())
+        DrawLayer(L.Image, Dest, View.Left, View.Top, R, L.Opacity, &L.Mask, ModeOf(L));
+      else
+        DrawLayerScaled(L.Image, Dest, View, R, L.Opacity, &L.Mask, ModeOf(L));
+      break;
+    }
+    case lkAdjustment:
+      DrawAdjustmentLayer(Dest, L.AdjustParams, L.Opacity, R);
+      break;
+    case lkColorFill:
+      DrawColorLayer(Dest, L.FillColor, L.Opacity, L.FillInvert != 0, R, ModeOf(L));
+      break;
+  }
+}
+
+TRect Moved(TRect R, int DX, int DY) {
+  OffsetRect(R, DX, DY);
+  return R;
+}
+
+}  // namespace
+
+TMyImageLayered::TMyImageLayered() { CheckerSize = 8; }
+
+TMyImageLayered::~TMyImageLayered() = default;
+
+TLayerItem* TMyImageLayered::GetActiveLayer() const {
+  if (ActiveIndex < 0 || ActiveIndex >= Layers.GetCount()) return nullptr;
+  return &Layers.GetItem(ActiveIndex);
+}
+
+void TMyImageLayered::SetActiveIndex(int I) {
+  if (I < 0 || I >= Layers.GetCount()) return;
+  ActiveIndex = I;
+  UpdateCursor();
+  if (FShowLayerFrame) Repaint();
+}
+
+void TMyImageLayered::SetShowLayerFrame(bool B) {
+  if (B == FShowLayerFrame) return;
+  FShowLayerFrame = B;
+  Repaint();
+}
+
+// --- coordinates ---
+
+namespace {
+TPoint PositionOf(const TLayerItem* Item) { return Item ? Item->Position : TPoint(); }
+}  // namespace
+
+TRect TMyImageLayered::ImageToLayerRect(TRect R) const {
+  const TPoint P = PositionOf(GetActiveLayer());
+  OffsetRect(R, -P.X, -P.Y);
+  return R;
+}
+
+TRect TMyImageLayered::LayerToImageRect(TRect R) const {
+  const TPoint P = PositionOf(GetActiveLayer());
+  OffsetRect(R, P.X, P.Y);
+  return R;
+}
+
+TPoint TMyImageLayered::ImageToLayerPoint(TPoint P) const {
+  const TPoint O = PositionOf(GetActiveLayer());
+  return TPoint(P.X - O.X, P.Y - O.Y);
+}
+
+TPoint TMyImageLayered::LayerToImagePoint(TPoint P) const {
+  const TPoint O = PositionOf(GetActiveLayer());
+  return TPoint(P.X + O.X, P.Y + O.Y);
+}
+
+TRect TMyImageLayered::ScreenToLayerRect(TRect R) { return ImageToLayerRect(ScreenToImageRect(R)); }
+
+TPoint TMyImageLayered::ScreenToLayerPoint(TPoint P) { return ImageToLayerPoint(ScreenToImagePoint(P)); }
+
+bool TMyImageLayered::PtInActiveLayer(TPoint P) {
+  const TLayerItem* L = GetActiveLayer();
+  if (!L) return false;
+  if (ActiveIndex == 0) return PtInVisibleImage(P);
+  return PtInRect(TRect(0, 0, L->Image.Width(), L->Image.Height()), ScreenToLayerPoint(P));
+}
+
+TPoint TMyImageLayered::GetBufferOrigin() {
+  const TRect I = GetImageScreenRect();
+  return TPoint(std::max(I.Left, 0), std::max(I.Top, 0));
+}
+
+TRect TMyImageLayered::ImageToBufferRect(TRect R) { return ScreenToBufferRect(ImageToScreenRect(R)); }
+
+TRect TMyImageLayered::BufferToImageRect(TRect R) { return ScreenToImageRect(BufferToScreenRect(R)); }
+
+TRect TMyImageLayered::ScreenToBufferRect(TRect R) {
+  const TPoint O = GetBufferOrigin();
+  OffsetRect(R, -O.X, -O.Y);
+  return R;
+}
+
+TRect TMyImageLayered::BufferToScreenRect(TRect R) {
+  const TPoint O = GetBufferOrigin();
+  OffsetRect(R, O.X, O.Y);
+  return R;
+}
+
+bool TMyImageLayered::BackgroundNeedsChecker() const {
+  if (Layers.GetCount() == 0) return false;
+  const TLayerItem& B = Layers.GetItem(0);
+  return B.Image.Transparent() || !B.Mask.Empty() || !B.Visible || B.Opacity < 100;
+}
+
+void TMyImageLayered::InvalidateLayerRect(TRect R) {
+  if (const TLayerItem* L = GetActiveLayer(); L && L->ShadowParams.Enabled) {
+    TRect S = R;
+    OffsetRect(S, L->ShadowParams.DX, L->ShadowParams.DY);
+    InflateRect(S, L->ShadowParams.Blur, L->ShadowParams.Blur);
+    UnionRect(R, R, S);
+  }
+  InvalidateImageRect(LayerToImageRect(R));
+}
+
+void TMyImageLayered::SyncPictureSize() {
+  if (Layers.GetCount() == 0) return;
+  const TBitmap& B = Layers.GetItem(0).Image;
+  if (Picture.Width() == B.Width() && Picture.Height() == B.Height()) return;
+  NewBitmap24(Picture, B.Width(), B.Height(), clWhite);
+  PictureChanged();
+}
+
+// --- flattening ---
+
+void TMyImageLayered::FlattenToPicture(bool IncludeHidden) {
+  SyncPictureSize();
+  FlattenRect(Picture, 0, 0, UnboundedRect, IncludeHidden);
+}
+
+void TMyImageLayered::FlattenRegion(int X, int Y, TBitmap& Target) {
+  FlattenRect(Target, -X, -Y, GraphicRect(Target), false);
+}
+
+void TMyImageLayered::FlattenRegionWithMask(int X, int Y, TBitmap& Mask, TBitmap& Target) {
+  FlattenWithMask(Target, Mask, -X, -Y);
+}
+
+void TMyImageLayered::FlattenRect(TBitmap& Target, int DX, int DY, TRect R, bool IncludeHidden) {
+  if (!IntersectRect(R, R, GraphicRect(Target))) return;
+  if (BackgroundNeedsChecker()) DrawColorLayerNormal(Target, FlattenBackground, 100, false, R);
+  for (int i = 0; i < Layers.GetCount(); ++i) DrawLayerToBitmap(Layers.GetItem(i), Target, DX, DY, R, IncludeHidden);
+}
+
+void TMyImageLayered::DrawLayerToBitmap(TLayerItem& Item, TBitmap& Target, int DX, int DY, TRect R,
+                                        bool IncludeHidden) {
+  if ((!Item.Visible && !IncludeHidden) || Item.Opacity == 0) return;
+  const bool Dragged = &Item == GetActiveLayer() && LayerMoveState == 2;
+  DrawLayerInto(
+      Item, Target, R, !Dragged, [=](TRect C) { return Moved(C, DX, DY); },
+      [=](TRect T) { return Moved(T, -DX, -DY); });
+}
+
+void TMyImageLayered::FlattenWithMask(TBitmap& TargetColour, TBitmap& TargetMask, int DX, int DY) {
+  for (int i = 0; i < Layers.GetCount(); ++i) MergeLayerToTarget(Layers.GetItem(i), TargetColour, TargetMask, DX, DY);
+}
+
+void TMyImageLayered::MergeLayerToTarget(TLayerItem& Item, TBitmap& TargetColour, TBitmap& TargetMask, int DX,
+                                         int DY) {
+  if (!Item.Visible || Item.Opacity == 0) return;
+  switch (Item.Kind) {
+    case lkBitmap:
+    case lkText:
+      // Text is drawn here as in FlattenRect, or a loaded document would export without it.
+      if (Item.Kind == lkText && !Item.LayerData) return;
+      if (Item.LayerData) Item.LayerData->Render(Item);
+      if (Item.ShadowParams.Enabled) {
+        const std::unique_ptr<TLayerItem> Shadow = MakeShadowLayer(Item);
+        Shadow->Opacity = uint8_t(std::min(Item.Opacity * Shadow->Opacity / 100, 255));
+        MergeLayerIntoLayer(Shadow->Image, &Shadow->Mask, 0, TargetColour, &TargetMask, Shadow->Position.X + DX,
+                            Shadow->Position.Y + DY, UnboundedRect, Shadow->Opacity);
+      }
+      MergeLayerIntoLayer(Item.Image, &Item.Mask, ModeOf(Item), TargetColour, &TargetMask, Item.Position.X + DX,
+                          Item.Position.Y + DY, UnboundedRect, Item.Opacity);
+      break;
+    case lkAdjustment:
+      DrawAdjustmentLayer(TargetColour, Item.AdjustParams, Item.Opacity, UnboundedRect);
+      break;
+    case lkColorFill:
+      MergeColorLayerIntoLayer(Item.FillColor, ModeOf(Item), TargetColour, &TargetMask, Item.FillInvert != 0,
+                               UnboundedRect, Item.Opacity);
+      break;
+  }
+}
+
+std::unique_ptr<TLayerItem> TMyImageLayered::MakeShadowLayer(const TLayerItem& Item) const {
+  auto Shadow = std::make_unique<TLayerItem>();
+  const TShadowParams& P = Item.ShadowParams;
+  TRect R;
+  GetLayerShadowRect(Item.GetBounds(), P, R);
+  NewLayerBitmap(Shadow->Image, std::max(R.Width(), 0), std::max(R.Height(), 0), TColor(P.Color));
+  MakeLayerShadowMask(Item.Mask, Shadow->Mask, Item.Image.Width(), Item.Image.Height(), P);
+  Shadow->Position = R.TopLeft();
+  Shadow->Opacity = uint8_t(ShadowOpacity(P));
+  return Shadow;
+}
+
+void TMyImageLayered::GetFlattened(TBitmap& Target) {
+  if (Layers.GetCount() == 0) return;
+  SyncPictureSize();
+  const TLayerItem& B = Layers.GetItem(0);
+  if (B.Mask.Empty() && B.Visible) {
+    FlattenRect(Picture, 0, 0, UnboundedRect, false);
+    CopyBitmap24(Picture, Target);
+    return;
+  }
+  if (Layers.GetCount() == 1 && B.Visible && B.Opacity == 100) {
+    MergeLayerToRGBA(B.Image, B.Mask, Target);
+    return;
+  }
+  TBitmap Colour, Mask;
+  NewLayerBitmap(Colour, B.Image.Width(), B.Image.Height(), clWhite);
+  NewLayerBitmap(Mask, B.Image.Width(), B.Image.Height(), clWhite);
+  FlattenWithMask(Colour, Mask, 0, 0);
+  MergeLayerToRGBA(Colour, Mask, Target);
+}
+
+TColor TMyImageLayered::GetColorAt(int X, int Y, bool FromFlattened) {
+  if (Layers.GetCount() == 0) return clNone;
+  if (FromFlattened) {
+    SyncPictureSize();
+    if (X < 0 || Y < 0 || X >= Picture.Width() || Y >= Picture.Height()) return clNone;
+    FlattenRect(Picture, 0, 0, TRect(X, Y, X + 1, Y + 1), false);
+    return Picture.GetPixel(X, Y);
+  }
+  const TLayerItem* L = GetActiveLayer();
+  if (!L) return clNone;
+  const TPoint P = ImageToLayerPoint(TPoint(X, Y));
+  if (P.X < 0 || P.Y < 0 || P.X >= L->Image.Width() || P.Y >= L->Image.Height()) return clNone;
+  return L->Image.GetPixel(P.X, P.Y);
+}
+
+void TMyImageLayered::Assign(const TMyImageLayered* Source) {
+  if (Source == this) return;
+  if (!Source) {
+    Picture.Clear();
+    PictureChanged();
+    Layers.Clear();
+    Invalidate();
+    return;
+  }
+  Picture.Assign(Source->Picture);
+  Layers.Assign(Source->Layers);
+  ResolutionX = Source->ResolutionX;
+  ResolutionY = Source->ResolutionY;
+  Comment = Source->Comment;
+  ColorCount = Source->ColorCount;
+  SyncPictureSize();
+  PictureChanged();
+}
+
+// --- composition for display ---
+
+bool TMyImageLayered::Smoothing() const {
+  return OptimizeMode() == omAllways || (OptimizeMode() == omReduction && GetZoom() < 1);
+}
+
+void TMyImageLayered::PaintImage() {
+  // Stands for the background's change notification: a new canvas size
+  // reaches Picture, and with it the layout, before anything is drawn.
+  SyncPictureSize();
+  TMyImage::PaintImage();
+}
+
+void TMyImageLayered::PrepareBuffer() {
+  const TRect V = GetVisibleImageRect();
+  const int W = std::max(V.Width(), 0), H = std::max(V.Height(), 0);
+  if (Buffer.Width() == W && Buffer.Height() == H && Buffer.PixelFormat() == pf24bit) return;
+  NewBitmap24(Buffer, W, H, clWhite);
+  if (SelectionControl && SelectionControl->IsVisible()) SelectionControl->RedrawBufferedOutline();
+}
+
+void TMyImageLayered::DrawImage(bool WithFrame) {
+  if (Layers.GetCount() == 0) {
+    TMyImage::DrawImage(WithFrame);
+    return;
+  }
+  const TRect Clip = Canvas().ClipRect();
+  if (Clip.IsEmpty()) return;
+  if (WithFrame) DrawFrame(Canvas());
+  ComposeRect(Clip);
+  BlitBuffer(Clip);
+}
+
+void TMyImageLayered::ComposeRect(TRect R) {
+  if (!IntersectRect(R, R, GetVisibleImageRect())) return;
+  // Partial repaints come without a full paint before them.
+  PrepareBuffer();
+  const bool Smooth = Smoothing();
+  const TRect B = ScreenToBufferRect(R);
+  TCanvas& C = Buffer.Canvas();
+  C.SetClipRect(B);
+  if (PreviewMode) DrawPictureOnly(B);
+  else if (BackgroundNeedsChecker() || !Smooth) ComposeLayersDirect(B);
+  else ComposeViaPicture(B);
+  if (FShowLayerFrame) DrawActiveLayerFrame();
+  if (ShowGrid) {
+    const TPoint O = GetBufferOrigin();
+    DrawGrid(C, -O.X, -O.Y);
+  }
+  C.ResetClipRect();
+}
+
+void TMyImageLayered::ComposeLayersDirect(TRect R) {
+  if (!IntersectRect(R, R, GraphicRect(Buffer))) return;
+  if (BackgroundNeedsChecker()) DrawCheckerboard(R);
+  for (int i = 0; i < Layers.GetCount(); ++i) DrawLayerToView(i, R);
+}
+
+void TMyImageLayered::DrawCheckerboard(TRect R) {
+  if (!FChecker) FChecker = CreateCheckerBitmap(CheckerSize);
+  const TRect I = GetImageScreenRect();
+  const TPoint O = GetBufferOrigin();
+  TilePatternRect(*FChecker, Buffer, I.Left - O.X, I.Top - O.Y, R, 100);
+}
+
+void TMyImageLayered::ComposeViaPicture(TRect R) {
+  TRect Needed = BufferToImageRect(R);
+  GrowForZoom(Needed);
+  FlattenRect(Picture, 0, 0, Needed, false);
+  DrawPictureOnly(R);
+}
+
+void TMyImageLayered::DrawPictureOnly(TRect R) {
+  const TRect Dest = ImageToBufferRect(GraphicRect(Picture));
+  if (ZoomEngine().Halftone) StretchDrawHalftone(Picture, Buffer, Dest, R);
+  else StretchDrawNearest(Picture, Buffer, Dest, R);
+}
+
+void TMyImageLayered::DrawLayerToView(int I, TRect R) {
+  TLayerItem& L = Layers.GetItem(I);
+  if (!L.Visible || L.Opacity == 0) return;
+  // The shadow of the layer being dragged waits for the end of the drag.
+  const bool Dragged = I == ActiveIndex && LayerMoveState == 2;
+  DrawLayerInto(
+      L, Buffer, R, !Dragged, [this](TRect C) { return ImageToBufferRect(C); },
+      [this](TRect B) { return BufferToImageRect(B); });
+}
+
+void TMyImageLayered::DrawActiveLayerFrame() {
+  if (ActiveIndex <= 0 || !GetActiveLayer()) return;
+  const TRect F = ImageToBufferRect(GetActiveLayer()->GetBounds());
+  TCanvas& C = Buffer.Canvas();
+  const TPen Pen = C.Pen;
+  const TBrush Brush = C.Brush;
+  C.Pen = TPen{ActiveLayerFrameColor, 1, psDot, pmXor};
+  C.Brush.Style = bsClear;
+  C.MoveTo(F.Left, F.Top);
+  C.LineTo(F.Right - 1, F.Top);
+  C.LineTo(F.Right - 1, F.Bottom - 1);
+  C.LineTo(F.Left, F.Bottom - 1);
+  C.LineTo(F.Left, F.Top);
+  C.Pen = Pen;
+  C.Brush = Brush;
+}
+
+void TMyImageLayered::BlitBuffer(TRect R) {
+  if (!IntersectRect(R, R, GetVisibleImageRect())) return;
+  Canvas().CopyRect(R, Buffer.Canvas(), ScreenToBufferRect(R));
+}
+
+void TMyImageLayered::ImageScrolled(int DX, int DY) {
+  if (SelectionControl && SelectionControl->IsVisible() && SelectionControl->BufferedOutline())
+    SelectionControl->ScrollBuffer(-DX, -DY);
+  TMyImage::ImageScrolled(DX, DY);
+}
