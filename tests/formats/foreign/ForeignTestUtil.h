@@ -108,10 +108,7 @@ namespace foreigntest {
 // does not read): GIMP exports the first layer of each file, placed on the
 // picture, as <outDir>/<index>.png. False when GIMP is missing or fails.
 inline bool GimpFirstLayers(const std::vector<std::string>& files, const std::string& outDir) {
-  if (!HaveTool("gimp-console")) {
-    ADD_FAILURE() << "reference tool GIMP (gimp-console) is missing: run scripts/install-deps";
-    return false;
-  }
+  if (!qdtest::RequireReferenceTool("gimp-console")) return false;
   std::string script =
       "(define (first-layer in out)"
       " (let* ((img (car (gimp-file-load RUN-NONINTERACTIVE in in)))"
