@@ -10,6 +10,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
+
+#include <unistd.h>
 
 #include "ForeignTestUtil.h"
 #include "formats/foreign/PCDGraphic.h"
@@ -107,7 +110,10 @@ std::map<std::string, std::string>& GimpRenderings() {
     std::vector<std::string> psp;
     for (const std::string& f : CorpusFiles())
       if (Ext(f) == ".pspimage") psp.push_back(f);
-    const std::string dir = testing::TempDir() + "gimp_psp";
+    // One folder per process: the suite's shards run side by side, and a stale
+    // rendering of an earlier run must not stand in for a failed one.
+    const std::string dir = testing::TempDir() + "gimp_psp_" + std::to_string(getpid());
+    fs::remove_all(dir);
     fs::create_directories(dir);
     if (!GimpFirstLayers(psp, dir)) return out;
     for (size_t i = 0; i < psp.size(); ++i) out[psp[i]] = dir + "/" + std::to_string(i) + ".png";
