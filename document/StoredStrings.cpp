@@ -12,7 +12,7 @@ constexpr int64_t kKeptBytes = 1024;
 }  // namespace
 
 void WriteStoredString(TStream& Stream, const std::string& Text) {
-  const std::string s = TextToLegacyBytes(Text, MaxStoredStringBytes);
+  const std::string s = Utf8ToLegacyText(Text, MaxStoredStringBytes);
   WriteI32LE(Stream, int32_t(s.size()));
   Stream.WriteBuffer(s.data(), int64_t(s.size()));
 }

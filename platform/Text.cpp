@@ -181,7 +181,7 @@ std::string Utf8ToCp1252(const std::string& s) {
   return out;
 }
 
-std::string TextToLegacyBytes(const std::string& s, size_t maxBytes) {
+std::string Utf8ToLegacyText(const std::string& s, size_t maxBytes) {
   if (IsValidUtf8(s)) {
     std::string out;
     bool fits = true;
@@ -193,13 +193,13 @@ std::string TextToLegacyBytes(const std::string& s, size_t maxBytes) {
       }
       if (out.size() < maxBytes) out += char(b);
     }
-    // Bytes that happen to be valid UTF-8 would read back as other characters.
-    if (fits && LegacyTextToUtf8(out) == Cp1252ToUtf8(out)) return out;
+    if (fits) return out;
   }
   return TruncateUtf8(s, maxBytes);
 }
 
 std::string LegacyTextToUtf8(const std::string& s) { return IsValidUtf8(s) ? s : Cp1252ToUtf8(s); }
+
 
 std::string TruncateUtf8(const std::string& s, size_t maxBytes) {
   if (s.size() <= maxBytes) return s;

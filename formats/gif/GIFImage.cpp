@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "formats/gif/GIFCoding.h"
+#include "formats/gif/internal/GIFSort.h"
 
 namespace {
 
@@ -219,24 +220,6 @@ struct TUse {
   int64_t Count;
   int Index;
 };
-// Largest count first; the partition scheme decides the order of ties.
-void SortUses(std::vector<TUse>& a, int l, int r) {
-  while (l < r) {
-    int i = l, j = r;
-    const int64_t pivot = a[size_t((l + r) / 2)].Count;
-    do {
-      while (a[size_t(i)].Count > pivot) ++i;
-      while (a[size_t(j)].Count < pivot) --j;
-      if (i <= j) {
-        std::swap(a[size_t(i)], a[size_t(j)]);
-        ++i;
-        --j;
-      }
-    } while (i <= j);
-    if (l < j) SortUses(a, l, j);
-    l = i;
-  }
-}
 }  // namespace
 
 bool TGIFColorMap::SortByUse() {
@@ -246,7 +229,7 @@ bool TGIFColorMap::SortByUse() {
   CountUses(uses);
   std::vector<TUse> order(static_cast<size_t>(FCount));
   for (int i = 0; i < FCount; ++i) order[size_t(i)] = {uses[size_t(i)], i};
-  SortUses(order, 0, FCount - 1);
+  SortDescending(order, 0, FCount - 1, [](const TUse& u) { return u.Count; });
   bool inOrder = true;
   for (int i = 0; i < FCount; ++i) inOrder = inOrder && order[size_t(i)].Index == i;
   if (inOrder) return true;
@@ -625,6 +608,9 @@ void TGIFSubImage::Clear() {
   FWidth = 0;
   Transparent = false;
   ControlExtension = nullptr;
+  FHasDescriptor = false;
+  DropRendering();
+  FPaletteCache.clear();
 }
 
 int TGIFSubImage::BoundByIndex(int index) const {
@@ -659,6 +645,7 @@ void TGIFSubImage::SetFrameBounds(int left, int top, int width, int height) {
   width = std::clamp(width, 0, 0xFFFF);
   height = std::clamp(height, 0, 0xFFFF);
   if (width != FWidth || height != FHeight) {
+    DropRendering();
     FData.clear();
     FData.shrink_to_fit();
     if (width > 0 && height > 0) AllocatePixels(width, height);
@@ -773,6 +760,7 @@ void TGIFSubImage::Read(TGIFReader& reader) {
   if (b == Trailer || b == 0) return;
   uint8_t d[10];
   reader.ReadExact(d, 10);
+  FHasDescriptor = true;
   Separator = d[0];
   FLeft = GetU16LE(d + 1);
   FTop = GetU16LE(d + 3);
@@ -851,6 +839,8 @@ void TGIFImage::Clear() {
   FHeader->Packed = uint8_t(((ColorResolution() << 4) & 0x70) | ((BitsPerPixel() - 1) & 7));
   FPixelsCharged = 0;
   FUnbackedCharged = 0;
+  FImageCount = 0;
+  FPaletteCache.clear();
 }
 
 void TGIFImage::SetWidth(int value) {
@@ -911,6 +901,7 @@ void TGIFImage::Read(TGIFReader& reader) {
     }
     auto frame = std::make_unique<TGIFSubImage>(this);
     frame->Read(reader);
+    FImageCount += frame->HasImageDescriptor();
     FFrames.Add(std::move(frame));
     if (!skipZeros(b)) return;
   }
@@ -918,26 +909,71 @@ void TGIFImage::Read(TGIFReader& reader) {
   TGIFTrailer(this).Read(reader);
 }
 
+// The first image with the extensions before it; every later block is passed
+// over by its sub-blocks, images counted.
+void TGIFImage::ReadFirstFrame(TGIFReader& reader) {
+  FHeader->Read(reader);
+  uint8_t b;
+  while (FImageCount == 0) {
+    do
+      if (!reader.ReadByte(b)) throw GIFException("Image is empty");
+    while (b == 0);
+    if (b != ExtensionIntroducer && b != ImageSeparator) throw GIFException("Image is empty");
+    reader.Back(1);
+    auto frame = std::make_unique<TGIFSubImage>(this);
+    frame->Read(reader);
+    FImageCount += frame->HasImageDescriptor();
+    FFrames.Add(std::move(frame));
+  }
+  bool warned = false;
+  while (reader.ReadByte(b) && b != Trailer) {
+    if (b == ExtensionIntroducer) {
+      reader.Skip(1);
+      reader.SkipSubBlocks();
+    } else if (b == ImageSeparator) {
+      ++FImageCount;
+      uint8_t d[9] = {};
+      reader.ReadSome(d, 9);
+      if (d[8] & 0x80) reader.Skip(int64_t(3) << ((d[8] & 7) + 1));
+      reader.Skip(1);  // minimum code size
+      reader.SkipSubBlocks();
+    } else if (b != 0 && !warned) {
+      // Bytes that start no block are passed over one by one, as other
+      // readers do, so frames after them still count.
+      ReportWarning(this, 1, "Unknown GIF block type");
+      warned = true;
+    }
+  }
+}
+
 void TGIFImage::LoadFromStream(TStream& stream) {
+  ReportProgress(0, 0, "Loading...");
   Clear();
   const int64_t start = stream.Position();
   try {
     const std::vector<uint8_t> bytes = TGIFReader::TakeStream(stream);
     TGIFReader reader(bytes.data(), bytes.size());
-    Read(reader);
+    if (FirstFrameOnly)
+      ReadFirstFrame(reader);
+    else
+      Read(reader);
     stream.SetPosition(start + reader.Position());
   } catch (...) {
     stream.SetPosition(start);
+    ReportProgress(2, 0, "Loading...");
     throw;
   }
+  ReportProgress(2, 100, "Loading...");
 }
 
 void TGIFImage::SaveToStream(TStream& stream) {
+  ReportProgress(0, 0, "Saving...");
   FHeader->SaveToStream(stream);
   // Worked out once: asking per frame would walk every frame for each one.
   const int bits = BitsPerPixel();
   for (int i = 0; i < FFrames.Count(); ++i) FFrames[i]->SaveToStream(stream, bits);
   TGIFTrailer(this).SaveToStream(stream);
+  ReportProgress(2, 100, "Saving...");
 }
 
 void TGIFImage::LoadFromFile(const std::string& name) {

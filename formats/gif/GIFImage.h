@@ -1,7 +1,8 @@
 #pragma once
 // A GIF file as a tree of objects: the header with the logical screen and the
 // global colour table, the frames with their extensions, local colour tables
-// and pixels, and the trailer; reading and writing GIF87a and GIF89a.
+// and pixels, and the trailer; reading and writing GIF87a and GIF89a; frames
+// built from bitmaps and rendered as bitmaps; all colour tables merged into one.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "formats/gif/GIFReader.h"
 #include "platform/Bitmap.h"
+#include "platform/Graphic.h"
 #include "platform/Streams.h"
 #include "platform/Types.h"
 
@@ -314,6 +316,9 @@ class TGIFSubImage : public TGIFItem {
   bool IsEmpty() const { return FData.empty() || FWidth == 0 || FHeight == 0; }
   bool IsInterlaced() const { return Packed & 0x40; }
   void SetInterlaced(bool value) { Packed = uint8_t(value ? Packed | 0x40 : Packed & ~0x40); }
+  // Whether the last read found an image descriptor (a frame may also hold
+  // only the extensions that end a file).
+  bool HasImageDescriptor() const { return FHasDescriptor; }
 
   TGIFColorMap& ColorMap() { return FColorMap; }
   TGIFColorMap& EffectiveColorTable();
@@ -327,8 +332,32 @@ class TGIFSubImage : public TGIFItem {
   // caller (frames without a local table are coded at that depth).
   void SaveToStream(TStream& stream, int pictureBitsPerPixel);
   void Read(TGIFReader& reader) override;
-  // The colour table changed (rendering of the frame to come).
-  void ColorMapChanged() {}
+  // The colour table changed: rendering and palette are made again.
+  void ColorMapChanged();
+
+  // A copy of another frame (descriptor, pixels, table, extensions, rendering).
+  void Assign(const TGIFSubImage& source);
+  // Pixels and local colour table from the bitmap: 1, 4 and 8 bits keep
+  // their palette, deeper bitmaps are reduced by the picture's method
+  // (ReductionMethod 0 keeps the colours, at most 256). A transparent bitmap's
+  // key colour becomes the transparent index. The bitmap is not changed.
+  void Assign(const TBitmap& source);
+  // Any picture through its bitmap.
+  void Assign(const TGraphic& source);
+  // Applies a mask (non-zero: transparent, one byte a pixel, the frame's size).
+  void ApplyMask(const std::vector<uint8_t>& mask);
+  // The rendering: 8 bits, the frame's size, 256 palette entries that begin
+  // with the effective colour table.
+  void AssignTo(TBitmap& dest) const;
+  // None for an empty frame.
+  const TBitmap* GetRendering() const;
+  bool HasRendering() const { return FRendering != nullptr; }
+  void SetHasRendering(bool value);
+  // 1 bit, set where the pixel is transparent; made with the rendering.
+  bool HasRenderingMask() const;
+  const TBitmap* RenderingMask() const { return FRenderingMask.get(); }
+  TPaletteEntries GetPalette() const;
+  void SetPalette(const TPaletteEntries& palette);
 
   uint8_t Separator = 0x2C;
   uint8_t Packed = 0;
@@ -337,11 +366,18 @@ class TGIFSubImage : public TGIFItem {
   void ReadExtensions(TGIFReader& reader);
   void AllocatePixels(int width, int height);
   void ClipToScreen();
+  void Render() const;
+  void DropRendering();
 
   uint16_t FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
   std::vector<uint8_t> FData;
   TGIFLocalColorMap FColorMap;
   TGIFExtensionList FExtensions;
+  bool FHasDescriptor = false;
+  mutable std::unique_ptr<TBitmap> FRendering;
+  mutable std::unique_ptr<TBitmap> FRenderingMask;
+  mutable bool FMaskPending = true;
+  mutable TPaletteEntries FPaletteCache;  // empty: none
 };
 
 using TGIFImageList = TGIFList<TGIFSubImage>;
@@ -353,26 +389,39 @@ class TGIFTrailer : public TGIFItem {
   void Read(TGIFReader& reader) override;
 };
 
-// The picture: what the object tree needs of it (logical screen, frames,
-// warnings, the encoder choice) and the file operations.
-class TGIFImage {
+// Display dithering asked for by DisplayFlags applies only on displays of
+// at most 8 bits per pixel: false on this platform; tests set it.
+extern bool GIFPaletteDisplay;
+// The animated-picture builder's mode: while on, a frame built from a
+// transparent bitmap gets its transparent entry at index 255.
+void SetGIFAnimationMode(bool on);
+bool GIFAnimationMode();
+
+// The picture: the logical screen, the frames, the options of building frames
+// from bitmaps, and the file operations.
+class TGIFImage : public TGraphic {
  public:
+  static constexpr const char* ClassName = "TGIFImage";
   using TWarningEvent = std::function<void(void* sender, int severity, const std::string& message)>;
+  // Stage 0 start, 1 running, 2 end; percent; the stage's text.
+  using TProgressEvent = std::function<void(int stage, int percent, const std::string& message)>;
 
   TGIFImage();
-  virtual ~TGIFImage();
-  TGIFImage(const TGIFImage&) = delete;
-  TGIFImage& operator=(const TGIFImage&) = delete;
+  ~TGIFImage() override;
 
   void Clear();
   bool Empty() const { return FFrames.Count() == 0; }
+  bool GetEmpty() const override { return Empty(); }
   int Width() const { return FHeader->Width; }
   int Height() const { return FHeader->Height; }
+  int GetWidth() const override { return Width(); }
+  int GetHeight() const override { return Height(); }
   void SetWidth(int value);
   void SetHeight(int value);
   TGIFHeader& Header() { return *FHeader; }
   TGIFColorMap& GlobalColorMap() { return FHeader->ColorMap(); }
   TGIFImageList& Images() { return FFrames; }
+  const TGIFImageList& Images() const { return FFrames; }
 
   // 0 when there is nothing to write, 1 GIF87a, 2 GIF89a.
   int Version() const;
@@ -380,26 +429,69 @@ class TGIFImage {
   int ColorResolution() const;
 
   // On failure the stream is put back where it was and the error passes on.
-  void LoadFromStream(TStream& stream);
-  void SaveToStream(TStream& stream);
-  void LoadFromFile(const std::string& name);
-  void SaveToFile(const std::string& name);
+  // With FirstFrameOnly set, only the first image is decoded; the frames
+  // after it are passed over and counted, and a stream without any image
+  // fails.
+  void LoadFromStream(TStream& stream) override;
+  void SaveToStream(TStream& stream) override;
+  void LoadFromFile(const std::string& name) override;
+  void SaveToFile(const std::string& name) override;
+  // Image descriptors found by the last load, passed-over ones included.
+  int ImageCount() const { return FImageCount; }
+  bool FirstFrameOnly = false;
+
+  // A new frame from the bitmap or picture, appended; its index.
+  int Add(const TBitmap& source);
+  int Add(const TGraphic& source);
+  int Add(std::unique_ptr<TGIFSubImage> frame);
+  // Replaces the picture by a copy of another, or by one frame built from
+  // the bitmap or picture.
+  void Assign(const TGIFImage& source);
+  void Assign(const TBitmap& source) override;
+  void Assign(const TGraphic& source);
+  // The rendering of the first frame; an empty picture gives an empty bitmap.
+  void AssignTo(TBitmap& dest) const override;
+
+  // The cached palette, made on demand; empty for none.
+  TPaletteEntries GetPalette();
+  void SetPalette(const TPaletteEntries& palette);
+  bool DoesDisplayDither() const;
+  bool PaletteReplaced = false;
+
+  // One global colour table of the colours in use, most used first, with a
+  // shared transparent entry; no local tables remain.
+  void MergeColorTables();
+
+  int QuantizeBits() const { return FQuantizeBits; }
+  // Raises "Invalid Bits Per Pixel value" outside 3 to 8.
+  void SetQuantizeBits(int value);
 
   virtual void ReportWarning(void* sender, int severity, const std::string& message);
-  // The global colour table changed (cached palette to come).
-  void GlobalColorMapChanged() {}
+  void ReportProgress(int stage, int percent, const std::string& message);
+  // The global colour table changed: cached palettes and renderings that
+  // use it are made again.
+  void GlobalColorMapChanged();
   // Counts pixels allocated by one load against MaxGIFTotalPixels, and those of
   // them that the file's data cannot code against MaxGIFUnbackedPixels.
   void ChargePixels(int64_t count, int64_t unbacked);
 
-  uint8_t EncoderKind = 0;  // 0 LZW, 1 run-length
+  uint8_t ReductionMethod = 6;  // 0..9: the colour reduction's palette method
+  uint8_t DitherMethod = 0;     // 0..6
+  uint8_t EncoderKind = 0;      // 0 LZW, 1 run-length
+  uint16_t DisplayFlags = 0x060F;
   TWarningEvent WarningHandler;
+  TProgressEvent OnProgress;
 
  private:
   void Read(TGIFReader& reader);
+  void ReadFirstFrame(TGIFReader& reader);
 
   std::unique_ptr<TGIFHeader> FHeader;
   TGIFImageList FFrames;
   int64_t FPixelsCharged = 0;
   int64_t FUnbackedCharged = 0;
+  int FImageCount = 0;
+  int FQuantizeBits = 8;
+  TPaletteEntries FPaletteCache;
+  bool FMakingPalette = false;
 };

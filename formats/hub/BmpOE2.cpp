@@ -6,6 +6,8 @@
 #include "formats/bmp/BitmapGraphic.h"
 #include "formats/bmp/Rle.h"
 #include "formats/foreign/TargaGraphic.h"
+#include "formats/gif/GIFImage.h"
+#include "formats/hub/BmpConvert.h"
 #include "formats/hub/FileFormatList.h"
 #include "formats/hub/FileWords.h"
 #include "formats/hub/FormatRegistrations.h"
@@ -13,7 +15,10 @@
 #include "formats/hub/GraphicUtils.h"
 #include "formats/hub/LoadSaveHook.h"
 #include "formats/hub/LoadSaveUi.h"
+#include "formats/hub/MetafileGraphic.h"
+#include "formats/icons/IconGraphic.h"
 #include "formats/jpeg/JpegUtils.h"
+#include "formats/png/PngUtils.h"
 #include "formats/raw/RawImage.h"
 #include "formats/tiff/TiffUtils.h"
 #include "platform/Exceptions.h"
@@ -70,13 +75,6 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
   return text;
 }
 
-bool ExtIn(const std::string& fileName, std::initializer_list<const char*> exts) {
-  const std::string ext = LowerFileExt(fileName);
-  return !ext.empty() && std::any_of(exts.begin(), exts.end(), [&](const char* e) { return ext == e; });
-}
-
-// The PNG test stays here until the PNG unit brings its own.
-bool IsPngName(const std::string& f) { return ExtIn(f, {".png"}); }
 bool IsJpegName(const std::string& f) { return IsJpegFile(f); }
 bool IsTiffName(const std::string& f) { return IsTiffFile(f); }
 bool IsTargaName(const std::string& f) { return IsTgaFile(f); }
@@ -130,10 +128,20 @@ int RunReader(const TReaderRoad& road, const std::string& fileName, TBitmap& tar
   try {
     std::unique_ptr<TGraphic> picture = road.Class->Create();
     picture->PreviewMode = road.Previews && QuietMode;
+    auto* gif = dynamic_cast<TGIFImage*>(picture.get());
+    // Only the first frame is shown: the others are counted, not decoded.
+    if (gif) gif->FirstFrameOnly = true;
     if (!Raise(road.RegistryRoad ? nullptr : picture.get(), fileName, leBeforeLoad)) return 0;
     picture->LoadFromFile(fileName);
+    if (gif) OptionsOE.LastGifAnimated = gif->ImageCount() > 1;
     if (!Raise(picture.get(), fileName, leAfterLoad)) return 0;
-    picture->AssignTo(target);
+    if (gif)
+      GifFirstFrameOnScreen(*gif, target);
+    else if (road.RegistryRoad && (dynamic_cast<TIconGraphic*>(picture.get()) ||
+                                   dynamic_cast<TMetafileGraphic*>(picture.get())))
+      GraphicToBitmap24(*picture, target);
+    else
+      picture->AssignTo(target);
     if (road.Flatten32 && target.PixelFormat() == pf32bit) target.SetPixelFormat(pf24bit);
     if (road.SizeFromObject) {
       OptionsOE.SourceWidth = picture->SourceWidth();
@@ -147,7 +155,7 @@ int RunReader(const TReaderRoad& road, const std::string& fileName, TBitmap& tar
 
 int ReadPicture(const std::string& fileName, TBitmap& target) {
   TReaderRoad road{nullptr};
-  if (IsPngName(fileName)) {
+  if (IsPngFile(fileName)) {
     road = {HubClass(hcPng)};
   } else if (IsGifFile(fileName)) {
     road = {HubClass(hcGif)};
@@ -194,13 +202,53 @@ int WriteBitmapRoad(TBitmap& picture, const std::string& fileName, bool rle) {
   }
 }
 
+// The GIF picture of a bitmap; the caller's bitmap is not changed.
+void BuildGif(const TBitmap& picture, TGIFImage& gif) {
+  const TPixelFormat format = picture.PixelFormat();
+  if (format == pf1bit) {
+    TBitmap wide(picture);
+    wide.SetPixelFormat(pf24bit);
+    gif.ReductionMethod = 4;
+    gif.Assign(wide);
+  } else if (format == pf4bit) {
+    gif.Assign(picture);
+  } else if (format == pf32bit || picture.Transparent()) {
+    TBitmap work(picture);
+    if (format != pf32bit) work.SetPixelFormat(pf24bit);
+    BitmapToGifWithTransparency(work, gif, true, 0);
+  } else {
+    gif.ReductionMethod = 7;
+    gif.DitherMethod = 1;
+    gif.Assign(picture);
+  }
+  if (gif.Empty()) return;
+  gif.Images()[0]->SetInterlaced(OptionsOE.GifInterlaced);
+  if (OptionsOE.GifOptimizePalette) {
+    try {
+      gif.MergeColorTables();
+    } catch (const std::exception&) {
+      // The picture is written with the tables it has.
+    }
+  }
+  if (picture.Transparent()) SetGifTransparentColor(gif, 0, picture.TransparentColor());
+  SetGifComment(gif, OptionsOE.Comment);
+}
+
 // The other formats: the events carry the writer's own object, which the
 // handler may configure before it takes a copy of the picture.
 int WriteObjectRoad(THubClass which, const TBitmap& picture, const std::string& fileName) {
   try {
     std::unique_ptr<TGraphic> object = HubClass(which)->Create();
     if (!Raise(object.get(), fileName, leBeforeSave)) return 0;
-    object->Assign(picture);
+    if (auto* gif = dynamic_cast<TGIFImage*>(object.get())) {
+      BuildGif(picture, *gif);
+    } else {
+      object->Assign(picture);
+      if (auto* png = dynamic_cast<TPngImage*>(object.get())) {
+        png->CommentText = OptionsOE.Comment;
+        png->Resolution = OptionsOE.Resolution;
+      }
+    }
     if (auto* targa = dynamic_cast<TTargaGraphic*>(object.get())) {
       // Run-length encoded or not as the options say.
       TSafeFileStream stream(fileName);
@@ -224,7 +272,7 @@ int WritePicture(TBitmap& picture, const std::string& fileName) {
   if (IsJpegName(fileName)) return WriteObjectRoad(hcJpeg, picture, fileName);
   if (IsGifFile(fileName)) return WriteObjectRoad(hcGif, picture, fileName);
   if (IsTargaName(fileName)) return WriteObjectRoad(hcTarga, picture, fileName);
-  if (IsPngName(fileName)) return WriteObjectRoad(hcPng, picture, fileName);
+  if (IsPngFile(fileName)) return WriteObjectRoad(hcPng, picture, fileName);
   if (IsTiffName(fileName)) return WriteObjectRoad(hcTiff, picture, fileName);
   return -1;
 }
@@ -475,13 +523,13 @@ std::string GetSaveFormatText(int row, int kind) {
 
 int GetSaveFormatCount() { return int(SaveFormats().size()); }
 
-bool FormatKeepsTransparency(const std::string& f) { return IsGifFile(f) || IsPngName(f) || IsQdiFile(f); }
+bool FormatKeepsTransparency(const std::string& f) { return IsGifFile(f) || IsPngFile(f) || IsQdiFile(f); }
 bool FormatKeepsLayers(const std::string& f) { return IsQdiFile(f); }
 bool FormatKeepsAlpha(const std::string& f) {
-  return IsQdiFile(f) || IsPngName(f) || IsTiffName(f) || IsBmpFile(f) || IsTargaName(f);
+  return IsQdiFile(f) || IsPngFile(f) || IsTiffName(f) || IsBmpFile(f) || IsTargaName(f);
 }
 bool FormatStoresIndexedColors(const std::string& f) {
-  return IsPngName(f) || IsTiffName(f) || IsBmpFile(f) || IsGifFile(f);
+  return IsPngFile(f) || IsTiffName(f) || IsBmpFile(f) || IsGifFile(f);
 }
 bool FormatStores8BitPalette(const std::string& f) { return IsRleFile(f) || IsTargaName(f); }
 

@@ -14,12 +14,14 @@
 #include "formats/foreign/RLAGraphic.h"
 #include "formats/foreign/SGIGraphic.h"
 #include "formats/foreign/TargaGraphic.h"
+#include "formats/gif/GIFImage.h"
 #include "formats/hub/FileFormatList.h"
 #include "formats/hub/FileWords.h"
 #include "formats/hub/GraphicStrings.h"
 #include "formats/hub/MetafileGraphic.h"
 #include "formats/icons/IconGraphic.h"
 #include "formats/jpeg/JpegUtils.h"
+#include "formats/png/PngUtils.h"
 #include "formats/raw/RawImage.h"
 #include "formats/tiff/TiffUtils.h"
 #include "platform/Exceptions.h"
@@ -58,8 +60,8 @@ TGraphicClass PendingGraphicClass(const std::string& className) {
 
 TGraphicClass HubClass(THubClass which) {
   switch (which) {
-    case hcPng: return PendingGraphicClass("TPngImage");
-    case hcGif: return PendingGraphicClass("TGIFImage");
+    case hcPng: return GraphicClassOf<TPngImage>();
+    case hcGif: return GraphicClassOf<TGIFImage>();
     case hcJpeg: return GraphicClassOf<TJpegImage2>();
     case hcQdi: return PendingGraphicClass("TMyImageLayeredReg");
     case hcQds: return PendingGraphicClass("TQdsImage");

@@ -7,6 +7,7 @@
 #include "formats/foreign/PSPGraphic.h"
 #include "formats/gif/GIFImage.h"
 #include "formats/jpeg/JpegUtils.h"
+#include "formats/png/PngUtils.h"
 #include "formats/tiff/TiffUtils.h"
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
@@ -136,9 +137,10 @@ double GetImageResolution(const std::string& fileName) {
       dpi = GetPcxResolution(fileName);
     else if (IsPspFile(fileName))
       dpi = GetPspResolution(fileName);
+    else if (IsPngFile(fileName))
+      dpi = GetPngResolution(fileName);
     else if (IsQdiFile(fileName))
       dpi = GetQdiResolution(fileName);
-    // PNG answers through its reader's resolution probe when that unit lands.
   } catch (const std::exception&) {
     dpi = 0;
   }
@@ -163,7 +165,7 @@ std::string GetGifComment(const std::string& fileName) {
   // Lines are the file's data blocks, cut every 255 bytes: joined without breaks.
   std::string text;
   for (const std::string& line : comment->Text) text += line;
-  return text;
+  return LegacyTextToUtf8(text);
 }
 
 void SetGifComment(TGIFImage& gif, const std::string& text) {
@@ -171,15 +173,15 @@ void SetGifComment(TGIFImage& gif, const std::string& text) {
   if (gif.Images().Count() > 1) gif.Images().Add(std::make_unique<TGIFSubImage>(&gif));
   TGIFSubImage* last = gif.Images()[gif.Images().Count() - 1];
   auto comment = std::make_unique<TGIFCommentExtension>(last);
-  comment->Text.push_back(text);
+  comment->Text.push_back(Utf8ToLegacyText(text));
   last->Extensions().Add(std::move(comment));
 }
 
 std::string GetImageComment(const std::string& fileName) {
   try {
+    if (IsPngFile(fileName)) return GetPngComment(fileName);
     if (IsGifFile(fileName)) return GetGifComment(fileName);
     if (IsQdiFile(fileName)) return GetQdiComment(fileName);
-    // PNG answers through the PNG comment reader.
   } catch (const std::exception&) {
   }
   return "";

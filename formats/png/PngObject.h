@@ -1,7 +1,7 @@
 #pragma once
 // A PNG held as its ordered list of chunks; the header chunk owns the decoded
-// picture. Reading and writing streams, and the row access the picture class
-// and the bitmap conversions build on.
+// picture. Reading and writing streams, the conversions to and from bitmaps,
+// drawing, and the row and pixel access the bitmap conversions build on.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -10,7 +10,9 @@
 
 #include "formats/png/PngChunks.h"
 #include "formats/png/PngErrors.h"
+#include "platform/Graphic.h"
 
+class TCanvas;
 class TStream;
 
 // Bits of FilterSet.
@@ -48,22 +50,46 @@ class TPNGList {
   std::vector<std::unique_ptr<TChunk>> FItems;
 };
 
-class TPNGObject {
+class TPNGObject : public TGraphic {
  public:
-  TPNGObject();
-  virtual ~TPNGObject();
-  TPNGObject(const TPNGObject&) = delete;
-  TPNGObject& operator=(const TPNGObject&) = delete;
+  static constexpr const char* ClassName = "TPNGObject";
 
-  void LoadFromStream(TStream& stream);
-  void SaveToStream(TStream& stream);
+  TPNGObject();
+  ~TPNGObject() override;
+
+  void LoadFromStream(TStream& stream) override;
+  void SaveToStream(TStream& stream) override;
 
   TChunkIHDR& HeaderChunk() const;
   bool HasHeader() const;
-  int GetWidth() const;
-  int GetHeight() const;
-  bool GetEmpty() const { return ChunkList.Count() == 0; }
+  int GetWidth() const override;
+  int GetHeight() const override;
+  bool GetEmpty() const override { return ChunkList.Count() == 0; }
+  bool GetTransparent() const { return TransparencyKind() != 0; }
 
+  // Copies the other picture's settings and chunks (the gamma tables start
+  // again from identity).
+  void Assign(const TPNGObject& source);
+  // Takes the bitmap with its key colour when it is transparent.
+  void Assign(const TBitmap& source) override;
+  // Builds IHDR, PLTE (palette bitmaps), tRNS (with a key), IDAT and IEND:
+  // 1, 4 and 8 bits keep their depth with a palette, deeper bitmaps become RGB.
+  void AssignFromBitmapHandle(const TBitmap& bitmap, bool keyTransparent, TColor keyColor);
+  // 24 bits for partial transparency, else the depth of the picture held
+  // (grey widened to 24 bits); a colour key travels as the bitmap's key.
+  void AssignTo(TBitmap& dest) const override;
+  void CopyToBitmap(TBitmap& bitmap, TPixelFormat pixelFormat) const;
+  // The format of the picture held: pf1bit, pf4bit, pf8bit, pf32bit or pf24bit.
+  TPixelFormat BitmapPixelFormat() const;
+
+  // Nothing when empty; a colour key leaves the key pixels unchanged, partial
+  // transparency is blended, anything else is stretched over the rectangle.
+  void Draw(TCanvas& canvas, const TRect& rect) const;
+  // The canvas drawing into the picture held.
+  TCanvas& ImageCanvas() const;
+
+  // The colour table of a picture with a palette; empty for true colour.
+  TPaletteEntries GetPalette() const;
   // Copies the entries into the colour table of a picture with a palette.
   void SetPalette(const TPaletteEntries& entries);
   // Packed bytes of one row in the file's format and bytes of one whole pixel.
@@ -75,6 +101,21 @@ class TPNGObject {
   uint8_t* LowByteRow(int y) const;
   // Nothing for pictures without an alpha plane.
   uint8_t* AlphaRow(int y) const;
+
+  // Grey and RGB gain an alpha plane of 255, a palette picture a tRNS chunk
+  // of opaque entries; pictures with alpha stay as they are.
+  void AddAlphaChannel();
+  void AddTextChunk(const std::string& keyword, const std::string& text);
+  // A pHYs chunk of Trunc(dpi x 100 / 2.54) pixels per metre on both axes.
+  void SetResolutionChunk(double dpi);
+
+  // Keeps the top-left part that fits; a size below 1 raises EPNGInvalidNewSize.
+  void ChangeSize(int width, int height);
+  void SetWidth(int width) { ChangeSize(width, GetHeight()); }
+  void SetHeight(int height) { ChangeSize(GetWidth(), height); }
+  // 0 outside the picture; ignored outside it.
+  TColor GetPixelColor(int x, int y) const;
+  void SetPixelColor(int x, int y, TColor color);
 
   uint32_t MaxDataChunkSize() const { return FMaxDataChunkSize; }
   void SetMaxDataChunkSize(uint32_t value) { FMaxDataChunkSize = value < 65535 ? 65535 : value; }
@@ -91,5 +132,8 @@ class TPNGObject {
   TPNGList ChunkList;
 
  private:
+  void DrawColorKeyed(TCanvas& canvas, const TRect& rect) const;
+  void DrawBlended(TCanvas& canvas, TRect rect) const;
+
   uint32_t FMaxDataChunkSize = 65535;
 };

@@ -54,6 +54,73 @@ const TBitmap& As24(const TBitmap& b, TBitmap& holder) {
 
 inline void Grey3(uint8_t* p, int g) { p[0] = p[1] = p[2] = uint8_t(g); }
 
+// The mask row's first bytes and the stored bytes change places (undo
+// exchanges whole layer masks this way). Blocks of 16 pixels; where AVX2 is
+// there, each block is three byte shuffles each way, else the compiler
+// vectorises the writes. Both give the same bytes.
+void SwapGreyRowPlain(uint8_t* __restrict p, uint8_t* __restrict s, int w, int x) {
+  constexpr int B = 16;
+  for (; x + B <= w; x += B) {
+    uint8_t g[B], v[B];
+    for (int i = 0; i < B; ++i) g[i] = p[3 * (x + i)];
+    std::memcpy(v, s + x, B);
+    for (int i = 0; i < B; ++i) {
+      p[3 * (x + i)] = v[i];
+      p[3 * (x + i) + 1] = v[i];
+      p[3 * (x + i) + 2] = v[i];
+    }
+    std::memcpy(s + x, g, B);
+  }
+  for (; x < w; ++x) {
+    const uint8_t g = p[3 * x];
+    Grey3(p + 3 * x, s[x]);
+    s[x] = g;
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define QD_SHUFFLED_GREY_SWAP 1
+using TBytes16 = uint8_t __attribute__((vector_size(16)));
+
+__attribute__((target("arch=x86-64-v3"))) int SwapGreyBlocksShuffled(uint8_t* __restrict p, uint8_t* __restrict s,
+                                                                       int w) {
+  // First bytes of the 48 bytes A, B, C: 11 from A and B, 5 from C.
+  const TBytes16 FromAB = {0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 0, 0, 0, 0, 0};
+  const TBytes16 WithC = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 17, 20, 23, 26, 29};
+  // Each stored byte three times.
+  const TBytes16 Grey0 = {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5};
+  const TBytes16 Grey1 = {5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10};
+  const TBytes16 Grey2 = {10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15};
+  int x = 0;
+  for (; x + 16 <= w; x += 16) {
+    uint8_t* q = p + 3 * x;
+    TBytes16 A, B, C, V;
+    std::memcpy(&A, q, 16);
+    std::memcpy(&B, q + 16, 16);
+    std::memcpy(&C, q + 32, 16);
+    std::memcpy(&V, s + x, 16);
+    const TBytes16 G = __builtin_shuffle(__builtin_shuffle(A, B, FromAB), C, WithC);
+    A = __builtin_shuffle(V, Grey0);
+    B = __builtin_shuffle(V, Grey1);
+    C = __builtin_shuffle(V, Grey2);
+    std::memcpy(q, &A, 16);
+    std::memcpy(q + 16, &B, 16);
+    std::memcpy(q + 32, &C, 16);
+    std::memcpy(s + x, &G, 16);
+  }
+  return x;
+}
+#endif
+
+void SwapGreyRow(uint8_t* p, uint8_t* s, int w) {
+  int x = 0;
+#ifdef QD_SHUFFLED_GREY_SWAP
+  static const bool Avx2 = __builtin_cpu_supports("avx2");
+  if (Avx2) x = SwapGreyBlocksShuffled(p, s, w);
+#endif
+  SwapGreyRowPlain(p, s, w, x);
+}
+
 // Rows of the rect, with the stored row alongside: f(picture row, stored row, y).
 template <class F>
 void ForRows(TBitmap& b, TRect r, const uint8_t* data, size_t storedRowBytes, F f) {
@@ -253,12 +320,7 @@ void TBmp8::RestoreMasked(TBitmap& Mask, TRect Rect, const TBitmap* OtherMask) {
 void TBmp8::Swap(TBitmap& Mask, TRect Rect) {
   if (!Matches(Mask, Rect)) return;
   ForRows(Mask, Rect, FData.data(), size_t(FWidth), [&](uint8_t* p, const uint8_t*, int y) {
-    uint8_t* s = FData.data() + size_t(FWidth) * y;
-    for (int x = 0; x < FWidth; ++x, p += 3) {
-      const uint8_t g = p[0];
-      Grey3(p, s[x]);
-      s[x] = g;
-    }
+    SwapGreyRow(p, FData.data() + size_t(FWidth) * y, FWidth);
   });
 }
 

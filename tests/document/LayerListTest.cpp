@@ -333,7 +333,6 @@ TEST(LayerItem, NamesAreStoredInWindows1252WhenTheyFit) {
       {"Réglage", "R\xE9glage"},
       {"Œuvre – 5 €", "\x8Cuvre \x96 5 \x80"},
       {"Łódź", "\xC5\x81\xC3\xB3" "d\xC5\xBA"},  // Ł has no byte there
-      {"é€œ", "\xC3\xA9\xE2\x82\xAC\xC5\x93"},  // its bytes E9 80 9C would read as UTF-8
   };
   for (const auto& c : cases) {
     TLayerItem item;

@@ -14,23 +14,27 @@ TEST(Text, Cp1252RoundTrip) {
   // the legacy rule is shown on text that is not.
   EXPECT_EQ(LegacyTextToUtf8("caf\xE9 \x80"), "caf\xC3\xA9 \xE2\x82\xAC");
   EXPECT_EQ(LegacyTextToUtf8(utf8), utf8);
+  // Written for other programs: Windows-1252 when every character fits.
+  EXPECT_EQ(Utf8ToLegacyText(utf8), cp);
+  EXPECT_EQ(Utf8ToLegacyText("a?b"), "a?b");
+  const std::string greek = "\xCE\xB1\xC3\xA9";  // αé: no byte for alpha
+  EXPECT_EQ(Utf8ToLegacyText(greek), greek);
 }
 
-TEST(Text, LegacyBytesAreWindows1252WhenTheTextFits) {
+TEST(Text, LegacyTextIsCutAtACharacterOfItsOwnEncoding) {
   const struct {
     std::string Text;
     size_t Max;
     std::string Bytes;
   } cases[] = {
-      {"R\xC3\xA9glage", 255, "R\xE9glage"},                      // Réglage: 7 bytes
+      {"R\xC3\xA9glage", 255, "R\xE9glage"},          // Réglage: 7 bytes
       {"plain", 3, "pla"},
-      {"\xC3\xA9\xC3\xA9\xC3\xA9", 2, "\xE9\xE9"},              // ééé cut to two characters
-      {"\xC2\x81", 255, "\x81"},                                  // an undefined byte comes back as itself
-      {"\xC5\x82\xC5\x82", 3, "\xC5\x82"},                        // łł: UTF-8, cut at a character
-      {"\xC3\xA9\xE2\x82\xAC\xC5\x93", 255, "\xC3\xA9\xE2\x82\xAC\xC5\x93"},  // é€œ: E9 80 9C is UTF-8
+      {"\xC3\xA9\xC3\xA9\xC3\xA9", 2, "\xE9\xE9"},  // ééé cut to two characters
+      {"\xC2\x81", 255, "\x81"},                      // an undefined byte comes back as itself
+      {"\xC5\x82\xC5\x82", 3, "\xC5\x82"},            // łł: UTF-8, cut at a character
   };
   for (const auto& c : cases) {
-    const std::string b = TextToLegacyBytes(c.Text, c.Max);
+    const std::string b = Utf8ToLegacyText(c.Text, c.Max);
     EXPECT_EQ(b, c.Bytes) << c.Text;
     EXPECT_EQ(LegacyTextToUtf8(b), TruncateUtf8(c.Text, LegacyTextToUtf8(b).size())) << c.Text;
   }

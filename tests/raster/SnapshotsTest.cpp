@@ -135,6 +135,27 @@ TEST(Snapshots, SwapAllExchangesSizes) {
   EXPECT_EQ(m.Data()[11], 7);
 }
 
+// Rows long enough for the 16-pixel blocks, with and without a tail, and
+// offsets that leave the rows unaligned.
+TEST(Snapshots, Bmp8SwapOfLongRows) {
+  for (int w : {1, 15, 16, 17, 31, 33, 100}) {
+    const TBitmap live = Noisy(w + 5, 3, uint32_t(w));
+    const TBitmap stored = Noisy(w + 5, 3, uint32_t(w + 99));
+    const TRect r(3, 1, 3 + w, 3);
+    TBmp8 snap;
+    snap.Store(&stored, r);
+    TBitmap pic = live;
+    snap.Swap(pic, r);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < w + 5; ++x) {
+        const bool inside = PtInRect(r, TPoint(x, y));
+        const uint8_t g = uint8_t(stored.GetPixel(x, y) >> 16);  // the first byte (blue)
+        EXPECT_EQ(pic.GetPixel(x, y), inside ? RGB(g, g, g) : live.GetPixel(x, y)) << w << " " << x << "," << y;
+        if (inside) EXPECT_EQ(snap.Data()[(y - 1) * w + (x - 3)], uint8_t(live.GetPixel(x, y) >> 16)) << w;
+      }
+  }
+}
+
 TEST(Snapshots, Bmp8StoresTheFirstByteAndWritesAllThree) {
   TBitmap mask(2, 1);
   mask.SetPixel(0, 0, RGB(1, 2, 3));  // bytes B=3, G=2, R=1

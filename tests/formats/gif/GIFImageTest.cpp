@@ -646,7 +646,9 @@ TEST(GIFImage, TinyFileClaimingHugeFrameIsRefusedWithoutAllocating) {
       }
     });
     EXPECT_EQ(error, c.error);
-    if (largest >= 0) EXPECT_LT(largest, 5 << 20);
+    if (largest >= 0) {
+      EXPECT_LT(largest, 5 << 20);
+    }
   }
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 // Recording fakes of the hub's event handler and windowing layer.
+#include <gtest/gtest.h>
+
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <typeinfo>
@@ -69,6 +72,14 @@ class TRecordingUi : public TLoadSaveUi {
   TFileDialogRequest LastOpen, LastSave;
   int Pumps = 0;
 };
+
+// The test name of a corpus file: its stem in letters and digits, and its index.
+inline std::string CorpusTestName(const testing::TestParamInfo<std::string>& info) {
+  std::string n = std::filesystem::path(info.param).stem().string();
+  for (char& c : n)
+    if (!isalnum(uint8_t(c))) c = '_';
+  return n + "_" + std::to_string(info.index);
+}
 
 // Puts both fakes in place and the hub's options back to their defaults.
 class THubFixture {

@@ -1,0 +1,99 @@
+// Undo and redo of a filter over a whole 6000 x 4000 layer with its mask,
+// through the undoable-action road: each step exchanges the saved and the
+// live pixels. Compare with BM_CopyRows24_6000x4000,
+// one copy of the picture.
+#include <benchmark/benchmark.h>
+
+#include "BenchPhoto.h"
+#include "document/ActiveDocumentHost.h"
+#include "document/CommandHost.h"
+#include "document/LayerNavigator.h"
+#include "document/MyImageLayered.h"
+#include "document/UndoList.h"
+#include "document/UndoRoad.h"
+
+namespace {
+
+// An image window with nothing to draw.
+class TBenchWindow : public TActiveDocumentHost, public TCommandHost {
+ public:
+  TBenchWindow() {
+    Navigator.NewFromBitmap(BenchPhoto(), &BenchMask(), "#0");
+    Doc.ColorCount = 16777216;
+  }
+  TMyImageLayered Doc;
+  TLayerNavigator Navigator{Doc};
+  TUndoList UndoList{24};
+  TBitmap Before, BeforeM;
+
+  TMyImageLayered* GetActiveImage() override { return &Doc; }
+  TLayerNavigator* GetLayerNavigator() override { return &Navigator; }
+  TUndoList* GetUndoList() override { return &UndoList; }
+  bool IsAlphaDrawActive() override { return true; }
+  TRect GetWorkRect() override { return TRect(0, 0, Doc.Picture.Width(), Doc.Picture.Height()); }
+  bool NeedsLayerExpansion(int) override { return false; }
+  TBitmap& BeforeImage() override { return Before; }
+  TBitmap& BeforeMask() override { return BeforeM; }
+  void UpdateImageViews() override {}
+  void HideSelection() override {}
+  void InvalidateImage() override {}
+  void AfterCommandRefresh() override {}
+  void ResetAfterImageChange() override {}
+  void UpdateUndoCommands() override {}
+  void UpdateCommandStates() override {}
+  void UpdateStatusInfo() override {}
+  bool CheckCommandAllowed() override { return true; }
+  void BeginBusy(const std::string&, bool) override {}
+  void EndBusy() override {}
+
+ private:
+  TScopedActiveDocumentHost FInstallDocument{this};
+  TScopedCommandHost FInstallCommands{this};
+};
+
+// The filter: every byte of the image and the mask changes.
+void Invert(TBitmap& B) {
+  for (int y = 0; y < B.Height(); ++y) {
+    uint8_t* P = B.ScanLine(y);
+    for (size_t i = 0; i < size_t(B.Width()) * 3; ++i) P[i] = uint8_t(255 - P[i]);
+  }
+}
+
+int64_t PictureBytes(const TMyImageLayered& Doc) { return int64_t(Doc.Picture.Width()) * Doc.Picture.Height() * 3; }
+
+}  // namespace
+
+// Opening the item: the snapshot of image and mask (and the before-copies the
+// road keeps for previews), then dropping it as a cancelled command does.
+static void BM_UndoSnapshotFilter_6000x4000(benchmark::State& state) {
+  TBenchWindow W;
+  for (auto _ : state) {
+    BeginUndoableAction(9, "Négatif");
+    state.PauseTiming();
+    CancelCommand(false);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * PictureBytes(W.Doc));
+}
+BENCHMARK(BM_UndoSnapshotFilter_6000x4000)->Unit(benchmark::kMillisecond);
+
+// One undo and one redo per iteration: Kind 7 exchanges the image, 9 the
+// image and the mask.
+static void UndoRedoFilter(benchmark::State& state, TUndoKind Kind) {
+  TBenchWindow W;
+  BeginUndoableAction(Kind, "Négatif");
+  Invert(W.Doc.Layers.GetItem(0).Image);
+  if (Kind == 9) Invert(W.Doc.Layers.GetItem(0).Mask);
+  for (auto _ : state) {
+    UndoStep();
+    RedoStep();
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * PictureBytes(W.Doc) * 2);
+}
+
+static void BM_UndoRedoFilterImage_6000x4000(benchmark::State& state) { UndoRedoFilter(state, 7); }
+BENCHMARK(BM_UndoRedoFilterImage_6000x4000)->Unit(benchmark::kMillisecond);
+
+static void BM_UndoRedoFilterImageAndMask_6000x4000(benchmark::State& state) { UndoRedoFilter(state, 9); }
+BENCHMARK(BM_UndoRedoFilterImageAndMask_6000x4000)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,9 @@
+#include "document/CommandHost.h"
+
+namespace {
+TCommandHost* Installed = nullptr;
+}  // namespace
+
+void InstallCommandHost(TCommandHost* Host) { Installed = Host; }
+
+TCommandHost* CurrentCommandHost() { return Installed; }
