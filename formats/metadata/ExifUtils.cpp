@@ -9,6 +9,8 @@
 #include "formats/jpeg/JpegImage.h"
 #include "formats/jpeg/JpegUtils.h"
 #include "formats/metadata/ImgData.h"
+#include "formats/raw/RawImage.h"
+#include "formats/raw/RawInt.h"
 #include "platform/Files.h"
 #include "platform/Numerics.h"
 #include "platform/Streams.h"
@@ -184,6 +186,10 @@ std::string FormatExifDate(const std::string& dateText) {
 std::string GetExifSummary(const std::string& fileName) {
   std::string text;
   try {
+    if (IsRawFile(fileName)) {
+      GetRawInfoText(fileName, text);
+      return text;
+    }
     TimgData data(255);
     data.ReadImageMetadata(fileName);
     if (!data.HasExif() || !data.ExifInfo) return text;

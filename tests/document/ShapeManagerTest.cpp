@@ -613,7 +613,9 @@ TEST(ShapeDraw, BitmapTargetsStayInsideClipRect) {
   m.Draw(b, TRect(8, 2, 12, 18), ssRect, 1);  // crosses the clip from top to bottom
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 20; ++x)
-      if (!PtInRect(m.ClipRect, {x, y})) EXPECT_EQ(b.GetPixel(x, y), before.GetPixel(x, y)) << x << "," << y;
+      if (!PtInRect(m.ClipRect, {x, y})) {
+        EXPECT_EQ(b.GetPixel(x, y), before.GetPixel(x, y)) << x << "," << y;
+      }
   EXPECT_FALSE(SamePixels(b, before));
 }
 

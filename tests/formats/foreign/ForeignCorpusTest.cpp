@@ -10,7 +10,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <string>
 
 #include <unistd.h>
 
@@ -103,23 +102,18 @@ TLoaded LoadWith(const std::string& path, const Bytes* bytes = nullptr) {
   return r;
 }
 
-// GIMP's renderings of the Paintshop Pro files, made once for the suite.
-std::map<std::string, std::string>& GimpRenderings() {
-  static std::map<std::string, std::string> renderings = [] {
-    std::map<std::string, std::string> out;
-    std::vector<std::string> psp;
-    for (const std::string& f : CorpusFiles())
-      if (Ext(f) == ".pspimage") psp.push_back(f);
-    // One folder per process: the suite's shards run side by side, and a stale
-    // rendering of an earlier run must not stand in for a failed one.
-    const std::string dir = testing::TempDir() + "gimp_psp_" + std::to_string(getpid());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    if (!GimpFirstLayers(psp, dir)) return out;
-    for (size_t i = 0; i < psp.size(); ++i) out[psp[i]] = dir + "/" + std::to_string(i) + ".png";
-    return out;
-  }();
-  return renderings;
+// GIMP's rendering of one Paintshop Pro file, made when a test first needs it.
+// Test shards run side by side, so each process writes into a folder of its own.
+std::string GimpRendering(const std::string& path) {
+  static std::map<std::string, std::string> renderings;
+  const auto it = renderings.find(path);
+  if (it != renderings.end()) return it->second;
+  const std::string dir = testing::TempDir() + "gimp_psp_" + std::to_string(getpid());
+  const std::string index = std::to_string(renderings.size());
+  fs::create_directories(dir + "/" + index);
+  std::string& out = renderings[path];
+  if (GimpFirstLayers({path}, dir + "/" + index)) out = dir + "/" + index + "/0.png";
+  return out;
 }
 
 // How closely a format's decode must agree with the reference, per sample.
@@ -140,9 +134,9 @@ TEST_P(ForeignCorpus, DecodesLikeTheReference) {
   int refW = -1, refH = -1;
   Bytes ref;
   if (psp) {
-    const auto it = GimpRenderings().find(path);
-    ASSERT_TRUE(it != GimpRenderings().end() && fs::exists(it->second)) << "GIMP did not render " << path;
-    ref = ReferenceRGBA(it->second, refOk, &refW, &refH);
+    const std::string rendering = GimpRendering(path);
+    ASSERT_TRUE(!rendering.empty() && fs::exists(rendering)) << "GIMP did not render " << path;
+    ref = ReferenceRGBA(rendering, refOk, &refW, &refH);
   } else {
     // The first picture of a Photoshop file is its merged image; a Photo-CD
     // file's default one is the base image.

@@ -314,3 +314,10 @@ TEST_F(ExifUtils, ForeignSourcesGetACommentOrAFreshBlock) {
 }
 
 }  // namespace
+
+TEST_F(ExifUtils, RawSummaryComesFromTheRawLibrary) {
+  // The shot time follows the system's format, so only maker and model are fixed.
+  const std::string summary = GetExifSummary(QD_SHARED_DIR "/corpora/raw/RAW_KODAK_DC50.KDC");
+  EXPECT_EQ(summary.rfind("Kodak\rDC50\r", 0), 0u) << summary;
+  EXPECT_GT(summary.size(), std::string("Kodak\rDC50\r").size());
+}
