@@ -1,3 +1,18 @@
+# qd_precompile(<library> <kind>): with QD_PCH, the headers nearly every source
+# of a library parses (the standard library; Qt for kind qt) are compiled once
+# per library. Test executables measured slower with it (GoogleTest's header in
+# the precompiled set), so they compile without.
+function(qd_precompile target kind)
+  if(NOT QD_PCH)
+    return()
+  endif()
+  set(hdrs <algorithm> <cstdint> <cstring> <memory> <stdexcept> <string> <vector>)
+  if(kind STREQUAL "qt")
+    list(APPEND hdrs <QApplication> <QEvent> <QImage> <QKeyEvent> <QMouseEvent> <QPainter> <QString> <QWidget>)
+  endif()
+  target_precompile_headers(${target} PRIVATE ${hdrs})
+endfunction()
+
 # qd_library(NAME <lib> DIR <folder> [EXCLUDE <subdir>...] [DEPS <targets>...] [QT])
 # Collects every .cpp below DIR (minus the excluded sub-folders, which are
 # libraries of their own) into one static library.
@@ -27,6 +42,9 @@ function(qd_library)
     endforeach()
     target_sources(${QL_NAME} PRIVATE ${hdrs})
     set_target_properties(${QL_NAME} PROPERTIES AUTOMOC ON)
+    qd_precompile(${QL_NAME} qt)
+  else()
+    qd_precompile(${QL_NAME} pure)
   endif()
 endfunction()
 
@@ -45,6 +63,7 @@ function(qd_tests folder)
   string(REPLACE "/" "_" name "test_${folder}")
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${QT__DEPS} GTest::gtest GTest::gmock)
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/support")
   if(QT__QT)
     file(GLOB_RECURSE hdrs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${folder}/*.h")
     target_sources(${name} PRIVATE ${hdrs})

@@ -242,10 +242,12 @@ void TLayerItem::ApplyTransformation() {
   const std::unique_ptr<TTransformation> T = std::move(Transformation);
   TRect B;
   T->GetTransformedBounds(B);
-  if (!T->IsTranslation()) {
+  // A mirror or half turn is axis-aligned too, but only the warp turns the pixels.
+  const bool InOrder = KeepsCornerOrder(*T);
+  if (!(InOrder && T->IsTranslation())) {
     // Worked on copies: a failure leaves the pictures and the position as they were.
     TBitmap NewImage(Image), NewMask(Mask);
-    if (T->IsAxisAligned()) {
+    if (InOrder && T->IsAxisAligned()) {
       ResizeLayerBitmaps(std::max(1, B.Width()), std::max(1, B.Height()), NewImage, &NewMask);
     } else {
       if (NewMask.Empty() && (Kind == lkBitmap || Kind == lkText))

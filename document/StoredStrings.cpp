@@ -12,7 +12,7 @@ constexpr int64_t kKeptBytes = 1024;
 }  // namespace
 
 void WriteStoredString(TStream& Stream, const std::string& Text) {
-  const std::string s = TruncateUtf8(Text, MaxStoredStringBytes);
+  const std::string s = Utf8ToLegacyText(Text, MaxStoredStringBytes);
   WriteI32LE(Stream, int32_t(s.size()));
   Stream.WriteBuffer(s.data(), int64_t(s.size()));
 }
@@ -27,5 +27,7 @@ std::string ReadStoredString(TStream& Stream) {
   if (const size_t zero = raw.find('\0'); zero != std::string::npos) raw.resize(zero);
   // A field cut here must not end inside a character, or valid UTF-8 would read as Windows-1252.
   if (n > kKeptBytes) raw = TruncateUtf8(raw, size_t(kKeptBytes));
-  return TruncateUtf8(LegacyTextToUtf8(raw), MaxStoredStringBytes);
+  // 255 stored bytes: as many characters in Windows-1252, fewer in UTF-8.
+  if (IsValidUtf8(raw)) return TruncateUtf8(raw, MaxStoredStringBytes);
+  return Cp1252ToUtf8(raw.substr(0, MaxStoredStringBytes));
 }

@@ -1,18 +1,11 @@
 #include "document/TextData.h"
 
-#include <algorithm>
-
 #include "document/StoredStrings.h"
 #include "platform/Exceptions.h"
 
 namespace {
 
 TTextLayerUpdater* InstalledUpdater = nullptr;
-
-template <class T>
-T Clamped(T V, int Lo, int Hi) {
-  return T(std::clamp<int64_t>(V, Lo, Hi));
-}
 
 }  // namespace
 
@@ -58,26 +51,26 @@ void TTextData::LoadFromStream(TStream& S) {
   TTextData D;
   D.Reserved1 = ReadU8(S);
   D.FontName = ReadStoredString(S);
-  D.FontSize = Clamped(ReadI16LE(S), 6, 999);
+  D.FontSize = ReadI16LE(S);
   D.FontType = ReadI16LE(S);
   D.TextColor = ReadI32LE(S);
-  D.Alignment = Clamped(ReadI16LE(S), 0, 2);
-  D.SpacingX = Clamped(ReadI16LE(S), -50, 50);
-  D.FontStyle = ReadU8(S) & 0x0F;
-  D.Angle = Clamped(ReadI16LE(S), -180, 180);
-  D.SpacingY = Clamped(ReadI16LE(S), -50, 50);
+  D.Alignment = ReadI16LE(S);
+  D.SpacingX = ReadI16LE(S);
+  D.FontStyle = ReadU8(S);
+  D.Angle = ReadI16LE(S);
+  D.SpacingY = ReadI16LE(S);
   D.Smooth = ReadU8(S);
   D.Outline = ReadU8(S);
-  D.Opacity = Clamped(ReadI32LE(S), 0, 100);
+  D.Opacity = ReadI32LE(S);
   D.Shadow = ReadU8(S);
   D.ShadowColor = ReadI32LE(S);
-  D.ShadowDX = Clamped(ReadI32LE(S), -50, 50);
-  D.ShadowDY = Clamped(ReadI32LE(S), -50, 50);
-  D.ShadowOpacity = Clamped(ReadI32LE(S), 10, 100);
-  D.ShadowBlur = Clamped(ReadI32LE(S), 0, 6);
+  D.ShadowDX = ReadI32LE(S);
+  D.ShadowDY = ReadI32LE(S);
+  D.ShadowOpacity = ReadI32LE(S);
+  D.ShadowBlur = ReadI32LE(S);
   D.ShadowDiffusion = ReadU8(S);
   D.OutlineColor = ReadI32LE(S);
-  D.Blur = Clamped(ReadI32LE(S), 0, 2);
+  D.Blur = ReadI32LE(S);
   D.Negative = ReadU8(S);
   D.Bevel = ReadU8(S);
   D.UsePattern = ReadU8(S);

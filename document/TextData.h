@@ -11,7 +11,8 @@ class TTextData : public TLayerData {
  public:
   void Assign(const TLayerData* Source) override;  // only from a TTextData
   void SaveToStream(TStream& Stream) const override;
-  // Numbers out of their dialog's range are clamped; a bad length raises EReadError.
+  // Numbers are kept as stored, in or out of their ranges below: whoever
+  // renders or edits them applies the ranges. A bad length raises EReadError.
   void LoadFromStream(TStream& Stream) override;
   // Rebuilds the item's picture and mask when its picture is empty.
   void Render(TLayerItem& Item) override;

@@ -165,28 +165,46 @@ std::string Utf8ToFileText(const std::string& s, size_t maxBytes) {
   if (Cp1252ToUtf8(cp) == s) return cp.substr(0, maxBytes);
   return TruncateUtf8(s, maxBytes);
 }
+namespace {
+// The Windows-1252 byte of a character, -1 when it has none. The five bytes the
+// code page leaves undefined stand for the C1 controls of the same number, as
+// Cp1252ToUtf8 reads them.
+int Cp1252Byte(char32_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return int(c);
+  for (int k = 0; k < 32; ++k)
+    if (kCp1252High[k] == c || (kCp1252High[k] == 0 && c == char32_t(0x80 + k))) return 0x80 + k;
+  return -1;
+}
+}  // namespace
 
 std::string Utf8ToCp1252(const std::string& s) {
   std::string out;
   for (char32_t c : Utf8ToUtf32(s)) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-      out += char(c);
-      continue;
-    }
-    char byte = '?';
-    for (int k = 0; k < 32; ++k)
-      if (kCp1252High[k] == c) byte = char(0x80 + k);
-    out += byte;
+    const int b = Cp1252Byte(c);
+    out += b < 0 ? '?' : char(b);
   }
   return out;
 }
 
+std::string Utf8ToLegacyText(const std::string& s, size_t maxBytes) {
+  if (IsValidUtf8(s)) {
+    std::string out;
+    bool fits = true;
+    for (char32_t c : Utf8ToUtf32(s)) {
+      const int b = Cp1252Byte(c);
+      if (b < 0) {
+        fits = false;
+        break;
+      }
+      if (out.size() < maxBytes) out += char(b);
+    }
+    if (fits) return out;
+  }
+  return TruncateUtf8(s, maxBytes);
+}
+
 std::string LegacyTextToUtf8(const std::string& s) { return IsValidUtf8(s) ? s : Cp1252ToUtf8(s); }
 
-std::string Utf8ToLegacyText(const std::string& s) {
-  const std::string bytes = Utf8ToCp1252(s);
-  return Cp1252ToUtf8(bytes) == s ? bytes : s;
-}
 
 std::string TruncateUtf8(const std::string& s, size_t maxBytes) {
   if (s.size() <= maxBytes) return s;

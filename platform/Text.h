@@ -13,9 +13,10 @@ std::string Cp1252ToUtf8(const std::string& s);
 std::string Utf8ToCp1252(const std::string& s);
 // Text from an old file: UTF-8 when valid, else Windows-1252.
 std::string LegacyTextToUtf8(const std::string& s);
-// Text for a file other programs read: Windows-1252 when every character has
-// a byte there, else UTF-8 as it is.
-std::string Utf8ToLegacyText(const std::string& s);
+// Text for a file other programs read (the ANSI code page on the platform the
+// formats come from): Windows-1252 when every character has a byte there, else
+// UTF-8 as it is; at most maxBytes, cut at a character.
+std::string Utf8ToLegacyText(const std::string& s, size_t maxBytes = std::string::npos);
 // At most maxBytes bytes, cut at a character boundary.
 std::string TruncateUtf8(const std::string& s, size_t maxBytes);
 // Text for a native file: Windows-1252 when every character has a byte there,

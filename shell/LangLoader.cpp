@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "document/InvalidData.h"
 #include "platform/DynLib.h"
 #include "platform/Text.h"
 #include "widgets/LangEntries.h"
@@ -131,6 +132,7 @@ void RewriteSharedWords() {
   if (!t.GetTrLblModeTransparent.empty()) WordTransparent = t.GetTrLblModeTransparent;
   if (!t.GetTrMnuModeRGBA.empty()) WordModeRGBA = t.GetTrMnuModeRGBA;
   if (!t.GetTrMnuAnimatedGif.empty()) WordAnimatedGif = t.GetTrMnuAnimatedGif;
+  InvalidDataMessage = GetShpMsgStreamError;
   if (t.GetTrFmtFileDate.empty()) {
     const QLocale locale = QLocale::system();
     UiTextTable.GetTrFmtFileDate =

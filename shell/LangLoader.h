@@ -17,9 +17,8 @@ class TLanguageLoaderEvents {
   virtual ~TLanguageLoaderEvents() = default;
   // Shows the name of each library before it is tried (the splash, while shown).
   virtual void ShowStartupStatus(const std::string& FileName) = 0;
-  // After a library was applied: the layered-file reader takes its read error
-  // text from GetShpMsgStreamError and the native file kinds are registered
-  // again under their new names.
+  // After a library was applied: the native file kinds are registered again
+  // under their new names.
   virtual void LanguageApplied() = 0;
 };
 void InstallLanguageLoaderEvents(TLanguageLoaderEvents* Events);

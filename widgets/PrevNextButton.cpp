@@ -58,7 +58,10 @@ void TUpDown::paintEvent(QPaintEvent*) {
   for (int i = 0; i < 2; ++i) {
     QStyleOptionButton o;
     o.initFrom(this);
-    o.rect = halves[i];
+    // A themed arrow button keeps a one-pixel margin inside its part, which is
+    // why the layouts enlarge the up-down by a pixel on every side when themed:
+    // the frame then shows on the visible edges, here as there.
+    o.rect = ThemesActive ? halves[i].adjusted(1, 1, -1, -1) : halves[i];
     const bool down = FHeld && int(FHeldButton) == i;
     o.state |= down ? QStyle::State_Sunken : QStyle::State_Raised;
     style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &o, &p, this);
@@ -66,7 +69,7 @@ void TUpDown::paintEvent(QPaintEvent*) {
     a.initFrom(this);
     const int side = std::max(5, std::min(halves[i].width(), halves[i].height()) - 4);
     a.rect = QRect(0, 0, side, side);
-    a.rect.moveCenter(halves[i].center() + (down ? QPoint(1, 1) : QPoint()));
+    a.rect.moveCenter(o.rect.center() + (down ? QPoint(1, 1) : QPoint()));
     const QStyle::PrimitiveElement arrow =
         vertical ? (i == 0 ? QStyle::PE_IndicatorArrowUp : QStyle::PE_IndicatorArrowDown)
                  : (i == 0 ? QStyle::PE_IndicatorArrowRight : QStyle::PE_IndicatorArrowLeft);

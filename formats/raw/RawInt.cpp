@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 
 #include "formats/hub/FormatRegistrations.h"
 #include "platform/DynLib.h"
@@ -63,34 +64,27 @@ void Check(int code) {
 
 // ---- progress
 
-bool ProgressBegun = false;
+// The run the library's progress stage drives: begun at its first iteration,
+// ended at its last, or on the way out when the decode stops before it.
+using TRawProgress = std::optional<TProgressRun>;
 
-int ProgressHandler(void*, enum LibRaw_progress stage, int iteration, int expected) {
-  if (int(stage) != kProgressStage) return 0;
+int ProgressHandler(void* data, enum LibRaw_progress stage, int iteration, int expected) {
+  if (int(stage) != kProgressStage || !data) return 0;
+  TRawProgress& run = *static_cast<TRawProgress*>(data);
   try {
     if (iteration == 0) {
-      FilterProgress(fpsBegin, expected);
-      ProgressBegun = true;
+      run.reset();
+      run.emplace(expected);
     } else if (iteration == expected) {
-      FilterProgress(fpsEnd, 0);
-      ProgressBegun = false;
-    } else {
-      FilterProgress(fpsStep, iteration + 1);
+      run.reset();
+    } else if (run) {
+      run->Step(iteration + 1);
     }
   } catch (...) {
     // Progress display never stops a decode.
   }
   return 0;
 }
-
-// Ends a progress run the library began but did not end.
-struct TProgressGuard {
-  TProgressGuard() { ProgressBegun = false; }
-  ~TProgressGuard() {
-    if (ProgressBegun) FilterProgress(fpsEnd, 0);
-    ProgressBegun = false;
-  }
-};
 
 // ---- one decode: library loaded, handle open, all let go on every way out
 
@@ -213,8 +207,8 @@ void DecodeFull(const TRawSource& source, TBitmap& target, int flags, TRawInfos&
   FillInfos(*session.Data(), infos);
   Check(Raw.Unpack(session.Data()));
   SetProcessingOptions(*session.Data(), flags);
-  TProgressGuard progress;
-  Raw.SetProgressHandler(session.Data(), ProgressHandler, nullptr);
+  TRawProgress progress;
+  Raw.SetProgressHandler(session.Data(), ProgressHandler, &progress);
   Check(Raw.Process(session.Data()));
   int code = LIBRAW_SUCCESS;
   TProcessed image = Made(Raw.MakeMemImage(session.Data(), &code), code);

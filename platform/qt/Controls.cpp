@@ -31,7 +31,12 @@ TLabel::TLabel(QWidget* parent, const char* name) : QLabel(parent) {
 }
 
 void TLabel::SetCaption(const std::string& text) {
-  setText(QStr(text));
+  // A line breaks at "\r\n", "\r" or "\n", as the platform's labels do; the
+  // built-in texts use "\r".
+  QString s = QStr(text);
+  s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  setText(s);
   if (AutoSize) resize(sizeHint());
 }
 

@@ -30,7 +30,8 @@ class TLabel : public QLabel {
   Q_OBJECT
  public:
   TLabel(QWidget* parent, const char* name);
-  // Sets the text; an auto-sized label then fits it (lines break only at line breaks).
+  // Sets the text; an auto-sized label then fits it (lines break only at
+  // "\r\n", "\r" and "\n", never to fit a width).
   void SetCaption(const std::string& text);
   std::string Caption() const { return StdStr(text()); }
   bool AutoSize = true;

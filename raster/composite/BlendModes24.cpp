@@ -363,9 +363,9 @@ void TransformBlendRegion24(const TBitmap& Source, TBitmap& Dest, TRect Rect, TR
   ClipRectToGraphic(ClipRect, Dest);
   if (ClipRect.IsEmpty()) return;
   Transformation.Prepare();
-  // Only corners in their own order count as axis-aligned: half turns and
-  // mirrors are sampled below and come out turned or mirrored.
-  if (Transformation.IsTranslation() || Transformation.IsAxisAligned())
+  // Half turns and mirrors are axis-aligned too: they are sampled below and
+  // come out turned or mirrored.
+  if (KeepsCornerOrder(Transformation) && Transformation.IsAxisAligned())
     return StretchBlendRegion24(Source, Transformation.SourceRect(), Dest, Rect, ClipRect, Opacity, Mask, Mode);
   if (Transformation.Singular()) return;
   Mask = UsedMask(Mask);

@@ -12,6 +12,7 @@
 #include "platform/Types.h"
 #include "raster/composite/BlendModes24.h"
 #include "raster/pixels/ParallelRows.h"
+#include "raster/internal/HsvModel.h"
 #include "raster/pixels/RectUtils.h"
 
 namespace blendmix {
@@ -81,44 +82,21 @@ struct BlendOverlay : PerChannel<BlendOverlay> {
   }
 };
 
-// The integer HSV model of ColorUtils (RGBToHSV, HSVToRGB), inline for the
-// pixel loops; bytes in, so no overflow guard is needed.
+// The integer HSV model of ColorUtils on B, G, R bytes: hues stay within
+// 0..359 and p, q and t within 0..V, so no clamp is needed.
 struct THsv {
   int H, S, V;
 };
 
 inline THsv ToHsv(const uint8_t* p) {
-  const int b = p[0], g = p[1], r = p[2];
-  const int mx = std::max(r, std::max(g, b)), mn = std::min(r, std::min(g, b));
-  const int dl = mx - mn;
-  THsv o{0, mx == 0 ? 0 : dl * 255 / mx, mx};
-  if (o.S == 0) return o;
-  if (r == mx) o.H = (g - b) * 60 / dl;
-  else if (g == mx) o.H = (b - r) * 60 / dl + 120;
-  else o.H = (r - g) * 60 / dl + 240;
-  if (o.H < 0) o.H += 360;
+  THsv o;
+  hsv::FromRgb<int>(p[2], p[1], p[0], o.H, o.S, o.V);
   return o;
 }
 
 inline void FromHsv(THsv c, uint8_t* out) {
-  if (c.S == 0 || c.V == 0) {
-    out[0] = out[1] = out[2] = uint8_t(c.V);
-    return;
-  }
-  const int V = c.V, S = c.S, i = c.H / 60, f = c.H % 60;
-  const int p = V - V * S / 255;
-  const int q = V - V * S * f / 15300;
-  const int t = V - V * S * (60 - f) / 15300;
   int r, g, b;
-  switch (i) {
-    case 0: r = V; g = t; b = p; break;
-    case 1: r = q; g = V; b = p; break;
-    case 2: r = p; g = V; b = t; break;
-    case 3: r = p; g = q; b = V; break;
-    case 4: r = t; g = p; b = V; break;
-    default: r = V; g = p; b = q; break;
-  }
-  // p, q and t stay within 0..V for bytes.
+  hsv::ToRgb<int>(c.H, c.S, c.V, r, g, b);
   out[0] = uint8_t(b);
   out[1] = uint8_t(g);
   out[2] = uint8_t(r);

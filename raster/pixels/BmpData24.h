@@ -88,10 +88,11 @@ inline void MixPixelAlpha24(TPixel24& P, int Alpha, TPixel24 C) {
   else pixel24_detail::Mix(P, C, Alpha, 255);
 }
 
-// Rounded half to even, then clamped to 0..255; NaN gives 0.
+// 0 when not above 0 (NaN too), 255 when above 254, else rounded half to even:
+// 254.3 gives 255.
 inline uint8_t ClampToByte(double V) {
   if (!(V > 0)) return 0;
-  if (V >= 255) return 255;
+  if (V > 254) return 255;
   // Adding 1.5 x 2^52 leaves no fraction bits: the default rounding mode rounds
   // halves to even, without the library call lrint costs.
   return uint8_t(int((V + 6755399441055744.0) - 6755399441055744.0));

@@ -346,17 +346,18 @@ void FillPatternKeyColor24(const TBitmap& Pattern, TBitmap& Dest, int OriginX, i
 }
 
 void ApplyTextureShades24(const TBitmap& Texture, TBitmap& Dest, TRect Rect, int Amount) {
-  if (Amount <= 0) return;
+  // A negative Amount darkens the light texels and lightens the dark ones.
+  if (Amount == 0) return;
   ForTexture(Texture, Dest, Rect, 0, 0, [Amount](uint8_t* d, const uint8_t* t) {
     const int s = t[0] + t[1] + t[2];
-    int f;
+    int64_t f;
     if (s <= 15)
-      f = -Amount;
+      f = -int64_t(Amount);
     else if (s >= 750)
       f = Amount;
     else
       return;
-    for (int i = 0; i < 3; ++i) d[i] = ClampInt(d[i] + d[i] * f / 100);
+    for (int i = 0; i < 3; ++i) d[i] = uint8_t(std::clamp<int64_t>(d[i] + d[i] * f / 100, 0, 255));
   });
 }
 

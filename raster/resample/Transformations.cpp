@@ -89,8 +89,13 @@ void TTransformation::MoveToOrigin() {
 bool TTransformation::IsAxisAligned() const {
   TPoint p[4];
   GetTransformedCorners(p);
-  return p[0].Y == p[1].Y && p[3].Y == p[2].Y && p[0].X == p[3].X && p[1].X == p[2].X && p[0].X < p[1].X &&
-         p[0].Y < p[3].Y;
+  return p[0].Y == p[1].Y && p[3].Y == p[2].Y && p[0].X == p[3].X && p[1].X == p[2].X;
+}
+
+bool KeepsCornerOrder(const TTransformation& T) {
+  TPoint p[4];
+  T.GetTransformedCorners(p);
+  return p[0].X < p[1].X && p[0].Y < p[3].Y;
 }
 
 bool TTransformation::IsTranslation() const {
@@ -504,7 +509,9 @@ void TransformBitmap(const TBitmap& Source, TBitmap& Target, TTransformation& Tr
   TRect r = bounds;
   ClipRectToGraphic(r, Target);
   if (r.IsEmpty()) return;
-  if (Transformation.IsTranslation() || (SamplingMode == 0 && Transformation.IsAxisAligned())) {
+  // Mirrors and half turns are axis-aligned too, but only the sampling path turns them.
+  if (KeepsCornerOrder(Transformation) &&
+      (Transformation.IsTranslation() || (SamplingMode == 0 && Transformation.IsAxisAligned()))) {
     StretchRegion24(Source, Transformation.SourceRect(), Target, bounds, r);
     return;
   }

@@ -38,8 +38,8 @@ class TTransformation {
 
   // Translates so that the transformed bounds start at (0, 0).
   void MoveToOrigin();
-  // The transformed corners form an axis-parallel rectangle with the corners in
-  // their own order (a mirror or a half turn is not axis-aligned).
+  // The transformed corners form an axis-parallel rectangle; mirrors and half
+  // turns pass too (see KeepsCornerOrder).
   bool IsAxisAligned() const;
   // Axis-aligned with bounds of the source rectangle's size.
   bool IsTranslation() const;
@@ -55,6 +55,11 @@ class TTransformation {
   bool FPrepared = false;
   bool FSingular = false;
 };
+
+// The transformed top-left corner stays left of top-right and above bottom-left:
+// no mirror, no half turn. Only then may a fast path copy the source rectangle
+// scaled instead of sampling it.
+bool KeepsCornerOrder(const TTransformation& T);
 
 class TAffineTransformation : public TTransformation {
  public:

@@ -323,6 +323,27 @@ TEST(LayerItem, StoredNamesAreCutAndOldNamesConverted) {
   EXPECT_EQ(Load(bytes)->Name, "Calqué");
 }
 
+// Names take the format's one-byte form whenever Windows-1252 holds them;
+// UTF-8 only for other text.
+TEST(LayerItem, NamesAreStoredInWindows1252WhenTheyFit) {
+  const struct {
+    const char* Name;
+    std::string Stored;
+  } cases[] = {
+      {"Réglage", "R\xE9glage"},
+      {"Œuvre – 5 €", "\x8Cuvre \x96 5 \x80"},
+      {"Łódź", "\xC5\x81\xC3\xB3" "d\xC5\xBA"},  // Ł has no byte there
+  };
+  for (const auto& c : cases) {
+    TLayerItem item;
+    item.Name = c.Name;
+    const std::vector<uint8_t> bytes = Bytes(item);
+    ASSERT_EQ(GetU32LE(bytes.data()), c.Stored.size()) << c.Name;
+    EXPECT_EQ(std::string(bytes.begin() + 4, bytes.begin() + 4 + long(c.Stored.size())), c.Stored) << c.Name;
+    EXPECT_EQ(Load(bytes)->Name, c.Name);
+  }
+}
+
 TEST(LayerItem, CopyingATextItemCopiesItsTextData) {
   TLayerItem source;
   source.Kind = lkText;
@@ -458,6 +479,23 @@ TEST(LayerItem, ApplyingATranslationOnlyMovesTheLayer) {
   EXPECT_EQ(item->Image.GetPixel(2, 2), Picture(5, 5, 1).GetPixel(2, 2));
   EXPECT_TRUE(item->Mask.Empty());
   EXPECT_EQ(item->GetBounds(), TRect(7, -3, 12, 2));
+}
+
+TEST(LayerItem, ApplyingAMirrorMirrorsThePixels) {
+  auto item = BitmapItem(5, 4, 1);
+  item->Position = TPoint(10, 20);
+  auto t = std::make_unique<TAffineTransformation>();
+  t->SetSourceRect(TRect(0, 0, 5, 4));
+  t->Scale(-1, 1);
+  t->Translate(15, 20);
+  item->Transformation = std::move(t);
+  item->ApplyTransformation();
+  EXPECT_EQ(item->Position, TPoint(10, 20));
+  ASSERT_EQ(item->Image.Width(), 5);
+  ASSERT_EQ(item->Image.Height(), 4);
+  const TBitmap before = Picture(5, 4, 1);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(item->Image.GetPixel(x, y), before.GetPixel(4 - x, y)) << x << "," << y;
 }
 
 TEST(LayerItem, RotationBakesThePixelsAndGivesAMask) {

@@ -73,7 +73,7 @@ TEST(TextData, ThreeLinesStoreACountAndThreePrefixedLines) {
   size_t p = LineCountOffset(d.FontName.size(), d.PatternFile.size());
   ASSERT_EQ(GetU32LE(&b[p]), 3u);
   p += 4;
-  for (const std::string& line : d.Lines) {
+  for (const std::string line : {"Premi\xE8re ligne", "", "trois"}) {  // Windows-1252
     ASSERT_EQ(GetU32LE(&b[p]), line.size());
     EXPECT_EQ(std::string(b.begin() + long(p) + 4, b.begin() + long(p + 4 + line.size())), line);
     p += 4 + line.size();
@@ -125,38 +125,45 @@ TEST(TextData, AssignFromAnythingButTextDataIsIgnored) {
   EXPECT_EQ(Bytes(d), before);
 }
 
-TEST(TextData, NumbersAreClampedToTheirDialogRanges) {
+// Ranges belong to the dialog and the rendering: the record keeps what was
+// stored, so a fresh object (every number 0) reads back equal.
+TEST(TextData, NumbersReadBackAsStoredInOrOutOfTheirRanges) {
+  const TTextData fresh;
+  const TTextData back = Load(Bytes(fresh));
+  EXPECT_EQ(Bytes(back), Bytes(fresh));
+  EXPECT_EQ(back.FontSize, 0);
+  EXPECT_EQ(back.ShadowOpacity, 0);
   struct Case {
     const char* field;
     void (*set)(TTextData&);
     bool (*check)(const TTextData&);
   };
   const Case cases[] = {
-      {"FontSize high", [](TTextData& d) { d.FontSize = 5000; }, [](const TTextData& d) { return d.FontSize == 999; }},
-      {"FontSize low", [](TTextData& d) { d.FontSize = -3; }, [](const TTextData& d) { return d.FontSize == 6; }},
-      {"Alignment", [](TTextData& d) { d.Alignment = 9; }, [](const TTextData& d) { return d.Alignment == 2; }},
-      {"SpacingX", [](TTextData& d) { d.SpacingX = -900; }, [](const TTextData& d) { return d.SpacingX == -50; }},
-      {"SpacingY", [](TTextData& d) { d.SpacingY = 51; }, [](const TTextData& d) { return d.SpacingY == 50; }},
-      {"Angle", [](TTextData& d) { d.Angle = 720; }, [](const TTextData& d) { return d.Angle == 180; }},
-      {"Opacity", [](TTextData& d) { d.Opacity = -1; }, [](const TTextData& d) { return d.Opacity == 0; }},
-      {"ShadowDX", [](TTextData& d) { d.ShadowDX = 1 << 30; }, [](const TTextData& d) { return d.ShadowDX == 50; }},
-      {"ShadowDY", [](TTextData& d) { d.ShadowDY = -(1 << 30); }, [](const TTextData& d) { return d.ShadowDY == -50; }},
-      {"ShadowOpacity", [](TTextData& d) { d.ShadowOpacity = 0; }, [](const TTextData& d) { return d.ShadowOpacity == 10; }},
-      {"ShadowBlur", [](TTextData& d) { d.ShadowBlur = 1000000; }, [](const TTextData& d) { return d.ShadowBlur == 6; }},
-      {"Blur", [](TTextData& d) { d.Blur = 7; }, [](const TTextData& d) { return d.Blur == 2; }},
-      {"FontStyle", [](TTextData& d) { d.FontStyle = 0xFF; }, [](const TTextData& d) { return d.FontStyle == 0x0F; }},
+      {"FontSize high", [](TTextData& d) { d.FontSize = 5000; }, [](const TTextData& d) { return d.FontSize == 5000; }},
+      {"FontSize low", [](TTextData& d) { d.FontSize = -3; }, [](const TTextData& d) { return d.FontSize == -3; }},
+      {"Alignment", [](TTextData& d) { d.Alignment = 9; }, [](const TTextData& d) { return d.Alignment == 9; }},
+      {"SpacingX", [](TTextData& d) { d.SpacingX = -900; }, [](const TTextData& d) { return d.SpacingX == -900; }},
+      {"Angle", [](TTextData& d) { d.Angle = 720; }, [](const TTextData& d) { return d.Angle == 720; }},
+      {"Opacity", [](TTextData& d) { d.Opacity = -1; }, [](const TTextData& d) { return d.Opacity == -1; }},
+      {"ShadowDX", [](TTextData& d) { d.ShadowDX = 1 << 30; }, [](const TTextData& d) { return d.ShadowDX == 1 << 30; }},
+      {"ShadowOpacity", [](TTextData& d) { d.ShadowOpacity = 0; }, [](const TTextData& d) { return d.ShadowOpacity == 0; }},
+      {"ShadowBlur", [](TTextData& d) { d.ShadowBlur = 1000000; }, [](const TTextData& d) { return d.ShadowBlur == 1000000; }},
+      {"Blur", [](TTextData& d) { d.Blur = 7; }, [](const TTextData& d) { return d.Blur == 7; }},
+      {"FontStyle", [](TTextData& d) { d.FontStyle = 0xFF; }, [](const TTextData& d) { return d.FontStyle == 0xFF; }},
   };
   for (const Case& c : cases) {
     TTextData d = Sample();
     c.set(d);
-    EXPECT_TRUE(c.check(Load(Bytes(d)))) << c.field;
+    const TTextData r = Load(Bytes(d));
+    EXPECT_TRUE(c.check(r)) << c.field;
+    EXPECT_EQ(Bytes(r), Bytes(d)) << c.field;
   }
 }
 
 TEST(TextData, LongStringsAreWrittenCutAtACharacterBoundary) {
   TTextData d = Sample();
   std::string accents;
-  for (int i = 0; i < 200; ++i) accents += "é";  // 400 bytes
+  for (int i = 0; i < 200; ++i) accents += "ł";  // 400 bytes, no Windows-1252 byte: UTF-8
   d.FontName = accents;
   d.Lines = {accents, "après"};
   const std::vector<uint8_t> b = Bytes(d);
@@ -164,6 +171,22 @@ TEST(TextData, LongStringsAreWrittenCutAtACharacterBoundary) {
   const TTextData r = Load(b);
   EXPECT_EQ(r.FontName, accents.substr(0, 254));
   EXPECT_EQ(r.Lines, (std::vector<std::string>{accents.substr(0, 254), "après"}));
+}
+
+TEST(TextData, WindowsLatinTextTakesOneBytePerCharacter) {
+  TTextData d = Sample();
+  d.FontName = "Bodoni Poster Compressé";
+  std::string longLine;
+  for (int i = 0; i < 300; ++i) longLine += "é";
+  d.Lines = {"Première ligne", longLine};
+  const std::vector<uint8_t> b = Bytes(d);
+  EXPECT_EQ(GetU32LE(&b[1]), 23u);
+  EXPECT_EQ(b[1 + 4 + 22], 0xE9);
+  const TTextData r = Load(b);
+  EXPECT_EQ(r.FontName, d.FontName);
+  std::string cut;
+  for (int i = 0; i < 255; ++i) cut += "é";  // 255 characters, 255 bytes stored
+  EXPECT_EQ(r.Lines, (std::vector<std::string>{"Première ligne", cut}));
 }
 
 // Older files hold longer fields and Windows-1252 text: read from the right

@@ -21,6 +21,25 @@ TEST(Text, Cp1252RoundTrip) {
   EXPECT_EQ(Utf8ToLegacyText(greek), greek);
 }
 
+TEST(Text, LegacyTextIsCutAtACharacterOfItsOwnEncoding) {
+  const struct {
+    std::string Text;
+    size_t Max;
+    std::string Bytes;
+  } cases[] = {
+      {"R\xC3\xA9glage", 255, "R\xE9glage"},          // Réglage: 7 bytes
+      {"plain", 3, "pla"},
+      {"\xC3\xA9\xC3\xA9\xC3\xA9", 2, "\xE9\xE9"},  // ééé cut to two characters
+      {"\xC2\x81", 255, "\x81"},                      // an undefined byte comes back as itself
+      {"\xC5\x82\xC5\x82", 3, "\xC5\x82"},            // łł: UTF-8, cut at a character
+  };
+  for (const auto& c : cases) {
+    const std::string b = Utf8ToLegacyText(c.Text, c.Max);
+    EXPECT_EQ(b, c.Bytes) << c.Text;
+    EXPECT_EQ(LegacyTextToUtf8(b), TruncateUtf8(c.Text, LegacyTextToUtf8(b).size())) << c.Text;
+  }
+}
+
 TEST(Text, TruncateAtCharacterBoundary) {
   EXPECT_EQ(TruncateUtf8("a\xC3\xA9", 2), "a");
   EXPECT_EQ(TruncateUtf8("a\xC3\xA9", 3), "a\xC3\xA9");

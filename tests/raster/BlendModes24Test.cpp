@@ -311,7 +311,8 @@ TEST(BlendModes24, TransformTurnsAndMirrorsTakeTheSamplingPath) {
         TAffineTransformation t;
         t.SetSourceRect(Rect(0, 0, W, H));
         k.Place(t);
-        ASSERT_FALSE(t.IsAxisAligned()) << k.Name;
+        ASSERT_TRUE(t.IsAxisAligned()) << k.Name;  // by its corners, yet out of their order
+        ASSERT_FALSE(KeepsCornerOrder(t)) << k.Name;
         const TBitmap out = Transformed(src, t, base, 60, m, mode);
         for (int y = 0; y < H; ++y)
           for (int x = 0; x < W; ++x) {

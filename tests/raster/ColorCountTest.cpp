@@ -7,6 +7,7 @@
 #include <fstream>
 #include <set>
 
+#include "ReferenceTools.h"
 #include "raster/pixels/ColorReduction.h"
 #include "raster/pixels/FixedPalettes.h"
 
@@ -123,9 +124,9 @@ TEST(ColorCount, CountBitmapColors) {
   EXPECT_EQ(CountBitmapColors(noise), int(ColorsOf(noise).size()));
 }
 
-// The count agrees with ImageMagick's on the same pixels (skipped without it).
+// The count agrees with ImageMagick's on the same pixels.
 TEST(ColorCount, AgreesWithImageMagick) {
-  if (std::system("identify -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "identify not installed";
+  REQUIRE_REFERENCE_TOOL("identify");
   TBitmap bmp = Noise(50, 40, 21);
   for (int y = 0; y < 40; y += 2) std::copy(bmp.ScanLine(0), bmp.ScanLine(0) + 150, bmp.ScanLine(y));
   const std::filesystem::path file = std::filesystem::temp_directory_path() / "qd_colorcount_test.ppm";

@@ -3,6 +3,7 @@
 #include "RasterTestUtil.h"
 #include "raster/pixels/RectUtils.h"
 #include "raster/kernels/Filtres24.h"
+#include "raster/pixels/ColorUtils.h"
 
 using namespace rastertest;
 
@@ -197,6 +198,25 @@ TEST(Filtres24, HueOperationsKeepGreysGrey) {
   SetHueFromColor24(q, RGB(0, 255, 0), UnboundedRect);
   EXPECT_EQ(q.GetPixel(0, 0), RGB(0, 255, 0));
   EXPECT_EQ(q.GetPixel(1, 0), RGB(90, 90, 90));
+}
+
+TEST(Filtres24, SetHueKeepsSaturationAndValueAndBlackensPastTheTable) {
+  TBitmap p = Filled(3, 1, RGB(200, 150, 100));  // hue 30, saturation 127, value 200
+  p.SetPixel(1, 0, RGB(90, 90, 90));
+  p.SetPixel(2, 0, RGB(0, 0, 255));
+  TBitmap q = p;
+  SetHue24(p, 240, TRect(0, 0, 3, 1));
+  int h, s, v;
+  ColorToHSV(p.GetPixel(0, 0), h, s, v);
+  EXPECT_EQ(h, 240);
+  EXPECT_EQ(p.GetPixel(0, 0), HSVToColor(240, 127, 200));
+  EXPECT_EQ(p.GetPixel(1, 0), RGB(90, 90, 90));
+  EXPECT_EQ(p.GetPixel(2, 0), RGB(0, 0, 255));
+  // A hue of 360 is past the table: coloured pixels turn black, greys stay.
+  SetHue24(q, 360, UnboundedRect);
+  EXPECT_EQ(q.GetPixel(0, 0), clBlack);
+  EXPECT_EQ(q.GetPixel(1, 0), RGB(90, 90, 90));
+  EXPECT_EQ(q.GetPixel(2, 0), clBlack);
 }
 
 TEST(Filtres24, Measurements) {

@@ -308,3 +308,19 @@ TEST(LayerDraw24, ZoomedOutShadowDrawnInBandsIsTheWholeOne) {
   for (int y = 0; y < 40; y += 3) DrawLayerShadowPart(Mask, Part, Banded, TRect(0, y, 50, y + 3));
   EXPECT_TRUE(SamePixels(Whole, Banded)) << FirstDifference(Whole, Banded);
 }
+TEST(LayerDraw24, ShadowMaskDrawsOnlyInsideItsRectangleWhateverTheUpdate) {
+  // A 4 x 4 full shadow shown at (4, 4); updates that start left of it, above
+  // it or run past it leave everything outside it untouched.
+  const TBitmap shadow = Grey(4, 4, 0);
+  const TRect shadowRect = Rect(4, 4, 8, 8);
+  for (const TRect update : {Rect(0, 0, 12, 12), Rect(0, 5, 6, 6), Rect(5, 0, 6, 12), Rect(6, 6, 12, 12)}) {
+    TBitmap dest = Grey(12, 12, 200);
+    DrawShadowMask(TBitmap(), shadow, dest, TRect(), shadowRect, update, clBlack, 50);
+    TRect inside;
+    IntersectRect(inside, update, shadowRect);
+    for (int y = 0; y < 12; ++y)
+      for (int x = 0; x < 12; ++x)
+        ASSERT_EQ(GetRValue(dest.GetPixel(x, y)), PtInRect(inside, Point(x, y)) ? 100 : 200)
+            << x << "," << y << " update " << update.Left << "," << update.Top;
+  }
+}

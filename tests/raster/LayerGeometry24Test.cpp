@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "ProgressTestUtil.h"
 #include "RasterTestUtil.h"
+#include "raster/pixels/AlphaSplit.h"
 #include "raster/pixels/FilterEvent.h"
 #include "raster/pixels/RectUtils.h"
+#include "raster/resample/Resize24.h"
 
 using namespace rastertest;
 
@@ -133,4 +136,65 @@ TEST(LayerGeometry24, WarpedLayerShowsItsOwnColoursOnTheSoftEdge) {
       }
     }
   EXPECT_GT(soft, 0);
+}
+
+TEST(LayerGeometry24, ResizeRemakesAnOpaqueMaskAndResamplesAnyOther) {
+  const TBitmap colour = Numbered(6, 4);
+  // The colour alone, for the number of progress reports it makes.
+  std::vector<int> colourOnly;
+  {
+    TProgressRecorder rec;
+    TBitmap c = colour;
+    ResizeBitmap(12, 2, 3, c);
+    colourOnly = rec.Stages;
+  }
+  {
+    TProgressRecorder rec;
+    TBitmap c = colour, m = Grey(6, 4, 0);
+    ResizeLayerBitmaps(12, 2, c, &m);
+    EXPECT_EQ(rec.Stages, colourOnly);  // the mask is remade, not resampled
+    EXPECT_EQ(c.Width(), 12);
+    EXPECT_EQ(c.Height(), 2);
+    EXPECT_TRUE(SamePixels(m, Grey(12, 2, 0)));
+  }
+  TBitmap c = colour, m = Grey(6, 4, 0);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 3; x < 6; ++x) m.SetPixel(x, y, clWhite);
+  ResizeLayerBitmaps(12, 2, c, &m);
+  EXPECT_TRUE(IsFirstProgressPass() && IsLastProgressPass());
+  ASSERT_EQ(m.Width(), 12);
+  ASSERT_EQ(m.Height(), 2);
+  EXPECT_EQ(m.GetPixel(0, 0), clBlack);
+  EXPECT_EQ(m.GetPixel(11, 1), clWhite);
+  int between = 0;
+  for (int x = 0; x < 12; ++x) {
+    const int v = m.GetPixel(x, 0) & 0xFF;
+    between += v > 0 && v < 255;
+  }
+  EXPECT_GT(between, 0);  // bilinear across the edge
+  // Without a mask only the colour changes.
+  TBitmap alone = colour;
+  ResizeLayerBitmaps(3, 3, alone, nullptr);
+  EXPECT_EQ(alone.Width(), 3);
+}
+
+TEST(LayerGeometry24, LayerFromAKeyedPictureAndBackToRGBAKeepsTheKeyColour) {
+  TBitmap keyed = Numbered(4, 3);
+  const TColor key = keyed.GetPixel(2, 1);
+  keyed.SetTransparent(true);
+  keyed.SetTransparentColor(key);
+  TBitmap colour, mask;
+  EXPECT_EQ(SplitBitmapToLayer(keyed, colour, mask), TransparencyKeyColor);
+  EXPECT_EQ(mask.GetPixel(2, 1), clWhite);
+  EXPECT_EQ(mask.GetPixel(0, 0), clBlack);
+  TBitmap rgba;
+  MergeLayerToRGBA(colour, mask, rgba);
+  ASSERT_EQ(rgba.PixelFormat(), pf32bit);
+  const uint8_t* hidden = rgba.ScanLine(1) + 4 * 2;
+  EXPECT_EQ(hidden[3], 0);
+  // Not whitened: the hidden pixel keeps its colour.
+  EXPECT_EQ(RGB(hidden[2], hidden[1], hidden[0]), key);
+  EXPECT_EQ(rgba.ScanLine(0)[3], 255);
+  EXPECT_EQ(SplitBitmapToLayer(Numbered(2, 2), colour, mask), TransparencyNone);
+  EXPECT_TRUE(mask.Empty());
 }

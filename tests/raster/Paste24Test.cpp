@@ -257,6 +257,11 @@ TEST(Paste24, TextureTilingAndShades) {
   ApplyTextureShades24(tex, dst, Rect(1, 0, 6, 1), 20);
   const int want[] = {100, 80, 120, 80, 120, 80};
   for (int x = 0; x < 6; ++x) EXPECT_EQ(GetRValue(dst.GetPixel(x, 0)), want[x]) << x;
+  // A negative amount reverses the shades: light texels darken, dark ones lighten.
+  dst = Grey(6, 1, 100);
+  ApplyTextureShades24(tex, dst, Rect(1, 0, 6, 1), -20);
+  const int reversed[] = {100, 120, 80, 120, 80, 120};
+  for (int x = 0; x < 6; ++x) EXPECT_EQ(GetRValue(dst.GetPixel(x, 0)), reversed[x]) << x;
   // Relief offset shifts the phase.
   dst = Grey(4, 1, 100);
   ApplyTextureRelief24(tex, dst, 1, 0, UnboundedRect, 100);

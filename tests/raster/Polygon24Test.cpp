@@ -353,6 +353,41 @@ TEST(Polygon24, OutlineMixesSharedVerticesOnce) {
   }
 }
 
+TEST(Polygon24, OutlinesOfEveryContourWithThePolygonsSettings) {
+  // Two squares apart: each closed outline mixes its 20 border pixels once.
+  const TPolyPoints squares = {Square(1, 1, 6, 6), Square(10, 2, 14, 6)};
+  TBitmap direct = Blank(20, 10);
+  DrawContoursOutline(direct, squares, clBlack, true, false, 100, UnboundedRect);
+  EXPECT_EQ(ChangedPixels(direct).size(), 20u + 16u);
+  EXPECT_EQ(direct.GetPixel(1, 1), clBlack);
+  EXPECT_EQ(direct.GetPixel(14, 6), clBlack);
+  EXPECT_EQ(direct.GetPixel(3, 3), clWhite);
+  // Open contours: the last point and the closing side are left out.
+  TBitmap open = Blank(20, 10);
+  DrawContoursOutline(open, squares, clBlack, false, false, 100, UnboundedRect);
+  EXPECT_EQ(ChangedPixels(open).size(), 15u + 12u);
+
+  TPolygon24 p;
+  p.Antialias = false;
+  p.AddFloatPoints(squares[0]);
+  p.NewContour();
+  p.AddFloatPoints(squares[1]);
+  p.PenOpacity = 50;
+  p.ClipRect = TRect(0, 0, 12, 10);  // cuts the second square after column 11
+  TBitmap outlined = Blank(20, 10);
+  p.DrawOutline(outlined, clBlack);
+  for (const TPoint& q : ChangedPixels(outlined)) {
+    EXPECT_LT(q.X, 12);
+    EXPECT_EQ(outlined.GetPixel(q.X, q.Y), RGB(128, 128, 128)) << q.X << "," << q.Y;
+  }
+  // Of the second square only columns 10 and 11: its left side, two pixels of
+  // the top and one of the bottom.
+  EXPECT_EQ(ChangedPixels(outlined).size(), 20u + 7u);
+  TBitmap none = Blank(20, 10);
+  p.DrawOutline(none, clNone);
+  EXPECT_TRUE(ChangedPixels(none).empty());
+}
+
 TEST(Polygon24, WidthFourStrokeIsAMitredRing) {
   TPolygon24 p;
   p.AddFloatPoints(Square(10, 10, 20, 20));

@@ -230,10 +230,15 @@ TEST(ScanMan, CubicSamplesMatchTheFormulaEverywhere) {
               s[2] += p.R * w;
             }
           const TPixel24 got = m.Sample(x, y);
-          // The factored and expanded kernel forms may differ in the last bit.
-          EXPECT_NEAR(got.B, std::clamp(s[0], 0.0, 255.0), 0.5001) << k << " " << x << "," << y;
-          EXPECT_NEAR(got.G, std::clamp(s[1], 0.0, 255.0), 0.5001) << k << " " << x << "," << y;
-          EXPECT_NEAR(got.R, std::clamp(s[2], 0.0, 255.0), 0.5001) << k << " " << x << "," << y;
+          // Anything above 254 is 255. The factored and expanded kernel forms
+          // may differ in the last bit, so a sum at the edge may fall either way.
+          auto near = [](int g, double v) {
+            auto ref = [](double r) { return r > 254 ? 255.0 : std::clamp(r, 0.0, 255.0); };
+            return std::fabs(g - ref(v - 1e-9)) <= 0.5001 || std::fabs(g - ref(v + 1e-9)) <= 0.5001;
+          };
+          EXPECT_TRUE(near(got.B, s[0])) << k << " " << x << "," << y << ": " << int(got.B) << " " << s[0];
+          EXPECT_TRUE(near(got.G, s[1])) << k << " " << x << "," << y << ": " << int(got.G) << " " << s[1];
+          EXPECT_TRUE(near(got.R, s[2])) << k << " " << x << "," << y << ": " << int(got.R) << " " << s[2];
         }
     }
   }

@@ -212,3 +212,18 @@ TEST(Shadows24, HugeSizesStayBounded) {
   EXPECT_NE(far.GetPixel(3, 3), clWhite);
   EXPECT_EQ(far.GetPixel(11, 11), clWhite);
 }
+
+TEST(Shadows24, DarkenedRectFillsWithTheColourMovedTowardBlack) {
+  const struct {
+    int Percent;
+    TColor Want;
+  } cases[] = {{40, RGB(120, 60, 30)}, {0, RGB(200, 100, 50)}, {100, clBlack}, {101, RGB(200, 100, 50)}};
+  for (const auto& c : cases) {
+    TBitmap pic = Filled(10, 10, clWhite);
+    FillDarkenedRect(pic.Canvas(), 2, 3, 7, 8, c.Percent, RGB(200, 100, 50));
+    for (int y = 0; y < 10; ++y)
+      for (int x = 0; x < 10; ++x)
+        ASSERT_EQ(pic.GetPixel(x, y), x >= 2 && x < 7 && y >= 3 && y < 8 ? c.Want : clWhite)
+            << c.Percent << ": " << x << "," << y;
+  }
+}

@@ -182,6 +182,32 @@ TEST(Transformations, HalfTurnAndMirrorComeOutTurnedAndMirrored) {
   EXPECT_TRUE(SamePixels(pic, Turned180(src)));
 }
 
+TEST(Transformations, MirrorsAndHalfTurnsAreAxisAlignedButOutOfCornerOrder) {
+  const struct {
+    const char* Name;
+    double Sx, Sy, Angle;
+    bool Axis, InOrder;
+  } cases[] = {
+      {"identity", 1, 1, 0, true, true},      {"scale", 2, 3, 0, true, true},
+      {"mirror", -1, 1, 0, true, false},      {"flip", 1, -1, 0, true, false},
+      {"half turn", 1, 1, 180, true, false},  {"quarter turn", 1, 1, 90, false, false},
+      {"small turn", 1, 1, 30, false, false},
+  };
+  for (const auto& c : cases) {
+    TAffineTransformation t;
+    t.SetSourceRect(Rect(0, 0, 10, 6));
+    t.Scale(c.Sx, c.Sy);
+    if (c.Angle != 0) t.Rotate(5, 3, c.Angle);
+    EXPECT_EQ(t.IsAxisAligned(), c.Axis) << c.Name;
+    if (c.Axis) EXPECT_EQ(KeepsCornerOrder(t), c.InOrder) << c.Name;
+  }
+  // A mirror of the source's size counts as a translation, as its corners do.
+  TAffineTransformation mirror;
+  mirror.SetSourceRect(Rect(0, 0, 10, 6));
+  mirror.Scale(-1, 1);
+  EXPECT_TRUE(mirror.IsTranslation());
+}
+
 TEST(Transformations, QuarterTurnOfASquare) {
   const TBitmap src = Numbered(6, 6, 1);
   TAffineTransformation t;

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "document/InvalidData.h"
+#include "document/LayerList.h"
+#include "platform/Exceptions.h"
+#include "platform/Streams.h"
 #include "widgets/LangEntries.h"
 #include "widgets/LibLang.h"
 
@@ -29,8 +33,8 @@ class LangLoaderTest : public ::testing::Test, public TLanguageLoaderEvents {
     FTable = UiTextTable;
     for (const TLangEntry& e : LangEntries())
       if (e.Text) FWords.push_back(*e.Text);
-    FComposed = {FileKindSelection, FileKindImage, FileKindPath, WordImageProperties,
-                 WordModeRGBA,      WordTransparent, WordAnimatedGif};
+    FComposed = {FileKindSelection, FileKindImage,   FileKindPath,    WordImageProperties,
+                 WordModeRGBA,      WordTransparent, WordAnimatedGif, InvalidDataMessage};
     unsetenv("QD_TEST_TQX_LOADED");
     InstallLanguageLoaderEvents(this);
   }
@@ -40,8 +44,8 @@ class LangLoaderTest : public ::testing::Test, public TLanguageLoaderEvents {
     for (const TLangEntry& e : LangEntries())
       if (e.Text) *e.Text = FWords[i++];
     UiTextTable = FTable;
-    std::string* composed[] = {&FileKindSelection, &FileKindImage, &FileKindPath, &WordImageProperties,
-                               &WordModeRGBA,      &WordTransparent, &WordAnimatedGif};
+    std::string* composed[] = {&FileKindSelection, &FileKindImage,   &FileKindPath,    &WordImageProperties,
+                               &WordModeRGBA,      &WordTransparent, &WordAnimatedGif, &InvalidDataMessage};
     for (size_t k = 0; k < std::size(composed); ++k) *composed[k] = FComposed[k];
     unsetenv("QD_TEST_TQX_LOADED");
   }
@@ -346,6 +350,32 @@ TEST_F(LangLoaderTest, EdgeCasesOfOneLibrary) {
   EXPECT_EQ(WordTransparent, "Transparency");
   EXPECT_EQ(WordModeRGBA, "RGBA (Alpha channel)");
   EXPECT_EQ(WordAnimatedGif, "Animated GIF");
+}
+
+// The library's invalid-data word becomes the layered-file reader's error text,
+// both the one it raises and the one its message box shows.
+TEST_F(LangLoaderTest, InvalidDataWordReachesTheLayerFileErrors) {
+  struct TRecorder : TErrorMessageBox {
+    std::vector<std::string> Shown;
+    void ShowErrorMessage(const std::string& text) override { Shown.push_back(text); }
+  } box;
+  TScopedErrorMessageBox install(&box);
+  const uint8_t hostileCount[] = {0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0};
+  auto readError = [&] {
+    TBytesReadStream r(hostileCount, sizeof hostileCount);
+    TLayerList list;
+    try {
+      list.LoadFromStream(r, false);
+    } catch (const EReadError& e) {
+      return e.Message();
+    }
+    return std::string("no error");
+  };
+  EXPECT_EQ(readError(), "Fichier de données invalide !");
+  ASSERT_TRUE(LoadTranslation(TqxDir + "/custom"));
+  EXPECT_EQ(readError(), "Invalid data file!");
+  ShowInvalidDataFileError();
+  EXPECT_EQ(box.Shown, (std::vector<std::string>{"Invalid data file!"}));
 }
 
 TEST_F(LangLoaderTest, PrintUnitThatIsNoNumber) {

@@ -7,11 +7,13 @@
 #include <QFont>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <string>
 
 #include "QtTestSupport.h"
 #include "platform/qt/Controls.h"
+#include "widgets/LangEntries.h"
 #include "widgets/LibLang.h"
 #include "widgets/MyBevel.h"
 
@@ -146,6 +148,34 @@ TEST(MessageBox, MultiLineTextGrowsDown) {
   }, "msgbox_multi_line");
   ShowMessageBox("Ligne 1\nLigne 2\nLigne 3\nLigne 4\nLigne 5", mtInformation, mbOK);
   EXPECT_GT(height, 164);
+}
+
+// The built-in texts break their lines with "\r"; "\r\n" and "\n" break too.
+TEST(MessageBox, BuiltInTextBreaksItsLinesAtCarriageReturns) {
+  auto labelSize = [](const std::string& text, const QString& grab = QString()) {
+    QSize size;
+    WhenShown(
+        [&](TMsgDlgForm* box) {
+          size = box->LblMsg->size();
+          box->BtnYes->click();
+        },
+        grab);
+    ShowMessageBox(text, mtConfirmation, mbYes | mbNo);
+    return size;
+  };
+  const std::string& builtIn = UiTextTable.GetTrDlgMain6;
+  ASSERT_EQ(std::count(builtIn.begin(), builtIn.end(), '\r'), 2);
+  std::string lf = builtIn;
+  std::replace(lf.begin(), lf.end(), '\r', '\n');
+  const QSize want = labelSize(lf);
+  const QSize oneLine = labelSize("Une réduction du nombre de couleurs sera effectuée en fin de traitement !");
+  EXPECT_GE(want.height(), 3 * oneLine.height() - 2);
+  EXPECT_EQ(labelSize(builtIn, "msgbox_builtin_multi_line"), want);
+  std::string crlf;
+  for (char c : builtIn) crlf += c == '\r' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_EQ(labelSize(crlf), want);
+  // As wide as the longest line, not as the three lines end to end.
+  EXPECT_LT(want.width(), oneLine.width() + 40);
 }
 
 TEST(MessageBox, YesNoAnswers) {

@@ -331,3 +331,29 @@ TEST(PrevNextButton, ClickModes) {
     EXPECT_EQ(ud->geometry(), l.Expected) << l.Style;
   }
 }
+
+// The one visible half shows its whole frame: every edge is darker than the face.
+TEST(PrevNextButton, DrawsItsFrameOnEveryEdge) {
+  auto host = ShownHost();
+  for (TPNStyle style : {stDown, stUp, stLeft, stRight}) {
+    auto* b = new TPrevNextButton(host.get(), nullptr);
+    b->SetStyle(style);
+    b->move(10, 10);
+    b->show();
+    const QImage img = b->grab().toImage();
+    ASSERT_EQ(img.size(), QSize(SystemScrollArrowWidth, SystemScrollArrowWidth));
+    const int w = img.width(), h = img.height();
+    const int face = qGray(img.pixel(3, 3));
+    // The edges the layout leaves inside the button (a half has an odd share of
+    // the up-down, so one edge may sit a pixel in).
+    auto edgeDarker = [&](QPoint a, QPoint b2) {
+      return qGray(img.pixel(a)) < face - 20 || qGray(img.pixel(b2)) < face - 20;
+    };
+    EXPECT_TRUE(edgeDarker({w / 2, 0}, {w / 2, 1})) << "top, style " << style;
+    EXPECT_TRUE(edgeDarker({w / 2, h - 1}, {w / 2, h - 2})) << "bottom, style " << style;
+    EXPECT_TRUE(edgeDarker({0, h / 2}, {1, h / 2})) << "left, style " << style;
+    EXPECT_TRUE(edgeDarker({w - 1, h / 2}, {w - 2, h / 2})) << "right, style " << style;
+    if (style == stDown) SaveScreen(b, "controls_prev_next_down");
+    delete b;
+  }
+}

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "ReferenceTools.h"
 #include "platform/Bitmap.h"
 
 namespace bmptest {
 
 inline testing::AssertionResult HaveMagick() {
-  static const bool found = std::system("command -v convert >/dev/null 2>&1") == 0;
-  if (found) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << "reference tool convert (ImageMagick) is missing: run scripts/install-deps";
+  const testing::AssertionResult convert = qdtest::ReferenceToolPresent("convert");
+  return convert ? qdtest::ReferenceToolPresent("identify") : convert;
 }
 
 struct TRgbaPicture {
@@ -37,6 +37,7 @@ inline std::string RunText(const std::string& cmd) {
 // One frame as 8-bit RGBA; Width 0 when ImageMagick cannot read it.
 inline TRgbaPicture MagickRgba(const std::string& path, int frame = 0) {
   TRgbaPicture p;
+  if (!qdtest::RequireReferenceTool("identify") || !qdtest::RequireReferenceTool("convert")) return p;
   const std::string source = "'" + path + "[" + std::to_string(frame) + "]'";
   const std::string size = RunText("identify -format '%w %h' " + source + " 2>/dev/null");
   if (std::sscanf(size.c_str(), "%d %d", &p.Width, &p.Height) != 2) return {};

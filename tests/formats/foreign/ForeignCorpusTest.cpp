@@ -158,7 +158,7 @@ TEST_P(ForeignCorpus, DecodesLikeTheReference) {
       }
     }
   }
-  if (!HaveTool("convert")) return;
+  if (!qdtest::HaveReferenceTool("convert")) return;  // ReferenceRGBA failed the test
   TLoaded ours = LoadWith(path);
   // A file of another format under this extension may be refused.
   if (!ours.Ok && !ours.Reader->CanLoadFile(path)) return;

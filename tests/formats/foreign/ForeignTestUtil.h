@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ReferenceTools.h"
 #include "platform/Bitmap.h"
 #include "platform/Streams.h"
 
@@ -76,20 +77,13 @@ inline Bytes PictureRGBA(const TBitmap& bmp) {
   return out;
 }
 
-inline bool HaveTool(const char* name) {
-  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 // The reference decoder (ImageMagick): 8-bit RGBA, top row first. ok is false
 // when it refuses the file. options go before the output's.
 inline Bytes ReferenceRGBA(const std::string& path, bool& ok, int* width = nullptr, int* height = nullptr,
                            const std::string& options = "") {
   Bytes raw;
   ok = false;
-  if (!HaveTool("convert")) {
-    ADD_FAILURE() << "reference tool ImageMagick (convert) is missing: run scripts/install-deps";
-    return raw;
-  }
+  if (!qdtest::RequireReferenceTool("convert") || !qdtest::RequireReferenceTool("identify")) return raw;
   if (width && height) {
     FILE* p = popen(("identify -format '%w %h' '" + path + "' 2>/dev/null").c_str(), "r");
     if (p) {
@@ -114,10 +108,7 @@ namespace foreigntest {
 // does not read): GIMP exports the first layer of each file, placed on the
 // picture, as <outDir>/<index>.png. False when GIMP is missing or fails.
 inline bool GimpFirstLayers(const std::vector<std::string>& files, const std::string& outDir) {
-  if (!HaveTool("gimp-console")) {
-    ADD_FAILURE() << "reference tool GIMP (gimp-console) is missing: run scripts/install-deps";
-    return false;
-  }
+  if (!qdtest::RequireReferenceTool("gimp-console")) return false;
   std::string script =
       "(define (first-layer in out)"
       " (let* ((img (car (gimp-file-load RUN-NONINTERACTIVE in in)))"

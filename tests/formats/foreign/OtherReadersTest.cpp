@@ -330,10 +330,8 @@ TEST(DrHalo, GreyWithoutAPaletteFileAndColoursWithOne) {
   SaveFileBytes(refPath, cut.data(), cut.size());
   bool ok = false;
   const Bytes ref = ReferenceRGBA(refPath, ok);
-  if (HaveTool("convert")) {
-    ASSERT_TRUE(ok);
-    EXPECT_EQ(ToHex(PictureRGBA(reader.Bitmap())), ToHex(ref));
-  }
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ToHex(PictureRGBA(reader.Bitmap())), ToHex(ref));
 
   const std::string dir = TempFilePath("halo_");
   SaveFileBytes(dir + "a.cut", cut.data(), cut.size());

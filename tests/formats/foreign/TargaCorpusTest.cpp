@@ -67,7 +67,7 @@ TEST_P(TargaCorpus, DecodesLikeTheReference) {
   bool refOk = false;
   int refW = 0, refH = 0;
   const Bytes ref = ReferenceRGBA(path, refOk, &refW, &refH);
-  if (!HaveTool("convert")) return;
+  if (!qdtest::HaveReferenceTool("convert")) return;  // ReferenceRGBA failed the test
   const std::string rendering =
       kCorpora + "/image-rs/reference/tga/" + p.parent_path().filename().string() + "/" + p.filename().string() + ".png";
   const bool haveRendering = path.find("/image-rs/images/tga/") != std::string::npos && fs::exists(rendering);
@@ -182,7 +182,7 @@ TEST(TargaWritten, ReadBackIdenticallyByTheReference) {
       bool ok = false;
       int w = 0, h = 0;
       const Bytes ref = ReferenceRGBA(path, ok, &w, &h);
-      if (!HaveTool("convert")) return;
+      if (!qdtest::HaveReferenceTool("convert")) return;  // ReferenceRGBA failed the test
       ASSERT_TRUE(ok) << path;
       EXPECT_EQ(w, 53);
       EXPECT_EQ(h, 17);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ReferenceTools.h"
 #include "formats/gif/GIFCoding.h"
 #include "formats/gif/GIFImage.h"
 
@@ -42,10 +43,9 @@ std::vector<uint8_t> FileOrderIndices(TGIFImage& image) {
   return out;
 }
 
-bool HaveTool(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
-
 std::vector<uint8_t> RunGiftextRaster(const std::string& file) {
   std::vector<uint8_t> out;
+  if (!qdtest::RequireReferenceTool("giftext")) return out;
   FILE* p = popen(("giftext -r '" + file + "' 2>/dev/null").c_str(), "r");
   if (!p) return out;
   uint8_t buf[4096];
@@ -98,8 +98,8 @@ TEST(GIFImage, FixturesDecodeLikeGiflib) {
 
 // Both encoders write files that giflib decodes to the same indices.
 TEST(GIFImage, WrittenFilesDecodeInGiflib) {
-  ASSERT_TRUE(HaveTool("giftext")) << "reference tool giftext is missing: run scripts/install-deps";
-  ASSERT_TRUE(HaveTool("convert")) << "reference tool convert (ImageMagick) is missing: run scripts/install-deps";
+  REQUIRE_REFERENCE_TOOL("giftext");
+  REQUIRE_REFERENCE_TOOL("convert");
   for (const char* name : Fixtures)
     for (uint8_t kind : {0, 1}) {
       SCOPED_TRACE(testing::Message() << name << " encoder " << int(kind));

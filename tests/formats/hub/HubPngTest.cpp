@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "ReferenceTools.h"
 #include "formats/hub/BmpOE2.h"
 #include "formats/hub/GraphicUtils.h"
 #include "formats/png/PngObject.h"
@@ -39,15 +40,13 @@ std::array<uint8_t, 256> GammaOf(const std::string& path) {
   return png.DecodeGamma;
 }
 
-// ImageMagick over libpng, and libpng's own pngtopam for the files it refuses.
-bool HaveLibpngTools() {
-  return std::system("command -v pngtopam >/dev/null 2>&1 && command -v convert >/dev/null 2>&1") == 0;
-}
 
 class HubPngSuite : public testing::TestWithParam<std::string> {};
 
 TEST_P(HubPngSuite, OpensAsLibpngDecodesAfterGamma) {
-  ASSERT_TRUE(HaveLibpngTools()) << "reference tool pngtopam (netpbm) or convert (ImageMagick) is missing: run scripts/install-deps";
+  // ImageMagick over libpng, and libpng's own pngtopam for the files it refuses.
+  REQUIRE_REFERENCE_TOOL("convert");
+  REQUIRE_REFERENCE_TOOL("pngtopam");
   THubFixture hub;
   std::string name = GetParam();
   TBitmap ours;
@@ -117,7 +116,9 @@ TBitmap Colours24(int w, int h) {
 }
 
 TEST(HubPngSave, ChunksResolutionAndComment) {
-  ASSERT_TRUE(HaveLibpngTools()) << "reference tool pngtopam (netpbm) or convert (ImageMagick) is missing: run scripts/install-deps";
+  // ImageMagick over libpng, and libpng's own pngtopam for the files it refuses.
+  REQUIRE_REFERENCE_TOOL("convert");
+  REQUIRE_REFERENCE_TOOL("pngtopam");
   THubFixture hub;
   OptionsOE.Comment = "\xC3\x89t\xC3\xA9 \xE2\x82\xAC";  // "Été €": Windows-1252 in the file
   OptionsOE.Resolution = 72;
@@ -155,7 +156,9 @@ TEST(HubPngSave, ChunksResolutionAndComment) {
 }
 
 TEST(HubPngSave, DepthsKeyAndAlphaRoundTrip) {
-  ASSERT_TRUE(HaveLibpngTools()) << "reference tool pngtopam (netpbm) or convert (ImageMagick) is missing: run scripts/install-deps";
+  // ImageMagick over libpng, and libpng's own pngtopam for the files it refuses.
+  REQUIRE_REFERENCE_TOOL("convert");
+  REQUIRE_REFERENCE_TOOL("pngtopam");
   TBitmap mono(9, 3, pf1bit);
   for (int x = 0; x < 9; ++x) mono.SetPixel(x, 1, clWhite);
   TBitmap eight = Colours24(7, 4);

@@ -48,7 +48,7 @@ std::string CaseName(const testing::TestParamInfo<TCase>& info) {
 class JpegCorpus : public testing::TestWithParam<TCase> {};
 
 TEST_P(JpegCorpus, DecodesLikeDjpeg) {
-  REQUIRE_TOOL("djpeg");
+  REQUIRE_REFERENCE_TOOL("djpeg");
   const TCase& c = GetParam();
   TPnm ref;
   const bool refOk = Djpeg(c.File, c.Denom, ref);

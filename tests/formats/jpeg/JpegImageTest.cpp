@@ -35,7 +35,7 @@ struct TCodingCase {
 };
 
 TEST(JpegImage, CodesLikeCjpeg) {
-  REQUIRE_TOOL("cjpeg");
+  REQUIRE_REFERENCE_TOOL("cjpeg");
   const TBitmap picture = TestPicture(97, 61);
   const std::string ppm = TempFilePath("coding.ppm");
   WritePpm(ppm, picture);
@@ -93,7 +93,7 @@ TEST(JpegImage, OtherDepthsAreCodedAsColour) {
 }
 
 TEST(JpegImage, GreyFilesDecodeToGreyPalettedPictures) {
-  REQUIRE_TOOL("djpeg");
+  REQUIRE_REFERENCE_TOOL("djpeg");
   TJPEGImage jpeg;
   jpeg.Assign(TestPicture(33, 20));
   jpeg.Grayscale = true;
@@ -153,7 +153,7 @@ Bytes CmykJpeg(int w, int h) {
 }
 
 TEST(JpegImage, CmykAndYcckDecodeLikeDjpeg) {
-  REQUIRE_TOOL("djpeg");
+  REQUIRE_REFERENCE_TOOL("djpeg");
   const std::string file = WriteTemp("cmyk.jpg", CmykJpeg(37, 29));
   for (int denom : {1, 2, 4, 8}) {
     TJPEGImage jpeg;
@@ -167,7 +167,7 @@ TEST(JpegImage, CmykAndYcckDecodeLikeDjpeg) {
 }
 
 TEST(JpegImage, CutFilesGivePartialPicturesAndBrokenOnesTheClassError) {
-  REQUIRE_TOOL("djpeg");
+  REQUIRE_REFERENCE_TOOL("djpeg");
   TJPEGImage whole;
   whole.Assign(TestPicture(64, 64));
   const Bytes coded = whole.Encode();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ReferenceTools.h"
 #include "platform/Bitmap.h"
 #include "platform/Files.h"
 #include "platform/Streams.h"
@@ -19,16 +20,6 @@ namespace jpegtest {
 using Bytes = std::vector<uint8_t>;
 
 inline const std::string kExifCorpus = std::string(QD_SHARED_DIR) + "/corpora/exif";
-
-inline bool HaveTool(const std::string& tool) {
-  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-#define REQUIRE_TOOL(tool)                                                                  \
-  do {                                                                                      \
-    if (!jpegtest::HaveTool(tool))                                                          \
-      FAIL() << "reference tool " << tool << " is missing: run scripts/install-deps";       \
-  } while (0)
 
 inline std::string Quote(const std::string& s) {
   std::string q = "'";
@@ -90,6 +81,7 @@ inline bool ReadPnm(const std::string& file, TPnm& pnm) {
 
 // djpeg's decode of a file at 1/denom; false when djpeg refuses it.
 inline bool Djpeg(const std::string& file, int denom, TPnm& pnm, bool grey = false) {
+  if (!qdtest::RequireReferenceTool("djpeg")) return false;
   const std::string out = TempFilePath("djpeg_ref.pnm");
   std::remove(out.c_str());
   const int rc = std::system(("djpeg -scale 1/" + std::to_string(denom) + (grey ? " -grayscale" : "") +

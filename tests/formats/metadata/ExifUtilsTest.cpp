@@ -166,7 +166,7 @@ TEST_F(ExifUtils, PresenceOfCommentExifAndIptc) {
 }
 
 TEST_F(ExifUtils, CorpusPresenceOrientationAndSummaryAgreeWithExiftool) {
-  REQUIRE_TOOL("exiftool");
+  REQUIRE_REFERENCE_TOOL("exiftool");
   int checked = 0;
   for (auto& e : std::filesystem::recursive_directory_iterator(kExifCorpus + "/jpg")) {
     if (!e.is_regular_file() || e.path().extension() != ".jpg") continue;
@@ -244,7 +244,7 @@ std::map<std::string, std::string> Tags(const std::string& file, const std::stri
 }
 
 TEST_F(ExifUtils, ResaveKeepsExifAndIptcOfTheSource) {
-  REQUIRE_TOOL("exiftool");
+  REQUIRE_REFERENCE_TOOL("exiftool");
   for (const char* name : {"xmp/BlueSquare.jpg", "hdr/canon_hdr_NO.jpg", "tests/87_OSError.jpg"}) {
     const std::string source = kExifCorpus + "/jpg/" + name;
     SCOPED_TRACE(source);
@@ -278,7 +278,7 @@ TEST_F(ExifUtils, ResaveKeepsExifAndIptcOfTheSource) {
 }
 
 TEST_F(ExifUtils, ForeignSourcesGetACommentOrAFreshBlock) {
-  REQUIRE_TOOL("exiftool");
+  REQUIRE_REFERENCE_TOOL("exiftool");
   const std::string png = kExifCorpus + "/../pngsuite/basn2c08.png";
   ExifSoftwareText = "Quadrivelle";
   struct TCase {

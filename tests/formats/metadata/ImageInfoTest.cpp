@@ -541,7 +541,7 @@ std::map<std::string, std::vector<TReferenceTag>> ExiftoolTags(const std::vector
 }
 
 TEST(ImageInfoCorpus, TagsAgreeWithExiftool) {
-  REQUIRE_TOOL("exiftool");
+  REQUIRE_REFERENCE_TOOL("exiftool");
   std::vector<std::string> files;
   for (auto& f : std::filesystem::recursive_directory_iterator(kExifCorpus)) {
     const std::string ext = AnsiLowerCase(f.path().extension().string());
@@ -618,7 +618,7 @@ TEST(ImageInfoCorpus, TagsAgreeWithExiftool) {
 }
 
 TEST(ImageInfoCorpus, OrientationTextsOfAllEightCodes) {
-  REQUIRE_TOOL("exiftool");
+  REQUIRE_REFERENCE_TOOL("exiftool");
   const char* const texts[] = {"", "Normal", "", "Rotated 180°", "", "", "CounterClockwise 90°", "", "Clockwise 90°"};
   const std::string folder = kExifCorpus + "/jpg/orientation/";
   std::map<std::string, std::string> reference;

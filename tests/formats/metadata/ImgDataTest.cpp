@@ -202,7 +202,7 @@ TEST(ImgData, ReadsMetadataOfFilesAndSaysWhyNot) {
 }
 
 TEST(ImgData, TiffFilesGiveTheirMainDirectory) {
-  REQUIRE_TOOL("exiftool");
+  REQUIRE_REFERENCE_TOOL("exiftool");
   int read = 0;
   for (auto& e : std::filesystem::directory_iterator(kExifCorpus + "/tiff")) {
     if (e.path().extension() != ".tiff") continue;

@@ -155,7 +155,7 @@ std::vector<std::pair<int, std::string>> ExiftoolDatasets(const std::string& fil
 }
 
 TEST(IptcData, CorpusDatasetsAgreeWithExiftoolAndSurviveASave) {
-  REQUIRE_TOOL("exiftool");
+  REQUIRE_REFERENCE_TOOL("exiftool");
   int files = 0;
   for (const char* name : {"xmp/BlueSquare.jpg", "xmp/no_exif.jpg", "tests/87_OSError.jpg", "tests/30-type_error.jpg",
                            "hdr/canon_hdr_NO.jpg", "orientation/landscape_1.jpg"}) {

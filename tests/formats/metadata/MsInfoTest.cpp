@@ -349,7 +349,7 @@ TMakerNoteDump DumpMakerNote(const std::string& file) {
 }
 
 TEST(MsInfoCorpus, NotesOfFourMakersAgreeWithExiftool) {
-  REQUIRE_TOOL("exiftool");
+  REQUIRE_REFERENCE_TOOL("exiftool");
   struct TFile {
     const char* Name;
     size_t MinEntries;

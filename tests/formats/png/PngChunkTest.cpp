@@ -521,8 +521,7 @@ TEST(PngChunks, PreparedPictureIsZero) {
 
 // libpng (through pngtopam) reads the file without an error.
 static void ExpectLibpngReads(const Bytes& file, const std::string& name) {
-  if (std::system("command -v pngtopam >/dev/null 2>&1") != 0)
-    FAIL() << "reference tool pngtopam is missing: run scripts/install-deps";
+  REQUIRE_REFERENCE_TOOL("pngtopam");
   const std::string path = TempFilePath("qd_png_written_" + name + ".png");
   SaveFileBytes(path, file.data(), file.size());
   EXPECT_EQ(std::system(("pngtopam '" + path + "' >/dev/null 2>&1").c_str()), 0) << name;

@@ -36,10 +36,7 @@ bool RefusedByLibpng(const std::string& path) {
   // libpng spends seconds on each huge-chunk crasher before refusing it (it
   // was seen refusing them all); asking again only slows the suite.
   if (path.find("/crashers/huge_") != std::string::npos) return true;
-  if (std::system("command -v pngtopam >/dev/null 2>&1") != 0) {
-    ADD_FAILURE() << "reference tool pngtopam is missing: run scripts/install-deps";
-    return false;
-  }
+  if (!qdtest::RequireReferenceTool("pngtopam")) return false;
   return std::system(("pngtopam '" + path + "' >/dev/null 2>&1").c_str()) != 0;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ReferenceTools.h"
 #include "formats/png/PngObject.h"
 #include "platform/Streams.h"
 
@@ -147,10 +148,7 @@ inline Bytes RunCommand(const std::string& cmd, bool& ok) {
 // libpng's own reader (pngtopam), for the few files ImageMagick refuses; its
 // PAM output widened to 16-bit RGBA.
 inline std::vector<uint16_t> ReferencePamRGBA16(const std::string& path) {
-  if (std::system("command -v pngtopam >/dev/null 2>&1") != 0) {
-    ADD_FAILURE() << "reference tool pngtopam is missing: run scripts/install-deps";
-    return {};
-  }
+  if (!qdtest::RequireReferenceTool("pngtopam")) return {};
   bool ok;
   const Bytes raw = RunCommand("pngtopam -alphapam '" + path + "' 2>/dev/null", ok);
   std::vector<uint16_t> out;
@@ -182,6 +180,7 @@ inline std::vector<uint16_t> ReferencePamRGBA16(const std::string& path) {
 inline std::vector<uint16_t> ReferenceRGBA16(const std::string& path) {
   const std::string cmd = "convert 'png:" + path + "' -set colorspace sRGB -depth 16 -endian MSB rgba:- 2>/dev/null";
   std::vector<uint16_t> out;
+  if (!qdtest::RequireReferenceTool("convert")) return out;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return out;
   uint8_t buf[8192];

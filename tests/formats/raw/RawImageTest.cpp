@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "ReferenceTools.h"
 #include "formats/hub/FormatRegistrations.h"
 #include "formats/raw/RawImage.h"
 #include "platform/Exceptions.h"
@@ -28,12 +29,6 @@ struct TPpm {
   std::vector<uint8_t> Rgb;
 };
 
-bool RequireTool(const std::string& tool) {
-  if (std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0) return true;
-  ADD_FAILURE() << "reference tool " << tool << " is missing: run scripts/install-deps";
-  return false;
-}
-
 // An 8-bit binary PPM from a stream.
 TPpm ReadPpm(FILE* f) {
   TPpm ppm;
@@ -46,6 +41,7 @@ TPpm ReadPpm(FILE* f) {
 }
 
 TPpm DcrawEmu(const std::string& path, const std::string& options) {
+  if (!qdtest::RequireReferenceTool("dcraw_emu")) return {};
   FILE* p = popen(("dcraw_emu " + options + " -Z - '" + path + "' 2>/dev/null").c_str(), "r");
   if (!p) return {};
   TPpm ppm = ReadPpm(p);
@@ -58,6 +54,7 @@ TPpm SimpleDcrawThumbnail(const std::string& path) {
   const std::string copy = TempFilePath("rawtest-" + fs::path(path).filename().string());
   fs::copy_file(path, copy, fs::copy_options::overwrite_existing);
   TPpm ppm;
+  if (!qdtest::RequireReferenceTool("simple_dcraw")) return ppm;
   if (std::system(("cd '" + TempFolder() + "' && simple_dcraw -e '" + copy + "' >/dev/null 2>&1").c_str()) == 0)
     if (FILE* f = std::fopen((copy + ".thumb.ppm").c_str(), "rb")) {
       ppm = ReadPpm(f);
@@ -99,7 +96,7 @@ struct TCameraWB {
 };
 
 TEST(RawImage, DecodesLikeDcrawEmuWithTheSameOptions) {
-  if (!RequireTool("dcraw_emu")) return;
+  if (!qdtest::RequireReferenceTool("dcraw_emu")) return;
   struct TCase {
     const std::string* File;
     bool CameraWB;
@@ -147,7 +144,7 @@ TEST(RawImage, InfoTextIsMakerModelAndDateLines) {
 // The Kodak file's thumbnail is a bitmap; the chart has none, so the preview
 // falls back to the processed picture.
 TEST(RawImage, PreviewModeGivesTheThumbnailOrThePicture) {
-  if (!RequireTool("simple_dcraw") || !RequireTool("dcraw_emu")) return;
+  if (!qdtest::RequireReferenceTool("simple_dcraw") || !qdtest::RequireReferenceTool("dcraw_emu")) return;
   TRawImage kodak;
   kodak.PreviewMode = true;
   kodak.LoadFromFile(kKodak);

@@ -54,7 +54,7 @@ bool AnyTransparent(const TRgbaPicture& p) {
 class TiffCorpus : public testing::TestWithParam<std::string> {};
 
 TEST_P(TiffCorpus, DecodesLikeTiff2rgbaOrIsRefused) {
-  if (!RequireTool("tiff2rgba")) return;
+  if (!qdtest::RequireReferenceTool("tiff2rgba")) return;
   const TRgbaPicture ref = Tiff2RgbaReference(GetParam());
   TTiffImage tiff;
   if (!ref.Valid()) {

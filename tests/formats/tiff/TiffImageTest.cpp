@@ -50,7 +50,7 @@ struct TWriteCase {
 class TiffWriter : public testing::TestWithParam<TWriteCase> {};
 
 TEST_P(TiffWriter, WritesThePartsTagsAndReadsBackIdentically) {
-  if (!RequireTool("tiffinfo") || !RequireTool("tiff2rgba") || !RequireTool("convert")) return;
+  if (!qdtest::RequireReferenceTool("tiffinfo") || !qdtest::RequireReferenceTool("tiff2rgba") || !qdtest::RequireReferenceTool("convert")) return;
   const TWriteCase& c = GetParam();
   const TBitmap source = NoisePicture(37, 23, c.Format);
   TTiffImage tiff;
@@ -159,7 +159,7 @@ TEST(TiffWriterEdges, PaletteMustHoldExactly16Or256Entries) {
 }
 
 TEST(TiffWriterEdges, ResolutionTagsOnlyWhenPositive) {
-  if (!RequireTool("tiffinfo")) return;
+  if (!qdtest::RequireReferenceTool("tiffinfo")) return;
   for (double dpi : {0.0, -5.0, 300.0}) {
     TTiffImage tiff;
     tiff.Bitmap().Assign(NoisePicture(4, 4, pf24bit));
@@ -178,7 +178,7 @@ TEST(TiffWriterEdges, ResolutionTagsOnlyWhenPositive) {
 }
 
 TEST(TiffWriterEdges, EmptySoftwareTextWritesNoSoftwareTag) {
-  if (!RequireTool("tiffinfo")) return;
+  if (!qdtest::RequireReferenceTool("tiffinfo")) return;
   const std::string saved = TiffSoftwareText;
   TiffSoftwareText.clear();
   TTiffImage tiff;

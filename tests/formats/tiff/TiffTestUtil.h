@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ReferenceTools.h"
 #include "platform/Bitmap.h"
 #include "platform/Files.h"
 
@@ -25,17 +26,6 @@ struct TRgbaPicture {
   Bytes Pixels;  // R, G, B, A per pixel, rows top-down
   bool Valid() const { return Width > 0 && Height > 0; }
 };
-
-inline bool HaveTool(const std::string& tool) {
-  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// A reference tool that is missing fails the test: never a silent pass.
-inline bool RequireTool(const std::string& tool) {
-  if (HaveTool(tool)) return true;
-  ADD_FAILURE() << "reference tool " << tool << " is missing: run scripts/install-deps";
-  return false;
-}
 
 inline std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
@@ -74,6 +64,7 @@ inline TRgbaPicture Tiff2RgbaReference(const std::string& path) {
   const std::string out = ScratchFile("reference.tif");
   DeleteFile(out);
   TRgbaPicture ref;
+  if (!qdtest::RequireReferenceTool("tiff2rgba")) return ref;
   if (std::system(("tiff2rgba -c none " + Quoted(path) + " " + Quoted(out) + " >/dev/null 2>&1").c_str()) == 0)
     ref = ReadPlainRgba(out);
   DeleteFile(out);
@@ -83,6 +74,7 @@ inline TRgbaPicture Tiff2RgbaReference(const std::string& path) {
 // ImageMagick's decode of the first page, straight RGBA at 8 bits.
 inline TRgbaPicture MagickReference(const std::string& path) {
   TRgbaPicture ref;
+  if (!qdtest::RequireReferenceTool("convert")) return ref;
   const std::string size =
       "convert " + Quoted("tiff:" + path + "[0]") + " -format '%w %h' info: 2>/dev/null";
   FILE* p = popen(size.c_str(), "r");
@@ -163,6 +155,7 @@ inline void WriteTiffWithLibtiff(const std::string& path, uint32_t w, uint32_t h
 // tiffinfo's report of a file.
 inline std::string TiffInfo(const std::string& path) {
   std::string text;
+  if (!qdtest::RequireReferenceTool("tiffinfo")) return text;
   FILE* p = popen(("tiffinfo " + Quoted(path) + " 2>&1").c_str(), "r");
   if (!p) return text;
   char buf[4096];

@@ -1,3 +1,4 @@
+#include "ReferenceTools.h"
 #include "formats/ui/MyDlgs.h"
 
 #include <gtest/gtest.h>
@@ -123,8 +124,7 @@ TShownPreview PreviewByClick(const std::string& folder, const std::string& file,
 // and ImageMagick's flattening of the file on white. The picture must fit
 // unscaled: it then lies centred inside the shadow, the frame and the margin.
 int WorstAgainstMagickFlattening(const TBitmap& box, const std::string& file) {
-  EXPECT_EQ(std::system("command -v convert >/dev/null"), 0)
-      << "reference tool convert is missing: run scripts/install-deps";
+  if (!qdtest::RequireReferenceTool("convert")) return 256;
   const std::string flat = TempFilePath("flattened.png");
   if (std::system(("convert " + file + " -background white -flatten " + flat).c_str()) != 0) return 256;
   const QImage reference(QString::fromStdString(flat));
