@@ -294,6 +294,8 @@ void AddMaskNoise(TBitmap& Mask, int Amount, TRect Rect) {
 
 void DrawShadowMask(const TBitmap& LayerMask, const TBitmap& ShadowMask, TBitmap& Dest, TRect LayerViewRect,
                     TRect ShadowViewRect, TRect UpdateViewRect, TColor Colour, int Percent) {
+  // The mask covers ShadowViewRect only; nothing beside it is read or drawn.
+  if (!IntersectRect(UpdateViewRect, UpdateViewRect, ShadowViewRect)) return;
   DrawShadowMaskPart(LayerMask, ShadowMask, ShadowMask.Width(), ShadowMask.Height(), TPoint(), Dest, LayerViewRect,
                      ShadowViewRect, UpdateViewRect, Colour, Percent);
 }

@@ -328,7 +328,7 @@ TEST(LayeredFile, AnIndependentReaderFindsTheLayoutInBothModes) {
 
     EXPECT_EQ(f.layers[2].kind, 2);
     EXPECT_FALSE(f.layers[2].hasImage);
-    EXPECT_EQ(f.layers[2].name, "réglage");
+    EXPECT_EQ(f.layers[2].name, "r\xE9glage");  // Windows-1252: the text fits
     EXPECT_EQ(f.layers[3].kind, 3);
     EXPECT_EQ(f.layers[3].visible, 0);
     EXPECT_EQ(f.layers[3].fill, int32_t(RGB(10, 200, 30)));
