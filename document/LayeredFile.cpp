@@ -37,7 +37,7 @@ void WriteQdiHeader(TStream& S, const TQdiHeader& H) {
   WriteI32LE(S, H.ResolutionX);
   WriteI32LE(S, H.ResolutionY);
   char Comment[QdiCommentSize] = {};
-  const std::string Text = Utf8ToFileText(H.Comment, QdiCommentSize - 1);
+  const std::string Text = Utf8ToLegacyText(H.Comment, QdiCommentSize - 1);
   std::memcpy(Comment, Text.data(), Text.size());
   S.WriteBuffer(Comment, QdiCommentSize);
   WriteI32LE(S, H.ColorCount);

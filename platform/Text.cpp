@@ -160,11 +160,6 @@ std::string Cp1252ToUtf8(const std::string& s) {
   return out;
 }
 
-std::string Utf8ToFileText(const std::string& s, size_t maxBytes) {
-  const std::string cp = Utf8ToCp1252(s);
-  if (Cp1252ToUtf8(cp) == s) return cp.substr(0, maxBytes);
-  return TruncateUtf8(s, maxBytes);
-}
 namespace {
 // The Windows-1252 byte of a character, -1 when it has none. The five bytes the
 // code page leaves undefined stand for the C1 controls of the same number, as

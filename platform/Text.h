@@ -19,9 +19,6 @@ std::string LegacyTextToUtf8(const std::string& s);
 std::string Utf8ToLegacyText(const std::string& s, size_t maxBytes = std::string::npos);
 // At most maxBytes bytes, cut at a character boundary.
 std::string TruncateUtf8(const std::string& s, size_t maxBytes);
-// Text for a native file: Windows-1252 when every character has a byte there,
-// else UTF-8; at most maxBytes bytes, cut at a character boundary.
-std::string Utf8ToFileText(const std::string& s, size_t maxBytes);
 size_t Utf8Length(const std::string& s);  // in characters
 
 // Case mapping of Latin letters (ASCII, Latin-1, Latin Extended-A, œ/Œ).
