@@ -182,7 +182,7 @@ TNewImgForm::TNewImgForm(QMdiArea* Owner, bool Maximised, bool Fit, int ColorCou
   if (FArea) {
     FArea->addSubWindow(FSubWindow);
     connect(FArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* W) {
-      if (W && W == FSubWindow) MakeCurrent();
+      if (W && W == FSubWindow && FReady) MakeCurrent();
     });
   }
   connect(FSubWindow, &QMdiSubWindow::windowStateChanged, this,
@@ -211,6 +211,7 @@ TNewImgForm::TNewImgForm(QMdiArea* Owner, bool Maximised, bool Fit, int ColorCou
     });
     SetWindowMenuCaption(NamePart(this->FileName));
   }
+  FReady = true;
   if (FArea) FArea->setActiveSubWindow(FSubWindow);
   MakeCurrent();
 }
@@ -318,7 +319,8 @@ bool TNewImgForm::AskSaveChanges() {
   MakeCurrent();
   std::string Text = UiTextTable.GetTrDlgMain2;
   if (!Unsaved) Text = FormatText(UiTextTable.GetTrDlgMain1, NamePart(FileName)) + "\r" + Text;
-  switch (ShowMessageBox(EscapeAmpersands(Text), mtConfirmation, mbYes | mbNo | mbCancel)) {
+  // The message box shows ampersands as they are: no doubling.
+  switch (ShowMessageBox(Text, mtConfirmation, mbYes | mbNo | mbCancel)) {
     case 7: return true;
     case 6: break;
     default: return false;

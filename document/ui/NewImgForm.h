@@ -120,6 +120,8 @@ class TNewImgForm : public QWidget {
   TPoint FLayerMoveStart;
   TPoint FLayerPositionBeforeKey;
   bool FOutlineErased = false;
+  // Construction is over: activations count.
+  bool FReady = false;
 };
 
 // --- program-wide ---

@@ -19,6 +19,7 @@
 #include "document/ToolPaletteHost.h"
 #include "document/ui/ImageWindowHost.h"
 #include "document/ui/NewImgForm.h"
+#include "platform/qt/Controls.h"
 #include "widgets/MyMsgDlg.h"
 
 namespace imgwin_test {
