@@ -313,7 +313,8 @@ TEST(ImageWindow, LayerDragsBecomeOneUndoStep) {
   const std::vector<std::string> Interface = {"disable", "enable"};
   EXPECT_NE(std::find(F.Main.Log.begin(), F.Main.Log.end(), "disable"), F.Main.Log.end());
   // A double click on the movable layer opens its options.
-  QTest::mouseDClick(VP, Qt::LeftButton, {}, QPoint(8 + 60, 8 + 50));
+  // Through the window system, as a real double click comes.
+  QTest::mouseDClick(F.Area.windowHandle(), Qt::LeftButton, {}, VP->mapTo(&F.Area, QPoint(8 + 60, 8 + 50)));
   EXPECT_EQ(F.Main.Log.back(), "layer options");
 }
 
