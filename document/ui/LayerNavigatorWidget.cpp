@@ -111,10 +111,15 @@ TLayerNavigatorWidget::TLayerNavigatorWidget(TLayerNavigator& Navigator, QWidget
   FDown->hide();
   FList->hide();
   Navigator.View = this;
+  Navigator.Document.OnLayerPicked = [this](TMyImageLayered&, TLayerItem*) {
+    this->Navigator.SyncActiveLayer();
+    ScrollToActive();
+  };
 }
 
 TLayerNavigatorWidget::~TLayerNavigatorWidget() {
   if (Navigator.View == this) Navigator.View = nullptr;
+  Navigator.Document.OnLayerPicked = nullptr;
 }
 
 void TLayerNavigatorWidget::SetBorderStyle(TNavigatorBorder Value) {

@@ -195,6 +195,11 @@ TEST(ImageWindow, NamesOnlyPaletteWidth) {
     EXPECT_EQ(W.PaletteWidth(), C.Width) << C.Tag << " " << C.Advanced;
     EXPECT_EQ(W.NavigatorWidget().ShowThumb(), C.Thumbs);
     EXPECT_EQ(W.FrameBevel() != nullptr, C.Advanced);
+    // The advanced style frames palette and view by a pixel; the plain one puts them edge to edge.
+    const int Inset = C.Advanced ? 1 : 0;
+    EXPECT_EQ(W.NavigatorWidget().geometry(), QRect(Inset, Inset, C.Width, W.height() - 2 * Inset));
+    EXPECT_EQ(W.ViewWidget().x(), C.Width + 2 * Inset);
+    EXPECT_EQ(W.ViewWidget().geometry().right(), W.width() - 1 - Inset);
     delete W.SubWindow();
   }
   F.Main.S.ThumbSize = 0;
@@ -371,4 +376,75 @@ TEST(ImageWindow, ProgramWideSettings) {
   EXPECT_EQ(FindLayerIndexOfBitmap(nullptr), -1);
   TBitmap Other;
   EXPECT_EQ(FindLayerIndexOfBitmap(&Other), -1);
+}
+
+TEST(ImageWindow, PopupMenusOfThePictureTheSelectionAndThePalette) {
+  TImageWindowFixture F;
+  QMenu PopImg, PopSel, PopCalque;
+  PopImg.addAction("image");
+  PopSel.addAction("selection");
+  PopCalque.addAction("calque");
+  struct TMenuMain : TFakeMain {
+    QMenu *Img, *Sel, *Calque;
+    QMenu* ImagePopupMenu() override { return Img; }
+    QMenu* SelectionPopupMenu() override { return Sel; }
+    QMenu* LayerPopupMenu() override { return Calque; }
+    void BeginMenuLoop() override { Log.push_back("menu loop"); }
+    void EndMenuLoop() override { Log.push_back("menu loop end"); }
+  } Main;
+  Main.Img = &PopImg;
+  Main.Sel = &PopSel;
+  Main.Calque = &PopCalque;
+  TScopedImageWindowHost Install(&Main);
+  const auto Doc = Picture(200, 150);
+  TNewImgForm& W = *F.Open(*Doc);
+  W.Selection().SetSelectionRect(TRect(20, 20, 80, 60));
+  W.Selection().SetVisible(true);
+  QWidget* VP = W.ViewWidget().viewport();
+  auto Context = [&](QWidget* Target, QPoint P) {
+    QContextMenuEvent E(QContextMenuEvent::Mouse, P, Target->mapToGlobal(P));
+    QApplication::sendEvent(Target, &E);
+  };
+  struct TCase {
+    QWidget* Target;
+    QPoint At;
+    QMenu* Menu;
+  } Cases[] = {{VP, QPoint(8 + 50, 8 + 40), &PopSel},
+               {VP, QPoint(8 + 150, 8 + 100), &PopImg},
+               {&W.NavigatorWidget(), QPoint(20, 20), &PopCalque}};
+  for (const TCase& C : Cases) {
+    Context(C.Target, C.At);
+    EXPECT_TRUE(C.Menu->isVisible());
+    for (QMenu* M : {&PopImg, &PopSel, &PopCalque})
+      if (M != C.Menu) EXPECT_FALSE(M->isVisible());
+    C.Menu->hide();
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(std::count(Main.Log.begin(), Main.Log.end(), "menu loop"), 3);
+  EXPECT_EQ(std::count(Main.Log.begin(), Main.Log.end(), "menu loop end"), 3);
+}
+
+TEST(ImageWindow, SelectionAndPaletteNotifications) {
+  TImageWindowFixture F;
+  auto Doc = Picture(200, 150);
+  Doc->AddBitmapLayer(Solid(40, 40, clRed), nullptr, "calque", 100, TPoint(10, 10));
+  TNewImgForm& W = *F.Open(*Doc);
+  // A double click on the selection toggles its frame, except for a mask-made one.
+  W.Selection().SetSelectionRect(TRect(20, 20, 80, 60));
+  W.Selection().SetVisible(true);
+  W.Selection().DblClick(5, 5);
+  EXPECT_EQ(F.Main.Log.back(), "selection frame");
+  F.Main.Log.clear();
+  W.Selection().SetShape(ssBitmap);
+  W.Selection().DblClick(5, 5);
+  EXPECT_TRUE(F.Main.Log.empty());
+  // A double click on a palette row: options above the background, not on an opaque background.
+  TLayerNavigatorWidget& P = W.NavigatorWidget();
+  const TRect Top = P.RowRect(1), Bottom = P.RowRect(0);
+  QTest::mouseDClick(F.Area.windowHandle(), Qt::LeftButton, {}, P.mapTo(&F.Area, QPoint(Bottom.Left + 20, Bottom.Top + 20)));
+  EXPECT_EQ(W.Image().ActiveIndex, 0);
+  EXPECT_TRUE(F.Main.Log.empty());
+  QTest::mouseDClick(F.Area.windowHandle(), Qt::LeftButton, {}, P.mapTo(&F.Area, QPoint(Top.Left + 20, Top.Top + 20)));
+  EXPECT_EQ(W.Image().ActiveIndex, 1);
+  EXPECT_EQ(F.Main.Log.back(), "layer options");
 }
