@@ -425,7 +425,8 @@ void TNewImgForm::FitAndShrink(bool Fit, bool Shrink) {
   const int TopOffset = FViewWidget->y();
   int NeedW = V.ZoomEngine().ZoomedWidth() + 2 * V.Marge() + PaletteWidth() + 2 * TopOffset;
   int NeedH = V.ZoomEngine().ZoomedHeight() + 2 * V.Marge() + 2 * TopOffset;
-  NeedH = std::max(NeedH, FNavigatorWidget->GetContentHeight());
+  // The palette lies inside the same frame as the view.
+  NeedH = std::max(NeedH, FNavigatorWidget->GetContentHeight() + 2 * TopOffset);
   const int Bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   const int ClientW = width(), ClientH = height();
   if (ClientH < NeedH) NeedW += Bar;
@@ -452,7 +453,9 @@ void TNewImgForm::LayoutChildren() {
     FViewWidget->setGeometry(PW, 0, std::max(0, W - PW), H);
   } else {
     FNavigatorWidget->setGeometry(1, 1, PW, std::max(0, H - 2));
-    const int Left = PW == 0 ? 1 : 1 + PW + 1;
+    // Just right of the palette's last column: one pixel of frame on each
+    // side, as the fitting sums count it.
+    const int Left = 1 + PW;
     FViewWidget->setGeometry(Left, 1, std::max(0, W - 1 - Left), std::max(0, H - 2));
     if (FFrameBevel) {
       FFrameBevel->setGeometry(0, 0, W, H);

@@ -263,6 +263,9 @@ TEST(LayersPalette, FiveLayerWindowGrabs) {
     SaveScreen(W.SubWindow(), QString::fromStdString("image-window-five-layers-" + Style));
     SaveScreen(&W.NavigatorWidget(), QString::fromStdString("layers-palette-five-layers-" + Style));
     EXPECT_EQ(W.NavigatorWidget().Thumbnails().size(), 5u);
+    // The window is as tall as the palette's five rows: no scroll buttons.
+    EXPECT_FALSE(W.NavigatorWidget().ListButton()->isVisible());
+    EXPECT_EQ(W.NavigatorWidget().height(), W.NavigatorWidget().GetContentHeight());
     EXPECT_EQ(W.Image().ActiveIndex, 1);
   }
 }

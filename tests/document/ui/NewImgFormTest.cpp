@@ -198,7 +198,10 @@ TEST(ImageWindow, NamesOnlyPaletteWidth) {
     // The advanced style frames palette and view by a pixel; the plain one puts them edge to edge.
     const int Inset = C.Advanced ? 1 : 0;
     EXPECT_EQ(W.NavigatorWidget().geometry(), QRect(Inset, Inset, C.Width, W.height() - 2 * Inset));
-    EXPECT_EQ(W.ViewWidget().x(), C.Width + 2 * Inset);
+    EXPECT_EQ(W.ViewWidget().x(), C.Width + Inset);
+    // A picture that fits shows without scroll bars.
+    EXPECT_EQ(W.Image().HorzMax(), 0);
+    EXPECT_EQ(W.Image().VertMax(), 0);
     EXPECT_EQ(W.ViewWidget().geometry().right(), W.width() - 1 - Inset);
     delete W.SubWindow();
   }
