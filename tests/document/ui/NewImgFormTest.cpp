@@ -451,3 +451,36 @@ TEST(ImageWindow, SelectionAndPaletteNotifications) {
   EXPECT_EQ(W.Image().ActiveIndex, 1);
   EXPECT_EQ(F.Main.Log.back(), "layer options");
 }
+
+TEST(ImageWindow, WindowsDisabledForAToolAndKeptInsideTheClient) {
+  TImageWindowFixture F(800, 600);
+  const auto Doc = Picture(900, 700);
+  TNewImgForm& A = *F.Open(*Doc, false, "/tmp/a.png");
+  TNewImgForm& B = *F.Open(*Doc, false, "/tmp/b.png");
+  B.DisableOtherWindows();
+  EXPECT_FALSE(A.SubWindow()->isEnabled());
+  EXPECT_TRUE(B.SubWindow()->isEnabled());
+  EXPECT_FALSE(A.NavigatorWidget().isEnabled());
+  EXPECT_FALSE(B.NavigatorWidget().isEnabled());
+  // A disabled window is not activated by a press on its palette.
+  A.ActivateChild();
+  EXPECT_EQ(CurrentImageWindow(), &B);
+  EnableAllImageWindows();
+  EXPECT_TRUE(A.SubWindow()->isEnabled());
+  EXPECT_TRUE(B.NavigatorWidget().isEnabled());
+
+  // The client shrinks: the windows are pulled inside it, and auto-fitted ones fit again.
+  const double Zoom = A.Image().GetZoom();
+  F.Area.resize(500, 400);
+  QApplication::processEvents();
+  KeepWindowsInsideClient();
+  const QSize Client = F.Area.viewport()->size();
+  for (TNewImgForm* W : {&A, &B}) {
+    EXPECT_LE(W->SubWindow()->geometry().right() + 1, Client.width() - 3);
+    EXPECT_LE(W->SubWindow()->geometry().bottom() + 1, Client.height() - 3);
+  }
+  EXPECT_LT(A.Image().GetZoom(), Zoom);
+  // A press on the palette activates its window.
+  QTest::mouseClick(&A.NavigatorWidget(), Qt::LeftButton, {}, QPoint(20, 20));
+  EXPECT_EQ(CurrentImageWindow(), &A);
+}
