@@ -122,7 +122,7 @@ TLayerNavigatorWidget::~TLayerNavigatorWidget() {
   Navigator.Document.OnLayerPicked = nullptr;
 }
 
-void TLayerNavigatorWidget::SetBorderStyle(TNavigatorBorder Value) {
+void TLayerNavigatorWidget::SetBorderStyle(TBorderStyle Value) {
   if (Value == FBorderStyle) return;
   FBorderStyle = Value;
   update();
@@ -481,7 +481,7 @@ void TLayerNavigatorWidget::paintEvent(QPaintEvent*) {
     FillRect(C, TRect(width() - 2, 0, width() - 1, height()), clBtnShadow);
     FillRect(C, TRect(width() - 1, 0, width(), height()), clBtnHighlight);
   }
-  if (FBorderStyle == nbSingle) FrameRect(C, TRect(0, 0, width(), height()), clBtnShadow, 1);
+  if (FBorderStyle == bsSingle) FrameRect(C, TRect(0, 0, width(), height()), clBtnShadow, 1);
   DrawDropMarker(Buffer);
 
   QPainter P(this);
@@ -507,19 +507,24 @@ void TLayerNavigatorWidget::resizeEvent(QResizeEvent* Event) {
 
 // --- the mouse ---
 
+int TLayerNavigatorWidget::PressRow(QPoint P) {
+  if (OnMouseDown) OnMouseDown();
+  const int Index = RowAt(P.x(), P.y());
+  if (Index >= 0 && Index != Navigator.ActiveIndex) {
+    Navigator.Document.SetActiveIndex(Index);
+    Navigator.SyncActiveLayer();
+  }
+  return Index;
+}
+
 void TLayerNavigatorWidget::mousePressEvent(QMouseEvent* Event) {
   if (FDragState == 2) {
     unsetCursor();
     update();
   }
   FDragState = 0;
-  if (OnMouseDown) OnMouseDown();
   const QPoint P = Event->position().toPoint();
-  const int Index = RowAt(P.x(), P.y());
-  if (Index >= 0 && Index != Navigator.ActiveIndex) {
-    Navigator.Document.SetActiveIndex(Index);
-    Navigator.SyncActiveLayer();
-  }
+  const int Index = PressRow(P);
   if (Event->button() == Qt::LeftButton && Index > 0 && Navigator.Document.Layers.GetCount() >= 3) {
     FDragState = 1;
     FPressPoint = P;
@@ -530,13 +535,7 @@ void TLayerNavigatorWidget::mousePressEvent(QMouseEvent* Event) {
 void TLayerNavigatorWidget::mouseDoubleClickEvent(QMouseEvent* Event) {
   // The second press of a double click arms no drag.
   FDragState = 0;
-  if (OnMouseDown) OnMouseDown();
-  const QPoint P = Event->position().toPoint();
-  const int Index = RowAt(P.x(), P.y());
-  if (Index >= 0 && Index != Navigator.ActiveIndex) {
-    Navigator.Document.SetActiveIndex(Index);
-    Navigator.SyncActiveLayer();
-  }
+  const int Index = PressRow(Event->position().toPoint());
   if (Event->button() == Qt::LeftButton && OnDblClick) OnDblClick(Index);
 }
 

@@ -11,11 +11,10 @@
 
 #include "document/LayerNavigator.h"
 #include "platform/Bitmap.h"
+#include "widgets/ThemedControl.h"  // TBorderStyle
 
 class QMenu;
 class TPrevNextButton;
-
-enum TNavigatorBorder { nbNone, nbSingle };
 
 class TLayerNavigatorWidget : public QWidget, public TLayerNavigatorView {
   Q_OBJECT
@@ -27,8 +26,8 @@ class TLayerNavigatorWidget : public QWidget, public TLayerNavigatorView {
   TLayerNavigator& Navigator;
 
   // --- published properties ---
-  TNavigatorBorder BorderStyle() const { return FBorderStyle; }
-  void SetBorderStyle(TNavigatorBorder Value);
+  TBorderStyle BorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TBorderStyle Value);
   int Margin = 3;
   int TopMargin = 0;
   int ShadowSize = 4;
@@ -114,11 +113,13 @@ class TLayerNavigatorWidget : public QWidget, public TLayerNavigatorView {
   TBitmap DrawThumbnail(int Index) const;
   void PaintRows(TBitmap& Buffer, std::vector<std::pair<TRect, int>>& Texts);
   void DrawDropMarker(TBitmap& Buffer);
+  // A press on a row makes its layer active; answers the row's layer, -1 none.
+  int PressRow(QPoint P);
   void SetTarget(int Target);
   void ScrollRows(int Delta);
   void EndDrag();
 
-  TNavigatorBorder FBorderStyle = nbNone;
+  TBorderStyle FBorderStyle = bsNone;
   bool FShowText = false, FShowThumb = false, FUseFilmBorder = false, FShowNumbers = false;
   TColor FColor = clBtnFace;
   std::vector<TBitmap> FThumbnails;
