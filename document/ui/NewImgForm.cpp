@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "document/ActiveDocumentHost.h"
+#include "document/Calque.h"
 #include "document/CommandHost.h"
 #include "document/ToolPaletteHost.h"
 #include "document/UndoItems.h"
@@ -163,7 +164,7 @@ TNewImgForm::TNewImgForm(QMdiArea* Owner, bool Maximised, bool Fit, int ColorCou
     FNavigator->RefreshLayers(true);
     FNavigator->ScrollToActive();
   } else if (Bitmap) {
-    FNavigator->NewFromBitmap(*Bitmap, nullptr, "#0");
+    InitBackgroundLayer(*FNavigator, *Bitmap);
   }
 
   this->FileName = FileName.empty() ? FormatNumber(UiTextTable.GetTrFmtUntitled, ++UntitledCounter) : FileName;

@@ -84,6 +84,7 @@ class TFakeMain : public TImageWindowHost, public TActiveDocumentHost, public TC
   // TCommandHost
   void UpdateImageViews() override {}
   void HideSelection() override {}
+  void ShowSelection() override {}
   void InvalidateImage() override {}
   void AfterCommandRefresh() override { Log.push_back("after command"); }
   void ResetAfterImageChange() override {}

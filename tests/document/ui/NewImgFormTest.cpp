@@ -484,3 +484,24 @@ TEST(ImageWindow, WindowsDisabledForAToolAndKeptInsideTheClient) {
   QTest::mouseClick(&A.NavigatorWidget(), Qt::LeftButton, {}, QPoint(20, 20));
   EXPECT_EQ(CurrentImageWindow(), &A);
 }
+
+TEST(ImageWindow, AWindowOnABitmapHasOneBackgroundLayer) {
+  TImageWindowFixture F;
+  struct TCase {
+    TPixelFormat Format;
+    bool Mask;
+  };
+  for (TCase C : {TCase{pf24bit, false}, TCase{pf32bit, true}}) {
+    TBitmap B(60, 40, C.Format);
+    B.FillColor(clRed);
+    auto* W = new TNewImgForm(&F.Area, false, true, 256, true, "", nullptr, &B);
+    ASSERT_EQ(W->Image().Layers.GetCount(), 1);
+    const TLayerItem& L = W->Image().Layers.GetItem(0);
+    EXPECT_EQ(L.Name, "#0");
+    EXPECT_EQ(L.Image.Width(), 60);
+    EXPECT_EQ(!L.Mask.Empty(), C.Mask);
+    EXPECT_EQ(W->Image().ColorCount, 256);
+    EXPECT_EQ(W->NavigatorWidget().Thumbnails().size(), 1u);
+    EXPECT_TRUE(W->IsImageModified());
+  }
+}
