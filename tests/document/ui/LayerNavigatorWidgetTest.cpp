@@ -99,6 +99,21 @@ TEST(LayersPalette, DraggingMovesALayerAndRecordsTheOldIndex) {
   TLayerNavigatorWidget& P = W.NavigatorWidget();
   QApplication::processEvents();
   ASSERT_GE(P.LastVisibleRow(), 3);
+  // Halfway: the drop marker above the target's thumbnail, moving up.
+  const QPoint A = RowCentre(P, 1);
+  QTest::mousePress(&P, Qt::LeftButton, {}, A);
+  QTest::mouseMove(&P, A + QPoint(0, -5));
+  QTest::mouseMove(&P, RowCentre(P, 3));
+  EXPECT_EQ(P.DragState(), 2);
+  EXPECT_EQ(P.DragFrom(), 1);
+  EXPECT_EQ(P.DragTo(), 3);
+  const TRect Target = P.RowRect(3);
+  EXPECT_EQ(GrabAt(P, (Target.Left + Target.Right) / 2, Target.Top + P.Margin - 2), DragOrange);
+  SaveScreen(&P, "layers-palette-dragging");
+  QTest::mouseRelease(&P, Qt::LeftButton, {}, RowCentre(P, 3));
+  UndoStep();
+  ASSERT_EQ(W.Image().Layers.GetItem(1).Name, "L1");
+  W.UndoList().Clear();
   DragRow(P, 1, RowCentre(P, 3));
   EXPECT_EQ(W.Image().Layers.GetItem(3).Name, "L1");
   EXPECT_EQ(W.Image().ActiveIndex, 3);
@@ -173,8 +188,19 @@ TEST(LayersPalette, TheLayerMenuDoesNotReopenWithinAThirdOfASecond) {
   TLayerNavigatorWidget& P = W.NavigatorWidget();
   W.Image().SetActiveIndex(7);
   W.Navigator().SyncActiveLayer();
+  P.ScrollToActive();
   QApplication::processEvents();
   ASSERT_TRUE(P.ListButton()->isVisible());
+  // The scroll buttons: down is available at the top, up is not.
+  EXPECT_EQ(P.FirstVisible(), 0);
+  EXPECT_FALSE(P.ScrollUpButton()->isEnabled());
+  ASSERT_TRUE(P.ScrollDownButton()->isEnabled());
+  TMyUpDown* Down = P.ScrollDownButton()->UpDown();
+  QTest::mouseClick(Down, Qt::LeftButton, {}, QPoint(Down->width() / 2, Down->height() / 2));
+  EXPECT_EQ(P.FirstVisible(), 1);
+  EXPECT_TRUE(P.ScrollUpButton()->isEnabled());
+  P.ScrollToActive();
+  EXPECT_EQ(P.FirstVisible(), 0);
   auto Click = [&] {
     TMyUpDown* B = P.ListButton()->UpDown();
     QTest::mouseClick(B, Qt::LeftButton, {}, QPoint(B->width() / 2, B->height() / 2));
