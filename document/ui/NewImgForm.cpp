@@ -23,6 +23,7 @@
 #include "document/ui/ImageWindowHost.h"
 #include "document/ui/LayerNavigatorWidget.h"
 #include "platform/Numerics.h"
+#include "platform/Text.h"
 #include "raster/pixels/ColorUtils.h"
 #include "widgets/FoncUtils.h"
 #include "widgets/LangEntries.h"
@@ -50,16 +51,10 @@ std::string NamePart(const std::string& FileName) {
   return Slash == std::string::npos ? FileName : FileName.substr(Slash + 1);
 }
 
-std::string FormatText(const std::string& Format, const std::string& Value) {
-  const size_t At = Format.find("%s");
-  if (At == std::string::npos) return Format;
-  return Format.substr(0, At) + Value + Format.substr(At + 2);
-}
-
-std::string FormatNumber(const std::string& Format, int Value) {
-  const size_t At = Format.find("%d");
-  if (At == std::string::npos) return Format;
-  return Format.substr(0, At) + std::to_string(Value) + Format.substr(At + 2);
+// A replaceable text whose placeholders do not fit shows as it is.
+std::string FormatText(const std::string& Text, std::initializer_list<TFormatArg> Args) {
+  std::string Out;
+  return TryFormat(Text, Args, Out) ? Out : Text;
 }
 
 // The tools that paint along the mouse path, in the order they are asked.
@@ -167,7 +162,7 @@ TNewImgForm::TNewImgForm(QMdiArea* Owner, bool Maximised, bool Fit, int ColorCou
     InitBackgroundLayer(*FNavigator, *Bitmap);
   }
 
-  this->FileName = FileName.empty() ? FormatNumber(UiTextTable.GetTrFmtUntitled, ++UntitledCounter) : FileName;
+  this->FileName = FileName.empty() ? FormatText(UiTextTable.GetTrFmtUntitled, {++UntitledCounter}) : FileName;
   this->Unsaved = Unsaved;
   if (Unsaved) SavedSerial = -1;
   V.ColorCount = ColorCount;
@@ -319,7 +314,7 @@ bool TNewImgForm::AskSaveChanges() {
   if (FArea) FArea->setActiveSubWindow(FSubWindow);
   MakeCurrent();
   std::string Text = UiTextTable.GetTrDlgMain2;
-  if (!Unsaved) Text = FormatText(UiTextTable.GetTrDlgMain1, NamePart(FileName)) + "\r" + Text;
+  if (!Unsaved) Text = FormatText(UiTextTable.GetTrDlgMain1, {NamePart(FileName)}) + "\r" + Text;
   // The message box shows ampersands as they are: no doubling.
   switch (ShowMessageBox(Text, mtConfirmation, mbYes | mbNo | mbCancel)) {
     case 7: return true;
