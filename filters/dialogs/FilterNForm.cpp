@@ -679,6 +679,8 @@ bool TFilterNForm::eventFilter(QObject* watched, QEvent* event) {
 void TFilterNForm::DoShow() {
   if (SuspendShowHide) return;
   DialogMode = HasColorEdit ? 3 : 2;
+  // Controls may have taken their own height since they were placed.
+  LayoutButtons();
   PreviewApplied = false;
   {
     QSignalBlocker Quiet(CBRealTime);
