@@ -9,7 +9,7 @@
 #include "document/MyImageLayered.h"
 #include "document/SelMask.h"
 #include "document/UndoList.h"
-#include "filters/commands/LastFilter.h"
+#include "document/LastFilter.h"
 #include "filters/commands/ToolColors.h"
 #include "raster/composite/LayerGeometry24.h"
 #include "raster/effects/ArtisticFilters24.h"
@@ -20,6 +20,7 @@
 #include "raster/kernels/GBlur.h"
 #include "raster/pixels/FilterEvent.h"
 #include "raster/pixels/Paste24.h"
+#include "widgets/DialogHost.h"
 #include "widgets/FoncUtils.h"
 
 namespace {
@@ -195,7 +196,7 @@ bool RunDirectCommand(const TDirectCommand& Command, const TCommandOrigin& Origi
     TFilterWork Work{*Layer, Layer->Image, Host->BeforeImage(), Host->GetWorkRect()};
     Command.Work(Work);
   } catch (...) {
-    CancelFilterCommand(true);
+    CancelCommand(true);
     throw;
   }
   RestoreOutsideSelection(1);
@@ -208,6 +209,12 @@ bool RunDirectCommand(const TDirectCommand& Command, const TCommandOrigin& Origi
     RunDirectCommand(Command, O);
   });
   return true;
+}
+
+bool PixelCommandsAvailable() {
+  if (TDialogHost* Dialogs = CurrentDialogHost(); Dialogs && (Dialogs->ActiveToolDialog() || Dialogs->AttachedDialog()))
+    return false;
+  return ActiveLayerTakesPixelCommands();
 }
 
 void ApplyResourceTexture(TBitmap& Target, const std::string& ResourceName, TRect Rect, bool Tile, int Amount) {

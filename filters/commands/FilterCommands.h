@@ -61,6 +61,10 @@ std::string DirectCommandName(const TDirectCommand& Command, const TCommandOrigi
 // item and Repeat, ends the busy state and passes on.
 bool RunDirectCommand(const TDirectCommand& Command, const TCommandOrigin& Origin);
 
+// The Filter and Adjust menus' items are enabled: no tool dialog holds the
+// main window and the active layer takes pixel commands (LastFilter.h).
+bool PixelCommandsAvailable();
+
 // The built-in texture ResourceName ("TXT1".."TXT8") on Target within Rect:
 // tiled (its pure-red pixels left out) at Amount % opacity, or as shades that
 // darken and lighten the target by Amount %. Nothing for an unknown name.

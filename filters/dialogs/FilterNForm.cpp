@@ -12,7 +12,7 @@
 #include "document/CommandHost.h"
 #include "document/MyImageLayered.h"
 #include "document/SelMask.h"
-#include "filters/commands/LastFilter.h"
+#include "document/LastFilter.h"
 #include "platform/Numerics.h"
 #include "platform/Text.h"
 #include "widgets/ColorEdit.h"
@@ -546,7 +546,7 @@ void TFilterNForm::ApplicationFailed() {
   FLiveTimer->stop();
   PreviewApplied = true;
   if (isVisible() && !Confirmed) close();  // the hide cancels the command
-  else CancelFilterCommand(true);
+  else CancelCommand(true);
   PreviewApplied = false;
   Dirty = true;
 }
@@ -699,7 +699,7 @@ void TFilterNForm::DoHide() {
   if (SuspendShowHide) return;
   FLiveTimer->stop();
   TPipetteForm::DoHide();
-  if (!Confirmed) CancelFilterCommand(PreviewApplied);
+  if (!Confirmed) CancelCommand(PreviewApplied);
 }
 
 bool OpenFilterDialog(TFilterNForm* Dialog, int UndoKind, const std::string& MenuCaption, bool Guard) {

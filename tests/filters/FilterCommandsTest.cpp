@@ -8,7 +8,7 @@
 #include <map>
 
 #include "FilterFixtures.h"
-#include "filters/commands/LastFilter.h"
+#include "document/LastFilter.h"
 #include "filters/commands/ToolColors.h"
 #include "platform/Numerics.h"
 #include "raster/composite/LayerGeometry24.h"
@@ -20,6 +20,7 @@
 #include "raster/kernels/Filtres24.h"
 #include "raster/kernels/GBlur.h"
 #include "raster/pixels/Paste24.h"
+#include "widgets/LangEntries.h"
 
 using namespace filter_test;
 
@@ -221,7 +222,7 @@ TEST(FilterCommands, VariantNamesAndRepeat) {
     Menu.Click(Case.Item);
     ASSERT_EQ(W.Items(), 1);
     EXPECT_EQ(W.Current()->Name, Case.Name);
-    EXPECT_EQ(RepeatMenuCaption(), std::string("Répéter ") + Case.Name);
+    EXPECT_EQ(RepeatMenuCaption(UiTextTable.GetTrMnuRepeat), std::string("Répéter ") + Case.Name);
   }
   // "Brume" > "Noire", then Repeat: black fog again, with the "Noire" item as sender.
   TFilterWindow W;
@@ -239,11 +240,11 @@ TEST(FilterCommands, VariantNamesAndRepeat) {
   FiltreBrume(Want, clBlack, 50, W.WorkRect);
   EXPECT_TRUE(SamePixels(W.Picture(), Want));
   EXPECT_EQ(LastFilter().Sender, Menu.Actions.at("MenuFiltreBrume1"));
-  EXPECT_EQ(RepeatMenuCaption(), "Répéter Brume");
+  EXPECT_EQ(RepeatMenuCaption(UiTextTable.GetTrMnuRepeat), "Répéter Brume");
   EXPECT_GE(W.Calls["AfterCommandRefresh"], 3);
   // A filter-bar click passes its menu item: remembered as "Flou".
   Menu.Click("MenuFiltreFlou");
-  EXPECT_EQ(RepeatMenuCaption(), "Répéter Flou");
+  EXPECT_EQ(RepeatMenuCaption(UiTextTable.GetTrMnuRepeat), "Répéter Flou");
 }
 
 TEST(FilterCommands, RefusedGuardDoesNothing) {
@@ -389,4 +390,25 @@ TEST(FilterCommands, ResourceTextures) {
   TBitmap Unknown(Grey);
   ApplyResourceTexture(Unknown, "XX", TRect(0, 0, 30, 30), true, 100);
   EXPECT_TRUE(SamePixels(Unknown, Grey));
+}
+
+TEST(FilterCommands, FailingWorkRestoresAndPassesOn) {
+  TFilterWindow W;
+  RememberLastCommand("Flou", &W, 0, [](const void*) {});
+  const TBitmap Before(W.Picture());
+  const TDirectCommand Failing{"MenuEssai", "Essai", nullptr, TCommandNaming::Item, nullptr, false, 7,
+                               [](TFilterWork& Work) {
+                                 Work.Picture.FillColor(clBlack);
+                                 throw std::runtime_error("panne");
+                               }};
+  EXPECT_THROW(RunDirectCommand(Failing, {}), std::runtime_error);
+  EXPECT_TRUE(SamePixels(W.Picture(), Before));
+  EXPECT_EQ(W.Items(), 0);
+  EXPECT_EQ(W.Calls["BeginBusy"], 1);
+  EXPECT_EQ(W.Calls["EndBusy"], 1);
+  EXPECT_FALSE(RepeatAvailable());
+  // Without an image window nothing runs.
+  TUndoWindow Empty;
+  EXPECT_FALSE(RunDirectCommand(*FindFilterCommand("MenuFiltreFlou"), {}));
+  EXPECT_EQ(FindFilterCommand("MenuInconnu"), nullptr);
 }

@@ -9,9 +9,10 @@
 
 #include "FilterFixtures.h"
 #include "QtTestSupport.h"
-#include "filters/commands/LastFilter.h"
+#include "document/LastFilter.h"
 #include "raster/effects/ArtisticFilters24.h"
 #include "widgets/ColorEdit.h"
+#include "widgets/LangEntries.h"
 #include "platform/Numerics.h"
 #include "widgets/SpinEdits.h"
 
@@ -176,7 +177,7 @@ TEST(FilterNForm, OkWithoutPreviewAppliesOnceAndIsRemembered) {
   EXPECT_TRUE(SamePixels(C.Window.Picture(), Fog(C.Original, clWhite, 50, C.Window.WorkRect)));
   ASSERT_EQ(C.Window.Items(), 1);
   EXPECT_EQ(C.Window.Current()->Name, "Brume");
-  EXPECT_EQ(RepeatMenuCaption(), "Répéter Brume");
+  EXPECT_EQ(RepeatMenuCaption(UiTextTable.GetTrMnuRepeat), "Répéter Brume");
   EXPECT_EQ(LastFilter().Sender, &C.Dialog);
   EXPECT_TRUE(RepeatAvailable());
 }
@@ -222,7 +223,7 @@ TEST(FilterNForm, CancelAfterPreviewsLeavesNothing) {
   EXPECT_TRUE(SamePixels(C.Window.Picture(), C.Original));
   EXPECT_EQ(C.Window.Items(), 0);
   EXPECT_FALSE(RepeatAvailable());
-  EXPECT_EQ(RepeatMenuCaption(), "Répéter");
+  EXPECT_EQ(RepeatMenuCaption(UiTextTable.GetTrMnuRepeat), "Répéter");
   EXPECT_EQ(C.Values.Read("FogForm", "TBN"), "ERR!");  // not confirmed: not saved
 }
 
@@ -380,7 +381,7 @@ TEST(FilterNForm, RepeatAppliesAgainWithTheControlsValues) {
   C.Click(C.Dialog.Black());
   C.Click(C.Dialog.BOk);
   const TBitmap Once(C.Window.Picture());
-  ASSERT_EQ(RepeatMenuCaption(), "Répéter Brume");
+  ASSERT_EQ(RepeatMenuCaption(UiTextTable.GetTrMnuRepeat), "Répéter Brume");
   MenuEditionRepeterClick();
   EXPECT_FALSE(C.Dialog.isVisible());
   EXPECT_EQ(C.Dialog.Applied, 2);
@@ -439,4 +440,77 @@ TEST(FilterNForm, PickedColourFollowsLive) {
   C.Dialog.PipetteColor(0x00FF00);  // the same colour: no change
   C.Settle();
   EXPECT_EQ(C.Dialog.Applied, 2);
+}
+
+TEST(FilterNForm, DialogRoadOpensItsUndoItem) {
+  TFilterWindow W;
+  TValuesFile Values;
+  TFogForm D;
+  W.Allowed = false;
+  EXPECT_FALSE(OpenFilterDialog(&D, 7, "Brume...", true));
+  EXPECT_FALSE(D.isVisible());
+  EXPECT_EQ(W.Items(), 0);
+  W.Allowed = true;
+  // An Image-menu dialog that opens its own action: no item here.
+  EXPECT_TRUE(OpenFilterDialog(&D, -1, "Brume...", true));
+  EXPECT_EQ(W.Items(), 0);
+  D.close();
+  EXPECT_TRUE(OpenFilterDialog(&D, 10, "&Dégradé...", false));
+  ASSERT_EQ(W.Items(), 1);
+  EXPECT_EQ(W.Current()->Name, "Dégradé");
+  D.close();
+  EXPECT_EQ(W.Items(), 0);
+}
+
+TEST(FilterNForm, ValuesRoundTripQuietly) {
+  TFog C;
+  C.Open();
+  C.Click(C.Dialog.CBRealTime);
+  ASSERT_EQ(C.Dialog.Applied, 1);
+  TFilterValues V = FogParams().Defaults();
+  V.Set("Opacity", 80);
+  V.Set("Spread", 6);
+  V.Set("Black", 1);
+  C.Dialog.SetValues(V);
+  C.Settle();
+  EXPECT_EQ(C.Dialog.Applied, 1);  // no change event: no preview
+  EXPECT_TRUE(C.Dialog.Values() == V);
+  EXPECT_EQ(C.Dialog.LblN->Caption(), "Opacité : 80%");
+  EXPECT_TRUE(C.Dialog.Dirty);
+  C.Click(C.Dialog.BOk);
+  EXPECT_EQ(C.Dialog.Applied, 2);
+  EXPECT_TRUE(SamePixels(C.Window.Picture(), Fog(C.Original, clBlack, 80, C.Window.WorkRect)));
+}
+
+TEST(FilterNForm, RemovedMainTrackBarAndTabOrder) {
+  struct TNoBar : TFilterNForm {
+    TNoBar() {
+      setObjectName("NoBarForm");
+      static const TFilterParams P = [] {
+        TFilterParams R;
+        R.Params = {DirectionParam("Direction", 7, 16), SpinParam("Width", 1, 20, 3, 8)};
+        return R;
+      }();
+      Declare(P);
+    }
+  } D;
+  EXPECT_EQ(D.TBN, nullptr);
+  EXPECT_EQ(D.LblN, nullptr);
+  QWidget* Direction = D.ParamControl("Direction");
+  ASSERT_NE(Direction, nullptr);
+  EXPECT_EQ(Direction->objectName(), "DirectionEdit1");
+  EXPECT_EQ(D.ParamControl("Width")->objectName(), "SpinEdit2");
+  EXPECT_EQ(Direction->y(), 16);
+  EXPECT_EQ(Direction->x(), D.Margin());
+  EXPECT_EQ(D.TabCount, 2);
+  // Tab walks the built controls, then the live box and the buttons.
+  D.show();
+  D.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&D));
+  D.ParamControl("Width")->setFocus();
+  QTest::keyClick(D.focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(D.focusWidget(), D.CBRealTime);
+  QTest::keyClick(D.CBRealTime, Qt::Key_Backtab);
+  EXPECT_EQ(D.focusWidget(), D.ParamControl("Width"));
+  D.close();
 }

@@ -80,7 +80,7 @@ TEST(FoncUtils, MenuTextToCaption) {
   } cases[] = {
       {"&Options...", 0, " Options "},
       {"mode de &fusion :", 1, "Mode de fusion..."},
-      {"écrêtage", 2, "Ã" "crêtage :"},
+      {"écrêtage", 2, "Écrêtage :"},
       {"  couleur  ", 3, "- Couleur"},
       {"", 0, "  "},
   };

@@ -1,10 +1,9 @@
 #pragma once
 // Edit > "Répéter": the program-wide record of the last command that
 // completed (a direct command or a filter dialog confirmed with OK), the
-// conditions under which it is offered, and its run. The command road of the
-// Filter, Adjust and Image menus fills it and clears it; the Edit menu asks
-// RepeatMenuCaption and RepeatAvailable when it opens and calls
-// MenuEditionRepeterClick.
+// conditions under which it is offered, and its run. The command roads fill
+// it; CancelCommand forgets it; the Edit menu asks RepeatMenuCaption and
+// RepeatAvailable when it opens and calls MenuEditionRepeterClick.
 #include <functional>
 #include <string>
 
@@ -34,25 +33,17 @@ void RememberLastCommand(const std::string& Name, const void* Sender, int Kind, 
 // No handler, no object: Repeat is unavailable until the next command completes.
 void ForgetLastCommand();
 
-// "Répéter" (the UI text), a blank and the name when a command is remembered.
-std::string RepeatMenuCaption();
-// Whether the active window meets the record's kind (or Kind's).
+// RepeatText (the UI text "Répéter"), then a blank and the name when a command is remembered.
+std::string RepeatMenuCaption(const std::string& RepeatText);
+// Whether the active window meets the condition of a Repeat kind.
 bool RepeatKindAllows(int Kind);
-// What the Filter and Adjust menus and Repeat need to be enabled: an image
-// window is active, its image is true colour, no tool dialog holds the main
-// window, the active layer is a visible, unlocked picture layer and the
-// background picture carries no transparent colour.
-bool PixelCommandsAvailable();
-// The Edit menu's Repeat item: remembered, the pixel conditions and the kind.
+// The active window takes pixel commands: its image is true colour, the
+// active layer is a visible, unlocked picture layer and the background
+// picture carries no transparent colour.
+bool ActiveLayerTakesPixelCommands();
+// Remembered, the pixel conditions and the record's kind. (While a tool
+// dialog holds the main window the whole Edit menu is off.)
 bool RepeatAvailable();
 // Runs the handler with the remembered sender, then repaints and refreshes.
 // Nothing without a handler. An exception of the command passes on.
 void MenuEditionRepeterClick();
-
-// A command stopped after its undo item was opened (a filter dialog
-// cancelled, a failed application): with Restore the snapshot is written
-// back; the item goes, the before-copies are released and Repeat is forgotten.
-void CancelFilterCommand(bool Restore);
-// A preview's restart: the current undo item's pixels go back on the layer;
-// the item stays.
-void RestoreFromSnapshot();

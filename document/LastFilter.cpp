@@ -1,15 +1,11 @@
-#include "filters/commands/LastFilter.h"
+#include "document/LastFilter.h"
 
 #include "document/ActiveDocumentHost.h"
 #include "document/CommandHost.h"
 #include "document/LayerList.h"
 #include "document/MyImageLayered.h"
 #include "document/SelectionControl.h"
-#include "document/UndoList.h"
-#include "document/UndoRoad.h"
 #include "raster/effects/Pattern32.h"
-#include "widgets/DialogHost.h"
-#include "widgets/LangEntries.h"
 
 namespace {
 TLastFilter& Record() {
@@ -40,11 +36,9 @@ void ForgetLastCommand() {
   R.Handler = nullptr;
 }
 
-std::string RepeatMenuCaption() {
+std::string RepeatMenuCaption(const std::string& RepeatText) {
   const TLastFilter& R = Record();
-  std::string Caption = UiTextTable.GetTrMnuRepeat;
-  if (R.Handler) Caption += " " + R.Name;
-  return Caption;
+  return R.Handler ? RepeatText + " " + R.Name : RepeatText;
 }
 
 bool RepeatKindAllows(int Kind) {
@@ -66,11 +60,9 @@ bool RepeatKindAllows(int Kind) {
   }
 }
 
-bool PixelCommandsAvailable() {
+bool ActiveLayerTakesPixelCommands() {
   TMyImageLayered* Doc = ActiveImage();
   if (!Doc || Doc->Layers.GetCount() == 0 || Doc->ColorCount <= 256) return false;
-  if (TDialogHost* Dialogs = CurrentDialogHost(); Dialogs && (Dialogs->ActiveToolDialog() || Dialogs->AttachedDialog()))
-    return false;
   const TLayerItem* L = Doc->GetActiveLayer();
   if (!L || !L->Visible || L->Locked || L->Kind != lkBitmap) return false;
   return !Doc->Layers.GetItem(0).Image.Transparent();
@@ -78,7 +70,7 @@ bool PixelCommandsAvailable() {
 
 bool RepeatAvailable() {
   const TLastFilter& R = Record();
-  return R.Handler && PixelCommandsAvailable() && RepeatKindAllows(R.Kind);
+  return R.Handler && ActiveLayerTakesPixelCommands() && RepeatKindAllows(R.Kind);
 }
 
 void MenuEditionRepeterClick() {
@@ -91,15 +83,4 @@ void MenuEditionRepeterClick() {
     Commands->InvalidateImage();
     Commands->AfterCommandRefresh();
   }
-}
-
-void CancelFilterCommand(bool Restore) {
-  CancelCommand(Restore);
-  ForgetLastCommand();
-}
-
-void RestoreFromSnapshot() {
-  TActiveDocumentHost* Host = CurrentActiveDocumentHost();
-  TUndoList* History = Host ? Host->GetUndoList() : nullptr;
-  if (TUndoBmpItem* Item = History ? History->GetCurrentItem() : nullptr) Item->Restore();
 }
