@@ -702,9 +702,14 @@ void TFilterNForm::DoHide() {
   if (!Confirmed) CancelCommand(PreviewApplied);
 }
 
-bool OpenFilterDialog(TFilterNForm* Dialog, int UndoKind, const std::string& MenuCaption, bool Guard) {
+bool CommandAllowed() {
   TCommandHost* Commands = CurrentCommandHost();
-  if (Guard && Commands && !Commands->CheckCommandAllowed()) return false;
+  return !Commands || Commands->CheckCommandAllowed();
+}
+
+bool OpenFilterDialog(TFilterNForm* Dialog, int UndoKind, const std::string& MenuCaption, bool Guard) {
+  if (Guard && !CommandAllowed()) return false;
+  TCommandHost* Commands = CurrentCommandHost();
   if (UndoKind >= 0)
     BeginUndoableAction(TUndoKind(UndoKind), TFilterNForm::GetMenuCaption(MenuCaption));
   else if (Commands && DialogAlphaBlend)

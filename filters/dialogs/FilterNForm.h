@@ -101,7 +101,8 @@ class TFilterNForm : public TPipetteForm {
   TButton* AddResetButton();
 
   // Declared parameters: builds the controls of the record in its order
-  // (the main track bar entry sets TBN), then lays out the buttons.
+  // (the main track bar entry sets TBN), then lays out the buttons. The
+  // record must outlive the dialog (a dialog's records are static).
   void Declare(const TFilterParams& Params);
   const TFilterParams* Declared() const { return FParams; }
   // The declared values as the controls hold them now (an empty spin edit
@@ -146,7 +147,16 @@ class TFilterNForm : public TPipetteForm {
   QTimer* FLiveTimer;
 };
 
+// The guard of the commands that have one (true without a main window).
+bool CommandAllowed();
+
 // The dialog command road: the guard for the commands that have one, an undo
 // item of UndoKind (none when negative) named after the item's cleaned
 // caption, and the dialog shown modeless. Answers false when the guard refused.
 bool OpenFilterDialog(TFilterNForm* Dialog, int UndoKind, const std::string& MenuCaption, bool Guard);
+// The same with the dialog created on first use and kept.
+template <class TForm>
+bool OpenFilterDialog(TForm*& Dialog, int UndoKind, const std::string& MenuCaption, bool Guard) {
+  if (Guard && !CommandAllowed()) return false;
+  return OpenFilterDialog(CreateDialogOnce(Dialog), UndoKind, MenuCaption, false);
+}

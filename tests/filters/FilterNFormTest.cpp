@@ -460,6 +460,16 @@ TEST(FilterNForm, DialogRoadOpensItsUndoItem) {
   EXPECT_EQ(W.Current()->Name, "Dégradé");
   D.close();
   EXPECT_EQ(W.Items(), 0);
+  // Created on the first use, kept for the next ones.
+  TFogForm* Kept = nullptr;
+  EXPECT_TRUE(OpenFilterDialog(Kept, 7, "Brume...", true));
+  ASSERT_NE(Kept, nullptr);
+  TFogForm* First = Kept;
+  Kept->close();
+  EXPECT_TRUE(OpenFilterDialog(Kept, 7, "Brume...", true));
+  EXPECT_EQ(Kept, First);
+  Kept->close();
+  FreeKeptDialogs();
 }
 
 TEST(FilterNForm, ValuesRoundTripQuietly) {
