@@ -12,6 +12,7 @@
 #include "document/CommandHost.h"
 #include "document/MyImageLayered.h"
 #include "document/SelMask.h"
+#include "filters/dialogs/VisibleArea.h"
 #include "document/LastFilter.h"
 #include "platform/Numerics.h"
 #include "platform/Text.h"
@@ -520,6 +521,7 @@ TBitmap* TFilterNForm::ActiveLayerBitmap() const {
 }
 
 TRect TFilterNForm::WorkRect() const {
+  if (FApplying) return FApplyRect;
   TActiveDocumentHost* Host = CurrentActiveDocumentHost();
   return Host ? Host->GetWorkRect() : TRect();
 }
@@ -545,10 +547,24 @@ void TFilterNForm::ApplicationFailed() {
   // snapshot written back.
   FLiveTimer->stop();
   PreviewApplied = true;
+  FPartial = false;
   if (isVisible() && !Confirmed) close();  // the hide cancels the command
   else CancelCommand(true);
   PreviewApplied = false;
   Dirty = true;
+}
+
+TRect TFilterNForm::PreviewRect(const TRect& Whole) const {
+  TVisibleArea* Area = CurrentVisibleArea();
+  if (!PreviewVisiblePart || FWhole || !Area) return Whole;
+  TRect Visible = Area->VisibleLayerRect();
+  if (Visible.IsEmpty()) return Whole;
+  // A margin, so the edge of the view shows no seam of the partial result.
+  constexpr int Margin = 16;
+  Visible = TRect(Visible.Left - Margin, Visible.Top - Margin, Visible.Right + Margin, Visible.Bottom + Margin);
+  TRect R;
+  IntersectRect(R, Whole, Visible);
+  return R;
 }
 
 void TFilterNForm::BApercuClick() {
@@ -560,15 +576,21 @@ void TFilterNForm::BApercuClick() {
   }
   if (!CanPreview()) return;
   if (TCommandHost* Commands = CurrentCommandHost()) Commands->BeginBusy("", true);
+  const TRect Whole = WorkRect();
   try {
     if (PreviewApplied) RestoreFromSnapshot();
     ClipToSelection = true;
+    FApplyRect = PreviewRect(Whole);
+    FApplying = true;
     ApplyFilter();
+    FApplying = false;
+    FPartial = !(FApplyRect == Whole);
     if (ClipToSelection) RestoreOutsideSelection(1);
     InvalidateImage();
     Dirty = false;
     PreviewApplied = true;
   } catch (...) {
+    FApplying = false;
     EndBusy();
     ApplicationFailed();
     throw;
@@ -589,7 +611,15 @@ void TFilterNForm::BOkClick() {
     return;
   }
   CloseOk();
-  if (Dirty) BApercuClick();
+  if (FPartial) Dirty = true;  // the preview covered the visible part only
+  FWhole = true;
+  try {
+    if (Dirty) BApercuClick();
+  } catch (...) {
+    FWhole = false;
+    throw;
+  }
+  FWhole = false;
   if (Repeatable && !Dirty)
     RememberLastCommand(StdStr(windowTitle()), this, RepeatKind, [this](const void*) { RepeatFilter(); });
   else
@@ -606,6 +636,7 @@ void TFilterNForm::CBRealTimeClick() {
     FLiveTimer->stop();
     Dirty = true;
     PreviewApplied = false;
+    FPartial = false;
     RestoreFromSnapshot();
     InvalidateImage();
   }
@@ -616,6 +647,7 @@ void TFilterNForm::ResetClick() {
     RestoreFromSnapshot();
     InvalidateImage();
     PreviewApplied = false;
+    FPartial = false;
   }
   Dirty = true;
   FResetting = true;
@@ -634,7 +666,14 @@ void TFilterNForm::RepeatFilter() {
   if (HasEmptySpinEdit() || !CanPreview()) return;
   BeginUndoableAction(RepeatUndoKind, StdStr(windowTitle()));
   PreviewApplied = false;
-  BApercuClick();
+  FWhole = true;
+  try {
+    BApercuClick();
+  } catch (...) {
+    FWhole = false;
+    throw;
+  }
+  FWhole = false;
 }
 
 void TFilterNForm::ParamsChanged(bool Preview) {
@@ -682,6 +721,7 @@ void TFilterNForm::DoShow() {
   // Controls may have taken their own height since they were placed.
   LayoutButtons();
   PreviewApplied = false;
+  FPartial = false;
   {
     QSignalBlocker Quiet(CBRealTime);
     CBRealTime->SetChecked(false);

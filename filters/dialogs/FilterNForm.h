@@ -46,6 +46,10 @@ class TFilterNForm : public TPipetteForm {
   bool HasColorEdit = false;
   TColorEdit* ColorEdit = nullptr;  // receives the colours picked on the image
   bool Repeatable = true;
+  // Previews cover only the part of the work rectangle the view shows
+  // (VisibleArea.h); OK and Repeat then apply to the whole of it. For
+  // dialogs whose result at a pixel depends only on the pixels near it.
+  bool PreviewVisiblePart = false;
   int RepeatKind = 0;           // TRepeatKind
   TUndoKind RepeatUndoKind = 7;
 
@@ -71,6 +75,8 @@ class TFilterNForm : public TPipetteForm {
   void TBNChange();
   // Whether a live preview asked by a control change waits for the event loop.
   bool LivePreviewPending() const;
+  // The image shows a preview over the visible part only.
+  bool PartialPreview() const { return FPartial; }
 
   // Helpers for dialogs.
   int ScaleValue(int V) const;
@@ -115,7 +121,8 @@ class TFilterNForm : public TPipetteForm {
   QWidget* ParamControl(const std::string& Id) const;
 
   // For ApplyFilter: the active layer's picture (null without one), the work
-  // rectangle and the picture's copy from before the command.
+  // rectangle (its visible part during a partial preview) and the picture's
+  // copy from before the command.
   TBitmap* ActiveLayerBitmap() const;
   TRect WorkRect() const;
   const TBitmap& BeforeImage() const;
@@ -137,7 +144,13 @@ class TFilterNForm : public TPipetteForm {
   void ApplicationFailed();
   void UpdateTabChain();
 
+  TRect PreviewRect(const TRect& Whole) const;
+
   bool FResetting = false;
+  bool FApplying = false;
+  TRect FApplyRect;
+  bool FPartial = false;
+  bool FWhole = false;  // OK and Repeat apply to the whole work rectangle
   bool FHiding = false;
   const TFilterParams* FParams = nullptr;
   std::vector<QPointer<QWidget>> FParamControls;   // one per declared entry

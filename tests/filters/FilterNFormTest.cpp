@@ -1,4 +1,5 @@
 #include "filters/dialogs/FilterNForm.h"
+#include "filters/dialogs/VisibleArea.h"
 
 #include <gtest/gtest.h>
 
@@ -523,4 +524,40 @@ TEST(FilterNForm, RemovedMainTrackBarAndTabOrder) {
   QTest::keyClick(D.CBRealTime, Qt::Key_Backtab);
   EXPECT_EQ(D.focusWidget(), D.ParamControl("Width"));
   D.close();
+}
+
+TEST(FilterNForm, QuickPreviewCoversTheVisiblePartAndOkTheWhole) {
+  struct TView : TVisibleArea {
+    TRect R;
+    TRect VisibleLayerRect() override { return R; }
+  } View;
+  View.R = TRect(0, 0, 10, 10);
+  TScopedVisibleArea Install(&View);
+  TFog C;
+  C.Dialog.PreviewVisiblePart = true;
+  C.Open();
+  C.Click(C.Dialog.BApercu);
+  EXPECT_TRUE(C.Dialog.PartialPreview());
+  auto Region = [](const TBitmap& B, TRect R) {
+    std::vector<TColor> P;
+    for (int y = R.Top; y < R.Bottom; ++y)
+      for (int x = R.Left; x < R.Right; ++x) P.push_back(B.GetPixel(x, y));
+    return P;
+  };
+  // The view and a margin of 16 pixels change; the rest waits for OK.
+  EXPECT_NE(Region(C.Window.Picture(), TRect(0, 0, 26, 26)), Region(C.Original, TRect(0, 0, 26, 26)));
+  EXPECT_EQ(Region(C.Window.Picture(), TRect(26, 0, 60, 40)), Region(C.Original, TRect(26, 0, 60, 40)));
+  EXPECT_EQ(Region(C.Window.Picture(), TRect(0, 26, 60, 40)), Region(C.Original, TRect(0, 26, 60, 40)));
+  C.Click(C.Dialog.BOk);
+  EXPECT_EQ(C.Dialog.Applied, 2);
+  EXPECT_TRUE(SamePixels(C.Window.Picture(), Fog(C.Original, clWhite, 50, C.Window.WorkRect)));
+  // A view that shows the whole work rectangle previews it whole: OK keeps it.
+  View.R = TRect(-5, -5, 100, 100);
+  TFog D;
+  D.Dialog.PreviewVisiblePart = true;
+  D.Open();
+  D.Click(D.Dialog.BApercu);
+  EXPECT_FALSE(D.Dialog.PartialPreview());
+  D.Click(D.Dialog.BOk);
+  EXPECT_EQ(D.Dialog.Applied, 1);
 }
