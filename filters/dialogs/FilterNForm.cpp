@@ -21,6 +21,7 @@
 #include "widgets/FoncUtils.h"
 #include "widgets/Glyphs.h"
 #include "widgets/LangEntries.h"
+#include "widgets/LibLang.h"
 #include "widgets/MyBevel.h"
 #include "widgets/MyMsgDlg.h"
 #include "widgets/SpinEdits.h"
@@ -126,7 +127,7 @@ void TFilterNForm::Guarded(F Step) {
   } catch (const std::exception& E) {
     ShowMessageBox(E.what(), mtError, mbOK);
   } catch (...) {
-    ShowMessageBox("Erreur", mtError, mbOK);
+    ShowMessageBox(GetDlgError, mtError, mbOK);
   }
 }
 
