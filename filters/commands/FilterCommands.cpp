@@ -7,10 +7,10 @@
 #include "document/CommandHost.h"
 #include "document/LayerList.h"
 #include "document/MyImageLayered.h"
+#include "document/PaletteColors.h"
 #include "document/SelMask.h"
 #include "document/UndoList.h"
 #include "document/LastFilter.h"
-#include "filters/commands/ToolColors.h"
 #include "raster/composite/LayerGeometry24.h"
 #include "raster/effects/ArtisticFilters24.h"
 #include "raster/effects/BuiltInTextures.h"
@@ -77,7 +77,7 @@ void Ellipse(TFilterWork& W) {
     FillKeyColorFromNeighbours(W.Picture, 1, clWhite, W.R);
     TransformEllipse(W.Before, W.Picture, clNone, W.R, 2);
   } else {
-    TransformEllipse(W.Before, W.Picture, ToolBackgroundColor(), W.R, 2);
+    TransformEllipse(W.Before, W.Picture, GetPaletteColor(true), W.R, 2);
   }
 }
 void Glass(TFilterWork& W) { FiltreVerre(W.Picture, W.Before, 7, W.R); }

@@ -9,7 +9,7 @@
 
 #include "FilterFixtures.h"
 #include "document/LastFilter.h"
-#include "filters/commands/ToolColors.h"
+#include "document/PaletteColors.h"
 #include "platform/Numerics.h"
 #include "raster/composite/LayerGeometry24.h"
 #include "raster/effects/ArtisticFilters24.h"
@@ -264,10 +264,10 @@ TEST(FilterCommands, RefusedGuardDoesNothing) {
 }
 
 TEST(FilterCommands, EllipseDeformsTheMaskAndCannotBeFaded) {
-  struct TPalette : TToolColors {
-    TColor BackgroundColor() override { return 0x123456; }
+  struct TPalette : TPaletteColorSource {
+    TColor GetPaletteColor(bool Background) override { return Background ? 0x123456 : 0x654321; }
   } Palette;
-  TScopedToolColors Install(&Palette);
+  TScopedPaletteColorSource Install(&Palette);
   {
     TFilterWindow W;
     TFilterMenu Menu;
