@@ -1,6 +1,7 @@
 #include "filters/dialogs/FilterNForm.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QSignalBlocker>
@@ -226,6 +227,13 @@ void TFilterNForm::Place(QWidget* Control, int Gap) {
   Control->move(Margin(), ControlsBottom(Control) + ScaleValue(Gap));
 }
 
+void TFilterNForm::Adopt(QWidget* Control, int Gap, const char* Kind) {
+  Place(Control, Gap);
+  NameControl(Control, Kind);
+  ArrangeTabOrder(Control);
+  Control->show();
+}
+
 void TFilterNForm::WatchTrackBar(TTrackBar* TrackBar) {
   TrackBar->setOrientation(Qt::Horizontal);
   TrackBar->setTickPosition(QSlider::TicksBelow);
@@ -242,29 +250,27 @@ TLabel* TFilterNForm::AddLabel(const std::string& Caption, int Gap) {
   return L;
 }
 
-TCheckBox* TFilterNForm::AddCheckBox(const std::string& Caption, bool Checked, int Gap) {
-  auto* C = new TCheckBox(this, "");
+template <class TChoice>
+TChoice* TFilterNForm::AddChoice(const std::string& Caption, bool Checked, int Gap, const char* Kind) {
+  auto* C = new TChoice(this, "");
   C->setText(QStr(Caption));
   C->resize(150, Scaled(this, 17));
   C->SetChecked(Checked);
-  Place(C, Gap);
-  NameControl(C, "CheckBox");
-  ArrangeTabOrder(C);
+  Adopt(C, Gap, Kind);
   C->OnClick = [this] { ControlChanged(); };
-  C->show();
   return C;
 }
 
+TCheckBox* TFilterNForm::AddCheckBox(const std::string& Caption, bool Checked, int Gap) {
+  return AddChoice<TCheckBox>(Caption, Checked, Gap, "CheckBox");
+}
+
 TRadioButton* TFilterNForm::AddRadioButton(const std::string& Caption, bool Checked, int Gap) {
-  auto* R = new TRadioButton(this, "");
-  R->setText(QStr(Caption));
-  R->resize(150, Scaled(this, 17));
-  R->SetChecked(Checked);
-  Place(R, Gap);
-  NameControl(R, "RadioButton");
-  ArrangeTabOrder(R);
-  R->OnClick = [this] { ControlChanged(); };
-  R->show();
+  TRadioButton* R = AddChoice<TRadioButton>(Caption, Checked, Gap, "RadioButton");
+  // The dialog's own radio buttons choose among themselves only, whatever
+  // other checkable buttons stand beside them.
+  if (!FRadioButtons) FRadioButtons = new QButtonGroup(this);
+  FRadioButtons->addButton(R);
   return R;
 }
 
@@ -278,11 +284,8 @@ TTrackBar* TFilterNForm::AddTrackBar(int Min, int Max, int Gap, int Position, in
   T->setValue(Position);
   T->setPageStep(PageSize);
   T->setTickInterval(Frequency);
-  Place(T, Gap);
+  Adopt(T, Gap, "TrackBar");
   T->move(Left, T->y());
-  NameControl(T, "TrackBar");
-  ArrangeTabOrder(T);
-  T->show();
   return T;
 }
 
@@ -290,13 +293,10 @@ TColorEdit* TFilterNForm::AddColorEdit(TColor Color, int Gap) {
   auto* E = new TColorEdit(this, "");
   E->resize(ScaleValue(81), Scaled(this, 21));
   E->SetColor(Color);
-  Place(E, Gap);
-  NameControl(E, "ColorEdit");
-  ArrangeTabOrder(E);
+  Adopt(E, Gap, "ColorEdit");
   E->OnChange = [this] { ControlChanged(); };
   HasColorEdit = true;
   ColorEdit = E;
-  E->show();
   return E;
 }
 
@@ -307,11 +307,8 @@ TSpinEdit2* TFilterNForm::AddSpinEdit(int Min, int Max, int Gap, int Value) {
   S->setMaxLength(DigitCount(Max) + (Min < 0 ? 1 : 0));
   S->SetValueQuiet(Value);
   S->resize(ScaleValue(81), Scaled(this, 21));
-  Place(S, Gap);
-  NameControl(S, "SpinEdit");
-  ArrangeTabOrder(S);
+  Adopt(S, Gap, "SpinEdit");
   S->OnChange = [this] { ControlChanged(); };
-  S->show();
   return S;
 }
 
@@ -319,13 +316,10 @@ TComboBox* TFilterNForm::AddComboBox(TComboBoxStyle Style, int Gap) {
   auto* C = new TComboBox(this, "");
   C->SetStyle(Style);
   C->resize(ScaleValue(107), Scaled(this, 21));
-  Place(C, Gap);
-  NameControl(C, "ComboBox");
-  ArrangeTabOrder(C);
+  Adopt(C, Gap, "ComboBox");
   C->OnChange = [this] { ControlChanged(); };
   // A choice made in the list hands the focus to Ok.
   connect(C, &QComboBox::activated, this, [this] { BOk->setFocus(); });
-  C->show();
   return C;
 }
 
@@ -334,11 +328,8 @@ TRadioGroup* TFilterNForm::AddRadioGroup(const std::string& Caption, int Gap) {
   G->setTitle(QStr(MenuTextToCaption(Caption, 0)));
   const int Left = Margin();
   G->resize(width() - 2 * Left, ScaleValue(65));
-  Place(G, Gap);
-  NameControl(G, "RadioGroup");
-  ArrangeTabOrder(G);
+  Adopt(G, Gap, "RadioGroup");
   G->OnClick = [this] { ControlChanged(); };
-  G->show();
   return G;
 }
 
@@ -355,7 +346,10 @@ TSpeedButton* TFilterNForm::AddColorSpeedButton(TColorEdit* Edit, bool Down) {
   auto* B = new TSpeedButton(this, "");
   B->setAutoRaise(true);
   B->setCheckable(true);
-  B->setAutoExclusive(true);  // one of the dialog's colour buttons stays down
+  // One of the dialog's colour buttons is down; a group of their own keeps
+  // them apart from the radio buttons beside them.
+  if (!FColorButtons) FColorButtons = new QButtonGroup(this);
+  FColorButtons->addButton(B);
   B->setGeometry(Edit->x() + Edit->width() + 1, Edit->y(), 23, Edit->GetPreferredHeight());
   B->SetDown(Down);
   SetPipetteGlyph(B);
@@ -370,11 +364,8 @@ TDirectionEdit* TFilterNForm::AddDirectionEdit(int Direction, int Gap) {
   D->SetItemRadius(ScaleValue(6));
   D->SetActiveColor(0x0099FF);
   D->SetDirection(Direction);
-  Place(D, Gap);
-  NameControl(D, "DirectionEdit");
-  ArrangeTabOrder(D);
+  Adopt(D, Gap, "DirectionEdit");
   D->OnChange = [this] { ControlChanged(); };
-  D->show();
   return D;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/qt/Controls.h"
 #include "widgets/DlgMain.h"
 
+class QButtonGroup;
 class QTimer;
 class TColorEdit;
 class TDirectionEdit;
@@ -136,6 +137,10 @@ class TFilterNForm : public TPipetteForm {
  private:
   void WatchTrackBar(TTrackBar* TrackBar);
   void Place(QWidget* Control, int Gap);
+  // Placed, named after Kind and put in the tab order, then shown.
+  void Adopt(QWidget* Control, int Gap, const char* Kind);
+  template <class TChoice>
+  TChoice* AddChoice(const std::string& Caption, bool Checked, int Gap, const char* Kind);
   void RequestLivePreview();
   // Runs a step of the cycle from an event; an exception of the filter is
   // reported in the program's message box.
@@ -158,6 +163,8 @@ class TFilterNForm : public TPipetteForm {
   std::vector<QPointer<QWidget>> FTabChain;
   std::vector<QPointer<QWidget>> FExtraButtons;    // AddButton's, before BOk in the tab order
   QTimer* FLiveTimer;
+  QButtonGroup* FColorButtons = nullptr;
+  QButtonGroup* FRadioButtons = nullptr;
 };
 
 // The guard of the commands that have one (true without a main window).

@@ -561,3 +561,65 @@ TEST(FilterNForm, QuickPreviewCoversTheVisiblePartAndOkTheWhole) {
   D.Click(D.Dialog.BOk);
   EXPECT_EQ(D.Dialog.Applied, 1);
 }
+
+TEST(FilterNForm, EveryBuilderStacksNamesAndReports) {
+  static const TFilterParams P = [] {
+    TFilterParams R;
+    R.Params = {MainTrackBarParam("Level", 1, 10, 5),    RadioGroupParam("Shape", "forme :", {"Carré", "Rond"}, 0, 8),
+                BevelItem(8),                            ComboParam("Mode", {"Normal", "Fort"}, 0, 8),
+                ColorParam("Colour", 0x0000FF, 8),       RadioButtonParam("Light", "Luminosité", true, 8),
+                RadioButtonParam("Colours", "Couleur", false, 2)};
+    return R;
+  }();
+  struct TAll : TFilterNForm {
+    TSpeedButton* Pick;
+    TAll() {
+      setObjectName("AllForm");
+      Declare(P);
+      Pick = AddColorSpeedButton(static_cast<TColorEdit*>(ParamControl("Colour")), true);
+    }
+  };
+  TDialogCase<TAll> C;
+  TAll& D = C.Dialog;
+  const char* Names[] = {"RadioGroup1", "ComboBox2", "ColorEdit3", "RadioButton4", "RadioButton5"};
+  const char* Ids[] = {"Shape", "Mode", "Colour", "Light", "Colours"};
+  int Above = D.TBN->y() + D.TBN->height();
+  for (int i = 0; i < 5; ++i) {
+    QWidget* W = D.ParamControl(Ids[i]);
+    EXPECT_EQ(W->objectName(), Names[i]);
+    EXPECT_EQ(W->x(), D.Margin()) << Ids[i];
+    EXPECT_GE(W->y(), Above) << Ids[i];
+    Above = W->y() + W->height();
+  }
+  auto* Group = static_cast<TRadioGroup*>(D.ParamControl("Shape"));
+  EXPECT_EQ(Group->title(), " Forme ");  // decorated as a group heading, trailing colon gone
+  EXPECT_EQ(Group->width(), D.width() - 2 * D.Margin());
+  EXPECT_EQ(D.ParamControl("Colours")->y(), D.ParamControl("Light")->y() + D.ParamControl("Light")->height() + 2);
+  EXPECT_TRUE(D.HasColorEdit);
+  EXPECT_EQ(D.Pick->x(), D.ParamControl("Colour")->x() + D.ParamControl("Colour")->width() + 1);
+  EXPECT_TRUE(D.Pick->Down());
+  TSpeedButton* Second = D.AddColorSpeedButton(static_cast<TColorEdit*>(D.ParamControl("Colour")), false);
+  C.Click(Second);
+  EXPECT_TRUE(Second->Down());  // one colour button of the group is down
+  EXPECT_FALSE(D.Pick->Down());
+  C.Open();
+  SaveScreen(&D, "FilterNForm_Builders");
+  EXPECT_EQ(C.Window.Modes, std::vector<std::string>{"attached"});
+  C.Click(D.CBRealTime);
+  const int Applications = int(C.Window.Calls["InvalidateImage"]);
+  auto* Combo = static_cast<TComboBox*>(D.ParamControl("Mode"));
+  Combo->SetItemIndex(1);
+  Group->SetItemIndex(1);
+  C.Click(D.ParamControl("Colours"));
+  C.Settle();
+  EXPECT_EQ(int(C.Window.Calls["InvalidateImage"]), Applications + 1);  // three changes, one preview
+  const TFilterValues V = D.Values();
+  EXPECT_EQ(V.Get("Mode"), 1);
+  EXPECT_EQ(V.Get("Shape"), 1);
+  EXPECT_FALSE(V.Flag("Light"));
+  EXPECT_TRUE(V.Flag("Colours"));
+  C.Click(D.BOk);
+  EXPECT_EQ(C.Values.Read("AllForm", "ComboBox2"), "1");
+  EXPECT_EQ(C.Values.Read("AllForm", "RadioGroup1"), "1");
+  EXPECT_EQ(C.Values.Read("AllForm", "RadioButton5"), "1");
+}
