@@ -314,6 +314,51 @@ class TMenuStyle : public QProxyStyle {
 
 QPointer<TMenuStyle> TheStyle;
 
+void SendToActiveWindow(QEvent::Type type) {
+  if (QWidget* form = QApplication::activeWindow()) {
+    QEvent e(type);
+    QApplication::sendEvent(form, &e);
+  }
+}
+
+bool FromMenuBar(const QMenu* menu) {
+  for (const QObject* o : menu->menuAction()->associatedObjects())
+    if (qobject_cast<const QMenuBar*>(o)) return true;
+  return false;
+}
+
+// Tells the active window when a menu loop begins and ends, as the
+// platform's hidden pop-up list window does.
+class TMenuWatch : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* menu = qobject_cast<QMenu*>(watched);
+    if (!menu || !menu->isWindow()) return false;
+    if (event->type() == QEvent::Show) {
+      // A menu destroyed while open leaves a null entry; it no longer counts.
+      FOpen.removeAll(QPointer<QMenu>());
+      if (FOpen.contains(menu)) return false;
+      FOpen.append(menu);
+      if (FOpen.size() == 1) {
+        FPopupLoop = !FromMenuBar(menu);
+        if (FPopupLoop) SendToActiveWindow(PopupLoopBeginEvent);
+      }
+    } else if (event->type() == QEvent::Hide && FOpen.removeAll(menu) > 0) {
+      FOpen.removeAll(QPointer<QMenu>());
+      if (FOpen.isEmpty()) {
+        SendToActiveWindow(MenuClosedEvent);
+        if (FPopupLoop) SendToActiveWindow(PopupLoopEndEvent);
+      }
+    }
+    return false;
+  }
+
+ private:
+  QList<QPointer<QMenu>> FOpen;  // menus shown and not hidden yet
+  bool FPopupLoop = false;
+};
+
 void MarkMenu(QMenu* menu) {
   if (!menu) return;
   menu->setProperty(kOwnerDraw, true);
@@ -339,6 +384,11 @@ void InstallMenuStyle() {
   MenuDrawing.SelectionStart = MixColors(ColorToRGB(clMenu), ColorToRGB(clHighlight), 47);
   MenuDrawing.SelectionEnd = MixColors(ColorToRGB(clMenu), ColorToRGB(clHighlight), 7);
   MenuDrawing.ShortCutColor = RGB(128, 0, 0);
+  static TMenuWatch* watch = nullptr;
+  if (!watch) {
+    watch = new TMenuWatch(qApp);
+    qApp->installEventFilter(watch);
+  }
   if (TheStyle && QApplication::style() == TheStyle) return;
   // The application takes ownership of the style.
   TheStyle = new TMenuStyle(QApplication::style()->name());

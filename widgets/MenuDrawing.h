@@ -4,6 +4,7 @@
 // icons of the menu image list and the shortcut right-aligned in maroon.
 // Every menu the application shows goes through one proxy style; a menu is
 // owner-drawn once one of the Install functions marked it.
+#include <QEvent>
 #include <QSize>
 #include <string>
 
@@ -42,9 +43,16 @@ constexpr int MenuFadeBandWidth = 133;
 // The platform's menu height (one menu-bar line) at 96 dpi.
 extern int SystemMenuHeight;
 
-// Puts the menu style over the application's style and computes the colours;
-// once per process, before the first menu is shown. Needs the QApplication.
+// Puts the menu style over the application's style, computes the colours and
+// starts watching the menus for the events below; once per process, before
+// the first menu is shown. Needs the QApplication.
 void InstallMenuStyle();
+
+// Sent to the active window (when there is one): a menu closed; a pop-up
+// menu's loop began; it ended. Menus of the menu bar give only the first.
+constexpr QEvent::Type MenuClosedEvent = QEvent::Type(QEvent::User + 2025);
+constexpr QEvent::Type PopupLoopBeginEvent = QEvent::Type(QEvent::User + 2026);
+constexpr QEvent::Type PopupLoopEndEvent = QEvent::Type(QEvent::User + 2027);
 
 void InstallMainMenuDrawing(QMenuBar* MainMenu, bool IncludeTopLevel);
 void InstallPopupMenuDrawing(QMenu* PopupMenu);

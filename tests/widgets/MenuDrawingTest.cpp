@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleOptionMenuItem>
@@ -263,4 +264,64 @@ TEST(MenuDrawing, MenusNotOwnerDrawnStillShowFrenchShortcuts) {
   const QString native = QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S).toString(QKeySequence::NativeText);
   ASSERT_NE(native, "Maj+Ctrl+S");
   EXPECT_EQ(draw("Enregistrer\t" + native, true), draw("Enregistrer\tMaj+Ctrl+S", false));
+}
+
+namespace {
+// Records the menu-loop events it receives.
+class TEventLog : public QWidget {
+ public:
+  std::vector<int> Events;
+  bool event(QEvent* e) override {
+    if (e->type() == MenuClosedEvent || e->type() == PopupLoopBeginEvent || e->type() == PopupLoopEndEvent)
+      Events.push_back(int(e->type()) - int(QEvent::User));
+    return QWidget::event(e);
+  }
+};
+}  // namespace
+
+TEST(MenuDrawing, ActiveWindowLearnsOfPopupLoops) {
+  InstallMenuStyle();
+  TEventLog form;
+  form.resize(200, 100);
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  QMenu menu(&form);
+  menu.addAction("Un");
+  QMenu* sub = menu.addMenu("Sous-menu");
+  sub->addAction("Deux");
+  menu.popup(form.mapToGlobal(QPoint(10, 10)));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+  EXPECT_EQ(form.Events, std::vector<int>({2026}));
+  // A sub-menu opening and closing inside the loop says nothing.
+  sub->popup(form.mapToGlobal(QPoint(60, 10)));
+  (void)QTest::qWaitForWindowExposed(sub);
+  sub->hide();
+  EXPECT_EQ(form.Events, std::vector<int>({2026}));
+  menu.hide();
+  EXPECT_EQ(form.Events, std::vector<int>({2026, 2025, 2027}));
+}
+
+TEST(MenuDrawing, MenuBarItemsOwnerDrawnUntilRestored) {
+  TMenuStateKeeper keep;
+  InstallMenuStyle();
+  MenuDrawing.ImageSize = QSize();
+  QWidget host;
+  host.resize(300, 60);
+  auto* bar = new QMenuBar(&host);
+  bar->setGeometry(0, 0, 300, 24);
+  QMenu* file = bar->addMenu("&Fichier");
+  file->addAction("Nouveau...");
+  bar->addMenu("&Edition")->addAction("Copier");
+  InstallMainMenuDrawing(bar, true);
+  EXPECT_TRUE(IsMenuOwnerDrawn(file));
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  const QRect r = bar->actionGeometry(file->menuAction());
+  QImage image = bar->grab().toImage();
+  SaveScreen(bar, "MenuDrawing_menubar");
+  EXPECT_EQ(At(image, r.left() + 1, r.top() + 1), Rgb(clMenuBar));
+  RestoreMenuBarItems(bar);
+  EXPECT_TRUE(IsMenuOwnerDrawn(file));  // the drop-downs stay owner-drawn
+  EXPECT_FALSE(bar->property("qdOwnerDraw").toBool());
 }
