@@ -164,6 +164,8 @@ class TMenuStyle : public QProxyStyle {
     }
     QSize s = QProxyStyle::sizeFromContents(type, option, size, widget);
     const bool separator = mi->menuItemType == QStyleOptionMenuItem::Separator;
+    // The platform's item height comes in, as GetPopupMenuHeight counts it.
+    if (type == CT_MenuItem && !separator) s.setHeight(PlatformItemHeights().first);
     if (!separator) s.setHeight(std::max(s.height(), ItemImageHeight()));
     if (type == CT_MenuBarItem) {
       s.setWidth(s.width() + IconColumnWidth(true, !mi->icon.isNull()));
@@ -196,8 +198,9 @@ class TMenuStyle : public QProxyStyle {
   }
 
   int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
-    // The items fill the menu from edge to edge, as the platform's owner-drawn items do.
-    if (OwnerDrawn(widget) && (metric == PM_MenuHMargin || metric == PM_MenuVMargin)) return 0;
+    // A frame of three pixels around the items, as the platform draws it.
+    if (OwnerDrawn(widget) && (metric == PM_MenuHMargin || metric == PM_MenuVMargin))
+      return 3 - QProxyStyle::pixelMetric(PM_MenuPanelWidth, option, widget);
     return QProxyStyle::pixelMetric(metric, option, widget);
   }
 

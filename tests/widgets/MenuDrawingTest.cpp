@@ -158,6 +158,24 @@ class MenuDrawingShown : public ::testing::Test {
           *Sub = nullptr;
 };
 
+TEST_F(MenuDrawingShown, ShownHeightIsThePredictedOne) {
+  EXPECT_EQ(Menu.height(), GetPopupMenuHeight(&Menu));
+  EXPECT_EQ(Geo(New).height(), 18);  // the image list's 16 + 2 beats the platform's 17
+  IsVistaOrLater = false;
+  ThemesActive = false;
+  MenuDrawing.ImageSize = QSize();
+  QMenu other;
+  for (int i = 0; i < 5; ++i) {
+    other.addAction(QString::number(i));
+    if (i == 2) other.addSeparator();
+  }
+  InstallPopupMenuDrawing(&other);
+  other.popup(QPoint(0, 0));
+  (void)QTest::qWaitForWindowExposed(&other);
+  EXPECT_EQ(other.height(), 5 * 17 + 9 + 6);
+  EXPECT_EQ(other.height(), GetPopupMenuHeight(&other));
+}
+
 TEST_F(MenuDrawingShown, SubMenusAreMarkedToo) {
   EXPECT_TRUE(IsMenuOwnerDrawn(&Menu));
   EXPECT_TRUE(IsMenuOwnerDrawn(Sub->menu()));
