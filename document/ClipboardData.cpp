@@ -277,7 +277,7 @@ void PasteIntoSelection(bool Fit) {
   AlignRect(Placed, W, Centred);
   TRect C = Placed;
   ClipRectToGraphic(C, A.Layer->Image);
-  if (M.Empty() || M.Width() != P.Width() || M.Height() != P.Height()) NewBitmap24(M, P.Width(), P.Height(), clBlack);
+  if (M.Empty()) NewBitmap24(M, P.Width(), P.Height(), clBlack);
   if (std::unique_ptr<TBitmap> S = LayerMaskForRect(A, C))
     MaxMask24(*S, M, C.Left - Placed.Left, C.Top - Placed.Top, GraphicRect(M));
   PasteRegionMaskedOpacity24(P, GraphicRect(P), A.Layer->Image, Placed.Left, Placed.Top, W, 100, &M);
