@@ -7,9 +7,9 @@
 #include "document/ActiveDocumentHost.h"
 #include "document/CommandHost.h"
 #include "document/MyImageLayered.h"
+#include "document/PaletteColors.h"
 #include "document/SelMask.h"
 #include "document/SelectionControl.h"
-#include "document/ToolPaletteHost.h"
 #include "platform/CanvasTools.h"
 #include "platform/Exceptions.h"
 #include "platform/Numerics.h"
@@ -180,8 +180,7 @@ void TClipboardData::PasteImageAndMask(TBitmap& Image, TBitmap& MaskOut) {
 
 void TClipboardData::PasteAsMask(TBitmap& Image, TBitmap& MaskOut) {
   GetPicture(MaskOut, false);
-  TToolPaletteHost* Palette = CurrentToolPaletteHost();
-  NewBitmap24(Image, MaskOut.Width(), MaskOut.Height(), Palette ? Palette->GetPaletteColor(false) : clBlack);
+  NewBitmap24(Image, MaskOut.Width(), MaskOut.Height(), GetPaletteColor(false));
 }
 
 void TClipboardData::CopyLayer() {

@@ -10,12 +10,13 @@
 // and paste commands work on the active image window (TActiveDocumentHost).
 #include <cstdint>
 
+#include "document/ClipboardPaste.h"
 #include "document/ShapeManager.h"
 #include "platform/Bitmap.h"
 #include "platform/Clipboard.h"
 #include "platform/Types.h"
 
-class TClipboardData {
+class TClipboardData : public TClipboardPasteSource {
  public:
   TBitmap Mask;  // empty when the copy had none
   TColor TransparentColor = clNone;
@@ -44,14 +45,16 @@ class TClipboardData {
   bool Matches(const TBitmap& Bitmap) const;
   // The normal paste: with the program's own copy, the mask into MaskOut (left
   // alone when there was none) and the key colour; otherwise the companion is reset.
-  void PasteWithMask(TBitmap& Bitmap, TBitmap& MaskOut);
+  void PasteWithMask(TBitmap& Bitmap, TBitmap& MaskOut) override;
   // A picture that holds an image and its mask side by side.
-  void PasteImageAndMask(TBitmap& Image, TBitmap& MaskOut);
+  void PasteImageAndMask(TBitmap& Image, TBitmap& MaskOut) override;
   // The picture as mask, with an image of the tool palette's colour.
-  void PasteAsMask(TBitmap& Image, TBitmap& MaskOut);
+  void PasteAsMask(TBitmap& Image, TBitmap& MaskOut) override;
+  double CopyResolution() override { return Resolution; }
 };
 
-// The program-wide companion.
+// The program-wide companion; the paste commands' source unless a test
+// installs another.
 TClipboardData& ClipboardData();
 
 // The copied selection shape; Kind -1 while nothing was copied.

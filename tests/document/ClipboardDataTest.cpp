@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ClipboardFixtures.h"
+#include "document/Calque.h"
 #include "raster/pixels/Paste24.h"
 
 using namespace clip_test;
@@ -417,3 +418,23 @@ TEST(ClipboardData, PasteIntoSelectionKeepsTheCopysMask) {
 }
 
 TEST(ClipboardData, ShapeClipboardStartsEmpty) { EXPECT_EQ(MemSel().Kind, -1); }
+
+TEST(ClipboardData, PasteCommandsTakeTheCompanion) {
+  EXPECT_EQ(CurrentClipboardPasteSource(), &ClipboardData());
+  TMemoryClipboard Clip;
+  TClipWindow W;
+  W.Layer().Mask = HalfMask(60, 40);
+  W.WorkRect = TRect(20, 10, 40, 30);
+  ClipboardData().CopyLayer();
+  ForgetPasteBack();
+  PasteAsNewLayer("#1");
+  ASSERT_EQ(W.Doc.Layers.GetCount(), 2);
+  const TLayerItem& L = W.Doc.Layers.GetItem(1);
+  EXPECT_TRUE(SamePixels(L.Image, CroppedCopy(W.Doc.Layers.GetItem(0).Image, TRect(20, 10, 40, 30))));
+  EXPECT_TRUE(SamePixels(L.Mask, CroppedCopy(HalfMask(60, 40), TRect(20, 10, 40, 30))));
+  // Another program's picture: the new layer is opaque.
+  Clip.Picture = Solid(20, 20, clBlue);
+  PasteAsNewLayer("#2");
+  ASSERT_EQ(W.Doc.Layers.GetCount(), 3);
+  EXPECT_EQ(Grey(W.Doc.Layers.GetItem(2).Mask, 15, 5), 0);
+}

@@ -7,7 +7,7 @@
 #include "UndoFixtures.h"
 #include "document/ClipboardData.h"
 #include "document/SelectionControl.h"
-#include "document/ToolPaletteHost.h"
+#include "document/PaletteColors.h"
 #include "raster/pixels/BitmapUtils.h"
 
 namespace clip_test {
@@ -74,11 +74,11 @@ class TMemoryClipboard : public TClipboard {
   TScopedClipboard Install{this};
 };
 
-class TFixedPalette : public TToolPaletteHost {
+class TFixedPalette : public TPaletteColorSource {
  public:
   TColor Foreground = RGB(10, 200, 30), Background = RGB(250, 240, 230);
   TColor GetPaletteColor(bool Back) override { return Back ? Background : Foreground; }
-  TScopedToolPaletteHost Install{this};
+  TScopedPaletteColorSource Install{this};
 };
 
 // A W x H background (a gradient) in the active window, with a live
