@@ -1,7 +1,5 @@
 #include "document/ClipboardData.h"
 
-#include <algorithm>
-#include <cmath>
 #include <memory>
 
 #include "document/ActiveDocumentHost.h"
