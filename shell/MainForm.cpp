@@ -89,7 +89,11 @@ TMainForm::TMainForm(TStartEnvironment environment, QWidget* parent)
   FormCreate();
 }
 
-TMainForm::~TMainForm() { FormDestroy(); }
+TMainForm::~TMainForm() {
+  FormDestroy();
+  // The image windows go with the base class, after this part of the form.
+  if (FMdiArea) FMdiArea->disconnect(this);
+}
 
 QWidget* TMainForm::Splash() const { return FSplash.get(); }
 

@@ -278,10 +278,10 @@ TEST(SettingsExit, KeysInTheirOrderAndTheStoredPositionKeptWhenMaximised) {
   s.RecentFiles = {"/a.png"};
   SaveSettings(path, s, {20, 30, 820, 630});
   EXPECT_EQ(ReadAll(path),
-            "[Position]\nX=20\nY=30\nW=800\nH=600\nMaximize=0\n"
-            "[Params]\nOpen=/prog\nSave=\nMaximizeImgWin=0\nBorderShadow=1\nPreview=1\nThumbSize=1\nAntialias=0\n"
-            "[Files]\nFile1=/a.png\n"
-            "[Tools]\nFilterBar=1\nToolsPalette=1\n"
+            "[Position]\nX=20\nY=30\nW=800\nH=600\nMaximize=0\n\n"
+            "[Params]\nOpen=/prog\nSave=\nMaximizeImgWin=0\nBorderShadow=1\nPreview=1\nThumbSize=1\nAntialias=0\n\n"
+            "[Files]\nFile1=/a.png\n\n"
+            "[Tools]\nFilterBar=1\nToolsPalette=1\n\n"
             "[Plugins]\nPluginsBar=0\n");
 
   s.Maximized = true;
