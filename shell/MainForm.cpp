@@ -223,11 +223,7 @@ void TMainForm::ApplySettings() {
   setFont(f);
   if (FSplash) FSplash->setFont(f);
   // 25: the Vista skin's window colour.
-  if (s.VistaSkin) {
-    QPalette p = palette();
-    p.setColor(QPalette::Window, ToQColor(s.VistaColor1));
-    FMdiArea->setBackground(ToQColor(s.VistaColor1));
-  }
+  if (s.VistaSkin) FMdiArea->setBackground(ToQColor(s.VistaColor1));
   // Ticks the settings own.
   MenuItem("MenuAffichageMaximiser")->setChecked(s.MaximizeImgWin);
   MenuItem("MenuAfficherLisser")->setChecked(s.Antialias);
