@@ -543,6 +543,7 @@ void TMainForm::FormDestroy() {
   FDestroyed = true;
   if (FSecondInstance || !FCreated) return;
   FSettings.Maximized = isMaximized();
+  FSettings.Preview = OptionsOE.PreviewChecked;
   const QRect g = isMaximized() ? normalGeometry() : geometry();
   SaveSettings(FSettingsPath, FSettings, TRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()});
   if (CurrentDialogHost() == this) InstallDialogHost(nullptr);

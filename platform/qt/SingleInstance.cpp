@@ -112,7 +112,7 @@ bool TSingleInstance::HandOverOrListen(const QStringList& arguments, int timeout
   // Two starts at the same moment must not both become first: the lock
   // serialises the look-up and the listen (a dead holder's lock is stale at once).
   QLockFile lock(FPath + ".lock");
-  lock.setStaleLockTime(0);
+  lock.setStaleLockTime(30000);
   const bool locked = lock.tryLock(timeoutMs);
   const bool handed = TryHandOver(arguments, timeoutMs);
   if (!handed) Listen();
