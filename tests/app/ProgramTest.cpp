@@ -111,7 +111,8 @@ TEST(Program, ShowsItsPictureHandsOverASecondStartAndSurvivesAKilledFirst) {
   ASSERT_TRUE(first.waitForStarted());
   EXPECT_TRUE(WaitForPicture(screen, screens + "/Program_CommandLinePicture.png", Qt::red, Qt::blue, 60000));
 
-  // A second start: its picture appears in the first, and it ends within a second.
+  // A second start: its picture appears in the first, and it ends without
+  // waiting out the 10-second hand-over limit (its speed: bench/startup).
   QProcess second;
   second.setProcessEnvironment(env);
   second.setWorkingDirectory(dir.path());
@@ -120,7 +121,7 @@ TEST(Program, ShowsItsPictureHandsOverASecondStartAndSurvivesAKilledFirst) {
   clock.start();
   second.start(QD_PROGRAM, settings + QStringList{"green.png"});
   ASSERT_TRUE(second.waitForFinished(10000));
-  EXPECT_LT(clock.elapsed(), 1000);
+  EXPECT_LT(clock.elapsed(), 5000);
   EXPECT_EQ(second.exitCode(), 0);
   EXPECT_TRUE(WaitForPicture(screen, screens + "/Program_SecondStartPicture.png", Qt::green, Qt::yellow, 20000));
   EXPECT_FALSE(QFile::exists(dir.path() + "/q.ini"));  // nobody has quit yet
