@@ -12,6 +12,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QUrl>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -379,4 +381,22 @@ TEST_F(LanguageStart, WithoutALibraryTheSettingsFontHolds) {
   EXPECT_FALSE(LanguageLoaded);
   EXPECT_EQ(DialogFontName, "DejaVu Sans Mono");
   EXPECT_EQ(DialogFontSize, 7);
+}
+
+TEST_F(MainFormTest, ADropOpensAtMostTwentyFiles) {
+  TMainForm f(Env());
+  WaitFirstPaint(f);
+  QList<QUrl> urls;
+  for (int i = 0; i < 25; ++i)
+    urls << QUrl::fromLocalFile(QString::fromStdString(MakePicture(root.path() + QString("/p%1.png").arg(i))));
+  QMimeData data;
+  data.setUrls(urls);
+  QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&f, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&f, &drop);
+  EXPECT_EQ(f.MdiArea()->subWindowList().size(), 20);
+  EXPECT_EQ(f.RecentFiles().size(), 12u);
+  EXPECT_EQ(f.RecentFiles().front(), Std(root.path()) + "/p19.png");
 }
