@@ -22,6 +22,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "FileText.h"
 #include "QtTestSupport.h"
 #include "document/ui/ImageViewWidget.h"
 #include "formats/hub/BmpOE2.h"
@@ -40,14 +41,6 @@ namespace {
 
 std::string Std(const QString& s) { return s.toStdString(); }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void WriteAll(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // A 64 x 48 picture, red on the left half and blue on the right.
 std::string MakePicture(const QString& path) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "FileText.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "platform/Types.h"
@@ -19,14 +20,6 @@ namespace {
 
 std::string Std(const QString& s) { return s.toStdString(); }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void WriteAll(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 const TRect Screen{0, 0, 1920, 1080};
 
