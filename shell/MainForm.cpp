@@ -21,6 +21,7 @@
 
 #include "document/MyImageLayered.h"
 #include "document/ui/ImageViewWidget.h"
+#include "document/ui/NewImgForm.h"
 #include "formats/hub/BmpOE2.h"
 #include "formats/metadata/ExifUtils.h"
 #include "formats/tiff/TiffUtils.h"
@@ -187,6 +188,7 @@ void TMainForm::FormCreate() {
   // 39-40: the message box and the dialogs lean on the main window.
   InstallDialogHost(this);
   InstallMessageBoxObserver(this);
+  InstallImageWindowHost(this);
   FLoadSaveUi = std::make_unique<TFileDialogsUi>();
   InstallLoadSaveUi(FLoadSaveUi.get());
   // 41
@@ -341,26 +343,6 @@ void TMainForm::BuildMenus() {
                     {"MenuFenetreMosaiqueV", "Mosaïque verticale", "", 0, false},
                     {"MenuFenetreReduire", "Réduire tout", "", 0, false},
                     {"MenuFenetreRestaure", "Restaurer tout", "", 0, false}});
-  // Every image window lists itself under a separator; the separator goes
-  // when there is none.
-  connect(window, &QMenu::aboutToShow, this, [this, window] {
-    for (QAction* a : window->actions())
-      if (a->property("ImageWindowEntry").toBool()) window->removeAction(a), a->deleteLater();
-    const auto subs = FMdiArea->subWindowList();
-    if (subs.isEmpty()) return;
-    QAction* sep = window->addSeparator();
-    sep->setProperty("ImageWindowEntry", true);
-    for (QMdiSubWindow* w : subs) {
-      QAction* a = window->addAction(w->windowTitle());
-      a->setProperty("ImageWindowEntry", true);
-      a->setCheckable(true);
-      a->setChecked(w == FMdiArea->activeSubWindow());
-      connect(a, &QAction::triggered, FMdiArea, [this, w = QPointer<QMdiSubWindow>(w)] {
-        if (w) FMdiArea->setActiveSubWindow(w);
-      });
-    }
-  });
-
   QMenu* help = addMenu(nullptr, "MenuAide", "&Aide");
   addItems(help, {{"MenuAideInfos", "Informations", "F1", 0, false},
                   {"MenuAideWeb", "Site web officiel", "", 0, false},
@@ -415,12 +397,9 @@ void TMainForm::RefreshCommandStates() {
   const bool image = FMdiArea->activeSubWindow() != nullptr;
   MenuItem("MenuFichierFermer")->setEnabled(image);
   FStatusPanels[0]->setText(QStr(UiTextTable.GetTrStaReady));
-  if (QMdiSubWindow* w = FMdiArea->activeSubWindow()) {
-    auto* view = qobject_cast<TImageViewWidget*>(w->widget());
-    if (view) {
-      const TBitmap& p = view->View().Picture;
-      FStatusPanels[1]->setText(QString("%1 x %2").arg(p.Width()).arg(p.Height()));
-    }
+  if (QMdiSubWindow* w = FMdiArea->activeSubWindow(); w && qobject_cast<TNewImgForm*>(w->widget())) {
+    const TBitmap& p = static_cast<TNewImgForm*>(w->widget())->Image().Picture;
+    FStatusPanels[1]->setText(QString("%1 x %2").arg(p.Width()).arg(p.Height()));
   } else {
     FStatusPanels[1]->clear();
   }
@@ -480,9 +459,7 @@ bool TMainForm::OpenImage(const std::string& fileName, bool inNewWindow, bool re
     RefreshCommandStates();
     return false;
   }
-  auto document = std::make_unique<TMyImageLayered>();
-  document->NewFromBitmap(picture, nullptr, "");
-  NewImageWindow(std::move(document), name);
+  NewImageWindow(picture, -1, name);
   if (remember) {
     if (!FSettings.LockDir) {
       FSettings.OpenDir = ExtractFileDir(name);
@@ -501,23 +478,39 @@ void TMainForm::AddRecentFile(const std::string& fileName) {
   if (list.size() > size_t(MaxRecentFiles)) list.resize(size_t(MaxRecentFiles));
 }
 
-void TMainForm::NewImageWindow(std::unique_ptr<TMyImageLayered> document, const std::string& fileName) {
-  const bool maximized = FSettings.MaximizeImgWin;
-  auto* view = new TImageViewWidget(std::move(document));
-  view->setAttribute(Qt::WA_DeleteOnClose);
-  QMdiSubWindow* w = FMdiArea->addSubWindow(view);
-  w->setWindowTitle(QStr(ExtractFileName(fileName)));
-  w->setProperty("FileName", QStr(fileName));
-  const TBitmap& p = view->View().Picture;
-  const QSize area = FMdiArea->viewport()->size();
-  w->resize(std::min(p.Width() + 40, std::max(area.width() - 3, 200)),
-            std::min(p.Height() + 60, std::max(area.height() - 3, 150)));
-  if (maximized)
-    w->showMaximized();
-  else
-    w->show();
-  view->setFocus();
+void TMainForm::NewImageWindow(const TBitmap& picture, int colorCount, const std::string& fileName) {
+  // Maximised when so ticked; else a new window follows the active one.
+  const bool maximized = FSettings.MaximizeImgWin || (FMdiArea->activeSubWindow() &&
+                                                      FMdiArea->activeSubWindow()->isMaximized());
+  auto* w = new TNewImgForm(FMdiArea, maximized, true, colorCount, false, fileName, nullptr, &picture);
+  w->SubWindow()->setProperty("FileName", QStr(fileName));
+  w->ViewWidget().setFocus();
 }
+
+TImageWindowSettings TMainForm::Settings() {
+  const TMainSettings& m = FSettings;
+  TImageWindowSettings s;
+  s.BorderShadow = m.BorderShadow;
+  s.AutoSelectLayer = m.AutoSelectLayer;
+  s.LayerNumber = m.LayerNumber;
+  s.XPMenu = m.XPMenu;
+  s.TrackBallZoom = m.TrackBallZoom;
+  s.History = m.History;
+  s.GridWidth = m.GridCellSize;
+  s.GridColor = m.ColorGrid;
+  s.GridUnit = m.GridUnit;
+  s.AdvancedStyle = m.VistaSkin;
+  s.SkinBaseColor = m.VistaColor1;
+  s.SkinPanelColor = m.VistaColor3;
+  s.SkinFrameColor = m.VistaSkin ? MixColors(ColorToRGB(m.VistaColor2), clBlack, 37) : clBtnShadow;
+  s.Smooth = m.Antialias;
+  constexpr int ThumbTags[4] = {0, 80, 120, -1};
+  s.ThumbSize = ThumbTags[std::clamp(m.ThumbSize, 0, 3)];
+  s.ShowLayerFrame = m.LayerBounds;
+  return s;
+}
+
+QMenu* TMainForm::WindowMenu() { return findChild<QMenu*>("MenuFenetreMenu"); }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
   if (!FormCloseQuery()) {
@@ -528,9 +521,15 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 bool TMainForm::FormCloseQuery() {
-  // Each image window may refuse (unsaved changes, a transform in progress).
-  for (QMdiSubWindow* w : FMdiArea->subWindowList())
-    if (!w->close()) return false;
+  // Each image window is asked in turn (unsaved changes, a transform in
+  // progress); they go with the main window once closing goes ahead.
+  for (QMdiSubWindow* w : FMdiArea->subWindowList()) {
+    if (auto* image = qobject_cast<TNewImgForm*>(w->widget())) {
+      if (!image->FormCloseQuery()) return false;
+    } else if (!w->close()) {
+      return false;
+    }
+  }
   if (FBatchRunning) {
     ShowMessageBox(UiTextTable.GetTrDlgBatch3, mtWarning, mbOK);
     return false;
@@ -548,6 +547,7 @@ void TMainForm::FormDestroy() {
   SaveSettings(FSettingsPath, FSettings, TRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()});
   if (CurrentDialogHost() == this) InstallDialogHost(nullptr);
   if (CurrentMessageBoxObserver() == this) InstallMessageBoxObserver(nullptr);
+  if (InstalledImageWindowHost() == this) InstallImageWindowHost(nullptr);
   if (CurrentLanguageLoaderEvents() == this) InstallLanguageLoaderEvents(nullptr);
   if (CurrentLoadSaveUi() == FLoadSaveUi.get()) InstallLoadSaveUi(nullptr);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "document/ui/ImageWindowHost.h"
 #include "platform/Bitmap.h"
 #include "shell/LangLoader.h"
 #include "shell/Settings.h"
@@ -46,7 +47,8 @@ TDataFolders ResolveDataFolders(const std::string& programFolder);
 class TMainForm : public QMainWindow,
                   private TDialogHost,
                   private TLanguageLoaderEvents,
-                  private TMessageBoxObserver {
+                  private TMessageBoxObserver,
+                  private TImageWindowHost {
   Q_OBJECT
  public:
   explicit TMainForm(TStartEnvironment environment, QWidget* parent = nullptr);
@@ -61,7 +63,7 @@ class TMainForm : public QMainWindow,
   const std::string& SettingsPath() const { return FSettingsPath; }
   const TCommandLineOptions& Options() const { return FOptions; }
   const TDataFolders& DataFolders() const { return FFolders; }
-  TMainSettings& Settings() { return FSettings; }
+  TMainSettings& MainSettings() { return FSettings; }
   bool PluginsAvailable() const { return FPluginsAvailable; }
   bool PluginsPresent() const { return FPluginsPresent; }
   bool PrintingPossible() const { return FPrintingPossible; }
@@ -100,7 +102,7 @@ class TMainForm : public QMainWindow,
   void BuildStatusBar();
   void ApplySettings();
   void RefreshCommandStates();
-  void NewImageWindow(std::unique_ptr<TMyImageLayered> document, const std::string& fileName);
+  void NewImageWindow(const TBitmap& picture, int colorCount, const std::string& fileName);
   void OpenFiles(const std::vector<std::string>& files);
 
   // TDialogHost
@@ -117,6 +119,11 @@ class TMainForm : public QMainWindow,
   // TMessageBoxObserver
   void BeforeMessageBox(QWidget* box) override;
   void AfterMessageBox(QWidget* box) override;
+  // TImageWindowHost: the settings image windows are made with and the
+  // Window menu they list themselves in; the rest keeps its defaults until
+  // the main window's services exist.
+  TImageWindowSettings Settings() override;
+  QMenu* WindowMenu() override;
 
   TStartEnvironment FEnv;
   TCommandLineOptions FOptions;

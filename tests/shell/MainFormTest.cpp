@@ -25,6 +25,7 @@
 #include "FileText.h"
 #include "QtTestSupport.h"
 #include "document/ui/ImageViewWidget.h"
+#include "document/ui/NewImgForm.h"
 #include "formats/hub/BmpOE2.h"
 #include "platform/qt/Controls.h"
 #include "platform/Files.h"
@@ -191,8 +192,8 @@ TEST_F(MainFormTest, NoPluginsFolderMeansNoPluginsAndTheBarItemUnticked) {
   EXPECT_FALSE(f.PluginsAvailable());
   EXPECT_FALSE(f.PluginsPresent());
   EXPECT_FALSE(f.MenuItem("MenuAffichageBarrePlugins")->isChecked());
-  EXPECT_TRUE(f.Settings().PluginButtons.empty());
-  EXPECT_EQ(f.Settings().Dir8bf, "");
+  EXPECT_TRUE(f.MainSettings().PluginButtons.empty());
+  EXPECT_EQ(f.MainSettings().Dir8bf, "");
 }
 
 TEST_F(MainFormTest, SettingsDecideSplashPlaceAndTicks) {
@@ -230,14 +231,22 @@ TEST_F(MainFormTest, CommandLineFilesOpenAtTheFirstPaintOptionsSkipped) {
   const auto windows = f.MdiArea()->subWindowList();
   ASSERT_EQ(windows.size(), 1);
   EXPECT_EQ(windows[0]->windowTitle(), "pic.png");
-  auto* view = qobject_cast<TImageViewWidget*>(windows[0]->widget());
-  ASSERT_NE(view, nullptr);
+  auto* window = qobject_cast<TNewImgForm*>(windows[0]->widget());
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->FileName, pic);
   QApplication::processEvents();
-  const QImage shown = view->viewport()->grab().toImage();
-  EXPECT_EQ(shown.pixelColor(8 + 10, 8 + 10), QColor(Qt::red));
-  EXPECT_EQ(shown.pixelColor(8 + 50, 8 + 10), QColor(Qt::blue));
+  // The picture at full size in the view: its two halves, 32 x 48 each.
+  const QImage shown = window->ViewWidget().viewport()->grab().toImage().convertToFormat(QImage::Format_RGB888);
+  int red = 0, blue = 0;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x) {
+      red += shown.pixelColor(x, y) == QColor(Qt::red);
+      blue += shown.pixelColor(x, y) == QColor(Qt::blue);
+    }
+  EXPECT_EQ(red, 32 * 48);
+  EXPECT_EQ(blue, 32 * 48);
   EXPECT_EQ(f.RecentFiles(), std::vector<std::string>{pic});
-  EXPECT_EQ(f.Settings().OpenDir, Std(root.path()));
+  EXPECT_EQ(f.MainSettings().OpenDir, Std(root.path()));
   EXPECT_EQ(f.StatusPanel(1)->text(), "64 x 48");
   SaveScreen(&f, "MainForm_CommandLinePicture");
 }
@@ -298,7 +307,7 @@ TEST_F(MainFormTest, ClosingIsRefusedWhileABatchRunsAndWhileAnImageWindowRefuses
   stubborn->show();
   EXPECT_FALSE(f.close());
   EXPECT_TRUE(f.isVisible());
-  EXPECT_EQ(f.MdiArea()->subWindowList().size(), 1);
+  EXPECT_EQ(f.MdiArea()->subWindowList().size(), 2);  // the picture's window too
   delete stubborn;
   EXPECT_TRUE(f.close());
 }
