@@ -103,20 +103,19 @@ QAction* TMainForm::MenuItem(const std::string& name) const {
 }
 
 void TMainForm::FormCreate() {
-  // 1-2: the main window owns the taskbar entry; the title.
+  // The main window, not the application, carries the title and the taskbar entry.
   QApplication::setApplicationName(ProgramTitle);
   QApplication::setApplicationDisplayName(ProgramTitle);
   setWindowTitle(ProgramTitle);
-  // 3: the program folder ends with its separator.
+  // The program folder ends with its separator.
   if (!FEnv.ProgramFolder.empty()) FEnv.ProgramFolder = IncludeTrailingPathDelimiter(FEnv.ProgramFolder);
-  // 4
   RandSeed = uint32_t(std::time(nullptr));
-  // 5-7
+  // The settings file, and the dialogs' values beside it.
   FOptions = ParseCommandLine(FEnv.Arguments);
   FSettingsPath = ResolveSettingsPath(FOptions, FEnv.ProgramFolder);
   DialogParamsOn = true;
   SetDialogValuesFile(DialogValuesPathFor(FSettingsPath));
-  // 8: a running instance takes the arguments and this start ends here.
+  // A running instance takes the arguments and this start ends here.
   if (!ReadRunMultiSetting(FSettingsPath)) {
     FInstance = std::make_unique<TSingleInstance>(FEnv.InstanceName);
     QStringList args;
@@ -130,7 +129,7 @@ void TMainForm::FormCreate() {
     FInstance->OnArguments = [this](const QStringList& a) { OnSecondInstance(a); };
   }
   FCreated = true;
-  // 9-10
+  // Splash and font before anything slow.
   FSettings = StartSettings(FEnv.ProgramFolder, "");
   ReadStartupSettings(FSettingsPath, FSettings);
   if (!FSettings.DefaultFont.empty()) SetDialogFontFromText(FSettings.DefaultFont);
@@ -138,31 +137,28 @@ void TMainForm::FormCreate() {
     FSplash = std::make_unique<TSplashForm>();
     FSplash->ShowNow();
   }
-  // 11
   FFolders = ResolveDataFolders(FEnv.ProgramFolder);
   FPluginsAvailable = !FFolders.Plugins.empty();
-  // 12: the menus exist before the language library translates them.
+  // The menus exist before the language library translates them.
   BuildMenus();
   BuildStatusBar();
   InstallLanguageLoaderEvents(this);
   LanguageLoaded = FEnv.ProgramFolder.empty() ? false : LoadTranslation(FEnv.ProgramFolder);
-  // 14-15
+  // A library's print unit and default font win over the built-in ones.
   const bool inchesByLanguage = LanguageLoaded && UiTextTable.GetTrPrnUnit != 0;
   if (LanguageLoaded && !UiTextTable.GetTrDefaultFont.empty()) SetDialogFontFromText(UiTextTable.GetTrDefaultFont);
-  // 16
   if (QAction* about = MenuItem("MenuAproposQuadrivelle")) {
     std::string caption = StdStr(about->text());
     RemoveFirst(caption, "Kavren");
     about->setText(QStr(caption));
   }
   RemoveFirst(UiTextTable.GetTrLblNeedRestart, "Kavren");
-  // 17-19: printers only; scanning goes through SANE and is always offered.
+  // Scanning goes through SANE and is always offered.
   FPrintingPossible = !QPrinterInfo::availablePrinterNames().isEmpty();
   FScanningPossible = true;
   setAcceptDrops(true);
-  // 20
   LoadToolCursors();
-  // 21-22
+  // Start values, then the file.
   {
     TMainSettings start = StartSettings(FEnv.ProgramFolder, FFolders.Filters8bf);
     start.SplashScreen = FSettings.SplashScreen;
@@ -175,26 +171,24 @@ void TMainForm::FormCreate() {
     LoadSettings(ini, TRect{sg.left(), sg.top(), sg.right() + 1, sg.bottom() + 1}, FSettings);
   }
   ApplySettings();
-  // 28: the hub's dialog titles.
+  // The hub's dialog titles.
   OptionsOE.OpenTitle = CleanMenuCaption(StdStr(MenuItem("MenuFichierOuvrir")->text()));
   OptionsOE.SaveTitle = CleanMenuCaption(StdStr(MenuItem("MenuFichierEnregistrerSous")->text()));
-  // 30: plug-ins are scanned by the plug-in host; none is present until it exists.
+  // Plug-ins are scanned by the plug-in host; none is present until it exists.
   FPluginsPresent = false;
   if (!FPluginsPresent) MenuItem("MenuAffichageBarrePlugins")->setChecked(false);
-  // 31
   if (FSplash) FSplash->SetCaptionLine(StdStr(MenuItem("MenuParams")->text()));
-  // 36
   RefreshCommandStates();
-  // 39-40: the message box and the dialogs lean on the main window.
+  // The message box, the dialogs, the image windows and the hub lean on the main window.
   InstallDialogHost(this);
   InstallMessageBoxObserver(this);
   InstallImageWindowHost(this);
   FLoadSaveUi = std::make_unique<TFileDialogsUi>();
   InstallLoadSaveUi(FLoadSaveUi.get());
-  // 41
+  // The software name the writers store.
   ExifSoftwareText = ProgramTitle;
   TiffSoftwareText = ProgramTitle;
-  // 42: the shell extension's library in the plug-in folder.
+  // The shell extension's library in the plug-in folder.
   const bool shellExt = FPluginsAvailable && FileExists(FFolders.Plugins + "/QdiShellExt.dll");
   MenuItem("MenuExtensionShell")->setVisible(shellExt);
   if (QAction* sep = findChild<QAction*>("MenuExtensionShellSep")) sep->setVisible(shellExt);
@@ -216,15 +210,13 @@ void TMainForm::ApplySettings() {
   OptionsOE.PreviewChecked = s.Preview;
   DialogParamsOn = s.DialogParams;
   DialogAlphaBlend = s.AlphaBlendForm;
-  // 23
   DialogAlpha = DialogAlphaBlend ? DialogAlphaValue : 255;
-  // 24
   QFont f = font();
   f.setFamily(QStr(DialogFontName));
   f.setPointSize(DialogFontSize);
   setFont(f);
   if (FSplash) FSplash->setFont(f);
-  // 25: the Vista skin's window colour.
+  // The skin's window colour.
   if (s.VistaSkin) FMdiArea->setBackground(ToQColor(s.VistaColor1));
   // Ticks the settings own.
   MenuItem("MenuAffichageMaximiser")->setChecked(s.MaximizeImgWin);
@@ -414,12 +406,12 @@ void TMainForm::paintEvent(QPaintEvent* event) {
 }
 
 void TMainForm::FormPaint() {
-  // 3: the splash goes.
+  // The splash goes.
   if (FSplash) {
     FSplash->hide();
     FSplash.reset();
   }
-  // 5: the files of the command line, options skipped.
+  // The files of the command line, options skipped.
   std::vector<std::string> files;
   for (const std::string& f : CommandLineFiles(FEnv.Arguments)) {
     const std::string absolute = ExpandFileName(f);
