@@ -183,6 +183,7 @@ void TMainForm::FormCreate() {
   InstallDialogHost(this);
   InstallMessageBoxObserver(this);
   InstallImageWindowHost(this);
+  InstallNewImageWindowHost(this);
   FLoadSaveUi = std::make_unique<TFileDialogsUi>();
   InstallLoadSaveUi(FLoadSaveUi.get());
   // The software name the writers store.
@@ -451,7 +452,7 @@ bool TMainForm::OpenImage(const std::string& fileName, bool inNewWindow, bool re
     RefreshCommandStates();
     return false;
   }
-  NewImageWindow(picture, -1, name);
+  NewImageWindow(picture, -1, 0, name);
   if (remember) {
     if (!FSettings.LockDir) {
       FSettings.OpenDir = ExtractFileDir(name);
@@ -470,13 +471,16 @@ void TMainForm::AddRecentFile(const std::string& fileName) {
   if (list.size() > size_t(MaxRecentFiles)) list.resize(size_t(MaxRecentFiles));
 }
 
-void TMainForm::NewImageWindow(const TBitmap& picture, int colorCount, const std::string& fileName) {
+TMyImageLayered* TMainForm::NewImageWindow(const TBitmap& bitmap, int colorCount, uint8_t unsaved,
+                                           const std::string& name) {
   // Maximised when so ticked; else a new window follows the active one.
   const bool maximized = FSettings.MaximizeImgWin || (FMdiArea->activeSubWindow() &&
                                                       FMdiArea->activeSubWindow()->isMaximized());
-  auto* w = new TNewImgForm(FMdiArea, maximized, true, colorCount, false, fileName, nullptr, &picture);
-  w->SubWindow()->setProperty("FileName", QStr(fileName));
+  auto* w = new TNewImgForm(FMdiArea, maximized, true, colorCount, unsaved > 0, name, nullptr, &bitmap);
+  w->SubWindow()->setProperty("FileName", QStr(w->FileName));
   w->ViewWidget().setFocus();
+  RefreshCommandStates();
+  return &w->Image();
 }
 
 TImageWindowSettings TMainForm::Settings() {
@@ -540,6 +544,7 @@ void TMainForm::FormDestroy() {
   if (CurrentDialogHost() == this) InstallDialogHost(nullptr);
   if (CurrentMessageBoxObserver() == this) InstallMessageBoxObserver(nullptr);
   if (InstalledImageWindowHost() == this) InstallImageWindowHost(nullptr);
+  if (CurrentNewImageWindowHost() == this) InstallNewImageWindowHost(nullptr);
   if (CurrentLanguageLoaderEvents() == this) InstallLanguageLoaderEvents(nullptr);
   if (CurrentLoadSaveUi() == FLoadSaveUi.get()) InstallLoadSaveUi(nullptr);
 }

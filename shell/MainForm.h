@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "document/NewImageWindow.h"
 #include "document/ui/ImageWindowHost.h"
 #include "platform/Bitmap.h"
 #include "shell/LangLoader.h"
@@ -48,7 +49,8 @@ class TMainForm : public QMainWindow,
                   private TDialogHost,
                   private TLanguageLoaderEvents,
                   private TMessageBoxObserver,
-                  private TImageWindowHost {
+                  private TImageWindowHost,
+                  private TNewImageWindowHost {
   Q_OBJECT
  public:
   explicit TMainForm(TStartEnvironment environment, QWidget* parent = nullptr);
@@ -102,7 +104,6 @@ class TMainForm : public QMainWindow,
   void BuildStatusBar();
   void ApplySettings();
   void RefreshCommandStates();
-  void NewImageWindow(const TBitmap& picture, int colorCount, const std::string& fileName);
   void OpenFiles(const std::vector<std::string>& files);
 
   // TDialogHost
@@ -124,6 +125,9 @@ class TMainForm : public QMainWindow,
   // the main window's services exist.
   TImageWindowSettings Settings() override;
   QMenu* WindowMenu() override;
+  // TNewImageWindowHost: every new image window, opened files included.
+  TMyImageLayered* NewImageWindow(const TBitmap& bitmap, int colorCount, uint8_t unsaved,
+                                  const std::string& name) override;
 
   TStartEnvironment FEnv;
   TCommandLineOptions FOptions;

@@ -402,3 +402,21 @@ TEST_F(MainFormTest, ADropOpensAtMostTwentyFiles) {
   EXPECT_EQ(f.RecentFiles().size(), 12u);
   EXPECT_EQ(f.RecentFiles().front(), Std(root.path()) + "/p19.png");
 }
+
+TEST_F(MainFormTest, CommandsThatMakeANewImageGetAWindowFromTheMainWindow) {
+  TMainForm f(Env());
+  WaitFirstPaint(f);
+  TBitmap picture(30, 20, pf24bit);
+  picture.FillColor(clRed);
+  ASSERT_NE(CurrentNewImageWindowHost(), nullptr);
+  TMyImageLayered* document = CurrentNewImageWindowHost()->NewImageWindow(picture, 256, 1, "");
+  ASSERT_NE(document, nullptr);
+  const auto windows = f.MdiArea()->subWindowList();
+  ASSERT_EQ(windows.size(), 1);
+  auto* window = qobject_cast<TNewImgForm*>(windows[0]->widget());
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(&window->Image(), document);
+  EXPECT_TRUE(window->Unsaved);
+  EXPECT_EQ(window->FileName.rfind("Sans titre", 0), 0u) << window->FileName;
+  EXPECT_EQ(f.StatusPanel(1)->text(), "30 x 20");
+}
