@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "document/LastFilter.h"
 #include "document/MyImageLayered.h"
 #include "document/ui/ImageViewWidget.h"
 #include "document/ui/NewImgForm.h"
@@ -178,6 +179,7 @@ void TMainForm::FormCreate() {
   FPluginsPresent = false;
   if (!FPluginsPresent) MenuItem("MenuAffichageBarrePlugins")->setChecked(false);
   if (FSplash) FSplash->SetCaptionLine(StdStr(MenuItem("MenuParams")->text()));
+  ForgetLastCommand();
   RefreshCommandStates();
   // The message box, the dialogs, the image windows and the hub lean on the main window.
   InstallDialogHost(this);
