@@ -231,6 +231,37 @@ void GrowShrinkByRadius(TBitmap& Mask, bool Grow, int Radius, const TRect& R) {
   // Growing: region pixels next to an outside pixel are centres, and 255 is the
   // only value that counts, so the window's 0 beyond the rectangle never does.
   // Shrinking: outside pixels next to a region pixel, and the rectangle's border.
+  auto makeFlags = [&](const TGreyWindow& win, int f, uint8_t* row) {
+    if (Grow) {
+      FlagRow(win, W, row, [](uint64_t u, uint64_t l, uint64_t c, uint64_t r, uint64_t d) {
+        return ~Bytes255(c) & kHigh & (Bytes255(l) | Bytes255(r) | Bytes255(u) | Bytes255(d));
+      });
+    } else if (f == R.Top || f == R.Bottom - 1) {
+      std::fill(row, row + W, uint8_t(1));
+    } else {
+      FlagRow(win, W, row, [](uint64_t u, uint64_t l, uint64_t c, uint64_t r, uint64_t d) {
+        return Bytes255(c) & ~(Bytes255(l) & Bytes255(r) & Bytes255(u) & Bytes255(d));
+      });
+      row[0] = row[W - 1] = 1;
+    }
+  };
+  const uint8_t value = Grow ? 0 : 255;
+  auto emit = [&](int y, const int* last, int limit) {
+    uint8_t* p = Row(Mask, y) + 3 * R.Left;
+    ForCoveredRuns(last, W, limit, [&](int from, int to) { std::memset(p + 3 * from, value, 3 * size_t(to - from)); });
+  };
+  const int threads = PixelThreadCount();
+  if (threads == 1) {  // one pass down the rows, each row's flags made as it comes
+    TGreyWindow win(Mask, R, Grow ? 0 : 255, nullptr, R.Top);
+    std::vector<uint8_t> row(static_cast<size_t>(W));
+    auto flagsOf = [&](int f) {
+      if (f > R.Top) win.Advance();
+      makeFlags(win, f, row.data());
+      return static_cast<const uint8_t*>(row.data());
+    };
+    SpreadFlags(R, R.Top, R.Bottom, Radius, Radius, flagsOf, emit);
+    return;
+  }
   // The flags of every row first, from the mask as it was; then bands of rows,
   // each spreading the flags that reach it. Both on every core.
   std::vector<uint8_t> flags(size_t(W) * size_t(H));
@@ -238,31 +269,14 @@ void GrowShrinkByRadius(TBitmap& Mask, bool Grow, int Radius, const TRect& R) {
     TGreyWindow win(Mask, R, Grow ? 0 : 255, nullptr, y0);
     for (int f = y0; f < y1; ++f) {
       if (f > y0) win.Advance();
-      uint8_t* row = flags.data() + size_t(f - R.Top) * W;
-      if (Grow) {
-        FlagRow(win, W, row, [](uint64_t u, uint64_t l, uint64_t c, uint64_t r, uint64_t d) {
-          return ~Bytes255(c) & kHigh & (Bytes255(l) | Bytes255(r) | Bytes255(u) | Bytes255(d));
-        });
-      } else if (f == R.Top || f == R.Bottom - 1) {
-        std::fill(row, row + W, uint8_t(1));
-      } else {
-        FlagRow(win, W, row, [](uint64_t u, uint64_t l, uint64_t c, uint64_t r, uint64_t d) {
-          return Bytes255(c) & ~(Bytes255(l) & Bytes255(r) & Bytes255(u) & Bytes255(d));
-        });
-        row[0] = row[W - 1] = 1;
-      }
+      makeFlags(win, f, flags.data() + size_t(f - R.Top) * W);
     }
   });
-  const uint8_t value = Grow ? 0 : 255;
   // A band also reads the flags of Radius rows on either side: bands of a few
   // per core keep that small against their own rows.
-  const int grain = std::max((H + 2 * PixelThreadCount() - 1) / (2 * PixelThreadCount()), 1);
+  const int grain = std::max((H + 2 * threads - 1) / (2 * threads), 1);
   ParallelRows(R.Top, R.Bottom, grain, [&](int y0, int y1) {
-    auto flagsOf = [&](int f) { return flags.data() + size_t(f - R.Top) * W; };
-    auto emit = [&](int y, const int* last, int limit) {
-      uint8_t* p = Row(Mask, y) + 3 * R.Left;
-      ForCoveredRuns(last, W, limit, [&](int from, int to) { std::memset(p + 3 * from, value, 3 * size_t(to - from)); });
-    };
+    auto flagsOf = [&](int f) { return static_cast<const uint8_t*>(flags.data() + size_t(f - R.Top) * W); };
     SpreadFlags(R, y0, y1, Radius, Radius, flagsOf, emit);
   });
 }
@@ -398,7 +412,9 @@ void AntialiasMask(TBitmap& Mask, TRect Rect, int MaxRun) {
   const int n = MaxRun < 0 ? 99999 : MaxRun;
   std::vector<uint8_t*> rows(size_t(B - T));
   for (int y = T; y < B; ++y) rows[size_t(y - T)] = Row(Mask, y);
-  auto px = [&](int x, int y) { return rows[size_t(y - T)] + 3 * x; };
+  // Captures by value keep the bands' loops in registers.
+  uint8_t* const* const rp = rows.data();
+  auto px = [rp, T](int x, int y) { return rp[y - T] + 3 * x; };
   // A run of j outside pixels next to an inside pixel: the k-th from it.
   auto lower = [](uint8_t* p, int k, int j) {
     const int v = int(Round(double(k) * 255 / (j + 1) + 0.5));
@@ -406,7 +422,7 @@ void AntialiasMask(TBitmap& Mask, TRect Rect, int MaxRun) {
   };
 
   // Runs along row y from column x + Dir, beside row Ny.
-  auto rowRun = [&](int x, int y, int Ny, int Dir) {
+  auto rowRun = [=](int x, int y, int Ny, int Dir) {
     int j = 0;
     for (int c = x + Dir; c >= L && c <= R - 1 && j < n && px(c, y)[0] != 0 && px(c, Ny)[0] == 0; c += Dir) ++j;
     if (j > 0 && j < n)
@@ -428,7 +444,7 @@ void AntialiasMask(TBitmap& Mask, TRect Rect, int MaxRun) {
       }, &run))
     return;
 
-  auto colRun = [&](int x, int y, int Nx, int Dir) {
+  auto colRun = [=](int x, int y, int Nx, int Dir) {
     int j = 0;
     for (int r = y + Dir; r >= T && r <= B - 1 && j < n && px(x, r)[0] != 0 && px(Nx, r)[0] == 0; r += Dir) ++j;
     if (j > 0 && j < n)

@@ -35,8 +35,6 @@ class TFastColorLookup final : public TColorLookup {
   static int KeyOf(int Red, int Green, int Blue) {
     return ((Red >> 3) & 31) | (((Green >> 3) & 31) << 5) | (((Blue >> 3) & 31) << 10);
   }
-  // The cached answer for a key, -1 while none.
-  int Cached(int Key) const { return FCache[size_t(Key)]; }
   // Answers Key as a first colour Red, Green, Blue of it would.
   void Settle(int Key, int Red, int Green, int Blue) {
     if (FCache[size_t(Key)] < 0) Search(Key, Red, Green, Blue);

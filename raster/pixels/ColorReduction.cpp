@@ -113,7 +113,7 @@ void MapNearest(const TDIBReader& Reader, TDIBWriter& Writer, L& Lookup) {
           for (int i = 0; i < W; ++i) {
             const uint8_t* p = s + 3 * (ltr ? i : W - 1 - i);
             const int key = TFastColorLookup::KeyOf(p[2], p[1], p[0]);
-            if (f[size_t(key)] == kNone && Lookup.Cached(key) < 0)
+            if (f[size_t(key)] == kNone)
               f[size_t(key)] = uint32_t(p[2]) | uint32_t(p[1]) << 8 | uint32_t(p[0]) << 16;
           }
         }
@@ -135,8 +135,10 @@ void MapNearest(const TDIBReader& Reader, TDIBWriter& Writer, L& Lookup) {
   });
 }
 
-// False for a lookup of another kind, which the caller walks in order.
+// False for a lookup of another kind, which the caller walks in order, as it
+// does on one thread (the fast lookup then settles each key as it comes).
 bool MapNearest(const TDIBReader& Reader, TDIBWriter& Writer, TColorLookup& Lookup) {
+  if (PixelThreadCount() == 1) return false;
   if (auto* fast = dynamic_cast<TFastColorLookup*>(&Lookup)) MapNearest(Reader, Writer, *fast);
   else if (auto* cube = dynamic_cast<TNetscapeColorLookup*>(&Lookup)) MapNearest(Reader, Writer, *cube);
   else if (auto* grey = dynamic_cast<TGrayScaleLookup*>(&Lookup)) MapNearest(Reader, Writer, *grey);

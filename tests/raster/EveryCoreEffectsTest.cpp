@@ -14,6 +14,7 @@
 #include "raster/pixels/ColorLookup.h"
 #include "raster/pixels/ColorReduction.h"
 #include "raster/pixels/Dither.h"
+#include "raster/pixels/Paste24.h"
 #include "raster/pixels/RectUtils.h"
 #include "raster/resample/ImgZoom.h"
 
@@ -126,6 +127,12 @@ std::vector<TCoreCase> Cases() {
       {"MapFastLookup", [] { return Mapped(9); }},
       {"MapColourCube", [] { return Mapped(6); }},
       {"MapGrey", [] { return Mapped(5); }},
+      {"PasteOpacity", [] { TBitmap d = Noisy(331, 257, 26); PasteRegionOpacity24(Photo(), UnboundedRect, d, 4, -3, UnboundedRect, 37); return d; }},
+      {"PasteOpacityOverlapping", [] { TBitmap b = Photo(); PasteRegionOpacity24(b, UnboundedRect, b, -5, 7, UnboundedRect, 61); return b; }},
+      {"PasteMaskedOpacity", [=] { TBitmap d = Noisy(331, 257, 27); PasteRegionMaskedOpacity24(Photo(), UnboundedRect, d, 0, 0, inner, 80, &Mask()); return d; }},
+      {"FillThroughMask", [] { TBitmap d = Noisy(331, 257, 28); FillThroughMask24(Mask(), UnboundedRect, d, 2, 1, UnboundedRect, clFuchsia, 70); return d; }},
+      {"FillPatternMasked", [] { TBitmap d = Noisy(331, 257, 29); const TBitmap pat = Noisy(37, 23, 30); FillPatternMaskedOpacity24(pat, d, 5, 9, UnboundedRect, 66, &Mask()); return d; }},
+      {"PasteCopy", [] { TBitmap d = Noisy(331, 257, 31); PasteRegion24(Photo(), TRect(3, 3, 320, 250), d, -2, 6, UnboundedRect); return d; }},
       {"ContoursNet", [] { TBitmap b = Photo(); FiltreContoursNet(b, Photo(), UnboundedRect); return b; }},
       {"ContoursCouleurs", [=] { TBitmap b = Photo(); FiltreContoursCouleurs(b, Photo(), inner); return b; }},
       {"Verre", [] { TBitmap b = Photo(); FiltreVerre(b, Photo(), 6, UnboundedRect); return b; }},
