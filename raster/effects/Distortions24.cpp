@@ -45,7 +45,8 @@ struct TSampling {
 // the sampler's background is the target pixel itself. Every pixel reads the
 // source only, so rows run on every core, each band with a sampler of its own
 // (FollowTarget moves its background). Without Progress (the deform brush's
-// dabs: brush-sized and many per stroke) the rows stay on the calling thread.
+// dabs: brush-sized, many per stroke, each stepping the process-wide counter
+// that picks its sampling) the rows stay on the calling thread.
 template <class Map>
 void Remap(const TSampling& S, double OffX, double OffY, TBitmap& Target, const TRect& R, bool FollowTarget,
            TPixel24 Bg, bool Progress, Map&& map) {

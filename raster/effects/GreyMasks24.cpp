@@ -407,14 +407,29 @@ void MaxMaskTiled24(const TBitmap& Source, TBitmap& Dest, int X, int Y, TRect Re
 void AntialiasMask(TBitmap& Mask, TRect Rect, int MaxRun) {
   if (!Is24(Mask) || !ClipTo(Rect, Mask)) return;
   const int L = Rect.Left, T = Rect.Top, R = Rect.Right, B = Rect.Bottom;
+  const size_t W = size_t(R - L);
   TProgressRun run((B - T) + (R - L));
   if (!run.Go()) return;
   const int n = MaxRun < 0 ? 99999 : MaxRun;
   std::vector<uint8_t*> rows(size_t(B - T));
   for (int y = T; y < B; ++y) rows[size_t(y - T)] = Row(Mask, y);
+  // Lowering keeps a pixel above 0, and every test asks only whether a pixel
+  // is 0: those answers, taken once, hold through both passes. A row's runs
+  // then lower that row alone and a column's that column alone, whatever the
+  // others did: rows, then columns, run on every core.
+  std::vector<uint8_t> zeroStore(W * size_t(B - T));
+  ParallelRows(T, B, 0, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* p = rows[size_t(y - T)] + 3 * L;
+      uint8_t* z = zeroStore.data() + W * size_t(y - T);
+      for (size_t i = 0; i < W; ++i) z[i] = p[3 * i] == 0;
+    }
+  });
   // Captures by value keep the bands' loops in registers.
   uint8_t* const* const rp = rows.data();
+  const uint8_t* const zp = zeroStore.data();
   auto px = [rp, T](int x, int y) { return rp[y - T] + 3 * x; };
+  auto zero = [zp, W, L, T](int x, int y) { return zp[W * size_t(y - T) + size_t(x - L)] != 0; };
   // A run of j outside pixels next to an inside pixel: the k-th from it.
   auto lower = [](uint8_t* p, int k, int j) {
     const int v = int(Round(double(k) * 255 / (j + 1) + 0.5));
@@ -424,19 +439,16 @@ void AntialiasMask(TBitmap& Mask, TRect Rect, int MaxRun) {
   // Runs along row y from column x + Dir, beside row Ny.
   auto rowRun = [=](int x, int y, int Ny, int Dir) {
     int j = 0;
-    for (int c = x + Dir; c >= L && c <= R - 1 && j < n && px(c, y)[0] != 0 && px(c, Ny)[0] == 0; c += Dir) ++j;
+    for (int c = x + Dir; c >= L && c <= R - 1 && j < n && !zero(c, y) && zero(c, Ny); c += Dir) ++j;
     if (j > 0 && j < n)
       for (int k = 1; k <= j; ++k) lower(px(x + Dir * k, y), k, j);
   };
-  // Lowering keeps a pixel above 0, and every test asks only whether a pixel
-  // is 0: a row's runs lower that row alone and a column's that column alone,
-  // whatever the others did. Rows, then columns, run on every core.
   if (!ParallelRows(T, B, 0, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y)
           for (int x = L + 1; x <= R - 2; ++x) {
-            if (px(x, y)[0] != 0) continue;
+            if (!zero(x, y)) continue;
             for (int Dir : {-1, 1}) {
-              if (px(x + Dir, y)[0] == 0) continue;
+              if (zero(x + Dir, y)) continue;
               if (y > T) rowRun(x, y, y - 1, Dir);
               if (y < B - 1) rowRun(x, y, y + 1, Dir);
             }
@@ -446,16 +458,16 @@ void AntialiasMask(TBitmap& Mask, TRect Rect, int MaxRun) {
 
   auto colRun = [=](int x, int y, int Nx, int Dir) {
     int j = 0;
-    for (int r = y + Dir; r >= T && r <= B - 1 && j < n && px(x, r)[0] != 0 && px(Nx, r)[0] == 0; r += Dir) ++j;
+    for (int r = y + Dir; r >= T && r <= B - 1 && j < n && !zero(x, r) && zero(Nx, r); r += Dir) ++j;
     if (j > 0 && j < n)
       for (int k = 1; k <= j; ++k) lower(px(x, y + Dir * k), k, j);
   };
   ParallelRows(L, R, 0, [&](int x0, int x1) {
     for (int x = x0; x < x1; ++x)
       for (int y = T + 1; y <= B - 2; ++y) {
-        if (px(x, y)[0] != 0) continue;
+        if (!zero(x, y)) continue;
         for (int Dir : {-1, 1}) {
-          if (px(x, y + Dir)[0] == 0) continue;
+          if (zero(x, y + Dir)) continue;
           if (x > L) colRun(x, y, x - 1, Dir);
           if (x < R - 1) colRun(x, y, x + 1, Dir);
         }
