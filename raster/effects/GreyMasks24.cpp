@@ -547,11 +547,18 @@ void FillClouds(TBitmap& Picture, TColor Colour1, TColor Colour2, TRect Rect) {
     if (x % 2 == 0) u.Advance();
     us[size_t(x - Rect.Left)] = u.Value * 256;
   }
+  std::vector<int> vs(size_t(Rect.Height()));
   TMirrorIndex v;
   for (int y = Rect.Top; y < Rect.Bottom; ++y) {
     if (y % 2 == 0) v.Advance();
-    const uint8_t* column = map.Column(0) + v.Value;
-    uint8_t* p = Row(Picture, y) + 3 * Rect.Left;
-    for (int i = 0; i < W; ++i, p += 3) WritePixel24(p, 0, shades[column[us[size_t(i)]]]);
+    vs[size_t(y - Rect.Top)] = v.Value;
   }
+  // The map drawn, each pixel from it alone: rows on every core.
+  ParallelRows(Rect.Top, Rect.Bottom, 0, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* column = map.Column(0) + vs[size_t(y - Rect.Top)];
+      uint8_t* p = Row(Picture, y) + 3 * Rect.Left;
+      for (int i = 0; i < W; ++i, p += 3) WritePixel24(p, 0, shades[column[us[size_t(i)]]]);
+    }
+  });
 }

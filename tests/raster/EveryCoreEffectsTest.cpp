@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ThreadsTestUtil.h"
+#include "platform/Clock.h"
 #include "platform/Canvas.h"
 #include "raster/effects/ArtisticFilters24.h"
 #include "raster/effects/Distortions24.h"
@@ -28,6 +29,14 @@ struct TCoreCase {
 };
 
 void PrintTo(const TCoreCase& c, std::ostream* os) { *os << c.Name; }
+
+// The clock-seeded generator starts from the same seed while it lives.
+struct FixedClock : TClock {
+  explicit FixedClock(uint64_t t) : T(t) {}
+  uint64_t Milliseconds() override { return T; }
+  uint64_t T;
+  TScopedClock Install{this};
+};
 
 const TBitmap& Photo() {
   static const TBitmap p = Noisy(331, 257, 21);
@@ -133,6 +142,12 @@ std::vector<TCoreCase> Cases() {
       {"FillThroughMask", [] { TBitmap d = Noisy(331, 257, 28); FillThroughMask24(Mask(), UnboundedRect, d, 2, 1, UnboundedRect, clFuchsia, 70); return d; }},
       {"FillPatternMasked", [] { TBitmap d = Noisy(331, 257, 29); const TBitmap pat = Noisy(37, 23, 30); FillPatternMaskedOpacity24(pat, d, 5, 9, UnboundedRect, 66, &Mask()); return d; }},
       {"PasteCopy", [] { TBitmap d = Noisy(331, 257, 31); PasteRegion24(Photo(), TRect(3, 3, 320, 250), d, -2, 6, UnboundedRect); return d; }},
+      {"Clouds", [=] {
+         FixedClock seed(91);  // the same map on both runs
+         TBitmap b = Photo();
+         FillClouds(b, clNavy, clYellow, inner);
+         return b;
+       }},
       {"ContoursNet", [] { TBitmap b = Photo(); FiltreContoursNet(b, Photo(), UnboundedRect); return b; }},
       {"ContoursCouleurs", [=] { TBitmap b = Photo(); FiltreContoursCouleurs(b, Photo(), inner); return b; }},
       {"Verre", [] { TBitmap b = Photo(); FiltreVerre(b, Photo(), 6, UnboundedRect); return b; }},
