@@ -143,6 +143,44 @@ void SpreadFlags(const TRect& R, int Y0, int Y1, int Before, int After, Flags fl
   }
 }
 
+// SpreadFlags over the whole rectangle, the flags of row f made by
+// MakeFlags(window, f, flags) from a window on Mask (Outside, Table) as it was.
+// On one thread, or when Emit writes Mask itself, one pass down the rows
+// makes each row's flags as it comes; else the flags of every row first, then
+// bands of rows, each spreading the flags that reach it, both on every core.
+template <class MakeFlags, class Emit>
+void SpreadMaskFlags(const TBitmap& Mask, const TRect& R, uint8_t Outside, const uint8_t* Table, int Before,
+                     int After, bool WritesMask, MakeFlags makeFlags, Emit emit) {
+  const int W = R.Width(), H = R.Height();
+  const int threads = PixelThreadCount();
+  if (threads == 1 || WritesMask) {
+    TGreyWindow win(Mask, R, Outside, Table, R.Top);
+    std::vector<uint8_t> row(static_cast<size_t>(W));
+    auto flagsOf = [&](int f) {
+      if (f > R.Top) win.Advance();
+      makeFlags(win, f, row.data());
+      return static_cast<const uint8_t*>(row.data());
+    };
+    SpreadFlags(R, R.Top, R.Bottom, Before, After, flagsOf, emit);
+    return;
+  }
+  std::vector<uint8_t> flags(size_t(W) * size_t(H));
+  ParallelRows(R.Top, R.Bottom, 0, [&](int y0, int y1) {
+    TGreyWindow win(Mask, R, Outside, Table, y0);
+    for (int f = y0; f < y1; ++f) {
+      if (f > y0) win.Advance();
+      makeFlags(win, f, flags.data() + size_t(f - R.Top) * W);
+    }
+  });
+  // A band also reads the flags of the reach on either side: bands of a few
+  // per core keep that small against their own rows.
+  const int grain = std::max((H + 2 * threads - 1) / (2 * threads), 1);
+  ParallelRows(R.Top, R.Bottom, grain, [&](int y0, int y1) {
+    auto flagsOf = [&](int f) { return static_cast<const uint8_t*>(flags.data() + size_t(f - R.Top) * W); };
+    SpreadFlags(R, y0, y1, Before, After, flagsOf, emit);
+  });
+}
+
 template <int Rule>  // 0 MaskFromColor, 1 ColorSelectionMask, 2 ExcludeColorFromMask
 void ColourMask(const TBitmap& Source, TBitmap& Mask, TColor Colour, int Tolerance, bool Flag, TRect Rect) {
   if (Tolerance < 0 || !Is24(Source)) return;
@@ -227,7 +265,7 @@ void GrowShrinkByOne(TBitmap& Mask, bool Grow, const TRect& R) {
 }
 
 void GrowShrinkByRadius(TBitmap& Mask, bool Grow, int Radius, const TRect& R) {
-  const int W = R.Width(), H = R.Height();
+  const int W = R.Width();
   // Growing: region pixels next to an outside pixel are centres, and 255 is the
   // only value that counts, so the window's 0 beyond the rectangle never does.
   // Shrinking: outside pixels next to a region pixel, and the rectangle's border.
@@ -250,35 +288,9 @@ void GrowShrinkByRadius(TBitmap& Mask, bool Grow, int Radius, const TRect& R) {
     uint8_t* p = Row(Mask, y) + 3 * R.Left;
     ForCoveredRuns(last, W, limit, [&](int from, int to) { std::memset(p + 3 * from, value, 3 * size_t(to - from)); });
   };
-  const int threads = PixelThreadCount();
-  if (threads == 1) {  // one pass down the rows, each row's flags made as it comes
-    TGreyWindow win(Mask, R, Grow ? 0 : 255, nullptr, R.Top);
-    std::vector<uint8_t> row(static_cast<size_t>(W));
-    auto flagsOf = [&](int f) {
-      if (f > R.Top) win.Advance();
-      makeFlags(win, f, row.data());
-      return static_cast<const uint8_t*>(row.data());
-    };
-    SpreadFlags(R, R.Top, R.Bottom, Radius, Radius, flagsOf, emit);
-    return;
-  }
-  // The flags of every row first, from the mask as it was; then bands of rows,
-  // each spreading the flags that reach it. Both on every core.
-  std::vector<uint8_t> flags(size_t(W) * size_t(H));
-  ParallelRows(R.Top, R.Bottom, 0, [&](int y0, int y1) {
-    TGreyWindow win(Mask, R, Grow ? 0 : 255, nullptr, y0);
-    for (int f = y0; f < y1; ++f) {
-      if (f > y0) win.Advance();
-      makeFlags(win, f, flags.data() + size_t(f - R.Top) * W);
-    }
-  });
-  // A band also reads the flags of Radius rows on either side: bands of a few
-  // per core keep that small against their own rows.
-  const int grain = std::max((H + 2 * threads - 1) / (2 * threads), 1);
-  ParallelRows(R.Top, R.Bottom, grain, [&](int y0, int y1) {
-    auto flagsOf = [&](int f) { return static_cast<const uint8_t*>(flags.data() + size_t(f - R.Top) * W); };
-    SpreadFlags(R, y0, y1, Radius, Radius, flagsOf, emit);
-  });
+  // With a radius of at least 2, a row is written after the flags of the row
+  // below it are made: the one pass reads the mask as it was.
+  SpreadMaskFlags(Mask, R, Grow ? 0 : 255, nullptr, Radius, Radius, false, makeFlags, emit);
 }
 
 }  // namespace
@@ -347,15 +359,11 @@ void StrokeMaskEdge24(const TBitmap& Mask, TBitmap& Target, TColor Colour, int W
   // Inside is 1; beyond the rectangle is outside.
   uint8_t table[256];
   for (int v = 0; v < 256; ++v) table[v] = uint8_t(v <= Threshold);
-  TGreyWindow win(Mask, Rect, 0, table, Rect.Top);
-  std::vector<uint8_t> flags(static_cast<size_t>(W));
-  auto flagsOf = [&](int f) {
-    if (f > Rect.Top) win.Advance();
+  auto makeFlags = [&](const TGreyWindow& win, int, uint8_t* flags) {
     // Table values are 0 and 1.
-    FlagRow(win, W, flags.data(), [](uint64_t u, uint64_t l, uint64_t c, uint64_t r, uint64_t d) {
+    FlagRow(win, W, flags, [](uint64_t u, uint64_t l, uint64_t c, uint64_t r, uint64_t d) {
       return c & ~(l & r & u & d);
     });
-    return static_cast<const uint8_t*>(flags.data());
   };
   const TColor C = ColorToRGB(Colour);
   const uint8_t b = uint8_t(GetBValue(C)), g = uint8_t(GetGValue(C)), r = uint8_t(GetRValue(C));
@@ -371,7 +379,7 @@ void StrokeMaskEdge24(const TBitmap& Mask, TBitmap& Target, TColor Colour, int W
   };
   // The square of an edge pixel (x, y) starts at (x - h, y - h).
   const int h = (Width - 1) / 2;
-  SpreadFlags(Rect, Rect.Top, Rect.Bottom, h, Width - 1 - h, flagsOf, emit);
+  SpreadMaskFlags(Mask, Rect, 0, table, h, Width - 1 - h, &Mask == &Target, makeFlags, emit);
 }
 
 void MaxMask24(const TBitmap& Source, TBitmap& Dest, int X, int Y, TRect Rect) {
