@@ -10,6 +10,8 @@
 #include "raster/effects/ArtisticFilters24.h"
 #include "raster/effects/Distortions24.h"
 #include "raster/effects/GreyMasks24.h"
+#include "raster/kernels/Filtres24.h"
+#include "raster/pixels/Paste24.h"
 #include "raster/pixels/RectUtils.h"
 
 namespace {
@@ -86,3 +88,8 @@ BENCHMARK_CAPTURE(InPlace, couleurs, BenchPhoto(), [](TBitmap& b) { FiltreContou
     ->Name("BM_FiltreContoursCouleurs_6000x4000")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(InPlace, verre, BenchPhoto(), [](TBitmap& b) { FiltreVerre(b, BenchPhoto(), 8, UnboundedRect); })
     ->Name("BM_FiltreVerre_6000x4000")->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(InPlace, saturation, BenchPhoto(), [](TBitmap& b) { Saturation24(b, 77, UnboundedRect); })
+    ->Name("BM_Saturation24_6000x4000")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(InPlace, pastemasked, BenchPhoto(), [](TBitmap& b) { PasteRegionMaskedOpacity24(BenchMask(), UnboundedRect, b, 0, 0, UnboundedRect, 100, &BenchMask()); })
+    ->Name("BM_PasteRegionMaskedOpacity24_6000x4000")->Unit(benchmark::kMillisecond);
