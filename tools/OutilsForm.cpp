@@ -14,6 +14,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 #include "document/ActiveDocumentHost.h"
 #include "document/CommandHost.h"
@@ -29,7 +30,6 @@
 #include "platform/qt/Controls.h"
 #include "platform/qt/Forms.h"
 #include "platform/qt/QtBitmap.h"
-#include "platform/qt/QtCursors.h"
 #include "tools/OutilsHost.h"
 #include "tools/Swatches.h"
 #include "tools/stroke/Stroke.h"
@@ -75,7 +75,6 @@ constexpr int PaletteHeight = 544;
 constexpr int ToolBarHeight = 133;
 constexpr int NotebookTop = 283;
 constexpr int BevelWidth = 2;
-constexpr int PipetteCursor = 1;  // the program cursor "PIPETTE"
 
 TOutilsHost* Host() { return CurrentOutilsHost(); }
 
@@ -169,6 +168,37 @@ struct TPageBuilder {
     return E;
   }
 };
+
+// A tool bar's buttons laid out in rows (Qt's tool bars do not wrap): the
+// bar keeps the actions, a grid of buttons shows them. A button without a
+// glyph shows its key letter or its hint's first letter.
+QWidget* ButtonGrid(QToolBar* Bar, QWidget* Parent, int Left, int Top, int Columns, int Size) {
+  Bar->hide();
+  auto* Grid = new QWidget(Parent);
+  Grid->setObjectName(Bar->objectName() + "Grid");
+  int Index = 0;
+  for (QAction* A : Bar->actions()) {
+    if (!A->isVisible()) continue;
+    auto* B = new QToolButton(Grid);
+    B->setDefaultAction(A);
+    B->setAutoRaise(true);
+    B->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    if (A->icon().isNull()) {
+      QString Text = A->toolTip();
+      const int Open = Text.indexOf('[');
+      Text = Open >= 0 ? Text.mid(Open + 1, 1) : Text.isEmpty() ? QString::number(Index + 1) : Text.left(2);
+      QPixmap Glyph(Scaled(Parent, Size - 6), Scaled(Parent, Size - 6));
+      Glyph.fill(Qt::transparent);
+      QPainter P(&Glyph);
+      P.drawText(Glyph.rect(), Qt::AlignCenter, Text);
+      A->setIcon(QIcon(Glyph));
+    }
+    SetBounds(B, (Index % Columns) * Size, (Index / Columns) * Size, Size, Size);
+    ++Index;
+  }
+  SetBounds(Grid, Left, Top, Columns * Size, ((Index + Columns - 1) / Columns) * Size);
+  return Grid;
+}
 
 QMenu* MakeMenu(QWidget* Owner, const char* Name, std::initializer_list<const char*> Items) {
   auto* M = new QMenu(Owner);
@@ -284,6 +314,7 @@ void TOutilsForm::BuildToolBar() {
     FToolGroup->removeAction(A);
   }
   connect(FToolGroup, &QActionGroup::triggered, this, [this](QAction* A) { ToolBtnClick(A); });
+  ButtonGrid(TlbBtn, this, 2, 2, 3, 26);
 }
 
 void TOutilsForm::BuildSwatches() {
@@ -313,7 +344,6 @@ void TOutilsForm::BuildSwatches() {
   ImgGrad2 = new TSwatchPicture(this, "ImgGrad2", 17, 54);
   SetBounds(ImgGrad2, 76, 132 + 8, 17, 54);
   for (TSwatchPicture* P : {ImgGrad, ImgGrad2}) {
-    P->setCursor(ToQCursor(PipetteCursor));
     P->OnPick = [this, P](int X, int Y, bool Background) { SwatchPick(*P, X, Y, Background); };
   }
   BtnPrevGrad = new TSpeedButton(this, "BtnPrevGrad");
@@ -386,6 +416,7 @@ void TOutilsForm::BuildPages() {
       *S.Field = A;
     }
     TB0->setChecked(true);
+    ButtonGrid(TlbSel, P, 4, 4, 3, 26);
     connect(TlbSel, &QToolBar::actionTriggered, this, [this](QAction* A) { ShapeButtonClick(A); });
     TPageBuilder B{P, 108};
     CBContour = B.Check("CBContour", "Contour", false);
@@ -439,6 +470,7 @@ void TOutilsForm::BuildPages() {
     int Index = 0;
     for (const char* T : Tips) AddToolAction(TlbDessin, Group, T, "", 0, Index++)->setToolTip(QString());
     Group->actions().front()->setChecked(true);
+    ButtonGrid(TlbDessin, P, 4, 4, 3, 26);
     connect(Group, &QActionGroup::triggered, this, [this](QAction* A) {
       A->setChecked(true);
       const int Glyph = A->property("ImageIndex").toInt();
