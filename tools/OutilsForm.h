@@ -148,6 +148,8 @@ class TOutilsForm : public TMainDialogForm, public TToolPaletteHost {
   int ClientWidthFor(int State) const;
   // The current tool button.
   QAction* DownButton() const;
+  // One tick of the airbrush's auto-repeat timer.
+  void AutoRepeatTick();
   // 3 "Précis", 8 "Moyen", 16 "Saccadé".
   int ScrollStepSize() const;
 
@@ -196,7 +198,6 @@ class TOutilsForm : public TMainDialogForm, public TToolPaletteHost {
   void BuildPages();
   void ShapeButtonClick(QAction* Button);
   void LayerOptionChanged(int What);
-  void AutoRepeatTick();
   bool NoToolDialog();
   bool ButtonDown(QAction* Button) const;
   bool CtrlHeld() const;

@@ -404,3 +404,56 @@ TEST(ToolRoad, TheMoveToolScrollsOnlyBeyondOneStep) {
   EXPECT_EQ(V.VertPosition(), V0);
   EXPECT_FALSE(StrokeState.Scroll);
 }
+
+namespace {
+
+// Starts a stroke at the press as the airbrush does, and logs the calls.
+class TSprayRecorder : public TRecordingHandler {
+ public:
+  using TRecordingHandler::TRecordingHandler;
+  void MouseDown(TMouseButton B, TShiftState S, int X, int Y) override {
+    TRecordingHandler::MouseDown(B, S, X, Y);
+    StrokeState.Stroke = true;
+  }
+  void MouseUp(TShiftState S) override {
+    TRecordingHandler::MouseUp(S);
+    StrokeState.Stroke = false;
+  }
+};
+
+}  // namespace
+
+// The airbrush held still sprays after 537 ms, then 333, 177, 88 and every 37 ms.
+TEST(ToolRoad, TheAirbrushRepeatsOnATimer) {
+  TToolFixture F;
+  TOutilsForm& P = *F.Palette;
+  std::vector<std::string> Log;
+  TSprayRecorder Spray(&Log);
+  TScopedToolHandler Register(itAirbrush, &Spray);
+  const auto Doc = Picture(200, 150);
+  TNewImgForm& W = *F.Open(*Doc);
+  P.UpdateToolAvailability();
+  P.SelectTool(ToolAero);
+  QWidget* VP = W.ViewWidget().viewport();
+  const QPoint At = PictureAt(W, 50, 50);
+  QCursor::setPos(VP->mapToGlobal(At));
+  QTest::mousePress(VP, Qt::LeftButton, {}, At);
+  ASSERT_EQ(Log.size(), 1u);
+  EXPECT_TRUE(P.AutoRepeat->isActive());
+  EXPECT_EQ(P.AutoRepeat->interval(), 537);
+  std::vector<int> Intervals;
+  for (int Tick = 0; Tick < 5; ++Tick) {
+    P.AutoRepeatTick();
+    Intervals.push_back(P.AutoRepeat->interval());
+  }
+  const std::vector<int> Expected = {333, 177, 88, 37, 37};
+  EXPECT_EQ(Intervals, Expected);
+  EXPECT_EQ(Log.size(), 6u);
+  EXPECT_EQ(Log.back(), "move " + std::to_string(At.x()) + "," + std::to_string(At.y()));
+  QTest::mouseRelease(VP, Qt::LeftButton, {}, At);
+  EXPECT_FALSE(P.AutoRepeat->isActive());
+  EXPECT_EQ(Log.back(), "up");
+  // Without a button down a tick does nothing.
+  P.AutoRepeatTick();
+  EXPECT_EQ(Log.back(), "up");
+}

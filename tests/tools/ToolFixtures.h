@@ -2,6 +2,7 @@
 // The image-window fixture with the real tool palette on top: a recording
 // main window for the palette (TOutilsHost) and recording tool handlers.
 #include <QToolBar>
+#include <QToolButton>
 #include <string>
 #include <vector>
 
@@ -103,7 +104,9 @@ struct TToolFixture : TImageWindowFixture {
     StrokeState.Stroke = StrokeState.Preview = StrokeState.Scroll = false;
   }
   void Click(QAction* Button) {
-    QWidget* W = Palette->TlbBtn->widgetForAction(Button);
+    QToolButton* W = nullptr;
+    for (QToolButton* B : Palette->findChildren<QToolButton*>())
+      if (B->defaultAction() == Button) W = B;
     ASSERT_NE(W, nullptr);
     QTest::mouseClick(W, Qt::LeftButton);
   }
