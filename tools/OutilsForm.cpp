@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -226,12 +227,21 @@ TOutilsForm* OutilsForm() { return Instance; }
 
 int FloatingClientHeight(int ScreenHeight) { return ScreenHeight < 669 ? ScreenHeight - 177 : PaletteHeight; }
 
-TOutilsForm::TOutilsForm(QWidget* Parent) : TMainDialogForm(Parent) {
+TOutilsForm::TOutilsForm(QWidget* Parent, int ScreenHeight) : TMainDialogForm(Parent) {
   setObjectName("OutilsForm");
   setWindowTitle(QString::fromUtf8("Outils"));
   setWindowFlags(Qt::Tool);
   ExtraParamCount = 6;
   DialogFlags = dfPosition | dfValues | dfQuiet;
+  // The controls scroll when the screen is too low for the whole palette.
+  FScroll = new QScrollArea(this);
+  FScroll->setObjectName("ScrollOutils");
+  FScroll->setFrameShape(QFrame::NoFrame);
+  FScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  FContent = new QWidget;
+  FScroll->setWidget(FContent);
+  SetBounds(FContent, 0, 0, PaletteClientWidth, PaletteHeight);
+  SetAlign(FScroll, alClient);
   BuildToolBar();
   BuildSwatches();
   BuildPages();
@@ -244,8 +254,8 @@ TOutilsForm::TOutilsForm(QWidget* Parent) : TMainDialogForm(Parent) {
   connect(AutoRepeat, &QTimer::timeout, this, [this] { AutoRepeatTick(); });
 
   const QScreen* Screen = QGuiApplication::primaryScreen();
-  const int ScreenHeight = Screen ? Unscaled(this, Screen->geometry().height()) : 768;
-  SetClientSize(PaletteClientWidth, FloatingClientHeight(ScreenHeight));
+  FScreenHeight = ScreenHeight > 0 ? ScreenHeight : Screen ? Unscaled(this, Screen->geometry().height()) : 768;
+  SetClientSize(PaletteClientWidth, FloatingClientHeight(FScreenHeight));
 
   BtnSel->setChecked(true);
   NbkOptions->setCurrentIndex(0);
@@ -266,7 +276,7 @@ TOutilsForm::~TOutilsForm() {
 }
 
 void TOutilsForm::BuildToolBar() {
-  TlbBtn = new QToolBar(this);
+  TlbBtn = new QToolBar(FContent);
   TlbBtn->setObjectName("TlbBtn");
   TlbBtn->setOrientation(Qt::Horizontal);
   SetBounds(TlbBtn, 0, 0, PaletteClientWidth, ToolBarHeight);
@@ -314,48 +324,48 @@ void TOutilsForm::BuildToolBar() {
     FToolGroup->removeAction(A);
   }
   connect(FToolGroup, &QActionGroup::triggered, this, [this](QAction* A) { ToolBtnClick(A); });
-  ButtonGrid(TlbBtn, this, 2, 2, 3, 26);
+  ButtonGrid(TlbBtn, FContent, 2, 2, 3, 26);
 }
 
 void TOutilsForm::BuildSwatches() {
-  PnlCouleur = new TPanel(this, "PnlCouleur");
+  PnlCouleur = new TPanel(FContent, "PnlCouleur");
   SetBounds(PnlCouleur, 6, 140, 30, 30);
   PnlCouleur->setFocusPolicy(Qt::StrongFocus);
-  PnlFond = new TPanel(this, "PnlFond");
+  PnlFond = new TPanel(FContent, "PnlFond");
   SetBounds(PnlFond, 22, 156, 30, 30);
   PnlCouleur->raise();
   PnlCouleur->installEventFilter(this);
   PnlFond->installEventFilter(this);
-  ImgSwap = new TSpeedButton(this, "ImgSwap");
+  ImgSwap = new TSpeedButton(FContent, "ImgSwap");
   SetBounds(ImgSwap, 56, 140, 16, 16);
   ImgSwap->OnClick = [this] {
     const TColor Fore = FForeColor, Back = FBackColor;
     SetPaletteColor(Fore, true);
     SetPaletteColor(Back, false);
   };
-  ImgNB = new TSpeedButton(this, "ImgNB");
+  ImgNB = new TSpeedButton(FContent, "ImgNB");
   SetBounds(ImgNB, 56, 170, 16, 16);
   ImgNB->OnClick = [this] {
     SetPaletteColor(clWhite, true);
     SetPaletteColor(clBlack, false);
   };
-  ImgGrad = new TSwatchPicture(this, "ImgGrad", 79, 49);
+  ImgGrad = new TSwatchPicture(FContent, "ImgGrad", 79, 49);
   SetBounds(ImgGrad, 4, 194, 79, 49);
-  ImgGrad2 = new TSwatchPicture(this, "ImgGrad2", 17, 54);
+  ImgGrad2 = new TSwatchPicture(FContent, "ImgGrad2", 17, 54);
   SetBounds(ImgGrad2, 76, 132 + 8, 17, 54);
   for (TSwatchPicture* P : {ImgGrad, ImgGrad2}) {
     P->OnPick = [this, P](int X, int Y, bool Background) { SwatchPick(*P, X, Y, Background); };
   }
-  BtnPrevGrad = new TSpeedButton(this, "BtnPrevGrad");
+  BtnPrevGrad = new TSpeedButton(FContent, "BtnPrevGrad");
   SetBounds(BtnPrevGrad, 4, 248, 20, 16);
   BtnPrevGrad->OnClick = [this] { SetSwatchIndex(FSwatchIndex - 1); };
-  BtnNextGrad = new TSpeedButton(this, "BtnNextGrad");
+  BtnNextGrad = new TSpeedButton(FContent, "BtnNextGrad");
   SetBounds(BtnNextGrad, 63, 248, 20, 16);
   BtnNextGrad->OnClick = [this] { SetSwatchIndex(FSwatchIndex + 1); };
 }
 
 void TOutilsForm::BuildPages() {
-  NbkOptions = new QStackedWidget(this);
+  NbkOptions = new QStackedWidget(FContent);
   NbkOptions->setObjectName("NbkOptions");
   SetBounds(NbkOptions, 0, NotebookTop, PaletteClientWidth, PaletteHeight - NotebookTop);
   const char* Names[] = {"pgSel",   "pgPipette", "pgLigne",   "pgRemplir", "pgDessin", "pgDessin2",
@@ -820,9 +830,7 @@ void TOutilsForm::DockPalette(int State) {
     setWindowFlags(Qt::Widget);
   } else {
     setParent(nullptr, Qt::Tool);
-    const QScreen* Screen = QGuiApplication::primaryScreen();
-    const int ScreenHeight = Screen ? Unscaled(this, Screen->geometry().height()) : 768;
-    SetClientSize(PaletteClientWidth, FloatingClientHeight(ScreenHeight));
+    SetClientSize(PaletteClientWidth, FloatingClientHeight(FScreenHeight));
   }
   FDockState = State;
   if (H) H->PlaceToolPalette(this, State, BevelWidth);
@@ -1062,4 +1070,9 @@ bool TOutilsForm::eventFilter(QObject* Watched, QEvent* Event) {
     return true;
   }
   return TMainDialogForm::eventFilter(Watched, Event);
+}
+
+int TOutilsForm::VertScrollRange() const {
+  const int Client = Unscaled(this, FScroll->viewport()->height());
+  return Unscaled(this, FContent->height()) > Client ? Unscaled(this, FContent->height()) : 0;
 }

@@ -18,6 +18,7 @@
 class QAction;
 class QActionGroup;
 class QMenu;
+class QScrollArea;
 class QStackedWidget;
 class QTimer;
 class QToolBar;
@@ -58,7 +59,8 @@ constexpr int ToolSelection = 0, ToolPipette = 1, ToolMagic = 2, ToolLigne = 3, 
 class TOutilsForm : public TMainDialogForm, public TToolPaletteHost {
   Q_OBJECT
  public:
-  explicit TOutilsForm(QWidget* Parent = nullptr);
+  // ScreenHeight 0: the primary screen's (designed pixels).
+  explicit TOutilsForm(QWidget* Parent = nullptr, int ScreenHeight = 0);
   ~TOutilsForm() override;
 
   // --- tools ---
@@ -148,6 +150,8 @@ class TOutilsForm : public TMainDialogForm, public TToolPaletteHost {
   int ClientWidthFor(int State) const;
   // The current tool button.
   QAction* DownButton() const;
+  // The height the floating palette scrolls over (designed pixels), 0 when it fits.
+  int VertScrollRange() const;
   // One tick of the airbrush's auto-repeat timer.
   void AutoRepeatTick();
   // 3 "Précis", 8 "Moyen", 16 "Saccadé".
@@ -202,10 +206,13 @@ class TOutilsForm : public TMainDialogForm, public TToolPaletteHost {
   bool ButtonDown(QAction* Button) const;
   bool CtrlHeld() const;
 
+  QScrollArea* FScroll = nullptr;
+  QWidget* FContent = nullptr;
   QActionGroup* FToolGroup = nullptr;
   TColor FForeColor = clBlack, FBackColor = clWhite;
   int FSwatchIndex = -1;
   int FDockState = 0;
+  int FScreenHeight = 0;
   bool FUpdatingLayer = false;
   bool FSpaceHeld = false;
   int FRepeatCalls = 0;

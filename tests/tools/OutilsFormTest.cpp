@@ -220,6 +220,21 @@ TEST(ToolPalette, DockingWidths) {
   EXPECT_EQ(P.GetDockState(), 0);
   EXPECT_EQ(FloatingClientHeight(600), 423);
   EXPECT_EQ(FloatingClientHeight(1080), 544);
+  EXPECT_EQ(Unscaled(&P, P.height()), 544);
+  EXPECT_EQ(P.VertScrollRange(), 0);
+  {
+    // A 600-pixel screen: 423 high, scrolling over 544.
+    TOutilsForm Low(nullptr, 600);
+    Low.show();
+    QApplication::processEvents();
+    EXPECT_EQ(Unscaled(&Low, Low.height()), 423);
+    EXPECT_EQ(Low.VertScrollRange(), 544);
+    Low.DockPalette(1);
+    Low.DockPalette(0);
+    EXPECT_EQ(Unscaled(&Low, Low.height()), 423);
+    EXPECT_EQ(Unscaled(&Low, Low.width()), 97 - 2);
+    SaveScreen(&Low, "tools_palette_low_screen");
+  }
   QWidget Main;
   Main.resize(800, 600);
   F.OutilsHost.Log.clear();
