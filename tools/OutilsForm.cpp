@@ -27,7 +27,9 @@
 #include "document/UndoRoad.h"
 #include "document/ui/ImageViewWidget.h"
 #include "document/ui/NewImgForm.h"
+#include "formats/hub/BmpOE2.h"
 #include "platform/Text.h"
+#include "raster/effects/Pattern32.h"
 #include "platform/qt/Controls.h"
 #include "platform/qt/Forms.h"
 #include "platform/qt/QtBitmap.h"
@@ -224,6 +226,16 @@ QAction* AddToolAction(QToolBar* Bar, QActionGroup* Group, const char* Name, con
 }  // namespace
 
 TOutilsForm* OutilsForm() { return Instance; }
+
+// A pattern box checked without a pattern asks for a pattern file; still
+// none: the box goes off again.
+static void RequirePattern(TCheckBox* Box) {
+  if (!Box->Checked() || !CurrentPattern.IsEmpty()) return;
+  std::string FileName;
+  ChoosePatternFile(FileName);
+  if (!FileName.empty()) LoadCurrentPattern(FileName);
+  if (CurrentPattern.IsEmpty()) Box->SetChecked(false);
+}
 
 int FloatingClientHeight(int ScreenHeight) { return ScreenHeight < 669 ? ScreenHeight - 177 : PaletteHeight; }
 
@@ -467,6 +479,7 @@ void TOutilsForm::BuildPages() {
     SEFillTolerance = B.Spin("SEFillTolerance", "Tolérance", 0, 100, 30, PopTolerance);
     SEFillOpacite = B.Spin("SEFillOpacite", "Opacité", 10, 100, 100, PopAlpha);
     CBMotifRemplir = B.Check("CBMotifRemplir", "Motif", false);
+    CBMotifRemplir->OnClick = [this] { RequirePattern(CBMotifRemplir); };
   }
   // pgDessin
   {
@@ -551,7 +564,10 @@ void TOutilsForm::BuildPages() {
     CBTamponPrecis = B.Check("CBTamponPrecis", "Précis", false);
     auto Follow = [this] { SERTampon->setEnabled(!(CBTamponMotif->Checked() && CBTamponFixe->Checked())); };
     CBTamponFixe->OnClick = Follow;
-    CBTamponMotif->OnClick = Follow;
+    CBTamponMotif->OnClick = [this, Follow] {
+      RequirePattern(CBTamponMotif);
+      Follow();
+    };
   }
   // pgMagic
   {

@@ -6,6 +6,7 @@
 #include "document/UndoList.h"
 #include "platform/qt/Controls.h"
 #include "platform/qt/Forms.h"
+#include "raster/effects/Pattern32.h"
 #include "tools/Swatches.h"
 #include "widgets/SpecialEdit.h"
 #include "widgets/SpinEdits.h"
@@ -471,4 +472,33 @@ TEST(ToolRoad, TheAirbrushRepeatsOnATimer) {
   // Without a button down a tick does nothing.
   P.AutoRepeatTick();
   EXPECT_EQ(Log.back(), "up");
+}
+
+TEST(ToolPalette, PatternBoxesNeedAPatternAndTheCloneRadiusFollows) {
+  TToolFixture F;
+  TOutilsForm& P = *F.Palette;
+  CurrentPattern.PatternColour.Clear();
+  P.SelectTool(ToolSelection);
+  P.NbkOptions->setCurrentIndex(3);
+  QTest::mouseClick(P.CBMotifRemplir, Qt::LeftButton, {}, QPoint(4, 8));
+  EXPECT_FALSE(P.CBMotifRemplir->Checked());  // no pattern and none chosen
+  CurrentPattern.PatternColour = Solid(4, 4, clRed);
+  QTest::mouseClick(P.CBMotifRemplir, Qt::LeftButton, {}, QPoint(4, 8));
+  EXPECT_TRUE(P.CBMotifRemplir->Checked());
+  P.NbkOptions->setCurrentIndex(9);
+  QTest::mouseClick(P.CBTamponFixe, Qt::LeftButton, {}, QPoint(4, 8));
+  EXPECT_TRUE(P.SERTampon->isEnabled());
+  QTest::mouseClick(P.CBTamponMotif, Qt::LeftButton, {}, QPoint(4, 8));
+  EXPECT_FALSE(P.SERTampon->isEnabled());
+  // The clone tool with "Motif": the pattern stamp takes the mouse.
+  const auto Doc = Picture(40, 30);
+  F.Open(*Doc);
+  P.UpdateToolAvailability();
+  P.SelectTool(ToolTampon);
+  EXPECT_FALSE(P.IsToolActive(itClone));
+  EXPECT_TRUE(P.IsToolActive(itPatternClone));
+  QTest::mouseClick(P.CBTamponMotif, Qt::LeftButton, {}, QPoint(4, 8));
+  EXPECT_TRUE(P.IsToolActive(itClone));
+  EXPECT_FALSE(P.IsToolActive(itPatternClone));
+  CurrentPattern.PatternColour.Clear();
 }
