@@ -200,3 +200,41 @@ TEST(Stroke, ShiftPressContinuesFromThePreviousStrokeUntilATipIsChosen) {
   EXPECT_TRUE(Red(100, 100));
   EXPECT_FALSE(Red(100, 60));
 }
+
+// The eraser on a layer with a mask paints the mask (undo kind 5); the
+// picture stays, and undo gives the mask back exactly.
+TEST(Stroke, TheMaskAsTargetIsStoredAndRestored) {
+  TToolFixture F;
+  auto Doc = Picture(100, 80);
+  TBitmap Opaque = Solid(60, 50, clBlack);
+  Doc->AddBitmapLayer(Solid(60, 50, clBlue), &Opaque, "Haut", 100, TPoint(10, 10));
+  TNewImgForm& W = *F.Open(*Doc);
+  W.Image().SetActiveIndex(1);
+  TLayerItem& L = *W.Image().GetActiveLayer();
+  const TBitmap Image = L.Image, Mask = L.Mask;
+  class TMaskEraser : public TSquareTool {
+   public:
+    TStrokeSpec ReadOptions(TMouseButton B) override {
+      TStrokeSpec S = TSquareTool::ReadOptions(B);
+      S.Kind = 5;
+      S.MaskTarget = true;
+      Colour = clWhite;
+      return S;
+    }
+  } Eraser;
+  ASSERT_TRUE(BeginStroke(Eraser.ReadOptions(mbLeft), TPoint(5, 25)));
+  EXPECT_EQ(StrokeState.Target, &L.Mask);
+  StrokeTo(Eraser, TPoint(55, 25));
+  ReleaseStroke(true);
+  EXPECT_TRUE(SameBytes(L.Image, Image));
+  EXPECT_FALSE(SameBytes(L.Mask, Mask));
+  EXPECT_EQ(L.Mask.ScanLine(25)[3 * 30], 255);
+  ASSERT_NE(W.UndoList().GetCurrentItem(), nullptr);
+  EXPECT_EQ(W.UndoList().GetCurrentItem()->Target, 2);
+  UndoStep();
+  EXPECT_TRUE(SameBytes(L.Mask, Mask));
+  // Without a mask the eraser's mask stroke does not start.
+  W.Image().SetActiveIndex(0);
+  EXPECT_FALSE(BeginStroke(Eraser.ReadOptions(mbLeft), TPoint(5, 5)));
+  EXPECT_FALSE(StrokeState.Stroke);
+}
