@@ -245,6 +245,9 @@ TOutilsForm::TOutilsForm(QWidget* Parent, int ScreenHeight) : TMainDialogForm(Pa
   setWindowFlags(Qt::Tool);
   ExtraParamCount = 6;
   DialogFlags = dfPosition | dfValues | dfQuiet;
+  // Written on every hide, not only after an OK.
+  AutoSaveOnHide = false;
+  SaveOnHide = true;
   // The controls scroll when the screen is too low for the whole palette.
   FScroll = new QScrollArea(this);
   FScroll->setObjectName("ScrollOutils");

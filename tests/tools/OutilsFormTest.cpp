@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QStackedWidget>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 #include "ToolFixtures.h"
 #include "document/UndoList.h"
@@ -501,4 +504,40 @@ TEST(ToolPalette, PatternBoxesNeedAPatternAndTheCloneRadiusFollows) {
   EXPECT_TRUE(P.IsToolActive(itClone));
   EXPECT_FALSE(P.IsToolActive(itPatternClone));
   CurrentPattern.PatternColour.Clear();
+}
+
+TEST(ToolPalette, ValuesAreWrittenOnHideAndReadOnShow) {
+  namespace fs = std::filesystem;
+  const fs::path Dir = fs::temp_directory_path() / ("outils-" + std::to_string(::getpid()));
+  fs::create_directories(Dir);
+  SetDialogValuesFile((Dir / "QuadrivelleDialogs.ini").string());
+  DialogParamsOn = true;
+  {
+    TToolFixture F;
+    TOutilsForm& P = *F.Palette;
+    P.SetPaletteColor(0x336699, false);
+    P.SetPaletteColor(0x0000FF, true);
+    P.SetSwatchIndex(5);
+    P.SELineWidth->SetValue(7);
+    P.SELayerAlpha->SetValue(50);
+    P.TlbDessin->actions()[10]->trigger();
+    P.hide();
+    TOutilsForm Again;
+    Again.show();
+    QApplication::processEvents();
+    EXPECT_EQ(Again.GetPaletteColor(false), TColor(0x336699));
+    EXPECT_EQ(Again.GetPaletteColor(true), TColor(0x0000FF));
+    EXPECT_EQ(Again.SwatchIndex(), 5);
+    EXPECT_EQ(Again.SELineWidth->Value(), 7);
+    EXPECT_EQ(Again.SELayerAlpha->Value(), 100);  // not remembered
+    EXPECT_TRUE(Again.TlbDessin->actions()[10]->isChecked());
+    EXPECT_TRUE(Again.SERBrush->isEnabled());
+  }
+  std::ifstream In(Dir / "QuadrivelleDialogs.ini");
+  const std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  EXPECT_NE(Text.find("[OutilsForm]"), std::string::npos);
+  EXPECT_NE(Text.find("$Var0=#996633"), std::string::npos);
+  EXPECT_EQ(Text.find("SELayerAlpha"), std::string::npos);
+  SetDialogValuesFile("");
+  fs::remove_all(Dir);
 }
