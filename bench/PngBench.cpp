@@ -110,7 +110,8 @@ void BM_PngEncode_6000x4000(benchmark::State& state) {
   }
   state.counters["file_MB"] = double(size) / 1e6;
 }
-BENCHMARK(BM_PngEncode_6000x4000)->Args({7, 2})->Args({7, 31})->Args({9, 31})->UseRealTime()->Unit(benchmark::kMillisecond);
+// {0, 2} and {0, 31}: stored blocks, so the filter choice alone.
+BENCHMARK(BM_PngEncode_6000x4000)->Args({7, 2})->Args({7, 31})->Args({9, 31})->Args({0, 2})->Args({0, 31})->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // libpng at its defaults: zlib level 6, adaptive filter per row.
 void BM_LibpngEncode_6000x4000(benchmark::State& state) {

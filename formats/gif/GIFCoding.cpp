@@ -243,14 +243,15 @@ void TGIFWriter::FlushBlock() {
 namespace {
 constexpr int kOldSlots = 8009, kCycle = 4004;
 
-const std::vector<bool>& InHalf() {
-  static const std::vector<bool> half = [] {
-    std::vector<bool> h(kOldSlots, false);
-    for (int i = 1, k = 0; k < kCycle; ++k, i = 2 * i % kOldSlots) h[size_t(i)] = true;
-    return h;
-  }();
-  return half;
-}
+// Bit f set when slot f lies on the cycle holding 1.
+struct THalfBits {
+  uint64_t Bits[(kOldSlots + 63) / 64] = {};
+  constexpr THalfBits() {
+    for (int i = 1, k = 0; k < kCycle; ++k, i = 2 * i % kOldSlots) Bits[i >> 6] |= uint64_t(1) << (i & 63);
+  }
+  constexpr bool Has(int f) const { return (Bits[f >> 6] >> (f & 63)) & 1; }
+};
+constexpr THalfBits InHalf;
 }  // namespace
 
 THashTable::THashTable() : FSlots(kSlots, kEmpty) { FUsed.reserve(4096); }
@@ -267,7 +268,7 @@ bool THashTable::Add(uint32_t slot, uint32_t key, int code) {
   if (f == 0 && !FZero) {
     FZero = true;
   } else {
-    int& count = f != 0 && !InHalf()[size_t(f)] ? FOther : FHalf;
+    int& count = f != 0 && !InHalf.Has(f) ? FOther : FHalf;
     if (count == kCycle) return false;
     ++count;
   }
@@ -365,17 +366,19 @@ void TLZWEncoder::Encode() {
   THashTable table;
   uint64_t bits = FOutBucket & ((1u << FOutBitCount) - 1);
   int count = FOutBitCount;
-  uint8_t buffer[4096];
+  uint8_t buffer[4096 + 8];
   size_t used = 0;
+  // Eight bytes stored whatever the count, the whole ones kept: no branch on
+  // whether a code ends one byte or two.
   auto put = [&](int code) {
     bits |= uint64_t(code) << count;
     count += CodeBits;
-    while (count >= 8) {
-      buffer[used++] = uint8_t(bits);
-      bits >>= 8;
-      count -= 8;
-    }
-    if (used > sizeof buffer - 8) {
+    std::memcpy(buffer + used, &bits, 8);
+    const int whole = count >> 3;
+    used += size_t(whole);
+    bits >>= 8 * whole;
+    count &= 7;
+    if (used > 4096 - 8) {
       FWriter->Write(buffer, int64_t(used));
       used = 0;
     }
