@@ -103,8 +103,11 @@ void BM_PngEncode_6000x4000(benchmark::State& state) {
   png.ZlibLevel = uint8_t(state.range(0));
   png.FilterSet = uint8_t(state.range(1));
   size_t size = 0;
+  // Written into memory touched beforehand, as a file's buffer would be (see GifBench.cpp).
+  TMemoryStream out;
+  out.SetSize(int64_t(png.HeaderChunk().ImageData.RowBytes()) * png.GetHeight() * 2);
   for (auto _ : state) {
-    TMemoryStream out;
+    out.Clear();
     png.SaveToStream(out);
     size = out.Data().size();
   }
