@@ -6,6 +6,7 @@
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtTextRenderer.h"
 #include "shell/MainForm.h"
+#include "widgets/MenuDrawing.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -13,6 +14,8 @@ int main(int argc, char** argv) {
   InstallQtTextRenderer();
   InstallQtClipboard();
   InstallLayerTextUpdater();
+  // Every menu's shortcut column in the program's key words, and owner drawing on demand.
+  InstallMenuStyle();
   TMainForm form(TStartEnvironment::FromApplication());
   if (form.IsSecondInstance()) return 0;
   form.show();

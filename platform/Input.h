@@ -62,6 +62,12 @@ constexpr uint16_t VK_RIGHT = 0x27;
 constexpr uint16_t VK_DOWN = 0x28;
 constexpr uint16_t VK_DELETE = 0x2E;
 
+// A menu shortcut: the virtual key in the low byte, the modifiers in bits 13..15.
+using TShortCut = uint16_t;
+constexpr TShortCut scShift = 0x2000;
+constexpr TShortCut scCtrl = 0x4000;
+constexpr TShortCut scAlt = 0x8000;
+
 // The lock keys' state, which no key event carries; the windowing layer
 // installs it. Without one, the locks read as off.
 class TKeyboardState {

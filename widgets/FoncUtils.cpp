@@ -15,6 +15,7 @@
 #include "platform/Numerics.h"
 #include "platform/Text.h"
 #include "widgets/LibLang.h"
+#include "widgets/MenuDrawing.h"
 
 namespace {
 int HexDigit(char c) {
@@ -107,9 +108,9 @@ std::string CleanMenuCaption(const std::string& caption) {
 }
 
 std::string MenuTextToCaption(const std::string& text, int mode) {
-  QString s = QString::fromStdString(CleanMenuCaption(text));
-  if (!s.isEmpty()) s[0] = s[0].toUpper();
-  const std::string t = s.toStdString();
+  std::string t = CleanMenuCaption(text);
+  if (t.empty()) return t;
+  if (t[0] >= 'a' && t[0] <= 'z') t[0] = char(t[0] - 'a' + 'A');
   switch (mode) {
     case 0: return " " + t + " ";
     case 1: return t + "...";
@@ -274,6 +275,13 @@ void EnableControlAndChildren(QWidget* control, bool enabled) {
   const QList<QWidget*> children = control->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
   for (auto it = children.rbegin(); it != children.rend(); ++it) (*it)->setEnabled(enabled);
   control->setEnabled(enabled);
+}
+
+void AppendShortcutToHint(QObject* button, const QAction* menuItem, const std::string& text) {
+  if (!button) return;
+  const std::string tag = menuItem ? ShortCutToText(menuItem->shortcut()) : text;
+  const QString hint = button->property("toolTip").toString();
+  button->setProperty("toolTip", hint + QStringLiteral(" [") + QString::fromStdString(tag) + u']');
 }
 
 void SetMenuItemsEnabled(QAction* menuItem, bool enabled) {

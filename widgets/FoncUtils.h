@@ -10,13 +10,15 @@
 
 class QAction;
 class QMenu;
+class QObject;
 class QWidget;
 
 // Text.
 std::string HexToString(const std::string& hex);  // "4142" -> "AB"; a bad pair empties all
 std::string CleanMenuCaption(const std::string& caption);
-// The cleaned caption with its first letter in upper case, then mode 0 " x ",
-// 1 "x...", 2 "x :", 3 "- x" (any other mode: the bare text).
+// The cleaned caption with a first letter a..z in upper case, then mode 0
+// " x ", 1 "x...", 2 "x :", 3 "- x" (any other mode: the bare text); an empty
+// caption stays empty.
 std::string MenuTextToCaption(const std::string& text, int mode);
 std::string EscapeAmpersands(const std::string& text);
 // At most maxLen characters, then "...".
@@ -52,6 +54,9 @@ void LineIntersection(double& x, double& y, double x1, double y1, double x2, dou
 inline bool PointsEqual(TPoint a, TPoint b) { return a.X == b.X && a.Y == b.Y; }
 
 // Controls and menus.
+// Appends " [tag]" to the button's hint (a widget's or an action's tool tip);
+// the tag is the menu item's shortcut text, or Text without a menu item.
+void AppendShortcutToHint(QObject* button, const QAction* menuItem, const std::string& text);
 void EnableControlAndChildren(QWidget* control, bool enabled);
 void SetMenuItemsEnabled(QAction* menuItem, bool enabled);  // the sub-items only
 void SetPopupMenuItemsEnabled(QMenu* popupMenu, bool enabled);

@@ -14,6 +14,14 @@ struct TUiTextTable {
 #undef QD_LANG_TEXT
 #undef QD_LANG_WORD
 #undef QD_LANG_INT
+  // Texts derived from others once a library was applied (TranslateDerivedLabels);
+  // until then, what the built-in texts give.
+  std::string DerivedHueWord = "Teinte";
+  std::string DerivedSaturationWord = "Saturation";
+  std::string DerivedAmountPercentFormat = "Gain : %d%%";
+  std::string DerivedNoiseFormat = "Bruit : %d";
+  std::string DerivedWebPaletteName;
+  std::string DerivedDateWord = "Date";
 };
 
 extern TUiTextTable UiTextTable;

@@ -80,9 +80,11 @@ TEST(FoncUtils, MenuTextToCaption) {
   } cases[] = {
       {"&Options...", 0, " Options "},
       {"mode de &fusion :", 1, "Mode de fusion..."},
-      {"écrêtage", 2, "Écrêtage :"},
+      {"écrêtage", 2, "écrêtage :"},  // only a..z are raised
+      {"&Rotation...", 2, "Rotation :"},
       {"  couleur  ", 3, "- Couleur"},
-      {"", 0, "  "},
+      {"", 0, ""},  // an empty caption stays empty
+      {"&...", 1, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(MenuTextToCaption(c.In, c.Mode), c.Out) << c.In;
 }
