@@ -32,6 +32,7 @@ class TBenchWindow : public TActiveDocumentHost, public TCommandHost {
   bool IsAlphaDrawActive() override { return true; }
   TRect GetWorkRect() override { return TRect(0, 0, Doc.Picture.Width(), Doc.Picture.Height()); }
   bool NeedsLayerExpansion(int) override { return false; }
+  int SelectionSmoothing() override { return 1; }
   TBitmap& BeforeImage() override { return Before; }
   TBitmap& BeforeMask() override { return BeforeM; }
   void UpdateImageViews() override {}

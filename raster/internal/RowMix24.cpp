@@ -1,0 +1,116 @@
+#include "raster/internal/RowMix24.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "raster/internal/SimdClones.h"
+
+namespace rowmix {
+
+namespace {
+
+constexpr size_t Block = 32;  // bytes per vectorised block: one AVX2 register
+
+typedef uint8_t TBytes16 __attribute__((vector_size(16)));
+typedef uint8_t TBytes16U __attribute__((vector_size(16), aligned(1), may_alias));
+
+inline TBytes16 Load16(const uint8_t* p) { return *reinterpret_cast<const TBytes16U*>(p); }
+inline void Store16(uint8_t* p, TBytes16 v) { *reinterpret_cast<TBytes16U*>(p) = v; }
+
+}  // namespace
+
+QD_SIMD_CLONES
+TCover MaskCover(const uint8_t* m, size_t Bytes) {
+  // Lane-wise AND and OR over blocks, folded at the end.
+  uint8_t all[Block], any[Block];
+  for (size_t j = 0; j < Block; ++j) all[j] = 255, any[j] = 0;
+  size_t i = 0;
+  for (; i + Block <= Bytes; i += Block)
+    for (size_t j = 0; j < Block; ++j) {
+      all[j] &= m[i + j];
+      any[j] |= m[i + j];
+    }
+  unsigned a = 255, o = 0;
+  for (; i < Bytes; ++i) a &= m[i], o |= m[i];
+  for (size_t j = 0; j < Block; ++j) a &= all[j], o |= any[j];
+  if (a == 255) return cvHidden;
+  return o == 0 ? cvShown : cvPartial;
+}
+
+QD_SIMD_CLONES
+void SpreadFirstBytes(const uint8_t* M, size_t Pixels, uint8_t* Out) {
+  size_t i = 0;
+  // 16 pixels: 48 bytes in three registers, each output byte taken from the
+  // first byte of its pixel.
+  for (; i + 16 <= Pixels; i += 16) {
+    const uint8_t* m = M + 3 * i;
+    const TBytes16 a = Load16(m), b = Load16(m + 16), c = Load16(m + 32);
+    Store16(Out + 3 * i, __builtin_shuffle(a, TBytes16{0, 0, 0, 3, 3, 3, 6, 6, 6, 9, 9, 9, 12, 12, 12, 15}));
+    Store16(Out + 3 * i + 16,
+            __builtin_shuffle(a, b, TBytes16{15, 15, 18, 18, 18, 21, 21, 21, 24, 24, 24, 27, 27, 27, 30, 30}));
+    Store16(Out + 3 * i + 32,
+            __builtin_shuffle(b, c, TBytes16{14, 17, 17, 17, 20, 20, 20, 23, 23, 23, 26, 26, 26, 29, 29, 29}));
+  }
+  for (; i < Pixels; ++i) Out[3 * i] = Out[3 * i + 1] = Out[3 * i + 2] = M[3 * i];
+}
+
+QD_SIMD_CLONES
+void MixBytesMasked(uint8_t* __restrict d, const uint8_t* __restrict r, const uint8_t* __restrict ms,
+                    unsigned Percent, size_t N) {
+  size_t i = 0;
+  for (; i + Block <= N; i += Block)
+    for (size_t j = i; j < i + Block; ++j) d[j] = MixByte255(d[j], r[j], MaskWeight(ms[j], Percent));
+  for (; i < N; ++i) d[i] = MixByte255(d[i], r[i], MaskWeight(ms[i], Percent));
+}
+
+QD_SIMD_CLONES
+void MixBytes100(uint8_t* __restrict d, const uint8_t* __restrict r, unsigned Percent, size_t N) {
+  const uint8_t p = uint8_t(Percent);
+  size_t i = 0;
+  for (; i + Block <= N; i += Block)
+    for (size_t j = i; j < i + Block; ++j) d[j] = MixByte100(d[j], r[j], p);
+  for (; i < N; ++i) d[i] = MixByte100(d[i], r[i], p);
+}
+
+QD_SIMD_CLONES
+void MixBytesPercents(uint8_t* __restrict d, const uint8_t* __restrict r, const uint8_t* __restrict p, size_t N) {
+  size_t i = 0;
+  for (; i + Block <= N; i += Block)
+    for (size_t j = i; j < i + Block; ++j) d[j] = MixByte100(d[j], r[j], p[j]);
+  for (; i < N; ++i) d[i] = MixByte100(d[i], r[i], p[i]);
+}
+
+void MixChunkSpread(uint8_t* d, const uint8_t* s, const uint8_t* ms, size_t N, unsigned Percent) {
+  switch (MaskCover(ms, 3 * N)) {
+    case cvHidden:
+      return;
+    case cvShown:
+      if (Percent >= 100) {
+        std::memcpy(d, s, 3 * N);
+        return;
+      }
+      [[fallthrough]];
+    case cvPartial:
+      MixBytesMasked(d, s, ms, Percent, 3 * N);
+  }
+}
+
+void MixRowMasked(uint8_t* d, const uint8_t* s, const uint8_t* m, size_t N, unsigned Percent) {
+  uint8_t ms[3 * ChunkPixels];
+  for (size_t x = 0; x < N; x += ChunkPixels) {
+    const size_t k = std::min(ChunkPixels, N - x);
+    const size_t o = 3 * x;
+    // The whole pixels' bytes decide the quick cases; partial chunks read the
+    // first bytes only.
+    const TCover cover = MaskCover(m + o, 3 * k);
+    if (cover == cvHidden) continue;
+    if (cover == cvShown && Percent >= 100) {
+      std::memcpy(d + o, s + o, 3 * k);
+      continue;
+    }
+    SpreadFirstBytes(m + o, k, ms);
+    MixBytesMasked(d + o, s + o, ms, Percent, 3 * k);
+  }
+}
+
+}  // namespace rowmix
