@@ -8,6 +8,7 @@
 
 #include "RasterTestUtil.h"
 #include "raster/composite/BlendModes24.h"
+#include "raster/composite/LayerDraw24.h"
 #include "raster/pixels/BmpData24.h"
 #include "raster/pixels/Paste24.h"
 #include "raster/pixels/RectUtils.h"
@@ -177,6 +178,56 @@ TEST(RowKernels, StretchesEqualThePixelRules) {
           ASSERT_TRUE(SamePixels(got, want)) << c.Name << ", width " << w << " onto " << r.Left << "," << r.Top
                                              << "-" << r.Right << "," << r.Bottom
                                              << (m == &small ? ", small mask" : "") << ": "
+                                             << FirstDifference(got, want);
+        }
+  }
+}
+
+// The shadow drawn through its mask: the colour at Percent x w div 255
+// percent, w = 255 - shadow byte, times layer byte div 255 under the layer
+// (no layer mask: opaque), at the view's scale or reduced.
+TEST(RowKernels, ShadowMaskEqualsThePixelRule) {
+  uint32_t seed = 5;
+  for (int w : {9, 64, 65, 150}) {
+    const int h = 7;
+    const TBitmap shadow = RunMask(w + 6, h + 6, seed++), layerMask = RunMask(w, h, seed++);
+    for (const bool reduced : {false, true})
+      for (const TBitmap* lm : {&layerMask, static_cast<const TBitmap*>(nullptr)})
+        for (int percent : {1, 37, 80, 100, 170, 255}) {
+          const TColor colour = TColor(seed * 2654435761u) & 0xFFFFFF;
+          const TBitmap dst = Noisy(w + 12, h + 12, seed++);
+          // The shadow's rectangle and the layer's within the view, then an
+          // update that cuts both.
+          const int sw = reduced ? (w + 6) / 2 : w + 6, sh = reduced ? (h + 6) / 2 : h + 6;
+          const TRect shadowView = Bounds(2, 3, sw, sh);
+          const TRect layerView = Bounds(1, 1, reduced ? w / 2 : w, reduced ? h / 2 : h);
+          const TRect update(3, 2, w + 7, h + 8);
+          TBitmap got = dst;
+          DrawShadowMask(lm ? *lm : TBitmap(), shadow, got, layerView, shadowView, update, colour, percent);
+          TBitmap want = dst;
+          const double ssx = double(sw) / shadow.Width(), ssy = double(sh) / shadow.Height();
+          const double lsx = double(layerView.Width()) / layerMask.Width(),
+                       lsy = double(layerView.Height()) / layerMask.Height();
+          TRect area;
+          IntersectRect(area, update, shadowView);
+          for (int y = area.Top; y < area.Bottom; ++y)
+            for (int x = area.Left; x < area.Right; ++x) {
+              const int c = std::min(int((x - shadowView.Left) / ssx), shadow.Width() - 1);
+              const int r = std::min(int((y - shadowView.Top) / ssy), shadow.Height() - 1);
+              const int sv = shadow.ScanLine(r)[3 * c];
+              if (sv == 255) continue;
+              int weight = 255 - sv;
+              if (PtInRect(layerView, Point(x, y))) {
+                const int lc = std::min(int((x - layerView.Left) / lsx), layerMask.Width() - 1);
+                const int lr = std::min(int((y - layerView.Top) / lsy), layerMask.Height() - 1);
+                weight = weight * (lm ? lm->ScanLine(lr)[3 * lc] : 0) / 255;
+              }
+              TPixel24 p = At(want, x, y);
+              MixPixel24(p, percent * weight / 255, ColorToPixel24(colour));
+              Put(want, x, y, p);
+            }
+          ASSERT_TRUE(SamePixels(got, want)) << "width " << w << (reduced ? " reduced" : "")
+                                             << (lm ? "" : " no layer mask") << " percent " << percent << ": "
                                              << FirstDifference(got, want);
         }
   }
