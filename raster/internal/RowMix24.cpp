@@ -45,11 +45,11 @@ void SpreadFirstBytes(const uint8_t* M, size_t Pixels, uint8_t* Out) {
   for (; i + 16 <= Pixels; i += 16) {
     const uint8_t* m = M + 3 * i;
     const TBytes16 a = Load16(m), b = Load16(m + 16), c = Load16(m + 32);
-    Store16(Out + 3 * i, __builtin_shuffle(a, TBytes16{0, 0, 0, 3, 3, 3, 6, 6, 6, 9, 9, 9, 12, 12, 12, 15}));
+    Store16(Out + 3 * i, __builtin_shufflevector(a, a, 0, 0, 0, 3, 3, 3, 6, 6, 6, 9, 9, 9, 12, 12, 12, 15));
     Store16(Out + 3 * i + 16,
-            __builtin_shuffle(a, b, TBytes16{15, 15, 18, 18, 18, 21, 21, 21, 24, 24, 24, 27, 27, 27, 30, 30}));
+            __builtin_shufflevector(a, b, 15, 15, 18, 18, 18, 21, 21, 21, 24, 24, 24, 27, 27, 27, 30, 30));
     Store16(Out + 3 * i + 32,
-            __builtin_shuffle(b, c, TBytes16{14, 17, 17, 17, 20, 20, 20, 23, 23, 23, 26, 26, 26, 29, 29, 29}));
+            __builtin_shufflevector(b, c, 14, 17, 17, 17, 20, 20, 20, 23, 23, 23, 26, 26, 26, 29, 29, 29));
   }
   for (; i < Pixels; ++i) Out[3 * i] = Out[3 * i + 1] = Out[3 * i + 2] = M[3 * i];
 }
