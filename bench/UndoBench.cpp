@@ -37,6 +37,7 @@ class TBenchWindow : public TActiveDocumentHost, public TCommandHost {
   TBitmap& BeforeMask() override { return BeforeM; }
   void UpdateImageViews() override {}
   void HideSelection() override {}
+  void ShowSelection() override {}
   void InvalidateImage() override {}
   void AfterCommandRefresh() override {}
   void ResetAfterImageChange() override {}

@@ -1,15 +1,103 @@
 #pragma once
 // Layer operations shared by menus, dialogs and tools, on the active image
-// window (TActiveDocumentHost); without an active window they do nothing.
+// window (TActiveDocumentHost): questions about the layer stack, names and
+// placement of new layers, creation through the layers palette, the paste
+// commands, text layers, the whole-image helpers, crops and mask edges.
+// Without an active window they do nothing (the queries answer false).
+// The commands that change pixels expect the caller to have opened the undo
+// item first.
+#include <cstdint>
+#include <string>
 
+#include "platform/Bitmap.h"
+#include "platform/Types.h"
+#include "raster/composite/LayerParams.h"
+
+class TLayerNavigator;
+class TMyImageLayered;
+
+// --- queries on the active document ---
+bool IsTextLayerActive();  // kind 1 with its TTextData
+bool IsBackgroundActive();
+bool IsActiveLayerHiddenOrLocked();
+bool IsActiveLayerLocked();
+bool IsActiveLayerVisible();
+bool IsActiveLayerNonBitmap();
+// Above the background, visible, unlocked, not an adjustment layer.
+bool IsActiveLayerMovable();
+bool AnyLayerVisible();
+bool HasTextLayer();
+bool IsLayerVisibilityMixed();
+bool HasOnlyPixelLayers();  // no adjustment or colour-fill layer
+
+// --- names, placement, selection of layers ---
+// "#" and one more than the largest number that follows "#" in a layer's
+// name (a name that is not "#" and a number counts as 0); "#1" without any.
+std::string NewLayerName();
+// R centred in the visible part of the canvas, then kept inside the canvas.
+TRect CenterRectInVisibleArea(const TRect& R);
+// R's size at the selection rectangle's top-left, kept inside the canvas on request.
+TRect PlaceRectAtSelection(const TRect& R, bool KeepInside);
 // The document's active layer, followed by the layers palette.
 void SelectLayer(int Index);
+// Wrapping from the top layer to the background and back.
+void SelectNextLayer();
+void SelectPreviousLayer();
 
-// Whole-image helpers for the layers above the background; the caller has
-// changed the background, which defines the canvas, first.
+// --- creation and deletion, through the layers palette (the new layer lands
+// above the active one and becomes active) ---
+// The palette's document becomes the single layer "#0": a 32-bit picture
+// splits into image and mask, any other has no mask.
+void InitBackgroundLayer(TLayerNavigator& Navigator, const TBitmap& Bitmap);
+// The background takes the next "#n" name and Bitmap goes under it as "#0".
+void InsertNewBackground(const TBitmap& Bitmap, bool TransparentMask);
+// Without a mask, the picture's own transparency (key colour or alpha) gives it.
+void AddLayerFromBitmap(const std::string& Name, const TBitmap& Image, const TBitmap* Mask, int X, int Y);
+void AddColorFillLayer(const std::string& Name, TColor Color, int Opacity, bool Invert);
+void AddAdjustmentLayer(const std::string& Name, const TAdjustParams& Params, int Opacity);
+void DeleteActiveLayer();
+void DuplicateActiveLayer();
+
+// --- paste and copy commands ---
+// What the copy commands remember for PasteAsNewLayer: the active document,
+// the copied area's top-left on its canvas, and its canvas size.
+void RememberPasteBack(TPoint TopLeft);
+void ForgetPasteBack();
+// At the copied place when the active document is the one copied from and
+// its canvas kept its size (once), else centred in the view.
+void PasteAsNewLayer(const std::string& Name);
+void PasteImageAndMaskAsNewLayer(const std::string& Name);
+void PasteAsMaskLayer(const std::string& Name);
+void PasteAsNewImage();
+// Into the active layer's mask (made first when the layer has none).
+void PasteAsLayerMask();
+void OpenLayerMaskAsImage();
+// The work rectangle of the active layer, with the selection's and the
+// layer's mask, as a new layer at the same place, flipped or turned by Code
+// (0 as is, 1 to 5 as FlipRotateAllLayers).
+void NewLayerFromSelection(const std::string& Name, int Code);
+
+// --- text layers ---
+// Before a whole-image flip or turn: every text layer becomes a picture
+// layer, after the user agreed (TLossyStepQuestion), each in an undo item of
+// kind 14. False when the user declined: the caller stops.
+bool ConvertTextLayersToPictures(const std::string& UndoName);
+
+// --- whole-image helpers for the layers above the background; the caller
+// has changed the background, which defines the canvas, first ---
+void SetAllLayersVisible(bool Visible);
 // Refresh: the palette's thumbnails are drawn anew.
 void OffsetAllLayers(int DX, int DY, bool Refresh);
 // 1 flip top to bottom, 2 mirror left to right, 3 quarter turn clockwise,
 // 4 anticlockwise, 5 half turn; the negated codes undo them; 0 nothing.
 // Each layer keeps its place on the turned canvas.
 void FlipRotateAllLayers(int Code);
+// Picture layers only; Angle in degrees, clockwise, as the canvas turned.
+void RotateAllLayers(int OldWidth, int OldHeight, double Angle);
+void ScaleAllLayers(double ScaleX, double ScaleY);
+void SkewAllLayers(int OldWidth, int OldHeight, double SkewX, double SkewY);
+// The canvas and every layer cut to the selection's rectangle (undo kind 1).
+void CropToSelection();
+// The active layer cut to the selection (undo kind 2); its mask, made first
+// when it has none, loses what lies outside a shaped selection.
+void CropLayerToSelection();

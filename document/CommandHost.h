@@ -12,6 +12,8 @@ class TCommandHost {
   // Paints the pending updates of every image window.
   virtual void UpdateImageViews() = 0;
   virtual void HideSelection() = 0;
+  // The active window's selection shown, with its grips and status.
+  virtual void ShowSelection() = 0;
   // Repaints the active view.
   virtual void InvalidateImage() = 0;
   // After a command: the active layer's thumbnail and the before-copies.

@@ -153,7 +153,11 @@ TRect Moved(TRect R, int DX, int DY) {
 
 }  // namespace
 
-TMyImageLayered::TMyImageLayered() { CheckerSize = 8; }
+namespace {
+uint64_t LastDocumentSerial = 0;
+}  // namespace
+
+TMyImageLayered::TMyImageLayered() : Serial(++LastDocumentSerial) { CheckerSize = 8; }
 
 TMyImageLayered::~TMyImageLayered() = default;
 

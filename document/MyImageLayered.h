@@ -32,6 +32,8 @@ class TMyImageLayered : public TMyImage, public TPersistent {
   TMyImageLayered();
   ~TMyImageLayered() override;
 
+  // Tells documents apart in memories that may outlive one; never reused.
+  const uint64_t Serial;
   TLayerList Layers{this};
   // -1 none; the list keeps it valid, SetActiveIndex changes it.
   int ActiveIndex = -1;

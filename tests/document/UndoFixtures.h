@@ -103,6 +103,7 @@ class TUndoWindow : public TActiveDocumentHost, public TCommandHost {
 
   void UpdateImageViews() override { Calls["UpdateImageViews"]++; }
   void HideSelection() override { Calls["HideSelection"]++; }
+  void ShowSelection() override { Calls["ShowSelection"]++; }
   void InvalidateImage() override { Calls["InvalidateImage"]++; }
   void AfterCommandRefresh() override { Calls["AfterCommandRefresh"]++; }
   void ResetAfterImageChange() override { Calls["ResetAfterImageChange"]++; }
