@@ -55,6 +55,31 @@ void SpreadFirstBytes(const uint8_t* M, size_t Pixels, uint8_t* Out) {
 }
 
 QD_SIMD_CLONES
+void PackFirstBytes(const uint8_t* M, size_t Pixels, uint8_t* Out) {
+  size_t i = 0;
+  for (; i + 16 <= Pixels; i += 16) {
+    const uint8_t* m = M + 3 * i;
+    const TBytes16 a = Load16(m), b = Load16(m + 16), c = Load16(m + 32);
+    // Bytes 0, 3, .., 30 of a and b, then 33, .., 45 from c.
+    const TBytes16 ab = __builtin_shufflevector(a, b, 0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 0, 0, 0, 0, 0);
+    Store16(Out + i, __builtin_shufflevector(ab, c, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 17, 20, 23, 26, 29));
+  }
+  for (; i < Pixels; ++i) Out[i] = M[3 * i];
+}
+
+QD_SIMD_CLONES
+void SpreadPackedBytes(const uint8_t* P, size_t Pixels, uint8_t* Out) {
+  size_t i = 0;
+  for (; i + 16 <= Pixels; i += 16) {
+    const TBytes16 p = Load16(P + i);
+    Store16(Out + 3 * i, __builtin_shufflevector(p, p, 0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5));
+    Store16(Out + 3 * i + 16, __builtin_shufflevector(p, p, 5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10));
+    Store16(Out + 3 * i + 32, __builtin_shufflevector(p, p, 10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15));
+  }
+  for (; i < Pixels; ++i) Out[3 * i] = Out[3 * i + 1] = Out[3 * i + 2] = P[i];
+}
+
+QD_SIMD_CLONES
 void MixBytesMasked(uint8_t* __restrict d, const uint8_t* __restrict r, const uint8_t* __restrict ms,
                     unsigned Percent, size_t N) {
   size_t i = 0;

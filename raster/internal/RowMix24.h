@@ -39,6 +39,10 @@ TCover MaskCover(const uint8_t* m, size_t Bytes);
 // read through the first byte of each pixel.
 void SpreadFirstBytes(const uint8_t* M, size_t Pixels, uint8_t* Out);
 
+// Out[i] = M[3i] for Pixels pixels, and back: Out[3i], Out[3i + 1], Out[3i + 2] = P[i].
+void PackFirstBytes(const uint8_t* M, size_t Pixels, uint8_t* Out);
+void SpreadPackedBytes(const uint8_t* P, size_t Pixels, uint8_t* Out);
+
 // N bytes: d := MixByte255(d, r, MaskWeight(ms, Percent)), one mask byte per byte.
 void MixBytesMasked(uint8_t* d, const uint8_t* r, const uint8_t* ms, unsigned Percent, size_t N);
 // N bytes: d := MixByte100(d, r, Percent).
