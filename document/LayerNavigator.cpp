@@ -105,6 +105,20 @@ void TLayerNavigator::RemoveBackground(bool ClearMask) {
   Follow();
 }
 
+void TLayerNavigator::MergeDown(int Index) {
+  const int Count = Document.Layers.GetCount();
+  if (Index <= 0 || Index >= Count) return;
+  Document.SetActiveIndex(Index);
+  Document.MergeDown(false);
+  if (Document.Layers.GetCount() == Count) {
+    Follow();
+    return;
+  }
+  if (View) View->DeleteThumbnail(Index);
+  UpdateThumbnail(Index - 1);
+  Follow();
+}
+
 void TLayerNavigator::MoveLayer(int From, int To, bool FireEvent) {
   const int Count = Document.Layers.GetCount();
   if (From <= 0 || From > Count - 1) return;

@@ -70,6 +70,9 @@ class TLayerNavigator {
   void DeleteLayer(int Index);
   // Layer 1 becomes the background; ClearMask empties its mask (opaque).
   void RemoveBackground(bool ClearMask);
+  // The layer at Index (made active first) merges into the one below; ignored
+  // for the background, outside the stack, or when the document refuses.
+  void MergeDown(int Index);
   // Ignored when From is the background or outside the stack; To becomes active.
   void MoveLayer(int From, int To, bool FireEvent);
 

@@ -177,6 +177,10 @@ class TPathControl : public TViewOverlay {
   // applied or cancelled.
   const TAffineTransformation* PendingTransform() const { return FPendingTransform.get(); }
 
+  // The stored vertices as they stand in a path file; raises EReadError on a
+  // wrong signature or damaged data.
+  static void ReadFile(TStream& Stream, std::vector<TPathVertexData>& Read, bool& Bezier, bool& Closed);
+
  protected:
   void Change(TOverlayChangeKind Kind);
   // Redraw hooks of the editing steps; nothing while hidden or locked.
@@ -195,7 +199,6 @@ class TPathControl : public TViewOverlay {
   void EndDrag();
   void CancelDrag();
   void VisibleChanged() override;
-  void ReadFile(TStream& Stream, std::vector<TPathVertexData>& Read, bool& Bezier, bool& Closed);
 
   TMyImageLayered& FView;
   std::unique_ptr<TAffineTransformation> FPendingTransform;

@@ -6,6 +6,8 @@
 
 #include "document/MyImageLayered.h"
 #include "document/PathControl.h"
+#include "formats/hub/QdvImage.h"
+#include "platform/Exceptions.h"
 #include "platform/Streams.h"
 #include "raster/pixels/RectUtils.h"
 
@@ -13,6 +15,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ShowPathFileErrors = false;
   TMyImageLayered Doc;
   TPathControl Path(Doc);
+  {
+    // The file manager's preview of the same bytes; thumbnails stay within
+    // the box, so any file can be drawn here.
+    TBytesReadStream t(data, size);
+    TQdvImage Preview;
+    Preview.ThumbnailMode = true;
+    try {
+      Preview.LoadFromStream(t);
+      if (Preview.Bitmap.Width() > 2 * QdvThumbnailBox || Preview.Bitmap.Height() > 2 * QdvThumbnailBox) std::abort();
+    } catch (const EReadError&) {
+    }
+  }
   TBytesReadStream s(data, size);
   if (!Path.ReadPath(s, TRect(0, 0, 640, 480))) return 0;
   TRect B;

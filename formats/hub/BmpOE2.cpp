@@ -19,6 +19,7 @@
 #include "formats/hub/LoadSaveUi.h"
 #include "formats/hub/MetafileGraphic.h"
 #include "formats/hub/QdsImage.h"
+#include "formats/hub/QdvImage.h"
 #include "formats/icons/IconGraphic.h"
 #include "formats/jpeg/JpegUtils.h"
 #include "formats/png/PngUtils.h"
@@ -137,6 +138,7 @@ int RunReader(const TReaderRoad& road, const std::string& fileName, TBitmap& tar
       native->LoadPreview = OptionsOE.LoadFirstLayer;
     }
     if (auto* selection = dynamic_cast<TQdsImage*>(picture.get())) selection->ThumbnailMode = picture->PreviewMode;
+    if (auto* path = dynamic_cast<TQdvImage*>(picture.get())) path->ThumbnailMode = picture->PreviewMode;
     auto* gif = dynamic_cast<TGIFImage*>(picture.get());
     // Only the first frame is shown: the others are counted, not decoded.
     if (gif) gif->FirstFrameOnly = true;

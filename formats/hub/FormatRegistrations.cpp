@@ -21,6 +21,7 @@
 #include "formats/hub/GraphicStrings.h"
 #include "formats/hub/MetafileGraphic.h"
 #include "formats/hub/QdsImage.h"
+#include "formats/hub/QdvImage.h"
 #include "formats/icons/IconGraphic.h"
 #include "formats/jpeg/JpegUtils.h"
 #include "formats/png/PngUtils.h"
@@ -67,8 +68,7 @@ TGraphicClass HubClass(THubClass which) {
     case hcJpeg: return GraphicClassOf<TJpegImage2>();
     case hcQdi: return GraphicClassOf<TMyImageLayeredReg>();
     case hcQds: return GraphicClassOf<TQdsImage>();
-    // Waits on the path file reader.
-    case hcQdv: return PendingGraphicClass("TQdvImage");
+    case hcQdv: return GraphicClassOf<TQdvImage>();
     case hcRaw: return GraphicClassOf<TRawImage>();
     case hcTiff: return GraphicClassOf<TTiffImage>();
     case hcTarga: return GraphicClassOf<TTargaGraphic>();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "document/LayeredFile.h"
@@ -9,6 +10,7 @@
 #include "formats/hub/GraphicUtils.h"
 #include "formats/hub/QDImage.h"
 #include "formats/hub/QdsImage.h"
+#include "formats/hub/QdvImage.h"
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
 #include "platform/Streams.h"
@@ -141,6 +143,140 @@ TEST(NativeHub, SavesTheDocumentAndOpensItsPreviewOrThumbnail) {
   DeleteFile(name);
   DeleteFile(two);
   DeleteFile(sel);
+}
+
+// A path file written byte by byte: signature, 32 reserved bytes, the flags,
+// the count, then per vertex the anchor (and with Bézier the two handles).
+struct TStoredVertex {
+  int x, y, inX = 0, inY = 0, outX = 0, outY = 0;
+};
+
+std::string PathFile(const std::string& name, bool bezier, bool closed, const std::vector<TStoredVertex>& vertices) {
+  std::vector<uint8_t> b(16 + 32, 0);
+  std::memcpy(b.data(), "Quadrivelle Path", 16);
+  auto i32 = [&](int32_t v) {
+    for (int k = 0; k < 4; ++k) b.push_back(uint8_t(uint32_t(v) >> (8 * k)));
+  };
+  i32(bezier ? 1 : 0);
+  i32(closed ? 1 : 0);
+  i32(int32_t(vertices.size()));
+  for (const TStoredVertex& v : vertices) {
+    i32(v.x);
+    i32(v.y);
+    if (bezier) {
+      i32(v.inX), i32(v.inY), i32(1), i32(v.outX), i32(v.outY), i32(1);
+    }
+  }
+  const std::string path = TempFilePath(name);
+  SaveFileBytes(path, b.data(), b.size());
+  return path;
+}
+
+int BlackishPixels(const TBitmap& b) {
+  int n = 0;
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x) n += (b.GetPixel(x, y) & 0xFF) < 128;
+  return n;
+}
+
+TEST(QdvImage, ThumbnailsShrinkButNeverEnlarge) {
+  struct Case {
+    int w, h;
+    bool thumbnail;
+    int outW, outH;
+  } cases[] = {{100, 60, true, 100, 60}, {400, 300, true, 200, 150}, {400, 300, false, 400, 300}};
+  for (const Case& c : cases) {
+    // An open diagonal from corner to corner: the bounds are the path's size.
+    const std::string path = PathFile("diag.qdv", false, false, {{0, 0}, {c.w - 1, c.h - 1}});
+    TQdvImage picture;
+    picture.ThumbnailMode = c.thumbnail;
+    picture.LoadFromFile(path);
+    EXPECT_EQ(picture.Width, c.w);
+    EXPECT_EQ(picture.Height, c.h);
+    EXPECT_EQ(picture.Bitmap.Width(), c.outW) << c.w << " x " << c.h;
+    EXPECT_EQ(picture.Bitmap.Height(), c.outH) << c.w << " x " << c.h;
+    // The line crosses the middle column; the other corners stay white.
+    int darkest = 255;
+    for (int y = 0; y < c.outH; ++y) darkest = std::min(darkest, int(picture.Bitmap.GetPixel(c.outW / 2, y) & 0xFF));
+    EXPECT_LT(darkest, 128);
+    EXPECT_EQ(picture.Bitmap.GetPixel(c.outW - 1, 0), clWhite);
+    EXPECT_EQ(picture.Bitmap.GetPixel(0, c.outH - 1), clWhite);
+    DeleteFile(path);
+  }
+}
+
+TEST(QdvImage, ClosedPolygonReturnsToItsFirstVertexAndBezierUsesHandles) {
+  const std::vector<TStoredVertex> triangle = {{0, 0}, {40, 0}, {0, 30}};
+  const std::string open = PathFile("open.qdv", false, false, triangle);
+  const std::string closed = PathFile("closed.qdv", false, true, triangle);
+  TQdvImage a, b;
+  a.LoadFromFile(open);
+  b.LoadFromFile(closed);
+  // The third segment, (0, 30) back to (0, 0), runs down the left edge.
+  EXPECT_EQ(a.Bitmap.GetPixel(0, 15), clWhite);
+  EXPECT_LT(b.Bitmap.GetPixel(0, 15) & 0xFF, 128);
+  EXPECT_GT(BlackishPixels(b.Bitmap), BlackishPixels(a.Bitmap) + 20);
+
+  // A curve bowed by its handles: the bounds include the handles, the curve
+  // leaves the straight line between the anchors.
+  const std::string curve = PathFile("curve.qdv", true, false, {{0, 0, 0, 0, 20, 40}, {60, 0, 40, 40, 60, 0}});
+  TQdvImage c;
+  c.LoadFromFile(curve);
+  EXPECT_TRUE(c.Bezier);
+  EXPECT_EQ(c.Width, 61);
+  EXPECT_EQ(c.Height, 41);
+  EXPECT_EQ(c.Bitmap.GetPixel(30, 0), clWhite);
+  EXPECT_LT(c.Bitmap.GetPixel(30, 30) & 0xFF, 128);
+  for (const std::string& f : {open, closed, curve}) DeleteFile(f);
+}
+
+TEST(QdvImage, RefusedFilesRaiseAReadErrorWithoutText) {
+  const std::string one = PathFile("one.qdv", false, false, {{5, 5}});
+  const std::string thin = PathFile("thin.qdv", false, false, {{0, 0}, {0, 50}});
+  std::vector<uint8_t> bytes = LoadFileBytes(PathFile("sig.qdv", false, false, {{0, 0}, {9, 9}}));
+  bytes[0] = 'X';
+  const std::string sig = TempFilePath("sig.qdv");
+  SaveFileBytes(sig, bytes.data(), bytes.size());
+  const std::string cut = TempFilePath("cut.qdv");
+  SaveFileBytes(cut, bytes.data() + 0, 60);
+  bytes[0] = 'Q';
+  SaveFileBytes(cut, bytes.data(), bytes.size() - 3);
+  struct Case {
+    std::string file;
+    bool thumbnail;
+  } cases[] = {{one, false}, {thin, true}, {sig, false}, {cut, false}};
+  for (const Case& c : cases) {
+    TQdvImage picture;
+    picture.ThumbnailMode = c.thumbnail;
+    try {
+      picture.LoadFromFile(c.file);
+      ADD_FAILURE() << c.file << " accepted";
+    } catch (const EReadError& e) {
+      EXPECT_STREQ(e.what(), "") << c.file;
+    }
+    EXPECT_TRUE(picture.Bitmap.Empty()) << c.file;
+  }
+  // One pixel wide is refused only as a thumbnail.
+  TQdvImage full;
+  full.LoadFromFile(thin);
+  EXPECT_EQ(full.Bitmap.Width(), 1);
+  EXPECT_EQ(full.Bitmap.Height(), 51);
+  for (const std::string& f : {one, thin, sig, cut}) DeleteFile(f);
+}
+
+TEST(NativeHub, OpensAPathFileAsItsPicture) {
+  THubFixture hub;
+  const std::string file = PathFile("hub.qdv", false, true, {{0, 0}, {399, 0}, {399, 299}});
+  std::string name = file;
+  TBitmap target;
+  ASSERT_EQ(OpenImageFileQuiet(name, target), 1);
+  EXPECT_EQ(target.Width(), 200);
+  EXPECT_EQ(OptionsOE.SourceWidth, 400);
+  name = file;
+  ASSERT_EQ(OpenImageFile(name, target, ""), 1);
+  EXPECT_EQ(target.Width(), 400);
+  EXPECT_EQ(target.Height(), 300);
+  DeleteFile(file);
 }
 
 }  // namespace
