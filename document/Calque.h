@@ -7,14 +7,17 @@
 // The commands that change pixels expect the caller to have opened the undo
 // item first.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/Bitmap.h"
 #include "platform/Types.h"
 #include "raster/composite/LayerParams.h"
 
+class TLayerItem;
 class TLayerNavigator;
 class TMyImageLayered;
+class TTextData;
 
 // --- queries on the active document ---
 bool IsTextLayerActive();  // kind 1 with its TTextData
@@ -78,6 +81,22 @@ void OpenLayerMaskAsImage();
 void NewLayerFromSelection(const std::string& Name, int Code);
 
 // --- text layers ---
+// The text in black on white, grey at antialiased edges, in a block 3 pixels
+// wider on every side; turned by the text's angle.
+TBitmap RenderTextLayer(const TTextData& Data);
+// The layer's image and mask drawn anew from its TTextData, with its opacity
+// and shadow; the position stays. An exception leaves the layer as it was.
+void UpdateTextLayer(TLayerItem& Layer);
+// The text dialog's OK. IsNew: a new text layer takes Data over, placed
+// centred in the view when R is the canvas, else at the selection within the
+// canvas. Otherwise the active text layer is drawn anew (Data is not used).
+void ApplyTextLayer(const std::string& Name, std::unique_ptr<TTextData> Data, bool IsNew, const TRect& R);
+// The drawn text becomes the shown selection, centred in the view or at the
+// active layer's position; a text that draws nothing leaves it as it was.
+void TextToSelection(const TTextData& Data, bool Centre);
+// Makes TTextData::Render draw through UpdateTextLayer; the main window calls
+// it at start-up.
+void InstallLayerTextUpdater();
 // Before a whole-image flip or turn: every text layer becomes a picture
 // layer, after the user agreed (TLossyStepQuestion), each in an undo item of
 // kind 14. False when the user declined: the caller stops.
@@ -101,3 +120,12 @@ void CropToSelection();
 // The active layer cut to the selection (undo kind 2); its mask, made first
 // when it has none, loses what lies outside a shaped selection.
 void CropLayerToSelection();
+
+// --- edge effects on the active layer's mask (nothing without one) ---
+// The opaque part shrunk by Radius, then its edge blurred or dispersed.
+void ProgressiveMaskEdge(int Radius);
+void DispersedMaskEdge(int Radius);
+// The torn edge (undo kind 8); a side above 800 pixels is torn on a reduced copy.
+void ApplyBorderEffect();
+// The opaque part shrunk by N + 1 and its edge torn by dots of size N.
+void TornEdgeMask(TBitmap& Mask, int N);

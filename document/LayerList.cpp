@@ -17,8 +17,6 @@ namespace {
 
 TLayerNameHook* InstalledNameHook = nullptr;
 
-// Bounds of the settings blocks on reading: values out of them are clamped.
-constexpr int32_t kMaxShadowBlur = 255;
 // The smallest item record: every fixed field with no picture and no data.
 constexpr int64_t kMinItemRecordBytes = 4 + 1 + 1 + 4 + 12 + 1 + 4 + 4 + 8 + 1 + 1 + 1 + 1 + 24 + 32 + 1;
 
@@ -72,7 +70,7 @@ TShadowParams ReadShadowParams(TStream& S) {
   P.DX = std::clamp(ReadI32LE(S), -MaxLayerPosition, MaxLayerPosition);
   P.DY = std::clamp(ReadI32LE(S), -MaxLayerPosition, MaxLayerPosition);
   P.Opacity = std::clamp(ReadI32LE(S), 0, 100);
-  P.Blur = std::clamp(ReadI32LE(S), 0, kMaxShadowBlur);
+  P.Blur = std::clamp(ReadI32LE(S), 0, MaxShadowBlur);
   P.Noise = ReadU8(S);
   ReadReserved(S, P.Reserved2, 7);
   return P;

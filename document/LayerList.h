@@ -43,6 +43,7 @@ using TScopedLayerNameHook = TScopedInstall<TLayerNameHook, InstallLayerNameHook
 // Bounds a stored record must keep.
 constexpr int MaxBlendMode = 11;
 constexpr int32_t MaxLayerPosition = 1 << 24;
+constexpr int32_t MaxShadowBlur = 255;
 
 class TLayerItem {
  public:

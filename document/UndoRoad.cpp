@@ -4,6 +4,7 @@
 
 #include "document/ActiveDocumentHost.h"
 #include "document/Calque.h"
+#include "document/LastFilter.h"
 #include "document/CommandHost.h"
 #include "document/LayerNavigator.h"
 #include "document/MyImageLayered.h"
@@ -234,6 +235,7 @@ void MenuEditionUndoClick(bool SenderIsToolButton) { BusyStep(SenderIsToolButton
 void MenuEditionRedoClick(bool SenderIsToolButton) { BusyStep(SenderIsToolButton, RedoStep); }
 
 void CancelCommand(bool Restore) {
+  ForgetLastCommand();
   TActive A;
   if (!A.Ready()) return;
   if (TUndoBmpItem* Item = A.History->GetCurrentItem(); Item && Restore) {
@@ -245,4 +247,10 @@ void CancelCommand(bool Restore) {
   A.History->DeleteLast();
   ReleaseBeforeCopies(A);
   A.Commands->UpdateUndoCommands();
+}
+
+void RestoreFromSnapshot() {
+  TActive A;
+  if (!A.Ready()) return;
+  if (TUndoBmpItem* Item = A.History->GetCurrentItem()) Item->Restore();
 }

@@ -47,6 +47,9 @@ void MenuEditionUndoClick(bool SenderIsToolButton);
 void MenuEditionRedoClick(bool SenderIsToolButton);
 // A command cancelled after its item was opened: with Restore, the item's
 // snapshot is written back (a grown layer shrinks back); the item goes with
-// nothing else (the redo tail and the oldest item come back) and the
-// before-copies are released. The main window then forgets its Repeat.
+// nothing else (the redo tail and the oldest item come back), the
+// before-copies are released and Repeat is forgotten (LastFilter.h).
 void CancelCommand(bool Restore);
+// Before each new preview of a dialog: the current item's pixels go back on
+// the layer; the item stays.
+void RestoreFromSnapshot();

@@ -227,3 +227,23 @@ std::string ProgramFolder() {
   buf[n] = '\0';
   return ExtractFilePath(buf);
 }
+
+namespace {
+const std::string kFolderMacro = "%qdsdir%";
+
+// First occurrence of what replaced by with; the text as it was without one.
+std::string ReplaceFirst(const std::string& text, const std::string& what, const std::string& with) {
+  const size_t at = what.empty() ? std::string::npos : text.find(what);
+  if (at == std::string::npos) return text;
+  return text.substr(0, at) + with + text.substr(at + what.size());
+}
+}  // namespace
+
+std::string PathToFolderMacro(const std::string& path) {
+  return ReplaceFirst(path, ExcludeTrailingPathDelimiter(ProgramFolder()), kFolderMacro);
+}
+
+std::string FolderMacroToPath(const std::string& text) {
+  const std::string folder = ExcludeTrailingPathDelimiter(ProgramFolder());
+  return folder.empty() ? text : ReplaceFirst(text, kFolderMacro, folder);
+}

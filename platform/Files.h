@@ -51,3 +51,8 @@ bool CommitSafeWrite(const std::string& temp, const std::string& target);
 
 // The folder the program runs from, with a trailing '/'; empty when unknown.
 std::string ProgramFolder();
+// Paths stored in documents name the program folder "%qdsdir%": the first
+// occurrence of the folder (without its trailing '/') becomes the macro, and
+// the first macro becomes the folder. Unchanged while the folder is unknown.
+std::string PathToFolderMacro(const std::string& path);
+std::string FolderMacroToPath(const std::string& text);

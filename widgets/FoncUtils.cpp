@@ -106,6 +106,19 @@ std::string CleanMenuCaption(const std::string& caption) {
   return Trim(s);
 }
 
+std::string MenuTextToCaption(const std::string& text, int mode) {
+  QString s = QString::fromStdString(CleanMenuCaption(text));
+  if (!s.isEmpty()) s[0] = s[0].toUpper();
+  const std::string t = s.toStdString();
+  switch (mode) {
+    case 0: return " " + t + " ";
+    case 1: return t + "...";
+    case 2: return t + " :";
+    case 3: return "- " + t;
+    default: return t;
+  }
+}
+
 std::string EscapeAmpersands(const std::string& text) {
   std::string s;
   for (char c : text) {

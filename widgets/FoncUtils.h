@@ -15,6 +15,9 @@ class QWidget;
 // Text.
 std::string HexToString(const std::string& hex);  // "4142" -> "AB"; a bad pair empties all
 std::string CleanMenuCaption(const std::string& caption);
+// The cleaned caption with its first letter in upper case, then mode 0 " x ",
+// 1 "x...", 2 "x :", 3 "- x" (any other mode: the bare text).
+std::string MenuTextToCaption(const std::string& text, int mode);
 std::string EscapeAmpersands(const std::string& text);
 // At most maxLen characters, then "...".
 std::string TruncateWithEllipsis(const std::string& text, int maxLen);

@@ -17,6 +17,8 @@ class TPatternHost {
   virtual ~TPatternHost() = default;
   // The hub's answer: above 0 loaded; the hub reports its own failures.
   virtual int OpenImageFile(std::string& FileName, TBitmap& Target, const std::string& InitialDir) = 0;
+  // The hub's one-shot silent flag: the next open or save shows no failure message.
+  virtual void SuppressNextFileError() = 0;
   virtual std::string PatternsFolder() = 0;
   // "fill with the pattern" and "stamp with the pattern" are disabled.
   virtual void DisablePatternOptions() = 0;

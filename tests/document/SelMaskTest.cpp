@@ -274,6 +274,7 @@ TEST(SelMask, StrokeWithAPattern) {
     }
     std::string PatternsFolder() override { return ""; }
     void DisablePatternOptions() override {}
+    void SuppressNextFileError() override {}
     TScopedPatternHost Install{this};
   } Files;
   TSelWindow W;

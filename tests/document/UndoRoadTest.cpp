@@ -4,6 +4,7 @@
 
 #include "UndoFixtures.h"
 #include "document/Calque.h"
+#include "document/LastFilter.h"
 #include "document/SelectionControl.h"
 #include "raster/composite/LayerGeometry24.h"
 #include "raster/pixels/BitmapUtils.h"
@@ -468,4 +469,26 @@ TEST(UndoRoad, NoActiveWindowNoItem) {
   TUndoWindow W;  // a window with an empty document
   BeginUndoableAction(7, "x");
   EXPECT_EQ(W.UndoList.GetCount(), 0);
+}
+
+TEST(UndoRoad, PreviewRestartKeepsTheItemAndCancelForgetsRepeat) {
+  TWindow W;
+  W.WorkRect = TRect(2, 1, 12, 7);
+  const TBitmap Before(W.Layer(2).Image);
+  RememberLastCommand("Flou", &W, 0, [](const void*) {});
+  BeginUndoableAction(7, "Flou gaussien");
+  W.Invert(W.Layer(2).Image, W.WorkRect);
+  RestoreFromSnapshot();
+  EXPECT_EQ(PixelsOf(W.Layer(2).Image), PixelsOf(Before));
+  ASSERT_EQ(W.UndoList.GetCount(), 1);
+  W.Invert(W.Layer(2).Image, W.WorkRect);
+  RestoreFromSnapshot();  // the item's snapshot is kept: a second restart works as well
+  EXPECT_EQ(PixelsOf(W.Layer(2).Image), PixelsOf(Before));
+  EXPECT_TRUE(LastFilter().Handler);
+  W.Invert(W.Layer(2).Image, W.WorkRect);
+  CancelCommand(true);
+  EXPECT_EQ(PixelsOf(W.Layer(2).Image), PixelsOf(Before));
+  EXPECT_EQ(W.UndoList.GetCount(), 0);
+  EXPECT_FALSE(LastFilter().Handler);
+  EXPECT_EQ(LastFilter().Sender, nullptr);
 }

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <fstream>
 
 #include "platform/Files.h"
@@ -84,4 +85,27 @@ TEST(Files, PathPieces) {
   EXPECT_TRUE(SetFileAge(p, 1000000000));
   EXPECT_EQ(FileAge(p), 1000000000);
   EXPECT_EQ(FileSize64(p + "x"), -1);
+}
+
+TEST(Files, FolderMacro) {
+  const std::string Folder = ExcludeTrailingPathDelimiter(ProgramFolder());
+  ASSERT_FALSE(Folder.empty());
+  struct TCase {
+    std::string Path, Stored;
+  } Cases[] = {
+      {Folder + "/Patterns/bois.bmp", "%qdsdir%/Patterns/bois.bmp"},
+      // Only the first occurrence; case matters; other folders stay.
+      {Folder + "/x" + Folder, "%qdsdir%/x" + Folder},
+      {"/elsewhere/bois.bmp", "/elsewhere/bois.bmp"},
+      {"", ""},
+  };
+  for (const TCase& C : Cases) {
+    EXPECT_EQ(PathToFolderMacro(C.Path), C.Stored) << C.Path;
+    EXPECT_EQ(FolderMacroToPath(C.Stored), C.Path) << C.Stored;
+  }
+  std::string Upper = Folder;
+  for (char& c : Upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+  if (Upper != Folder) EXPECT_EQ(PathToFolderMacro(Upper + "/a"), Upper + "/a");
+  EXPECT_EQ(FolderMacroToPath("%qdsdir%\\Patterns\\%qdsdir%"), Folder + "\\Patterns\\%qdsdir%");
+  EXPECT_EQ(FolderMacroToPath("%QDSDIR%/a"), "%QDSDIR%/a");
 }

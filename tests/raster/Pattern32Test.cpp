@@ -32,6 +32,7 @@ struct TFakePatternHost : TPatternHost {
   }
   std::string PatternsFolder() override { return "/data/Patterns"; }
   void DisablePatternOptions() override { ++Disabled; }
+  void SuppressNextFileError() override {}
 
   int Answer = 1;
   TBitmap Picture;

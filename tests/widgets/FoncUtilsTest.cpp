@@ -72,6 +72,21 @@ TEST(FoncUtils, TextCleaning) {
   EXPECT_EQ(RemoveSubstring("ÉTÉ", "un été", true), "un ");
 }
 
+TEST(FoncUtils, MenuTextToCaption) {
+  struct {
+    const char* In;
+    int Mode;
+    const char* Out;
+  } cases[] = {
+      {"&Options...", 0, " Options "},
+      {"mode de &fusion :", 1, "Mode de fusion..."},
+      {"écrêtage", 2, "Écrêtage :"},
+      {"  couleur  ", 3, "- Couleur"},
+      {"", 0, "  "},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MenuTextToCaption(c.In, c.Mode), c.Out) << c.In;
+}
+
 TEST(FoncUtils, ClampedNumbers) {
   EXPECT_EQ(StrToIntClamped("abc", 8, 7, 12), 8);
   EXPECT_EQ(StrToIntClamped("3", 8, 7, 12), 7);

@@ -14,6 +14,7 @@ struct TFolderHost : TPatternHost {
   }
   std::string PatternsFolder() override { return "/data/Patterns"; }
   void DisablePatternOptions() override {}
+  void SuppressNextFileError() override { OptionsOE.SkipErrorMessage = true; }
   TScopedPatternHost Install{this};
 };
 

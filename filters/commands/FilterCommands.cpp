@@ -1,0 +1,227 @@
+#include "filters/commands/FilterCommands.h"
+
+#include <cstring>
+#include <exception>
+
+#include "document/ActiveDocumentHost.h"
+#include "document/CommandHost.h"
+#include "document/LayerList.h"
+#include "document/MyImageLayered.h"
+#include "document/PaletteColors.h"
+#include "document/SelMask.h"
+#include "document/UndoList.h"
+#include "document/LastFilter.h"
+#include "raster/composite/LayerGeometry24.h"
+#include "raster/effects/ArtisticFilters24.h"
+#include "raster/effects/BuiltInTextures.h"
+#include "raster/effects/Distortions24.h"
+#include "raster/kernels/Blur24.h"
+#include "raster/kernels/Filtres24.h"
+#include "raster/kernels/GBlur.h"
+#include "raster/pixels/FilterEvent.h"
+#include "raster/pixels/Paste24.h"
+#include "widgets/DialogHost.h"
+#include "widgets/FoncUtils.h"
+
+namespace {
+
+constexpr TColor Red = 0x0000FF;
+
+// Pixel work of the table, one function per row.
+void Soften(TFilterWork& W) { ApplyKernel3x3(W.Picture, KernelSoften, 100, W.R); }
+void Blur(TFilterWork& W) { BoxBlur3x3(W.Picture, W.R); }
+void SmoothWork(TFilterWork& W) { Smooth24(W.Picture, 100, W.R); }
+void SharperEdges(TFilterWork& W) { FiltreContoursNet(W.Picture, W.Before, W.R); }
+void Sharpen(TFilterWork& W) { ApplyKernel3x3(W.Picture, KernelSharpen, 100, W.R); }
+void InnerBlur(TFilterWork& W) { FiltreFlouInt(W.Picture, W.Before, W.R); }
+void ReliefSoft(TFilterWork& W) { ApplyKernel3x3(W.Picture, KernelEmbossSoft, 100, W.R); }
+void ReliefWork(TFilterWork& W) { ApplyKernel3x3(W.Picture, KernelEmboss, 100, W.R); }
+void ReliefStrong(TFilterWork& W) { ApplyKernel3x3(W.Picture, KernelEmbossMore, 77, W.R); }
+void Saturate(TFilterWork& W) { Saturation24(W.Picture, 50, W.R); }
+void Desaturate(TFilterWork& W) { Saturation24(W.Picture, -70, W.R); }
+void Grey(TFilterWork& W) { Grayscale24(W.Picture, W.R); }
+void Sepia(TFilterWork& W) {
+  Grayscale24(W.Picture, W.R);
+  GammaRGB24(W.Picture, 1.2, 1, 0.5, W.R);
+}
+void Night(TFilterWork& W) {
+  Gamma24(W.Picture, 0.5, W.R);
+  GammaRGB24(W.Picture, 0.6, 0.6, 1.1, W.R);
+}
+void Sunset(TFilterWork& W) {
+  Gamma24(W.Picture, 0.5, W.R);
+  GammaRGB24(W.Picture, 3, 0.9, 0.9, W.R);
+}
+template <int Red, int Green, int Blue>
+void Colorise(TFilterWork& W) {
+  Grayscale24(W.Picture, W.R);
+  BrightnessRGB24(W.Picture, Red, Green, Blue, W.R);
+}
+void InkedEdges(TFilterWork& W) { FiltreContoursEncres(W.Picture, W.R); }
+void WhiteFog(TFilterWork& W) { FiltreBrume(W.Picture, clWhite, 50, W.R); }
+void BlackFog(TFilterWork& W) { FiltreBrume(W.Picture, clBlack, 50, W.R); }
+void ArtBlur(TFilterWork& W) {
+  GaussianBlur24(W.Picture, 7, W.R);
+  PasteRegionOpacity24(W.Before, W.R, W.Picture, W.R.Left, W.R.Top, W.R, 33);
+}
+void Fragment(TFilterWork& W) { FiltreFragmenter(W.Picture, W.Before, W.R); }
+
+// With a layer mask the mask is deformed too: the corners become transparent
+// and their colour spreads from the ellipse's edge, so the edge blends.
+void Ellipse(TFilterWork& W) {
+  TActiveDocumentHost* Host = CurrentActiveDocumentHost();
+  if (!W.Layer.Mask.Empty() && Host) {
+    TProgressPasses Passes(3);
+    TransformEllipse(Host->BeforeMask(), W.Layer.Mask, clWhite, W.R, 1);
+    TransformEllipse(W.Before, W.Picture, clWhite, W.R, 0);
+    FillKeyColorFromNeighbours(W.Picture, 1, clWhite, W.R);
+    TransformEllipse(W.Before, W.Picture, clNone, W.R, 2);
+  } else {
+    TransformEllipse(W.Before, W.Picture, GetPaletteColor(true), W.R, 2);
+  }
+}
+void Glass(TFilterWork& W) { FiltreVerre(W.Picture, W.Before, 7, W.R); }
+void Reflection(TFilterWork& W) { TransformReflection(W.Before, W.Picture, 6, 10, clWhite, W.R); }
+void Diffusion(TFilterWork& W) { Diffuse24(W.Picture, 1, 0, W.R); }
+template <bool SepiaTone>
+void Age(TFilterWork& W) {
+  Grayscale24(W.Picture, W.R);
+  if (SepiaTone) GammaRGB24(W.Picture, 1.2, 1, 0.5, W.R);
+  Contrast24(W.Picture, 20, W.R);
+  AddMonoNoise24(W.Picture, 15, W.R);
+  ApplyKernel3x3(W.Picture, KernelEmbossSoft, 100, W.R);
+  Contrast24(W.Picture, -10, W.R);
+}
+void OldPhoto(TFilterWork& W) { FiltrePhotoAncienne(W.Picture, W.R); }
+void Paper(TFilterWork& W) { FiltrePapier(W.Picture, W.R); }
+void Photocopy(TFilterWork& W) { FiltrePhotocopie(W.Picture, W.R); }
+void Plaster(TFilterWork& W) {
+  ApplyKernel3x3(W.Picture, KernelPlaster, 100, W.R);
+  Invert24(W.Picture, W.R);
+  Grayscale24(W.Picture, W.R);
+}
+void ColourEdges(TFilterWork& W) { FiltreContoursCouleurs(W.Picture, W.Before, W.R); }
+void BlackEdges(TFilterWork& W) { FiltreContours(W.Picture, 7, W.R, true); }
+void Chalk(TFilterWork& W) { FiltreCraie(W.Picture, W.R); }
+
+using N = TCommandNaming;
+
+const TDirectCommand Commands[] = {
+    {"MenuFiltreAdoucir", "Adoucir", nullptr, N::Item, "BtnAdoucir", true, 7, Soften},
+    {"MenuFiltreFlou", "Flou", nullptr, N::Item, "BtnFlou", true, 7, Blur},
+    {"MenuFiltreLisser", "Lisser", nullptr, N::Item, nullptr, false, 7, SmoothWork},
+    {"MenuFiltreContoursNet", "Contours plus nets", nullptr, N::Item, nullptr, false, 7, SharperEdges},
+    {"MenuFiltreDurcir", "Plus net", nullptr, N::Item, "BtnDurcir", true, 7, Sharpen},
+    {"MenuFiltreFlouInt", "Flou intérieur", nullptr, N::Item, nullptr, false, 7, InnerBlur},
+    {"MenuFiltreRelief3", "Relief adouci", nullptr, N::Item, nullptr, true, 7, ReliefSoft},
+    {"MenuFiltreRelief", "Relief", nullptr, N::Item, nullptr, true, 7, ReliefWork},
+    {"MenuFiltreRelief2", "Encore plus de relief", nullptr, N::Item, nullptr, true, 7, ReliefStrong},
+    {"MenuFiltreSaturer", "Raviver les couleurs", nullptr, N::Item, nullptr, false, 7, Saturate},
+    {"MenuFiltreDesaturer", "Ternir les couleurs", nullptr, N::Item, nullptr, false, 7, Desaturate},
+    {"MenuFiltreGris", "Niveau de gris", nullptr, N::Item, "BtnGris", true, 7, Grey},
+    {"MenuFiltreTeinteSepia", "Sépia", nullptr, N::Item, "BtnSepia", true, 7, Sepia},
+    {"MenuFiltreNuit", "Effet nuit", nullptr, N::Item, nullptr, false, 7, Night},
+    {"MenuFiltreSoleil", "Effet coucher de soleil", nullptr, N::Item, nullptr, false, 7, Sunset},
+    {"MenuFiltreTeinteBleu", "Bleu", "Coloriser", N::ParentAndItem, nullptr, false, 7, Colorise<-5, -5, 30>},
+    {"MenuFiltreTeinteVert", "Vert", "Coloriser", N::ParentAndItem, nullptr, false, 7, Colorise<-5, 20, -5>},
+    {"MenuFiltreTeinteRouge", "Rouge", "Coloriser", N::ParentAndItem, nullptr, false, 7, Colorise<30, -5, -5>},
+    {"MenuFiltreTeinteViolet", "Violet", "Coloriser", N::ParentAndItem, nullptr, false, 7, Colorise<20, -5, 20>},
+    {"MenuFiltreTeinteJaune", "Jaune", "Coloriser", N::ParentAndItem, nullptr, false, 7, Colorise<10, 10, -88>},
+    {"MenuFiltreContoursEncres", "Contours encrés", nullptr, N::Item, nullptr, false, 7, InkedEdges},
+    {"MenuFiltreBrume2", "Blanche", "Brume", N::Parent, nullptr, false, 7, WhiteFog},
+    {"MenuFiltreBrume1", "Noire", "Brume", N::Parent, nullptr, false, 7, BlackFog},
+    {"MenuFiltreFlouArt", "Flou artistique", nullptr, N::Item, nullptr, false, 7, ArtBlur},
+    {"MenuFiltreFragmenter", "Fragmentation", nullptr, N::Item, nullptr, false, 7, Fragment},
+    {"MenuFiltreEllipse", "Ellipse", nullptr, N::Item, nullptr, false, 9, Ellipse},
+    {"MenuFiltreVerre", "Verre", nullptr, N::Item, nullptr, false, 7, Glass},
+    {"MenuFiltreReflet", "Reflet dans l'eau", nullptr, N::Item, nullptr, false, 7, Reflection},
+    {"MenuFiltreDiffusion", "Diffusion", nullptr, N::Item, nullptr, false, 7, Diffusion},
+    {"MenuFiltreVieillir1", "Noir et blanc", "Vieillir", N::ParentAndItem, nullptr, false, 7, Age<false>},
+    {"MenuFiltreVieillir2", "Sépia", "Vieillir", N::ParentAndItem, nullptr, false, 7, Age<true>},
+    {"MenuFiltreVieillir3", "Photo ancienne", nullptr, N::Item, "BtnPhotoAncienne", true, 7, OldPhoto},
+    {"MenuFiltrePapier", "Papier gaufré", nullptr, N::Item, nullptr, false, 7, Paper},
+    {"MenuFiltrePhotocopie", "Photocopie", nullptr, N::Item, nullptr, false, 7, Photocopy},
+    {"MenuFiltrePlatre", "Plâtre", nullptr, N::Item, nullptr, false, 7, Plaster},
+    {"MenuFiltreContoursCouleurs", "Contours en couleur", nullptr, N::Item, nullptr, false, 7, ColourEdges},
+    {"MenuFiltreContours", "Contours noirs", nullptr, N::Item, nullptr, false, 7, BlackEdges},
+    {"MenuFiltreCraie", "Craie blanche", nullptr, N::Item, nullptr, false, 7, Chalk},
+};
+
+// Ends the busy state on every way out of the road.
+struct TBusy {
+  TCommandHost* Commands;
+  explicit TBusy(TCommandHost* C) : Commands(C) { Commands->BeginBusy("", true); }
+  ~TBusy() { Commands->EndBusy(); }
+  TBusy(const TBusy&) = delete;
+  TBusy& operator=(const TBusy&) = delete;
+};
+
+}  // namespace
+
+std::span<const TDirectCommand> FilterDirectCommands() { return Commands; }
+
+const TDirectCommand* FindFilterCommand(const std::string& ItemName) {
+  for (const TDirectCommand& C : Commands)
+    if (ItemName == C.ItemName) return &C;
+  return nullptr;
+}
+
+std::string DirectCommandName(const TDirectCommand& Command, const TCommandOrigin& Origin) {
+  const std::string Item = CleanMenuCaption(Origin.Caption.empty() ? Command.Caption : Origin.Caption);
+  const std::string Parent =
+      CleanMenuCaption(!Origin.ParentCaption.empty() ? Origin.ParentCaption
+                                                      : Command.ParentCaption ? Command.ParentCaption : "");
+  switch (Command.Naming) {
+    case TCommandNaming::Parent: return Parent;
+    case TCommandNaming::ParentAndItem: return Parent + " " + Item;
+    default: return Item;
+  }
+}
+
+bool RunDirectCommand(const TDirectCommand& Command, const TCommandOrigin& Origin) {
+  TCommandHost* Commands = CurrentCommandHost();
+  TActiveDocumentHost* Host = CurrentActiveDocumentHost();
+  if (!Commands || !Host) return false;
+  if (Command.Guard && !Commands->CheckCommandAllowed()) return false;
+  TBusy Busy(Commands);
+  TMyImageLayered* Doc = Host->GetActiveImage();
+  TLayerItem* Layer = Doc ? Doc->GetActiveLayer() : nullptr;
+  if (!Layer || !Host->GetUndoList()) return false;
+
+  const std::string Name = DirectCommandName(Command, Origin);
+  BeginUndoableAction(Command.UndoKind, Name);
+  TUndoBmpItem* Item = Host->GetUndoList()->GetCurrentItem();
+  if (Command.UndoKind == 9 && Item) Item->SetParam(uvNoFade, 1);
+  try {
+    TFilterWork Work{*Layer, Layer->Image, Host->BeforeImage(), Host->GetWorkRect()};
+    Command.Work(Work);
+  } catch (...) {
+    CancelCommand(true);
+    throw;
+  }
+  RestoreOutsideSelection(1);
+  Commands->InvalidateImage();
+  TCommandOrigin Again = Origin;
+  if (!Again.Sender) Again.Sender = &Command;
+  RememberLastCommand(Name, Again.Sender, rkAlways, [&Command, Again](const void* Sender) {
+    TCommandOrigin O = Again;
+    O.Sender = Sender;
+    RunDirectCommand(Command, O);
+  });
+  return true;
+}
+
+bool PixelCommandsAvailable() {
+  if (TDialogHost* Dialogs = CurrentDialogHost(); Dialogs && (Dialogs->ActiveToolDialog() || Dialogs->AttachedDialog()))
+    return false;
+  return ActiveLayerTakesPixelCommands();
+}
+
+void ApplyResourceTexture(TBitmap& Target, const std::string& ResourceName, TRect Rect, bool Tile, int Amount) {
+  TBitmap Texture;
+  if (!LoadBuiltInTexture(ResourceName, Texture)) return;
+  if (Tile)
+    FillPatternKeyColor24(Texture, Target, 0, 0, Rect, Amount, Red, 7);
+  else
+    ApplyTextureShades24(Texture, Target, Rect, Amount);
+}

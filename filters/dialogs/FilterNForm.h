@@ -1,0 +1,182 @@
+#pragma once
+// The base of the small parameter dialogs of the Filter and Adjust menus: one
+// main track bar with its label, the live-preview box, the Preview, Ok and
+// Cancel buttons, builders that stack further controls under them, and the
+// preview cycle against the undo snapshot the menu command opened (restore,
+// apply, clip to the selection), OK, Cancel, Reset and Edit > Repeat. A
+// dialog declares its parameters (Declare, FilterParams.h) or builds its
+// controls one by one, and overrides ApplyFilter; it holds no preview logic.
+#include <QPointer>
+#include <string>
+#include <vector>
+
+#include "document/UndoRoad.h"
+#include "filters/FilterParams.h"
+#include "platform/Bitmap.h"
+#include "platform/qt/Controls.h"
+#include "widgets/DlgMain.h"
+
+class QButtonGroup;
+class QTimer;
+class TColorEdit;
+class TDirectionEdit;
+class TMyBevel;
+class TSpinEdit2;
+
+class TFilterNForm : public TPipetteForm {
+  Q_OBJECT
+ public:
+  explicit TFilterNForm(QWidget* parent = nullptr);
+  ~TFilterNForm() override;
+
+  TLabel* LblN;
+  TTrackBar* TBN;
+  TCheckBox* CBRealTime;
+  TButton* BApercu;
+  TButton* BOk;
+  TButton* BAnnuler;
+
+  std::string LabelFormat = "%d";
+  double ScaleFactor = 1;
+  int TabCount = 0;
+  int NameCount = 0;
+  bool Dirty = false;           // the parameters changed since the last application
+  bool PreviewApplied = false;  // the image shows a result of this dialog over the snapshot
+  bool AlwaysLive = false;
+  bool ClipToSelection = true;  // an ApplyFilter that keeps to the selection itself clears it
+  bool HasColorEdit = false;
+  TColorEdit* ColorEdit = nullptr;  // receives the colours picked on the image
+  bool Repeatable = true;
+  // Previews cover only the part of the work rectangle the view shows
+  // (VisibleArea.h); OK and Repeat then apply to the whole of it. For
+  // dialogs whose result at a pixel depends only on the pixels near it.
+  bool PreviewVisiblePart = false;
+  int RepeatKind = 0;           // TRepeatKind
+  TUndoKind RepeatUndoKind = 7;
+
+  // What a dialog overrides.
+  virtual bool HasEffect() { return true; }
+  virtual bool CanPreview() { return true; }
+  virtual void ApplyFilter() {}
+  virtual void ResetParams() {}
+  void PipetteColor(TColor color) override;
+  void IncludeControl(QWidget* control, bool& include) override;
+
+  // The cycle. Each is also what its button, box or key runs.
+  void BApercuClick();
+  void BOkClick();
+  void CBRealTimeClick();
+  void ResetClick();
+  // Edit > Repeat while the dialog is hidden: a new undo item, one application.
+  void RepeatFilter();
+  void ParamsChanged(bool Preview);
+  void ControlChanged() { ParamsChanged(true); }
+  void TrackBarMouseUp();
+  void TrackBarKeyUp();
+  void TBNChange();
+  // Whether a live preview asked by a control change waits for the event loop.
+  bool LivePreviewPending() const;
+  // The image shows a preview over the visible part only.
+  bool PartialPreview() const { return FPartial; }
+
+  // Helpers for dialogs.
+  int ScaleValue(int V) const;
+  // The menu caption cleaned as the main window names commands.
+  static std::string GetMenuCaption(const std::string& MenuCaption);
+  void SetMainTrackBar(int Min, int Max, const std::string& Format, int Position, int PageSize, int Frequency);
+  void RemoveMainTrackBar();
+  int ControlsBottom(const QWidget* Except) const;
+  void LayoutButtons();
+  void SetAlwaysLivePreview();
+  void NameControl(QWidget* Control, const std::string& Kind);
+  void ArrangeTabOrder(QWidget* Control);
+  int Margin() const;
+
+  // Builders: each control lands at the margin, Gap (scaled) under the lowest control.
+  TLabel* AddLabel(const std::string& Caption, int Gap);
+  TCheckBox* AddCheckBox(const std::string& Caption, bool Checked, int Gap);
+  TRadioButton* AddRadioButton(const std::string& Caption, bool Checked, int Gap);
+  TTrackBar* AddTrackBar(int Min, int Max, int Gap, int Position, int PageSize, int Frequency);
+  TColorEdit* AddColorEdit(TColor Color, int Gap);
+  TSpinEdit2* AddSpinEdit(int Min, int Max, int Gap, int Value);
+  TComboBox* AddComboBox(TComboBoxStyle Style, int Gap);
+  TRadioGroup* AddRadioGroup(const std::string& Caption, int Gap);
+  TMyBevel* AddBevel(int Gap);
+  TSpeedButton* AddColorSpeedButton(TColorEdit* Edit, bool Down);
+  TDirectionEdit* AddDirectionEdit(int Direction, int Gap);
+  TButton* AddButton(const std::string& Caption);
+  TButton* AddResetButton();
+
+  // Declared parameters: builds the controls of the record in its order
+  // (the main track bar entry sets TBN), then lays out the buttons. The
+  // record must outlive the dialog (a dialog's records are static).
+  void Declare(const TFilterParams& Params);
+  const TFilterParams* Declared() const { return FParams; }
+  // The declared values as the controls hold them now (an empty spin edit
+  // counts as its last value).
+  TFilterValues Values() const;
+  // Puts the values in the controls without change events.
+  void SetValues(const TFilterValues& Values);
+  // The controls back at the declared defaults (for ResetParams).
+  void SetDefaultValues();
+  QWidget* ParamControl(const std::string& Id) const;
+
+  // For ApplyFilter: the active layer's picture (null without one), the work
+  // rectangle (its visible part during a partial preview) and the picture's
+  // copy from before the command.
+  TBitmap* ActiveLayerBitmap() const;
+  TRect WorkRect() const;
+  const TBitmap& BeforeImage() const;
+
+ protected:
+  void DoShow() override;
+  void DoHide() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool InProgress() const { return InDoShow() || FResetting; }
+
+ private:
+  void WatchTrackBar(TTrackBar* TrackBar);
+  void Place(QWidget* Control, int Gap);
+  // Placed, named after Kind and put in the tab order, then shown.
+  void Adopt(QWidget* Control, int Gap, const char* Kind);
+  template <class TChoice>
+  TChoice* AddChoice(const std::string& Caption, bool Checked, int Gap, const char* Kind);
+  void RequestLivePreview();
+  // Runs a step of the cycle from an event; an exception of the filter is
+  // reported in the program's message box.
+  template <class F>
+  void Guarded(F Step);
+  void ApplicationFailed();
+  void UpdateTabChain();
+
+  TRect PreviewRect(const TRect& Whole) const;
+
+  bool FResetting = false;
+  bool FApplying = false;
+  TRect FApplyRect;
+  bool FPartial = false;
+  bool FWhole = false;  // OK and Repeat apply to the whole work rectangle
+  bool FHiding = false;
+  const TFilterParams* FParams = nullptr;
+  std::vector<QPointer<QWidget>> FParamControls;   // one per declared entry
+  std::vector<QPointer<TLabel>> FTrackLabels;      // a declared track bar's label, else null
+  std::vector<QPointer<QWidget>> FTabChain;
+  std::vector<QPointer<QWidget>> FExtraButtons;    // AddButton's, before BOk in the tab order
+  QTimer* FLiveTimer;
+  QButtonGroup* FColorButtons = nullptr;
+  QButtonGroup* FRadioButtons = nullptr;
+};
+
+// The guard of the commands that have one (true without a main window).
+bool CommandAllowed();
+
+// The dialog command road: the guard for the commands that have one, an undo
+// item of UndoKind (none when negative) named after the item's cleaned
+// caption, and the dialog shown modeless. Answers false when the guard refused.
+bool OpenFilterDialog(TFilterNForm* Dialog, int UndoKind, const std::string& MenuCaption, bool Guard);
+// The same with the dialog created on first use and kept.
+template <class TForm>
+bool OpenFilterDialog(TForm*& Dialog, int UndoKind, const std::string& MenuCaption, bool Guard) {
+  if (Guard && !CommandAllowed()) return false;
+  return OpenFilterDialog(CreateDialogOnce(Dialog), UndoKind, MenuCaption, false);
+}

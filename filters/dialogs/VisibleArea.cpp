@@ -1,0 +1,11 @@
+#include "filters/dialogs/VisibleArea.h"
+
+namespace {
+TVisibleArea*& Installed() {
+  static TVisibleArea* Area = nullptr;
+  return Area;
+}
+}  // namespace
+
+void InstallVisibleArea(TVisibleArea* Area) { Installed() = Area; }
+TVisibleArea* CurrentVisibleArea() { return Installed(); }

@@ -1,0 +1,414 @@
+#include "filters/commands/FilterCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <functional>
+#include <map>
+
+#include "FilterFixtures.h"
+#include "document/LastFilter.h"
+#include "document/PaletteColors.h"
+#include "platform/Numerics.h"
+#include "raster/composite/LayerGeometry24.h"
+#include "raster/effects/ArtisticFilters24.h"
+#include "raster/effects/BuiltInTextures.h"
+#include "raster/effects/Distortions24.h"
+#include "raster/effects/Pattern32.h"
+#include "raster/kernels/Blur24.h"
+#include "raster/kernels/Filtres24.h"
+#include "raster/kernels/GBlur.h"
+#include "raster/pixels/Paste24.h"
+#include "widgets/LangEntries.h"
+
+using namespace filter_test;
+
+namespace {
+
+// The Filter menu as the main window will build it: one action per item,
+// whose trigger runs the command with the item as sender.
+struct TFilterMenu {
+  QMenu Menu;
+  std::map<std::string, QAction*> Actions;
+  TFilterMenu() {
+    for (const TDirectCommand& C : FilterDirectCommands()) {
+      QAction* A = Menu.addAction(QStr(C.Caption));
+      A->setObjectName(C.ItemName);
+      const std::string Parent = C.ParentCaption ? C.ParentCaption : "";
+      QObject::connect(A, &QAction::triggered, [&C, A, Parent] {
+        RunDirectCommand(C, {A, StdStr(A->text()), Parent});
+      });
+      Actions[C.ItemName] = A;
+    }
+  }
+  void Click(const std::string& Item) { Actions.at(Item)->trigger(); }
+};
+
+using TWork = std::function<void(TBitmap& P, const TBitmap& Before, TRect R)>;
+
+// What each item does, written from the menu's table.
+std::map<std::string, TWork> Expected() {
+  auto K = [](const TKernel3x3& Kernel, int Strength) {
+    return [&Kernel, Strength](TBitmap& P, const TBitmap&, TRect R) { ApplyKernel3x3(P, Kernel, Strength, R); };
+  };
+  auto Tint = [](int Red, int Green, int Blue) {
+    return [=](TBitmap& P, const TBitmap&, TRect R) {
+      Grayscale24(P, R);
+      BrightnessRGB24(P, Red, Green, Blue, R);
+    };
+  };
+  auto Age = [](bool Sepia) {
+    return [=](TBitmap& P, const TBitmap&, TRect R) {
+      Grayscale24(P, R);
+      if (Sepia) GammaRGB24(P, 1.2, 1, 0.5, R);
+      Contrast24(P, 20, R);
+      AddMonoNoise24(P, 15, R);
+      ApplyKernel3x3(P, KernelEmbossSoft, 100, R);
+      Contrast24(P, -10, R);
+    };
+  };
+  return {
+      {"MenuFiltreAdoucir", K(KernelSoften, 100)},
+      {"MenuFiltreFlou", [](TBitmap& P, const TBitmap&, TRect R) { BoxBlur3x3(P, R); }},
+      {"MenuFiltreLisser", [](TBitmap& P, const TBitmap&, TRect R) { Smooth24(P, 100, R); }},
+      {"MenuFiltreContoursNet", [](TBitmap& P, const TBitmap& B, TRect R) { FiltreContoursNet(P, B, R); }},
+      {"MenuFiltreDurcir", K(KernelSharpen, 100)},
+      {"MenuFiltreFlouInt", [](TBitmap& P, const TBitmap& B, TRect R) { FiltreFlouInt(P, B, R); }},
+      {"MenuFiltreRelief3", K(KernelEmbossSoft, 100)},
+      {"MenuFiltreRelief", K(KernelEmboss, 100)},
+      {"MenuFiltreRelief2", K(KernelEmbossMore, 77)},
+      {"MenuFiltreSaturer", [](TBitmap& P, const TBitmap&, TRect R) { Saturation24(P, 50, R); }},
+      {"MenuFiltreDesaturer", [](TBitmap& P, const TBitmap&, TRect R) { Saturation24(P, -70, R); }},
+      {"MenuFiltreGris", [](TBitmap& P, const TBitmap&, TRect R) { Grayscale24(P, R); }},
+      {"MenuFiltreTeinteSepia",
+       [](TBitmap& P, const TBitmap&, TRect R) {
+         Grayscale24(P, R);
+         GammaRGB24(P, 1.2, 1, 0.5, R);
+       }},
+      {"MenuFiltreNuit",
+       [](TBitmap& P, const TBitmap&, TRect R) {
+         Gamma24(P, 0.5, R);
+         GammaRGB24(P, 0.6, 0.6, 1.1, R);
+       }},
+      {"MenuFiltreSoleil",
+       [](TBitmap& P, const TBitmap&, TRect R) {
+         Gamma24(P, 0.5, R);
+         GammaRGB24(P, 3, 0.9, 0.9, R);
+       }},
+      {"MenuFiltreTeinteBleu", Tint(-5, -5, 30)},
+      {"MenuFiltreTeinteVert", Tint(-5, 20, -5)},
+      {"MenuFiltreTeinteRouge", Tint(30, -5, -5)},
+      {"MenuFiltreTeinteViolet", Tint(20, -5, 20)},
+      {"MenuFiltreTeinteJaune", Tint(10, 10, -88)},
+      {"MenuFiltreContoursEncres", [](TBitmap& P, const TBitmap&, TRect R) { FiltreContoursEncres(P, R); }},
+      {"MenuFiltreBrume2", [](TBitmap& P, const TBitmap&, TRect R) { FiltreBrume(P, clWhite, 50, R); }},
+      {"MenuFiltreBrume1", [](TBitmap& P, const TBitmap&, TRect R) { FiltreBrume(P, clBlack, 50, R); }},
+      {"MenuFiltreFlouArt",
+       [](TBitmap& P, const TBitmap& B, TRect R) {
+         GaussianBlur24(P, 7, R);
+         PasteRegionOpacity24(B, R, P, R.Left, R.Top, R, 33);
+       }},
+      {"MenuFiltreFragmenter", [](TBitmap& P, const TBitmap& B, TRect R) { FiltreFragmenter(P, B, R); }},
+      {"MenuFiltreEllipse", [](TBitmap& P, const TBitmap& B, TRect R) { TransformEllipse(B, P, clWhite, R, 2); }},
+      {"MenuFiltreVerre", [](TBitmap& P, const TBitmap& B, TRect R) { FiltreVerre(P, B, 7, R); }},
+      {"MenuFiltreReflet", [](TBitmap& P, const TBitmap& B, TRect R) { TransformReflection(B, P, 6, 10, clWhite, R); }},
+      {"MenuFiltreDiffusion", [](TBitmap& P, const TBitmap&, TRect R) { Diffuse24(P, 1, 0, R); }},
+      {"MenuFiltreVieillir1", Age(false)},
+      {"MenuFiltreVieillir2", Age(true)},
+      {"MenuFiltreVieillir1", Age(false)},
+      {"MenuFiltreVieillir2", Age(true)},
+      {"MenuFiltreVieillir3", [](TBitmap& P, const TBitmap&, TRect R) { FiltrePhotoAncienne(P, R); }},
+      {"MenuFiltrePapier", [](TBitmap& P, const TBitmap&, TRect R) { FiltrePapier(P, R); }},
+      {"MenuFiltrePhotocopie", [](TBitmap& P, const TBitmap&, TRect R) { FiltrePhotocopie(P, R); }},
+      {"MenuFiltrePlatre",
+       [](TBitmap& P, const TBitmap&, TRect R) {
+         ApplyKernel3x3(P, KernelPlaster, 100, R);
+         Invert24(P, R);
+         Grayscale24(P, R);
+       }},
+      {"MenuFiltreContoursCouleurs", [](TBitmap& P, const TBitmap& B, TRect R) { FiltreContoursCouleurs(P, B, R); }},
+      {"MenuFiltreContours", [](TBitmap& P, const TBitmap&, TRect R) { FiltreContours(P, 7, R, true); }},
+      {"MenuFiltreCraie", [](TBitmap& P, const TBitmap&, TRect R) { FiltreCraie(P, R); }},
+  };
+}
+
+bool IsGrey(const TBitmap& B, TRect R) {
+  for (int y = R.Top; y < R.Bottom; ++y)
+    for (int x = R.Left; x < R.Right; ++x) {
+      const TColor C = B.GetPixel(x, y);
+      if ((C & 0xFF) != ((C >> 8) & 0xFF) || (C & 0xFF) != ((C >> 16) & 0xFF)) return false;
+    }
+  return true;
+}
+
+}  // namespace
+
+TEST(FilterCommands, EveryDirectCommandRunsFromItsMenuItem) {
+  const auto Works = Expected();
+  const TRect R(5, 4, 50, 33);
+  int Checked = 0;
+  for (const TDirectCommand& C : FilterDirectCommands()) {
+    SCOPED_TRACE(C.ItemName);
+    TFilterWindow W;
+    TFilterMenu Menu;
+    W.Select(ssRect, R);
+    const TBitmap Before(W.Picture());
+    RandSeed = 7;
+    Menu.Click(C.ItemName);
+    ASSERT_EQ(W.Items(), 1);
+    EXPECT_EQ(W.Current()->GetParam(uvKind), 7);
+    EXPECT_FALSE(SamePixels(W.Picture(), Before));
+    const auto It = Works.find(C.ItemName);
+    ASSERT_NE(It, Works.end());
+    TBitmap Want(Before);
+    RandSeed = 7;
+    It->second(Want, Before, R);
+    EXPECT_TRUE(SamePixels(W.Picture(), Want));
+    ++Checked;
+    // Outside the work rectangle nothing moved.
+    EXPECT_EQ(W.Picture().GetPixel(2, 2), Before.GetPixel(2, 2));
+    EXPECT_EQ(W.Calls["BeginBusy"], 1);
+    EXPECT_EQ(W.Calls["EndBusy"], 1);
+    EXPECT_EQ(W.Calls["CheckCommandAllowed"], C.Guard ? 1 : 0);
+    EXPECT_EQ(LastFilter().Sender, Menu.Actions.at(C.ItemName));
+    EXPECT_EQ(LastFilter().Kind, rkAlways);
+  }
+  EXPECT_EQ(Checked, int(Works.size()));
+  EXPECT_EQ(FilterDirectCommands().size(), Works.size());
+}
+
+TEST(FilterCommands, OneUndoStepNamedAfterTheCaptionClippedToAnEllipse) {
+  TFilterWindow W;
+  TFilterMenu Menu;
+  W.Select(ssEllipse, TRect(10, 5, 50, 35));
+  const TBitmap Before(W.Picture());
+  Menu.Actions.at("MenuFiltreGris")->setText("Niveau de &gris");
+  Menu.Click("MenuFiltreGris");
+  ASSERT_EQ(W.Items(), 1);
+  EXPECT_EQ(W.Current()->Name, "Niveau de gris");
+  EXPECT_EQ(W.Current()->GetParam(uvKind), 7);
+  EXPECT_EQ(W.Current()->Rect, TRect(10, 5, 50, 35));
+  const TBitmap& P = W.Picture();
+  EXPECT_TRUE(IsGrey(P, TRect(25, 15, 35, 25)));
+  EXPECT_EQ(P.GetPixel(11, 6), Before.GetPixel(11, 6));  // inside the rectangle, outside the ellipse
+  EXPECT_EQ(P.GetPixel(48, 33), Before.GetPixel(48, 33));
+  UndoStep();
+  EXPECT_TRUE(SamePixels(W.Picture(), Before));
+  // Inverted: the whole layer is worked and the inner ellipse comes back.
+  TFilterWindow V;
+  TFilterMenu Menu2;
+  V.Select(ssEllipse, TRect(10, 5, 50, 35), true);
+  const TBitmap Before2(V.Picture());
+  Menu2.Click("MenuFiltreGris");
+  EXPECT_EQ(V.Picture().GetPixel(30, 20), Before2.GetPixel(30, 20));
+  EXPECT_TRUE(IsGrey(V.Picture(), TRect(0, 0, 5, 5)));
+}
+
+TEST(FilterCommands, VariantNamesAndRepeat) {
+  struct {
+    const char* Item;
+    const char* Name;
+  } Cases[] = {
+      {"MenuFiltreBrume1", "Brume"},
+      {"MenuFiltreBrume2", "Brume"},
+      {"MenuFiltreVieillir2", "Vieillir Sépia"},
+      {"MenuFiltreTeinteBleu", "Coloriser Bleu"},
+      {"MenuFiltreVieillir3", "Photo ancienne"},
+  };
+  for (const auto& Case : Cases) {
+    TFilterWindow W;
+    TFilterMenu Menu;
+    Menu.Click(Case.Item);
+    ASSERT_EQ(W.Items(), 1);
+    EXPECT_EQ(W.Current()->Name, Case.Name);
+    EXPECT_EQ(RepeatMenuCaption(UiTextTable.GetTrMnuRepeat), std::string("Répéter ") + Case.Name);
+  }
+  // "Brume" > "Noire", then Repeat: black fog again, with the "Noire" item as sender.
+  TFilterWindow W;
+  TFilterMenu Menu;
+  Menu.Click("MenuFiltreBrume1");
+  const TBitmap Once(W.Picture());
+  EXPECT_EQ(LastFilter().Sender, Menu.Actions.at("MenuFiltreBrume1"));
+  ASSERT_TRUE(RepeatAvailable());
+  RandSeed = 3;
+  MenuEditionRepeterClick();
+  ASSERT_EQ(W.Items(), 2);
+  EXPECT_EQ(W.Current()->Name, "Brume");
+  TBitmap Want(Once);
+  RandSeed = 3;
+  FiltreBrume(Want, clBlack, 50, W.WorkRect);
+  EXPECT_TRUE(SamePixels(W.Picture(), Want));
+  EXPECT_EQ(LastFilter().Sender, Menu.Actions.at("MenuFiltreBrume1"));
+  EXPECT_EQ(RepeatMenuCaption(UiTextTable.GetTrMnuRepeat), "Répéter Brume");
+  EXPECT_GE(W.Calls["AfterCommandRefresh"], 3);
+  // A filter-bar click passes its menu item: remembered as "Flou".
+  Menu.Click("MenuFiltreFlou");
+  EXPECT_EQ(RepeatMenuCaption(UiTextTable.GetTrMnuRepeat), "Répéter Flou");
+}
+
+TEST(FilterCommands, RefusedGuardDoesNothing) {
+  TFilterWindow W;
+  TFilterMenu Menu;
+  W.Allowed = false;
+  const TBitmap Before(W.Picture());
+  ForgetLastCommand();
+  Menu.Click("MenuFiltreAdoucir");
+  EXPECT_EQ(W.Items(), 0);
+  EXPECT_EQ(W.Calls["BeginBusy"], 0);
+  EXPECT_TRUE(SamePixels(W.Picture(), Before));
+  EXPECT_FALSE(RepeatAvailable());
+  // An unguarded item runs anyway: its menu keeps it from running.
+  Menu.Click("MenuFiltreLisser");
+  EXPECT_EQ(W.Items(), 1);
+}
+
+TEST(FilterCommands, EllipseDeformsTheMaskAndCannotBeFaded) {
+  struct TPalette : TPaletteColorSource {
+    TColor GetPaletteColor(bool Background) override { return Background ? 0x123456 : 0x654321; }
+  } Palette;
+  TScopedPaletteColorSource Install(&Palette);
+  {
+    TFilterWindow W;
+    TFilterMenu Menu;
+    const TBitmap Before(W.Picture());
+    Menu.Click("MenuFiltreEllipse");
+    EXPECT_EQ(W.Current()->GetParam(uvKind), 7);  // no mask: kind 9 becomes 7
+    EXPECT_EQ(W.Current()->GetParam(uvNoFade), 1);
+    EXPECT_EQ(W.Picture().GetPixel(0, 0), TColor(0x123456));  // the corner takes the palette's background
+  }
+  TFilterWindow W;
+  TFilterMenu Menu;
+  NewBitmap24(W.Layer().Mask, 60, 40, clBlack);
+  const TBitmap Before(W.Picture());
+  Menu.Click("MenuFiltreEllipse");
+  EXPECT_EQ(W.Current()->GetParam(uvKind), 9);
+  EXPECT_EQ(W.Current()->GetParam(uvNoFade), 1);
+  EXPECT_EQ(W.Layer().Mask.GetPixel(0, 0), clWhite);  // the corners became transparent
+  EXPECT_EQ(W.Layer().Mask.GetPixel(30, 20), clBlack);
+  EXPECT_NE(W.Picture().GetPixel(0, 0), TColor(0x123456));
+  UndoStep();
+  EXPECT_EQ(W.Layer().Mask.GetPixel(0, 0), clBlack);
+  EXPECT_TRUE(SamePixels(W.Picture(), Before));
+}
+
+TEST(FilterCommands, Availability) {
+  TFilterWindow W;
+  EXPECT_TRUE(PixelCommandsAvailable());
+  W.Doc.ColorCount = 256;
+  EXPECT_FALSE(PixelCommandsAvailable());
+  W.Doc.ColorCount = 16777216;
+  W.Layer().Locked = true;
+  EXPECT_FALSE(PixelCommandsAvailable());
+  W.Layer().Locked = false;
+  W.Layer().Visible = false;
+  EXPECT_FALSE(PixelCommandsAvailable());
+  W.Layer().Visible = true;
+  W.Layer().Image.SetTransparent(true);
+  EXPECT_FALSE(PixelCommandsAvailable());
+  W.Layer().Image.SetTransparent(false);
+  QWidget Tool;
+  W.ToolDialog = &Tool;
+  EXPECT_FALSE(PixelCommandsAvailable());
+  W.ToolDialog = nullptr;
+
+  struct {
+    TMyShape Shape;
+    bool Shown, Inverted;
+    bool Kinds[4];  // kinds 0..3
+  } Cases[] = {
+      {ssRect, false, false, {true, true, true, false}},
+      {ssRect, true, false, {true, true, true, true}},
+      {ssRect, true, true, {true, false, false, false}},
+      {ssEllipse, true, false, {true, false, true, true}},
+      {ssEllipse, true, true, {true, false, false, false}},
+  };
+  for (const auto& C : Cases) {
+    W.Select(C.Shape, TRect(5, 5, 20, 20), C.Inverted);
+    W.Sel.SetVisible(C.Shown);
+    for (int K = 0; K < 4; ++K) EXPECT_EQ(RepeatKindAllows(K), C.Kinds[K]) << int(C.Shape) << " " << K;
+  }
+  EXPECT_FALSE(RepeatKindAllows(rkLayerMask));
+  NewBitmap24(W.Layer().Mask, 60, 40, clBlack);
+  EXPECT_TRUE(RepeatKindAllows(rkLayerMask));
+  CurrentPattern.PatternColour = TBitmap();
+  EXPECT_FALSE(RepeatKindAllows(rkPattern));
+  NewBitmap24(CurrentPattern.PatternColour, 4, 4, clBlack);
+  EXPECT_TRUE(RepeatKindAllows(rkPattern));
+  CurrentPattern.PatternColour = TBitmap();
+}
+
+TEST(FilterCommands, KernelsOfTheMenu) {
+  // The commands pass the raster kernels; their values are the menu's.
+  struct {
+    const TKernel3x3& K;
+    TKernel3x3 Want;
+  } Cases[] = {
+      {KernelSoften, {{1, 2, 1, 2, 20, 2, 1, 2, 1}, 32, 0}},
+      {KernelSharpen, {{-1, -2, -1, -2, 28, -2, -1, -2, -1}, 16, 0}},
+      {KernelEmboss, {{0, 1, 0, 1, 1, -1, 0, -1, 0}, 1, 0}},
+      {KernelEmbossMore, {{0, 2, 0, 2, 1, -2, 0, -2, 0}, 1, 0}},
+      {KernelEmbossSoft, {{0, 2, 0, 2, 7, -2, 0, -2, 0}, 7, 0}},
+      {KernelPlaster, {{0, -3, -3, 0, 6, 0, 0, 0, 0}, 1, 0}},
+  };
+  for (const auto& C : Cases) {
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(C.K.Values[i], C.Want.Values[i]);
+    EXPECT_EQ(C.K.Divisor, C.Want.Divisor);
+    EXPECT_EQ(C.K.Bias, C.Want.Bias);
+  }
+}
+
+TEST(FilterCommands, ResourceTextures) {
+  const std::pair<const char*, TSize> Sizes[] = {{"TXT1", {32, 32}}, {"TXT2", {96, 96}}, {"TXT3", {96, 96}},
+                                                 {"TXT4", {8, 9}},   {"TXT5", {6, 6}},   {"TXT6", {20, 18}},
+                                                 {"TXT7", {9, 9}},   {"TXT8", {135, 71}}};
+  for (const auto& [Name, Size] : Sizes) {
+    TBitmap T;
+    ASSERT_TRUE(LoadBuiltInTexture(Name, T)) << Name;
+    EXPECT_EQ(T.Width(), Size.cx) << Name;
+    EXPECT_EQ(T.Height(), Size.cy) << Name;
+    EXPECT_EQ(T.PixelFormat(), pf24bit);
+  }
+  TBitmap None;
+  EXPECT_FALSE(LoadBuiltInTexture("TXT9", None));
+
+  // Tiled: the red holes of the grid leave the picture as it was.
+  TBitmap Grey(30, 30, pf24bit);
+  Grey.FillColor(0x808080);
+  TBitmap Tiled(Grey);
+  ApplyResourceTexture(Tiled, "TXT7", TRect(0, 0, 30, 30), true, 100);
+  EXPECT_EQ(Tiled.GetPixel(0, 0), clBlack);
+  EXPECT_EQ(Tiled.GetPixel(1, 1), clWhite);
+  EXPECT_EQ(Tiled.GetPixel(4, 4), TColor(0x808080));
+  EXPECT_EQ(Tiled.GetPixel(9, 9), clBlack);  // tiled from the origin
+  // Shades: black darkens, white lightens, red stays.
+  TBitmap Shaded(Grey);
+  ApplyResourceTexture(Shaded, "TXT7", TRect(0, 0, 30, 30), false, 50);
+  EXPECT_LT(Shaded.GetPixel(0, 0) & 0xFF, 0x80u);
+  EXPECT_GT(Shaded.GetPixel(1, 1) & 0xFF, 0x80u);
+  EXPECT_EQ(Shaded.GetPixel(4, 4), TColor(0x808080));
+  TBitmap Unknown(Grey);
+  ApplyResourceTexture(Unknown, "XX", TRect(0, 0, 30, 30), true, 100);
+  EXPECT_TRUE(SamePixels(Unknown, Grey));
+}
+
+TEST(FilterCommands, FailingWorkRestoresAndPassesOn) {
+  TFilterWindow W;
+  RememberLastCommand("Flou", &W, 0, [](const void*) {});
+  const TBitmap Before(W.Picture());
+  const TDirectCommand Failing{"MenuEssai", "Essai", nullptr, TCommandNaming::Item, nullptr, false, 7,
+                               [](TFilterWork& Work) {
+                                 Work.Picture.FillColor(clBlack);
+                                 throw std::runtime_error("panne");
+                               }};
+  EXPECT_THROW(RunDirectCommand(Failing, {}), std::runtime_error);
+  EXPECT_TRUE(SamePixels(W.Picture(), Before));
+  EXPECT_EQ(W.Items(), 0);
+  EXPECT_EQ(W.Calls["BeginBusy"], 1);
+  EXPECT_EQ(W.Calls["EndBusy"], 1);
+  EXPECT_FALSE(RepeatAvailable());
+  // Without an image window nothing runs.
+  TUndoWindow Empty;
+  EXPECT_FALSE(RunDirectCommand(*FindFilterCommand("MenuFiltreFlou"), {}));
+  EXPECT_EQ(FindFilterCommand("MenuInconnu"), nullptr);
+}
