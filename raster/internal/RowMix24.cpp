@@ -105,21 +105,6 @@ void MixBytesPercents(uint8_t* __restrict d, const uint8_t* __restrict r, const 
   for (; i < N; ++i) d[i] = MixByte100(d[i], r[i], p[i]);
 }
 
-void MixChunkSpread(uint8_t* d, const uint8_t* s, const uint8_t* ms, size_t N, unsigned Percent) {
-  switch (MaskCover(ms, 3 * N)) {
-    case cvHidden:
-      return;
-    case cvShown:
-      if (Percent >= 100) {
-        std::memcpy(d, s, 3 * N);
-        return;
-      }
-      [[fallthrough]];
-    case cvPartial:
-      MixBytesMasked(d, s, ms, Percent, 3 * N);
-  }
-}
-
 void MixRowMasked(uint8_t* d, const uint8_t* s, const uint8_t* m, size_t N, unsigned Percent) {
   uint8_t ms[3 * ChunkPixels];
   for (size_t x = 0; x < N; x += ChunkPixels) {

@@ -4,7 +4,8 @@
 // see SimdClones.h). Each routine gives exactly the bytes of the one-pixel rule
 // applied pixel by pixel. Masked rows go in chunks of ChunkPixels, whose mask
 // bytes are looked at first: a chunk the mask hides is skipped and one it shows
-// fully at full strength is copied. Internal to raster/.
+// fully at full strength is copied. Also the moves between the first bytes
+// of a 24-bit mask's pixels and packed bytes. Internal to raster/.
 #include <cstddef>
 #include <cstdint>
 
@@ -53,8 +54,5 @@ void MixBytesPercents(uint8_t* d, const uint8_t* r, const uint8_t* p, size_t N);
 // N pixels of d mixed with s through the mask bytes m[0], m[3], ... at Percent
 // (MixPixelMaskOpacity24 on each pixel, which leaves it alone at 255).
 void MixRowMasked(uint8_t* d, const uint8_t* s, const uint8_t* m, size_t N, unsigned Percent);
-// The same for at most ChunkPixels pixels whose mask bytes are already spread
-// (three equal bytes a pixel).
-void MixChunkSpread(uint8_t* d, const uint8_t* s, const uint8_t* ms, size_t N, unsigned Percent);
 
 }  // namespace rowmix
