@@ -1,8 +1,8 @@
 #pragma once
 // What the paste-as-layer commands take from the clipboard exchange: the
 // picture in its three readings and the resolution of the last copy. The
-// clipboard companion implements it and installs it at start-up; without
-// one, every paste gives an empty picture and the commands do nothing.
+// program-wide clipboard companion (ClipboardData.h) answers unless a test
+// installs a stand-in.
 #include "platform/Bitmap.h"
 #include "platform/ScopedInstall.h"
 
@@ -20,6 +20,7 @@ class TClipboardPasteSource {
   virtual double CopyResolution() = 0;
 };
 
+// nullptr gives the companion back.
 void InstallClipboardPasteSource(TClipboardPasteSource* Source);
 TClipboardPasteSource* CurrentClipboardPasteSource();
 using TScopedClipboardPasteSource =

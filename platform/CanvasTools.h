@@ -53,9 +53,12 @@ class TFontStyles {
 // The platform's quality codes: 3 draws without and 4 with antialiasing.
 enum TFontQuality { fqDefault, fqDraft, fqProof, fqNonAntialiased, fqAntialiased, fqClearType };
 
+// The screen's resolution: fonts are sized and vector pictures rasterised at it.
+constexpr int ScreenPixelsPerInch = 96;
+
 class TFont {
  public:
-  static constexpr int PixelsPerInch = 96;
+  static constexpr int PixelsPerInch = ScreenPixelsPerInch;
 
   std::string Name = "DejaVu Sans";
   TColor Color = clWindowText;

@@ -1,0 +1,9 @@
+#include "platform/Clipboard.h"
+
+namespace {
+TClipboard* Installed = nullptr;
+}  // namespace
+
+void InstallClipboard(TClipboard* Clipboard) { Installed = Clipboard; }
+
+TClipboard* CurrentClipboard() { return Installed; }
