@@ -1,6 +1,23 @@
 #include "platform/qt/QtCursors.h"
 
+#include <map>
+
+namespace {
+std::map<TCursor, QCursor>& CursorTable() {
+  static std::map<TCursor, QCursor> table;
+  return table;
+}
+}  // namespace
+
+void SetCustomCursor(TCursor number, const QCursor& cursor) { CursorTable()[number] = cursor; }
+
+bool HasCustomCursor(TCursor number) { return CursorTable().count(number) != 0; }
+
 QCursor ToQCursor(TCursor cursor) {
+  if (cursor > 0) {
+    const auto it = CursorTable().find(cursor);
+    return it != CursorTable().end() ? it->second : QCursor(Qt::ArrowCursor);
+  }
   switch (cursor) {
     case crNone: return QCursor(Qt::BlankCursor);
     case crCross: return QCursor(Qt::CrossCursor);

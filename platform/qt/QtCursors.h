@@ -4,5 +4,10 @@
 
 #include "platform/Input.h"
 
-// crDefault and numbers without a standard shape give the arrow; crNone hides the cursor.
+// crDefault and numbers without a shape give the arrow; crNone hides the cursor;
+// positive numbers are the program's own cursors placed in the cursor table.
 QCursor ToQCursor(TCursor cursor);
+
+// The program's cursor table: its own cursors at positive numbers.
+void SetCustomCursor(TCursor number, const QCursor& cursor);
+bool HasCustomCursor(TCursor number);

@@ -65,7 +65,8 @@ void DrawRandomStrokes(TBitmap& Bitmap, int Length, int Chance, int Jitter, int 
   TProgressRun run(Rect.Height());
   if (!run.Go()) return;
   for (int y = Rect.Top; y < Rect.Bottom; ++y) {
-    // Strokes change later rows, so each row is read when its turn comes.
+    // Strokes change later rows, so each row is read when its turn comes; the
+    // jitters are drawn from the process-wide generator in this order: one thread.
     const uint8_t* row = pixmix::Row(Bitmap, y);
     for (int x = Rect.Left; x < Rect.Right; ++x) {
       const uint8_t* p = row + 3 * x;
@@ -88,6 +89,8 @@ void DrawToneStrokes(const TBitmap& Source, TBitmap& Target, int Length, int Jit
   const int d = 10 - std::clamp(Density, 0, 9);
   TProgressRun run(Rect.Height());
   if (!run.Go()) return;
+  // The chances and jitters are drawn from the process-wide generator pixel
+  // by pixel, and strokes overlap: one thread, in this order.
   for (int y = Rect.Top; y < Rect.Bottom; ++y) {
     const uint8_t* row = pixmix::Row(Source, y);
     for (int x = Rect.Left; x < Rect.Right; ++x) {

@@ -4,11 +4,11 @@
 #include <climits>
 #include <cmath>
 #include <numbers>
-#include <optional>
 
 #include "platform/Numerics.h"
 #include "raster/pixels/FilterEvent.h"
 #include "raster/pixels/Geometry.h"
+#include "raster/pixels/ParallelRows.h"
 #include "raster/pixels/Paste24.h"
 #include "raster/internal/PixelMix24.h"
 #include "raster/pixels/RectUtils.h"
@@ -32,29 +32,46 @@ struct TTarget {
 // The samplers only read their picture.
 TBitmap& Readable(const TBitmap& Source) { return const_cast<TBitmap&>(Source); }
 
+// What a remap samples: Source within Rect, in Mode, with Background outside.
+struct TSampling {
+  const TBitmap& Source;
+  TRect Rect;
+  TSamplingMode Mode;
+  TPixel24 Background{255, 255, 255};
+};
+
 // Walks the pixels of R in Target. Map(x, y, sx, sy) chooses: sample Source
 // at (sx - OffX, sy - OffY), paint Bg, or keep the pixel. With FollowTarget
-// the sampler's background is the target pixel itself.
+// the sampler's background is the target pixel itself. Every pixel reads the
+// source only, so rows run on every core, each band with a sampler of its own
+// (FollowTarget moves its background). Without Progress (the deform brush's
+// dabs: brush-sized, many per stroke, each stepping the process-wide counter
+// that picks its sampling) the rows stay on the calling thread.
 template <class Map>
-void Remap(TScanLinesManagerEx& s, double OffX, double OffY, TBitmap& Target, const TRect& R, bool FollowTarget,
+void Remap(const TSampling& S, double OffX, double OffY, TBitmap& Target, const TRect& R, bool FollowTarget,
            TPixel24 Bg, bool Progress, Map&& map) {
-  std::optional<TProgressRun> run;
-  if (Progress && !run.emplace(R.Height()).Go()) return;
-  for (int y = R.Top; y < R.Bottom; ++y) {
-    if (run && !run->Step(y - R.Top)) break;
-    uint8_t* row = pixmix::Row(Target, y);
-    for (int x = R.Left; x < R.Right; ++x) {
-      double sx = 0, sy = 0;
-      switch (map(x, y, sx, sy)) {
-        case mrSample:
-          if (FollowTarget) s.Background = ReadPixel24(row, x);
-          WritePixel24(row, x, s.Sample(sx - OffX, sy - OffY));
-          break;
-        case mrBackground: WritePixel24(row, x, Bg); break;
-        case mrKeep: break;
+  auto band = [&](int y0, int y1) {
+    TScanLinesManagerEx s(Readable(S.Source), S.Rect);
+    s.SetSamplingMode(S.Mode);
+    s.Background = S.Background;
+    for (int y = y0; y < y1; ++y) {
+      uint8_t* row = pixmix::Row(Target, y);
+      for (int x = R.Left; x < R.Right; ++x) {
+        double sx = 0, sy = 0;
+        switch (map(x, y, sx, sy)) {
+          case mrSample:
+            if (FollowTarget) s.Background = ReadPixel24(row, x);
+            WritePixel24(row, x, s.Sample(sx - OffX, sy - OffY));
+            break;
+          case mrBackground: WritePixel24(row, x, Bg); break;
+          case mrKeep: break;
+        }
       }
     }
-  }
+  };
+  if (!Progress) return band(R.Top, R.Bottom);
+  TProgressRun run(R.Height());
+  if (run.Go()) ParallelRows(R.Top, R.Bottom, 0, band, &run);
 }
 
 // Rect clipped to Target, both pictures 24-bit; false when there is nothing to do.
@@ -95,8 +112,7 @@ void TransformTrapeze(const TBitmap& Source, TBitmap& Target, TColor Background,
   if (!Prepare(Source, Target, Rect)) return;
   TBitmap copy;
   const TBitmap& src = Distinct(Source, Target, copy);
-  TScanLinesManagerEx s(Readable(src), Rect);
-  s.SetSamplingMode(SamplingMode);
+  TSampling s{src, Rect, SamplingMode};
   const bool follow = Background == clNone;
   if (!follow) s.Background = ColorToPixel24(Background);
   const double L = Rect.Left, T = Rect.Top, W = Rect.Width(), H = Rect.Height();
@@ -132,8 +148,7 @@ void TransformSkewTo(const TBitmap& Source, TBitmap& Target, TColor Background, 
   const int dxTotal = -int(Round(fx)), dyTotal = -int(Round(fy));
   NewBitmap24(Target, W + std::abs(dxTotal), H + std::abs(dyTotal), Background);
   const int W1 = Target.Width() - 1, H1 = Target.Height() - 1;
-  TScanLinesManagerEx s(Readable(Source), GraphicRect(Source));
-  s.SetSamplingMode(SamplingMode);
+  TSampling s{Source, GraphicRect(Source), SamplingMode};
   s.Background = ColorToPixel24(Background);
   // A target one pixel high (wide) has only its first row (column): its offset is that of row (column) 0.
   auto offset = [](int total, int i, int last) -> double {
@@ -160,8 +175,7 @@ void TransformEllipse(const TBitmap& Source, TBitmap& Target, TColor Background,
   const TBitmap& src = Distinct(Source, Target, copy);
   TRect inner = Rect;
   InflateRect(inner, -2, -2);
-  TScanLinesManagerEx s(Readable(src), inner);
-  s.SetSamplingMode(SamplingMode);
+  TSampling s{src, inner, SamplingMode};
   const bool follow = Background == clNone;
   if (!follow) s.Background = ColorToPixel24(Background);
   const double W = Rect.Width(), H = Rect.Height(), D = std::max(W, H), kx = W / D, ky = H / D, r = D / 2;
@@ -185,8 +199,7 @@ void TransformTwirl(const TBitmap& Source, TBitmap& Target, TColor Background, d
   if (Rm == 0) return;  // a single pixel: nothing turns
   TBitmap copy;
   const TBitmap& src = Distinct(Source, Target, copy);
-  TScanLinesManagerEx s(Readable(src), Rect);
-  s.SetSamplingMode(SamplingMode);
+  TSampling s{src, Rect, SamplingMode};
   const bool follow = Background == clNone;
   if (!follow) s.Background = ColorToPixel24(Background);
   const double A = Angle * Pi / 8;
@@ -204,8 +217,7 @@ void TransformLens(const TBitmap& Source, TBitmap& Target, TColor Background, do
   if (!Prepare(Source, Target, Rect)) return;
   TBitmap copy;
   const TBitmap& src = Distinct(Source, Target, copy);
-  TScanLinesManagerEx s(Readable(src), Rect);
-  s.SetSamplingMode(SamplingMode);
+  TSampling s{src, Rect, SamplingMode};
   const bool follow = Background == clNone;
   if (!follow) s.Background = ColorToPixel24(Background);
   const double W = Rect.Width(), H = Rect.Height(), Rd = std::min(W, H) * Factor;
@@ -230,15 +242,15 @@ void TransformRippleTo(const TBitmap& Source, TBitmap& Target, int Period, int A
   if (Period == 0 || !Prepare(Source, Target, Rect)) return;
   TBitmap copy;
   const TBitmap& src = Distinct(Source, Target, copy);
-  TScanLinesManagerEx s(Readable(src), GraphicRect(src));
-  s.SetSamplingMode(1);
+  const TSampling s{src, GraphicRect(src), 1};
+  const TScanLinesManagerEx range(Readable(src), GraphicRect(src));
   const TRect R = Rect;
   Remap(s, 0, 0, Target, Rect, false, s.Background, true, [&](int x, int y, double& sx, double& sy) {
     sx = x;
     sy = y;
     if (Vertical) sy += Amplitude * std::sin(Pi * (y - R.Top) / Period);
     else sx += Amplitude * std::sin(Pi * (x - R.Left) / Period);
-    return s.InSamplingRange(0, sx, sy) ? mrSample : mrKeep;
+    return range.InSamplingRange(0, sx, sy) ? mrSample : mrKeep;
   });
 }
 
@@ -254,8 +266,7 @@ void TransformReflection(const TBitmap& Source, TBitmap& Target, int Frame, int 
   if (Rect.IsEmpty()) return;
   TBitmap copy;
   const TBitmap& src = Distinct(Source, Target, copy);
-  TScanLinesManagerEx s(Readable(src), GraphicRect(src));
-  s.SetSamplingMode(1);
+  TSampling s{src, GraphicRect(src), 1};
   s.Background = ColorToPixel24(Background);
   const double phase = Frame * 2 * Pi / Frames, H = Rect.Height(), T = Rect.Top;
   // Rows beyond Target are not written; the formula stays that of the Source rectangle.
@@ -276,8 +287,7 @@ namespace {
 
 void BulgeCore(const TBitmap& Source, const TRect& SourceRect, double OffX, double OffY, TBitmap& Target, TRect Rect,
                double Strength, TSamplingMode Mode) {
-  TScanLinesManagerEx s(Readable(Source), SourceRect);
-  s.SetSamplingMode(Mode);
+  TSampling s{Source, SourceRect, Mode};
   const double W = Rect.Width(), H = Rect.Height(), k = 1.33, Rs = std::min(W, H) * k;
   const double r = std::min(Rect.Width(), Rect.Height()) / 2 - 2, e = 0.17 * std::min(Strength, 1.0);
   if (r <= 0) return;
@@ -303,8 +313,7 @@ void TwirlCore(const TBitmap& Source, const TRect& SourceRect, double OffX, doub
   const int cx = (Rect.Left + Rect.Right) / 2, cy = (Rect.Top + Rect.Bottom) / 2;
   const int Rm = std::max(cx - Rect.Left, cy - Rect.Top), r = std::min(cx - Rect.Left, cy - Rect.Top) - 2;
   if (r <= 0) return;
-  TScanLinesManagerEx s(Readable(Source), SourceRect);
-  s.SetSamplingMode(Mode);
+  TSampling s{Source, SourceRect, Mode};
   const double k = Clockwise ? 0.0667588438887831 : -0.0667588438887831, strength = std::min(Strength, 1.0);
   Remap(s, OffX, OffY, Target, Rect, false, s.Background, false, [&](int x, int y, double& sx, double& sy) {
     const int n = IntDistance(x, y, cx, cy);
@@ -328,8 +337,7 @@ void PinchCore(const TBitmap& Source, const TRect& SourceRect, double OffX, doub
   const int r = std::min(cx - Rect.Left, cy - Rect.Top) - 2;
   // r > 0 makes both halves at least 3 pixels, so g divides by no 0.
   if (r <= 0) return;
-  TScanLinesManagerEx s(Readable(Source), SourceRect);
-  s.SetSamplingMode(Mode);
+  TSampling s{Source, SourceRect, Mode};
   const int hw = Rect.Width() / 2, hh = Rect.Height() / 2;
   const double g = (Outward ? 17.33 : -17.33) / 100 / hw / hh;
   const double a = std::min(1.0, std::min(Strength, 1.0) / 2 + 0.5);

@@ -29,18 +29,21 @@ bool ClipTo(TRect& R, const TBitmap& B) {
 // write, passed through a byte table when one is given, with one column on each
 // side; those columns and rows beyond the rectangle hold Outside. Index i + 1 is column
 // Left + i. Rows are read one ahead, so the caller may write row y - 1 (or
-// anything above) before moving on.
+// anything above) before moving on. The window starts at row Y; with Original
+// it reads the rows through it (a band of an in-place filter).
 class TGreyWindow {
  public:
-  TGreyWindow(const TBitmap& Mask, const TRect& R, uint8_t Outside, const uint8_t* Table)
-      : FMask(Mask), FR(R), FW(R.Width()), FOutside(Outside), FTable(Table), FStore(3 * size_t(FW + 2)) {
+  TGreyWindow(const TBitmap& Mask, const TRect& R, uint8_t Outside, const uint8_t* Table, int Y,
+              const TOriginalRows* Original = nullptr)
+      : FMask(Mask), FR(R), FW(R.Width()), FOutside(Outside), FTable(Table), FOriginal(Original),
+        FStore(3 * size_t(FW + 2)) {
     FUp = FStore.data();
     FMid = FUp + FW + 2;
     FDown = FMid + FW + 2;
-    Load(FUp, R.Top - 1);
-    Load(FMid, R.Top);
-    Load(FDown, R.Top + 1);
-    FY = R.Top;
+    Load(FUp, Y - 1);
+    Load(FMid, Y);
+    Load(FDown, Y + 1);
+    FY = Y;
   }
   // On to the next row.
   void Advance() {
@@ -60,7 +63,7 @@ class TGreyWindow {
       std::fill(d + 1, d + FW + 1, FOutside);
       return;
     }
-    const uint8_t* s = Row(FMask, y) + 3 * FR.Left;
+    const uint8_t* s = (FOriginal ? FOriginal->Row(y) : Row(FMask, y)) + 3 * FR.Left;
     if (FTable)
       for (int i = 0; i < FW; ++i) d[i + 1] = FTable[s[3 * i]];
     else
@@ -72,6 +75,7 @@ class TGreyWindow {
   int FW;
   uint8_t FOutside;
   const uint8_t* FTable;
+  const TOriginalRows* FOriginal;
   std::vector<uint8_t> FStore;
   uint8_t *FUp, *FMid, *FDown;
   int FY;
@@ -107,36 +111,74 @@ int NextFlag(const uint8_t* Flags, int I, int W) {
   return W;
 }
 
-// Marks every pixel of the rectangle that lies in the box [e - Before, e + After]
-// x [f - Before, f + After] of some flagged pixel (e, f). MakeFlags(f, flags) fills
-// the flags of row f (one byte per column, nonzero when flagged), rows in order;
+// Marks every pixel of rows Y0 .. Y1 - 1 of the rectangle that lies in the box
+// [e - Before, e + After] x [f - Before, f + After] of some flagged pixel (e, f).
+// Flags(f) gives the flags of row f (one byte per column, nonzero when flagged),
+// asked for rows in order from Y0 - After (at least the rectangle's top);
 // Emit(y, last, limit) then receives row y once every flag that could reach it is known:
 // column i is covered when last[i] >= limit. Row y is emitted after the flags of
 // row y + Before, so with Before >= 1 a flag maker that reads one row ahead never
 // sees an emitted row. The cost does not depend on the box size.
-template <class MakeFlags, class Emit>
-void SpreadFlags(const TRect& R, int Before, int After, MakeFlags makeFlags, Emit emit) {
+template <class Flags, class Emit>
+void SpreadFlags(const TRect& R, int Y0, int Y1, int Before, int After, Flags flagsOf, Emit emit) {
   const int W = R.Width(), H = R.Height();
   // Reach beyond the rectangle changes nothing.
   const int bx = std::min(Before, W), ax = std::min(After, W);
   const int by = std::min(Before, H), ay = std::min(After, H);
-  std::vector<uint8_t> flags(static_cast<size_t>(W));
   std::vector<int> last(size_t(W), kNever);
-  for (int f = R.Top; f < R.Bottom + by; ++f) {
+  for (int f = std::max(R.Top, Y0 - ay); f < Y1 + by; ++f) {
     if (f < R.Bottom) {
-      makeFlags(f, flags.data());
+      const uint8_t* flags = flagsOf(f);
       // A flag at e covers columns e - bx .. e + ax; each covered column is
       // written once, so a row costs its flags and its covered columns.
       int done = 0;
-      for (int e = NextFlag(flags.data(), 0, W); e < W; e = NextFlag(flags.data(), e + 1, W)) {
+      for (int e = NextFlag(flags, 0, W); e < W; e = NextFlag(flags, e + 1, W)) {
         const int to = std::min(e + ax + 1, W);
         for (int x = std::max(e - bx, done); x < to; ++x) last[size_t(x)] = f;
         done = std::max(done, to);
       }
     }
     const int y = f - by;
-    if (y >= R.Top) emit(y, last.data(), y - ay);
+    if (y >= Y0) emit(y, last.data(), y - ay);
   }
+}
+
+// SpreadFlags over the whole rectangle, the flags of row f made by
+// MakeFlags(window, f, flags) from a window on Mask (Outside, Table) as it was.
+// On one thread, or when Emit writes Mask itself, one pass down the rows
+// makes each row's flags as it comes; else the flags of every row first, then
+// bands of rows, each spreading the flags that reach it, both on every core.
+template <class MakeFlags, class Emit>
+void SpreadMaskFlags(const TBitmap& Mask, const TRect& R, uint8_t Outside, const uint8_t* Table, int Before,
+                     int After, bool WritesMask, MakeFlags makeFlags, Emit emit) {
+  const int W = R.Width(), H = R.Height();
+  const int threads = PixelThreadCount();
+  if (threads == 1 || WritesMask) {
+    TGreyWindow win(Mask, R, Outside, Table, R.Top);
+    std::vector<uint8_t> row(static_cast<size_t>(W));
+    auto flagsOf = [&](int f) {
+      if (f > R.Top) win.Advance();
+      makeFlags(win, f, row.data());
+      return static_cast<const uint8_t*>(row.data());
+    };
+    SpreadFlags(R, R.Top, R.Bottom, Before, After, flagsOf, emit);
+    return;
+  }
+  std::vector<uint8_t> flags(size_t(W) * size_t(H));
+  ParallelRows(R.Top, R.Bottom, 0, [&](int y0, int y1) {
+    TGreyWindow win(Mask, R, Outside, Table, y0);
+    for (int f = y0; f < y1; ++f) {
+      if (f > y0) win.Advance();
+      makeFlags(win, f, flags.data() + size_t(f - R.Top) * W);
+    }
+  });
+  // A band also reads the flags of the reach on either side: bands of a few
+  // per core keep that small against their own rows.
+  const int grain = std::max((H + 2 * threads - 1) / (2 * threads), 1);
+  ParallelRows(R.Top, R.Bottom, grain, [&](int y0, int y1) {
+    auto flagsOf = [&](int f) { return static_cast<const uint8_t*>(flags.data() + size_t(f - R.Top) * W); };
+    SpreadFlags(R, y0, y1, Before, After, flagsOf, emit);
+  });
 }
 
 template <int Rule>  // 0 MaskFromColor, 1 ColorSelectionMask, 2 ExcludeColorFromMask
@@ -201,20 +243,25 @@ constexpr uint64_t Bytes255(uint64_t X) {
 // window holds 255: it counts as outside when shrinking and, never being below
 // 255, does not count when growing.
 void GrowShrinkByOne(TBitmap& Mask, bool Grow, const TRect& R) {
-  TGreyWindow win(Mask, R, 255, nullptr);
   const int W = R.Width();
-  for (int y = R.Top; y < R.Bottom; ++y) {
-    if (y > R.Top) win.Advance();
-    const uint8_t *u = win.Up() + 1, *c = win.Mid() + 1, *d = win.Down() + 1;
-    uint8_t* p = Row(Mask, y) + 3 * R.Left;
-    if (Grow) {
-      for (int i = 0; i < W; ++i)
-        if (c[i] == 255 && (c[i - 1] < 255 || c[i + 1] < 255 || u[i] < 255 || d[i] < 255)) SetGrey(p + 3 * i, 0);
-    } else {
-      for (int i = 0; i < W; ++i)
-        if (c[i] < 255 && (c[i - 1] == 255 || c[i + 1] == 255 || u[i] == 255 || d[i] == 255)) SetGrey(p + 3 * i, 255);
+  // Bands on every core, each reading the rows around it as they were.
+  TInPlaceBands bands(Mask, R.Top, R.Bottom, 1, size_t(3) * R.Right);
+  bands.Run([&](TOriginalRows& original, int Y0, int Y1) {
+    TGreyWindow win(Mask, R, 255, nullptr, Y0, &original);
+    for (int y = Y0; y < Y1; ++y) {
+      if (y > Y0) win.Advance();
+      const uint8_t *u = win.Up() + 1, *c = win.Mid() + 1, *d = win.Down() + 1;
+      original.Keep(y);
+      uint8_t* p = Row(Mask, y) + 3 * R.Left;
+      if (Grow) {
+        for (int i = 0; i < W; ++i)
+          if (c[i] == 255 && (c[i - 1] < 255 || c[i + 1] < 255 || u[i] < 255 || d[i] < 255)) SetGrey(p + 3 * i, 0);
+      } else {
+        for (int i = 0; i < W; ++i)
+          if (c[i] < 255 && (c[i - 1] == 255 || c[i + 1] == 255 || u[i] == 255 || d[i] == 255)) SetGrey(p + 3 * i, 255);
+      }
     }
-  }
+  });
 }
 
 void GrowShrinkByRadius(TBitmap& Mask, bool Grow, int Radius, const TRect& R) {
@@ -222,20 +269,18 @@ void GrowShrinkByRadius(TBitmap& Mask, bool Grow, int Radius, const TRect& R) {
   // Growing: region pixels next to an outside pixel are centres, and 255 is the
   // only value that counts, so the window's 0 beyond the rectangle never does.
   // Shrinking: outside pixels next to a region pixel, and the rectangle's border.
-  TGreyWindow win(Mask, R, Grow ? 0 : 255, nullptr);
-  auto makeFlags = [&](int f, uint8_t* flags) {
-    if (f > R.Top) win.Advance();
+  auto makeFlags = [&](const TGreyWindow& win, int f, uint8_t* row) {
     if (Grow) {
-      FlagRow(win, W, flags, [](uint64_t u, uint64_t l, uint64_t c, uint64_t r, uint64_t d) {
+      FlagRow(win, W, row, [](uint64_t u, uint64_t l, uint64_t c, uint64_t r, uint64_t d) {
         return ~Bytes255(c) & kHigh & (Bytes255(l) | Bytes255(r) | Bytes255(u) | Bytes255(d));
       });
     } else if (f == R.Top || f == R.Bottom - 1) {
-      std::fill(flags, flags + W, uint8_t(1));
+      std::fill(row, row + W, uint8_t(1));
     } else {
-      FlagRow(win, W, flags, [](uint64_t u, uint64_t l, uint64_t c, uint64_t r, uint64_t d) {
+      FlagRow(win, W, row, [](uint64_t u, uint64_t l, uint64_t c, uint64_t r, uint64_t d) {
         return Bytes255(c) & ~(Bytes255(l) & Bytes255(r) & Bytes255(u) & Bytes255(d));
       });
-      flags[0] = flags[W - 1] = 1;
+      row[0] = row[W - 1] = 1;
     }
   };
   const uint8_t value = Grow ? 0 : 255;
@@ -243,7 +288,9 @@ void GrowShrinkByRadius(TBitmap& Mask, bool Grow, int Radius, const TRect& R) {
     uint8_t* p = Row(Mask, y) + 3 * R.Left;
     ForCoveredRuns(last, W, limit, [&](int from, int to) { std::memset(p + 3 * from, value, 3 * size_t(to - from)); });
   };
-  SpreadFlags(R, Radius, Radius, makeFlags, emit);
+  // With a radius of at least 2, a row is written after the flags of the row
+  // below it are made: the one pass reads the mask as it was.
+  SpreadMaskFlags(Mask, R, Grow ? 0 : 255, nullptr, Radius, Radius, false, makeFlags, emit);
 }
 
 }  // namespace
@@ -312,9 +359,7 @@ void StrokeMaskEdge24(const TBitmap& Mask, TBitmap& Target, TColor Colour, int W
   // Inside is 1; beyond the rectangle is outside.
   uint8_t table[256];
   for (int v = 0; v < 256; ++v) table[v] = uint8_t(v <= Threshold);
-  TGreyWindow win(Mask, Rect, 0, table);
-  auto makeFlags = [&](int f, uint8_t* flags) {
-    if (f > Rect.Top) win.Advance();
+  auto makeFlags = [&](const TGreyWindow& win, int, uint8_t* flags) {
     // Table values are 0 and 1.
     FlagRow(win, W, flags, [](uint64_t u, uint64_t l, uint64_t c, uint64_t r, uint64_t d) {
       return c & ~(l & r & u & d);
@@ -334,7 +379,7 @@ void StrokeMaskEdge24(const TBitmap& Mask, TBitmap& Target, TColor Colour, int W
   };
   // The square of an edge pixel (x, y) starts at (x - h, y - h).
   const int h = (Width - 1) / 2;
-  SpreadFlags(Rect, h, Width - 1 - h, makeFlags, emit);
+  SpreadMaskFlags(Mask, Rect, 0, table, h, Width - 1 - h, &Mask == &Target, makeFlags, emit);
 }
 
 void MaxMask24(const TBitmap& Source, TBitmap& Dest, int X, int Y, TRect Rect) {
@@ -370,12 +415,29 @@ void MaxMaskTiled24(const TBitmap& Source, TBitmap& Dest, int X, int Y, TRect Re
 void AntialiasMask(TBitmap& Mask, TRect Rect, int MaxRun) {
   if (!Is24(Mask) || !ClipTo(Rect, Mask)) return;
   const int L = Rect.Left, T = Rect.Top, R = Rect.Right, B = Rect.Bottom;
+  const size_t W = size_t(R - L);
   TProgressRun run((B - T) + (R - L));
   if (!run.Go()) return;
   const int n = MaxRun < 0 ? 99999 : MaxRun;
   std::vector<uint8_t*> rows(size_t(B - T));
   for (int y = T; y < B; ++y) rows[size_t(y - T)] = Row(Mask, y);
-  auto px = [&](int x, int y) { return rows[size_t(y - T)] + 3 * x; };
+  // Lowering keeps a pixel above 0, and every test asks only whether a pixel
+  // is 0: those answers, taken once, hold through both passes. A row's runs
+  // then lower that row alone and a column's that column alone, whatever the
+  // others did: rows, then columns, run on every core.
+  std::vector<uint8_t> zeroStore(W * size_t(B - T));
+  ParallelRows(T, B, 0, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* p = rows[size_t(y - T)] + 3 * L;
+      uint8_t* z = zeroStore.data() + W * size_t(y - T);
+      for (size_t i = 0; i < W; ++i) z[i] = p[3 * i] == 0;
+    }
+  });
+  // Captures by value keep the bands' loops in registers.
+  uint8_t* const* const rp = rows.data();
+  const uint8_t* const zp = zeroStore.data();
+  auto px = [rp, T](int x, int y) { return rp[y - T] + 3 * x; };
+  auto zero = [zp, W, L, T](int x, int y) { return zp[W * size_t(y - T) + size_t(x - L)] != 0; };
   // A run of j outside pixels next to an inside pixel: the k-th from it.
   auto lower = [](uint8_t* p, int k, int j) {
     const int v = int(Round(double(k) * 255 / (j + 1) + 0.5));
@@ -383,41 +445,42 @@ void AntialiasMask(TBitmap& Mask, TRect Rect, int MaxRun) {
   };
 
   // Runs along row y from column x + Dir, beside row Ny.
-  auto rowRun = [&](int x, int y, int Ny, int Dir) {
+  auto rowRun = [=](int x, int y, int Ny, int Dir) {
     int j = 0;
-    for (int c = x + Dir; c >= L && c <= R - 1 && j < n && px(c, y)[0] != 0 && px(c, Ny)[0] == 0; c += Dir) ++j;
+    for (int c = x + Dir; c >= L && c <= R - 1 && j < n && !zero(c, y) && zero(c, Ny); c += Dir) ++j;
     if (j > 0 && j < n)
       for (int k = 1; k <= j; ++k) lower(px(x + Dir * k, y), k, j);
   };
-  for (int y = T; y < B; ++y) {
-    if (!run.Step(y - T)) break;
-    for (int x = L + 1; x <= R - 2; ++x) {
-      if (px(x, y)[0] != 0) continue;
-      for (int Dir : {-1, 1}) {
-        if (px(x + Dir, y)[0] == 0) continue;
-        if (y > T) rowRun(x, y, y - 1, Dir);
-        if (y < B - 1) rowRun(x, y, y + 1, Dir);
-      }
-    }
-  }
+  if (!ParallelRows(T, B, 0, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+          for (int x = L + 1; x <= R - 2; ++x) {
+            if (!zero(x, y)) continue;
+            for (int Dir : {-1, 1}) {
+              if (zero(x + Dir, y)) continue;
+              if (y > T) rowRun(x, y, y - 1, Dir);
+              if (y < B - 1) rowRun(x, y, y + 1, Dir);
+            }
+          }
+      }, &run))
+    return;
 
-  auto colRun = [&](int x, int y, int Nx, int Dir) {
+  auto colRun = [=](int x, int y, int Nx, int Dir) {
     int j = 0;
-    for (int r = y + Dir; r >= T && r <= B - 1 && j < n && px(x, r)[0] != 0 && px(Nx, r)[0] == 0; r += Dir) ++j;
+    for (int r = y + Dir; r >= T && r <= B - 1 && j < n && !zero(x, r) && zero(Nx, r); r += Dir) ++j;
     if (j > 0 && j < n)
       for (int k = 1; k <= j; ++k) lower(px(x, y + Dir * k), k, j);
   };
-  for (int x = L; x < R; ++x) {
-    if (!run.Step((B - T) + x - L)) break;
-    for (int y = T + 1; y <= B - 2; ++y) {
-      if (px(x, y)[0] != 0) continue;
-      for (int Dir : {-1, 1}) {
-        if (px(x, y + Dir)[0] == 0) continue;
-        if (x > L) colRun(x, y, x - 1, Dir);
-        if (x < R - 1) colRun(x, y, x + 1, Dir);
+  ParallelRows(L, R, 0, [&](int x0, int x1) {
+    for (int x = x0; x < x1; ++x)
+      for (int y = T + 1; y <= B - 2; ++y) {
+        if (!zero(x, y)) continue;
+        for (int Dir : {-1, 1}) {
+          if (zero(x, y + Dir)) continue;
+          if (x > L) colRun(x, y, x - 1, Dir);
+          if (x < R - 1) colRun(x, y, x + 1, Dir);
+        }
       }
-    }
-  }
+  }, &run, B - T);
 }
 
 namespace {
@@ -492,11 +555,18 @@ void FillClouds(TBitmap& Picture, TColor Colour1, TColor Colour2, TRect Rect) {
     if (x % 2 == 0) u.Advance();
     us[size_t(x - Rect.Left)] = u.Value * 256;
   }
+  std::vector<int> vs(size_t(Rect.Height()));
   TMirrorIndex v;
   for (int y = Rect.Top; y < Rect.Bottom; ++y) {
     if (y % 2 == 0) v.Advance();
-    const uint8_t* column = map.Column(0) + v.Value;
-    uint8_t* p = Row(Picture, y) + 3 * Rect.Left;
-    for (int i = 0; i < W; ++i, p += 3) WritePixel24(p, 0, shades[column[us[size_t(i)]]]);
+    vs[size_t(y - Rect.Top)] = v.Value;
   }
+  // The map drawn, each pixel from it alone: rows on every core.
+  ParallelRows(Rect.Top, Rect.Bottom, 0, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* column = map.Column(0) + vs[size_t(y - Rect.Top)];
+      uint8_t* p = Row(Picture, y) + 3 * Rect.Left;
+      for (int i = 0; i < W; ++i, p += 3) WritePixel24(p, 0, shades[column[us[size_t(i)]]]);
+    }
+  });
 }

@@ -23,13 +23,21 @@ class TFastColorLookup final : public TColorLookup {
  public:
   explicit TFastColorLookup(const TPaletteEntries& Palette);
   int IndexOfColor(int Red, int Green, int Blue, int& R, int& G, int& B) override {
-    const int key = ((Red >> 3) & 31) | (((Green >> 3) & 31) << 5) | (((Blue >> 3) & 31) << 10);
+    const int key = KeyOf(Red, Green, Blue);
     const int index = FCache[key] >= 0 ? FCache[key] : Search(key, Red, Green, Blue);
     const TRGBQuad& e = FEntries[index];
     R = e.rgbRed;
     G = e.rgbGreen;
     B = e.rgbBlue;
     return index;
+  }
+
+  static int KeyOf(int Red, int Green, int Blue) {
+    return ((Red >> 3) & 31) | (((Green >> 3) & 31) << 5) | (((Blue >> 3) & 31) << 10);
+  }
+  // Answers Key as a first colour Red, Green, Blue of it would.
+  void Settle(int Key, int Red, int Green, int Blue) {
+    if (FCache[size_t(Key)] < 0) Search(Key, Red, Green, Blue);
   }
 
  private:

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <memory>
+#include <type_traits>
+#include <vector>
 
 #include "platform/Exceptions.h"
 #include "raster/pixels/ColorLookup.h"
 #include "raster/pixels/ColorQuantizer.h"
 #include "raster/pixels/Dither.h"
 #include "raster/pixels/FixedPalettes.h"
+#include "raster/pixels/ParallelRows.h"
 
 TDIBReader::TDIBReader(TBitmap& Bitmap, TPixelFormat PixelFormat) : FBitmap(Bitmap) {
   Bitmap.SetPixelFormat(PixelFormat);
@@ -87,6 +90,63 @@ TPaletteEntries MethodPalette(TBitmap& bitmap, int method, const TPaletteEntries
   }
 }
 
+// Each row's indices, nearest colour only, on every core. The fast lookup
+// keeps the first answer found for a key, which the serpentine walk (rows from
+// the top, the first from left to right) decides: each band first notes the
+// first colour of each key it meets in that walk, the bands then settle the
+// keys in their order, and the rows are mapped from the settled answers.
+template <class L>
+void MapNearest(const TDIBReader& Reader, TDIBWriter& Writer, L& Lookup) {
+  const int W = Reader.Width(), H = Reader.Height();
+  if constexpr (std::is_same_v<L, TFastColorLookup>) {
+    constexpr uint32_t kNone = 0xFFFFFFFFu;
+    const int bands = std::max(1, std::min(H, PixelThreadCount()));
+    std::vector<std::vector<uint32_t>> first(static_cast<size_t>(bands));
+    ParallelRows(0, bands, 1, [&](int b0, int b1) {
+      for (int b = b0; b < b1; ++b) {
+        std::vector<uint32_t>& f = first[size_t(b)];
+        f.assign(32768, kNone);
+        const int y0 = int(int64_t(H) * b / bands), y1 = int(int64_t(H) * (b + 1) / bands);
+        for (int y = y0; y < y1; ++y) {
+          const uint8_t* s = Reader.ScanLine(y);
+          const bool ltr = y % 2 == 0;
+          for (int i = 0; i < W; ++i) {
+            const uint8_t* p = s + 3 * (ltr ? i : W - 1 - i);
+            const int key = TFastColorLookup::KeyOf(p[2], p[1], p[0]);
+            if (f[size_t(key)] == kNone)
+              f[size_t(key)] = uint32_t(p[2]) | uint32_t(p[1]) << 8 | uint32_t(p[0]) << 16;
+          }
+        }
+      }
+    });
+    for (const std::vector<uint32_t>& f : first)
+      for (int key = 0; key < 32768; ++key)
+        if (f[size_t(key)] != kNone)
+          Lookup.Settle(key, int(f[size_t(key)] & 255), int(f[size_t(key)] >> 8 & 255), int(f[size_t(key)] >> 16));
+  }
+  // Every key met is settled now: the lookups only read.
+  ParallelRows(0, H, 0, [&](int y0, int y1) {
+    int r, g, b;
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* s = Reader.ScanLine(y);
+      uint8_t* d = Writer.ScanLine(y);
+      for (int x = 0; x < W; ++x, s += 3) d[x] = uint8_t(Lookup.IndexOfColor(s[2], s[1], s[0], r, g, b));
+    }
+  });
+}
+
+// False for a lookup of another kind, which the caller walks in order, as it
+// does on one thread (the fast lookup then settles each key as it comes).
+bool MapNearest(const TDIBReader& Reader, TDIBWriter& Writer, TColorLookup& Lookup) {
+  if (PixelThreadCount() == 1) return false;
+  if (auto* fast = dynamic_cast<TFastColorLookup*>(&Lookup)) MapNearest(Reader, Writer, *fast);
+  else if (auto* cube = dynamic_cast<TNetscapeColorLookup*>(&Lookup)) MapNearest(Reader, Writer, *cube);
+  else if (auto* grey = dynamic_cast<TGrayScaleLookup*>(&Lookup)) MapNearest(Reader, Writer, *grey);
+  else if (auto* mono = dynamic_cast<TMonochromeLookup*>(&Lookup)) MapNearest(Reader, Writer, *mono);
+  else return false;
+  return true;
+}
+
 std::unique_ptr<TColorLookup> MethodLookup(int method, const TPaletteEntries& palette) {
   switch (method) {
     case 4: return std::make_unique<TMonochromeLookup>();
@@ -114,11 +174,12 @@ TBitmap QuantizeBitmap(TBitmap& Bitmap, int Method, int Dither, const TPaletteEn
   if (!ditherer) return result;
   {
     TDIBWriter writer(result, palette, reader.Height(), reader.Width(), pf8bit);
-    // The error carried from pixel to pixel and row to row keeps this on one thread.
-    for (int y = 0; y < reader.Height(); ++y) {
-      ditherer->DitherRow(reader.ScanLine(y), writer.ScanLine(y));
-      ditherer->StartNextRow();
-    }
+    // The error carried from pixel to pixel and row to row keeps the diffusion on one thread.
+    if (Dither != 0 || !MapNearest(reader, writer, *lookup))
+      for (int y = 0; y < reader.Height(); ++y) {
+        ditherer->DitherRow(reader.ScanLine(y), writer.ScanLine(y));
+        ditherer->StartNextRow();
+      }
   }  // the writer hands its picture over here
   return result;
 }

@@ -7,6 +7,7 @@
 #include "platform/Numerics.h"
 #include "raster/internal/PixelMix24.h"
 #include "raster/internal/RowMix24.h"
+#include "raster/pixels/ParallelRows.h"
 #include "raster/pixels/RectUtils.h"
 
 using namespace pixmix;
@@ -76,13 +77,24 @@ class TSourceRows {
   std::vector<uint8_t> FCopy;
 };
 
+// Rows [0, H) of an area W wide, Fn(y0, y1) by bands. Each destination pixel
+// comes from itself and pixels read before any write: whole pictures run on
+// every core, small areas (brush dabs, many per stroke) on the calling thread.
+template <class F>
+void Rows(int W, int H, F&& Fn) {
+  if (int64_t(W) * H < (int64_t(1) << 16)) return Fn(0, H);
+  ParallelRows(0, H, 0, Fn);
+}
+
 template <class F>
 void ForRegion(TBitmap& dst, const TRegion& g, const TSourceRows& s, F f) {
-  for (int y = 0; y < g.H; ++y) {
-    uint8_t* d = Row(dst, g.DY + y) + size_t(g.DX) * 3;
-    const uint8_t* sp = s[y];
-    for (int x = 0; x < g.W; ++x) f(d + 3 * x, sp + 3 * x);
-  }
+  Rows(g.W, g.H, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      uint8_t* d = Row(dst, g.DY + y) + size_t(g.DX) * 3;
+      const uint8_t* sp = s[y];
+      for (int x = 0; x < g.W; ++x) f(d + 3 * x, sp + 3 * x);
+    }
+  });
 }
 
 bool Usable(const TBitmap& a, const TBitmap& b) { return Is24(a) && Is24(b); }
@@ -117,16 +129,18 @@ void ForTiles(const TBitmap& pattern, TBitmap& dst, int ox, int oy, TRect rect, 
   }
   const int pw = pat->Width(), ph = pat->Height();
   const int px0 = PosMod(int64_t(rect.Left) - ox, pw);
-  for (int y = rect.Top; y < rect.Bottom; ++y) {
-    const int py = PosMod(int64_t(y) - oy, ph);
-    const uint8_t* prow = Row(*pat, py);
-    uint8_t* d = Row(dst, y) + size_t(rect.Left) * 3;
-    int px = px0;
-    for (int x = rect.Left; x < rect.Right; ++x, d += 3) {
-      f(d, prow + 3 * px, px, py);
-      if (++px == pw) px = 0;
+  Rows(rect.Width(), rect.Height(), [&](int y0, int y1) {
+    for (int y = rect.Top + y0; y < rect.Top + y1; ++y) {
+      const int py = PosMod(int64_t(y) - oy, ph);
+      const uint8_t* prow = Row(*pat, py);
+      uint8_t* d = Row(dst, y) + size_t(rect.Left) * 3;
+      int px = px0;
+      for (int x = rect.Left; x < rect.Right; ++x, d += 3) {
+        f(d, prow + 3 * px, px, py);
+        if (++px == pw) px = 0;
+      }
     }
-  }
+  });
 }
 
 inline uint8_t ClampInt(int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
@@ -167,8 +181,10 @@ void PasteRegion24(const TBitmap& Source, TRect SR, TBitmap& Dest, int X, int Y,
     }
     return;
   }
-  for (int y = 0; y < g.H; ++y)
-    std::memcpy(Row(Dest, g.DY + y) + size_t(g.DX) * 3, Row(Source, g.SY + y) + size_t(g.SX) * 3, rowBytes);
+  Rows(g.W, g.H, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y)
+      std::memcpy(Row(Dest, g.DY + y) + size_t(g.DX) * 3, Row(Source, g.SY + y) + size_t(g.SX) * 3, rowBytes);
+  });
 }
 
 void PasteBitmap24(const TBitmap& Source, TBitmap& Dest, int X, int Y) {
@@ -185,8 +201,10 @@ void PasteRegionOpacity24(const TBitmap& Source, TRect SR, TBitmap& Dest, int X,
   TRegion g;
   if (!Usable(Source, Dest) || !RegionGeometry(Source, SR, Dest, X, Y, DR, g)) return;
   const TSourceRows s(Source, g.SX, g.SY, g.W, g.H, Dest, g.DX, g.DY);
-  for (int y = 0; y < g.H; ++y)
-    rowmix::MixBytes100(Row(Dest, g.DY + y) + size_t(g.DX) * 3, s[y], unsigned(Opacity), size_t(g.W) * 3);
+  Rows(g.W, g.H, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y)
+      rowmix::MixBytes100(Row(Dest, g.DY + y) + size_t(g.DX) * 3, s[y], unsigned(Opacity), size_t(g.W) * 3);
+  });
 }
 
 namespace {
@@ -199,8 +217,10 @@ void PasteMaskedRows(const TBitmap& Source, TRect SR, TBitmap& Dest, int X, int 
   if (!MaskedGeometry(Source, SR, Dest, X, Y, DR, Mask, g)) return;
   const TSourceRows s(Source, g.SX, g.SY, g.W, g.H, Dest, g.DX, g.DY);
   const TSourceRows m(Mask, g.SX, g.SY, g.W, g.H, Dest, g.DX, g.DY);
-  for (int y = 0; y < g.H; ++y)
-    rowmix::MixRowMasked(Row(Dest, g.DY + y) + size_t(g.DX) * 3, s[y], m[y], size_t(g.W), unsigned(Opacity));
+  Rows(g.W, g.H, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y)
+      rowmix::MixRowMasked(Row(Dest, g.DY + y) + size_t(g.DX) * 3, s[y], m[y], size_t(g.W), unsigned(Opacity));
+  });
 }
 
 }  // namespace
@@ -259,16 +279,18 @@ void FillPatternThroughMask24(const TBitmap& Mask, TRect MR, TBitmap& Dest, int 
   }
   const int pw = pat->Width(), ph = pat->Height();
   const TSourceRows m(Mask, g.SX, g.SY, g.W, g.H, Dest, g.DX, g.DY);
-  for (int y = 0; y < g.H; ++y) {
-    uint8_t* d = Row(Dest, g.DY + y) + size_t(g.DX) * 3;
-    const uint8_t* mp = m[y];
-    const uint8_t* prow = Row(*pat, y % ph);
-    int px = 0;
-    for (int x = 0; x < g.W; ++x, d += 3, mp += 3) {
-      if (mp[0] != 255) MixPixelMaskOpacity24(d, Opacity, mp[0], prow + 3 * px);
-      if (++px == pw) px = 0;
+  Rows(g.W, g.H, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      uint8_t* d = Row(Dest, g.DY + y) + size_t(g.DX) * 3;
+      const uint8_t* mp = m[y];
+      const uint8_t* prow = Row(*pat, y % ph);
+      int px = 0;
+      for (int x = 0; x < g.W; ++x, d += 3, mp += 3) {
+        if (mp[0] != 255) MixPixelMaskOpacity24(d, Opacity, mp[0], prow + 3 * px);
+        if (++px == pw) px = 0;
+      }
     }
-  }
+  });
 }
 
 void FillColorInMaskRange24(const TBitmap& Mask, TRect MR, TBitmap& Dest, int X, int Y, TRect DR, TColor Colour,

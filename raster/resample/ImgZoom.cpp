@@ -8,6 +8,7 @@
 
 #include "platform/AreaStretch.h"
 #include "platform/Numerics.h"
+#include "raster/pixels/ParallelRows.h"
 
 namespace {
 
@@ -106,29 +107,37 @@ void DrawNearest(const TBitmap& src, TBitmap& dst, const TRect& area, const TRec
   for (int x = area.Left; x < area.Right; ++x)
     xs[size_t(x - area.Left)] = SourceAt(x, X, Z, s.Left, s.Right) * SBpp;
   const size_t bytes = size_t(area.Width()) * DBpp;
-  int lastRow = -1;
-  const uint8_t* last = nullptr;
-  for (int y = area.Top; y < area.Bottom; ++y) {
-    const int sy = SourceAt(y, Y, Z, s.Top, s.Bottom);
-    uint8_t* d = dst.ScanLine(y) + size_t(area.Left) * DBpp;
-    // Enlarged rows repeat: copy the row above instead of sampling again.
-    if (sy == lastRow && key < 0) {
-      std::memcpy(d, last, bytes);
-    } else {
-      NearestRow<SBpp, DBpp>(d, src.ScanLine(sy), xs, key);
-      lastRow = sy;
+  // Each screen row from its source row alone: rows run on every core.
+  ParallelRows(area.Top, area.Bottom, 0, [&](int y0, int y1) {
+    int lastRow = -1;
+    const uint8_t* last = nullptr;
+    for (int y = y0; y < y1; ++y) {
+      const int sy = SourceAt(y, Y, Z, s.Top, s.Bottom);
+      uint8_t* d = dst.ScanLine(y) + size_t(area.Left) * DBpp;
+      // Enlarged rows repeat: copy the row above instead of sampling again.
+      if (sy == lastRow && key < 0) {
+        std::memcpy(d, last, bytes);
+      } else {
+        NearestRow<SBpp, DBpp>(d, src.ScanLine(sy), xs, key);
+        lastRow = sy;
+      }
+      last = d;
     }
-    last = d;
-  }
+  });
 }
 
 template <int SBpp, int DBpp>
 void DrawArea(const TBitmap& src, TBitmap& dst, const TRect& area, const TRect& s, int X, int Y, double Z,
               int key, bool halftone) {
-  if (halftone && key < 0)
-    AreaStretch(dst, area, src, AreaWeights(area.Left, area.Right, X, Z, s.Left, s.Right),
-                AreaWeights(area.Top, area.Bottom, Y, Z, s.Top, s.Bottom), true);
-  else
+  if (halftone && key < 0) {
+    // A screen row's weights do not depend on the rows drawn with it: bands of
+    // rows run on every core.
+    const TAreaWeights across = AreaWeights(area.Left, area.Right, X, Z, s.Left, s.Right);
+    ParallelRows(area.Top, area.Bottom, 0, [&](int y0, int y1) {
+      AreaStretch(dst, TRect(area.Left, y0, area.Right, y1), src, across, AreaWeights(y0, y1, Y, Z, s.Top, s.Bottom),
+                  true);
+    });
+  } else
     DrawNearest<SBpp, DBpp>(src, dst, area, s, X, Y, Z, key);
 }
 

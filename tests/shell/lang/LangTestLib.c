@@ -5,7 +5,8 @@
                      its name, a blank and its built-in text, so that the
                      placeholders stay those of the program
      LANG_CUSTOM     the few entries the edge-case tests need
-     LANG_PRN_UNIT   the answer of GetTrPrnUnit */
+     LANG_PRN_UNIT   the answer of GetTrPrnUnit
+     LANG_DEFAULT_FONT the answer of GetTrDefaultFont */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -43,6 +44,10 @@ static const char* NameAnswer(char* buffer, int size, const char* name, const ch
 
 #ifdef LANG_PRN_UNIT
 EXPORT const char* GetTrPrnUnit(char* b, int s) { return Answer(b, s, LANG_PRN_UNIT); }
+#endif
+
+#ifdef LANG_DEFAULT_FONT
+EXPORT const char* GetTrDefaultFont(char* b, int s) { return Answer(b, s, LANG_DEFAULT_FONT); }
 #endif
 
 #ifdef LANG_CUSTOM

@@ -1,0 +1,154 @@
+#pragma once
+// The main window: a multiple-document window over the image windows. Its
+// creation runs the start-up sequence (command line, settings, single
+// instance, splash, data folders, language, cursors), its first paint opens
+// the files of the command line, and its destruction writes the settings.
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/NewImageWindow.h"
+#include "document/ui/ImageWindowHost.h"
+#include "platform/Bitmap.h"
+#include "shell/LangLoader.h"
+#include "shell/Settings.h"
+#include "widgets/DialogHost.h"
+#include "widgets/MyMsgDlg.h"
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class TFileDialogsUi;
+class TMyImageLayered;
+class TSingleInstance;
+class TSplashForm;
+
+// What a start is given: its arguments (without the program name), the
+// program's folder and the name of the single-instance socket.
+struct TStartEnvironment {
+  std::vector<std::string> Arguments;
+  std::string ProgramFolder;
+  QString InstanceName;
+  // Each wait of the single-instance hand-over.
+  int InstanceTimeoutMs = 10000;
+  static TStartEnvironment FromApplication();
+};
+
+// The data folders in the order they are resolved.
+struct TDataFolders {
+  std::string Selections, Masks, Plugins, Patterns, Brushes, Filters8bf, Nozzles, Textures, PngData, Paths;
+};
+TDataFolders ResolveDataFolders(const std::string& programFolder);
+
+class TMainForm : public QMainWindow,
+                  private TDialogHost,
+                  private TLanguageLoaderEvents,
+                  private TMessageBoxObserver,
+                  private TImageWindowHost,
+                  private TNewImageWindowHost {
+  Q_OBJECT
+ public:
+  explicit TMainForm(TStartEnvironment environment, QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  // This start handed its arguments to a running instance: it shows nothing
+  // and writes nothing.
+  bool IsSecondInstance() const { return FSecondInstance; }
+  bool FirstPaintDone() const { return FFirstPaintDone; }
+
+  const std::string& ProgramFolder() const { return FEnv.ProgramFolder; }
+  const std::string& SettingsPath() const { return FSettingsPath; }
+  const TCommandLineOptions& Options() const { return FOptions; }
+  const TDataFolders& DataFolders() const { return FFolders; }
+  TMainSettings& MainSettings() { return FSettings; }
+  bool PluginsAvailable() const { return FPluginsAvailable; }
+  bool PluginsPresent() const { return FPluginsPresent; }
+  bool PrintingPossible() const { return FPrintingPossible; }
+  bool ScanningPossible() const { return FScanningPossible; }
+  QWidget* Splash() const;
+  QMdiArea* MdiArea() const { return FMdiArea; }
+  // The panels of the status bar, 0 to 3.
+  QLabel* StatusPanel(int index) const { return FStatusPanels[size_t(index)]; }
+  // The menu item of that component name, nullptr when none.
+  QAction* MenuItem(const std::string& name) const;
+  const std::vector<std::string>& RecentFiles() const { return FSettings.RecentFiles; }
+
+  // Set by the batch while it runs: closing is refused meanwhile.
+  void SetBatchRunning(bool running) { FBatchRunning = running; }
+
+  // Decodes a file and shows it in a new image window; Remember moves the
+  // open folder and the recent files. False when nothing was opened.
+  bool OpenImage(const std::string& fileName, bool inNewWindow, bool remember);
+  // The arguments of a second start: every one that is not an option is opened.
+  void OnSecondInstance(const QStringList& arguments);
+  void AddRecentFile(const std::string& fileName);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void FormCreate();
+  void FormShowFirst();
+  void FormPaint();
+  bool FormCloseQuery();
+  void FormDestroy();
+  void BuildMenus();
+  void BuildStatusBar();
+  void ApplySettings();
+  void RefreshCommandStates();
+  void OpenFiles(const std::vector<std::string>& files);
+
+  // TDialogHost
+  QWidget* MainWindow() override { return this; }
+  QWidget* ActiveToolDialog() override { return FActiveToolDialog; }
+  QWidget* AttachedDialog() override { return FAttachedDialog; }
+  void SetActiveToolDialog(QWidget* dialog) override { FActiveToolDialog = dialog; }
+  void SetAttachedDialog(QWidget* dialog) override { FAttachedDialog = dialog; }
+  void SetModalLikeDialog(QWidget* dialog) override;
+  void UpdateActiveImageNow() override;
+  // TLanguageLoaderEvents
+  void ShowStartupStatus(const std::string& fileName) override;
+  void LanguageApplied() override;
+  // TMessageBoxObserver
+  void BeforeMessageBox(QWidget* box) override;
+  void AfterMessageBox(QWidget* box) override;
+  // TImageWindowHost: the settings image windows are made with and the
+  // Window menu they list themselves in; the rest keeps its defaults until
+  // the main window's services exist.
+  TImageWindowSettings Settings() override;
+  QMenu* WindowMenu() override;
+  // TNewImageWindowHost: every new image window, opened files included.
+  TMyImageLayered* NewImageWindow(const TBitmap& bitmap, int colorCount, uint8_t unsaved,
+                                  const std::string& name) override;
+
+  TStartEnvironment FEnv;
+  TCommandLineOptions FOptions;
+  std::string FSettingsPath;
+  TMainSettings FSettings;
+  TDataFolders FFolders;
+  bool FSecondInstance = false;
+  bool FCreated = false;
+  bool FDestroyed = false;
+  bool FFirstPaintSeen = false;
+  bool FFirstPaintDone = false;
+  bool FPluginsAvailable = false;
+  bool FPluginsPresent = false;
+  bool FPrintingPossible = false;
+  bool FScanningPossible = false;
+  bool FBatchRunning = false;
+  TBitmap FBeforeImage, FBeforeMask;
+  std::unique_ptr<TSingleInstance> FInstance;
+  std::unique_ptr<TSplashForm> FSplash;
+  std::unique_ptr<TFileDialogsUi> FLoadSaveUi;
+  QMdiArea* FMdiArea = nullptr;
+  std::vector<QLabel*> FStatusPanels;
+  QPointer<QWidget> FActiveToolDialog, FAttachedDialog, FModalLikeDialog;
+};
