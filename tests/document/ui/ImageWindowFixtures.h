@@ -44,6 +44,7 @@ class TFakeMain : public TImageWindowHost, public TActiveDocumentHost, public TC
   int OverlayMode = 0;
   bool SaveResult = true;
   bool ToolDialog = false;
+  int Smoothing = 1;  // "Lisser"
   TBitmap Before, BeforeM;
 
   TImageWindowSettings Settings() override { return S; }
@@ -77,7 +78,7 @@ class TFakeMain : public TImageWindowHost, public TActiveDocumentHost, public TC
     return TRect(0, 0, L->Image.Width(), L->Image.Height());
   }
   bool NeedsLayerExpansion(int) override { return false; }
-  int SelectionSmoothing() override { return 1; }
+  int SelectionSmoothing() override { return Smoothing; }
   TBitmap& BeforeImage() override { return Before; }
   TBitmap& BeforeMask() override { return BeforeM; }
 

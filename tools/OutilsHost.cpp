@@ -1,0 +1,8 @@
+#include "tools/OutilsHost.h"
+
+namespace {
+TOutilsHost* Installed = nullptr;
+}
+
+void InstallOutilsHost(TOutilsHost* Host) { Installed = Host; }
+TOutilsHost* CurrentOutilsHost() { return Installed; }
