@@ -103,14 +103,18 @@ void BM_PngEncode_6000x4000(benchmark::State& state) {
   png.ZlibLevel = uint8_t(state.range(0));
   png.FilterSet = uint8_t(state.range(1));
   size_t size = 0;
+  // Written into memory touched beforehand, as a file's buffer would be (see GifBench.cpp).
+  TMemoryStream out;
+  out.SetSize(int64_t(png.HeaderChunk().ImageData.RowBytes()) * png.GetHeight() * 2);
   for (auto _ : state) {
-    TMemoryStream out;
+    out.Clear();
     png.SaveToStream(out);
     size = out.Data().size();
   }
   state.counters["file_MB"] = double(size) / 1e6;
 }
-BENCHMARK(BM_PngEncode_6000x4000)->Args({7, 2})->Args({7, 31})->Args({9, 31})->UseRealTime()->Unit(benchmark::kMillisecond);
+// {0, 2} and {0, 31}: stored blocks, so the filter choice alone.
+BENCHMARK(BM_PngEncode_6000x4000)->Args({7, 2})->Args({7, 31})->Args({9, 31})->Args({0, 2})->Args({0, 31})->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // libpng at its defaults: zlib level 6, adaptive filter per row.
 void BM_LibpngEncode_6000x4000(benchmark::State& state) {

@@ -22,6 +22,7 @@ class TLZWDecoder {
   int NextCode();
   int NextString();
   void ResetTable();
+  void DecodeContiguous(uint8_t* out, size_t total);
 
   TGIFReader& R;
   const TGIFWarningEvent& Warning;
@@ -36,6 +37,10 @@ class TLZWDecoder {
   uint8_t Suffix[TableSize];
   uint8_t Stack[TableSize + 2];
   int Sp = 0;
+  // For the rows of a plain frame, one run of bytes: where each table code's
+  // string already stands in the picture, and its length.
+  uint32_t Start[TableSize];
+  uint16_t Length[TableSize];
 };
 
 // Codes of CodeSize bits, least significant bit first; -1 when the data ends.
@@ -64,8 +69,11 @@ int TLZWDecoder::NextCode() {
       }
       continue;
     }
-    Bits |= uint64_t(Block[BlockPos++]) << BitCount;
-    BitCount += 8;
+    // Every byte of this block that fits: the slow road above only for the next block.
+    do {
+      Bits |= uint64_t(Block[BlockPos++]) << BitCount;
+      BitCount += 8;
+    } while (BitCount <= 56 && BlockPos < BlockLen);
   }
   const int code = int(Bits & ((1u << CodeSize) - 1));
   Bits >>= CodeSize;
@@ -109,15 +117,20 @@ int TLZWDecoder::NextString() {
     Stack[Sp++] = uint8_t(FirstCode);
     code = OldCode;
   }
+  // The walk keeps its stack depth in a register: stores through the byte stack
+  // could otherwise alias the member.
+  int sp = Sp;
   while (code >= ClearCode) {
     // Codes below FreeCode have smaller prefixes, so the walk ends; the bound
     // keeps a broken table from running past the stack.
-    if (Sp >= TableSize || Prefix[code] == code) throw GIFException("Circular decoder table entry");
-    Stack[Sp++] = Suffix[code];
-    code = Prefix[code];
+    const int prefix = Prefix[code];
+    if (sp >= TableSize || prefix == code) throw GIFException("Circular decoder table entry");
+    Stack[sp++] = Suffix[code];
+    code = prefix;
   }
   FirstCode = code;
-  Stack[Sp++] = uint8_t(code);
+  Stack[sp++] = uint8_t(code);
+  Sp = sp;
   if (FreeCode < TableSize) {
     Prefix[FreeCode] = uint16_t(OldCode);
     Suffix[FreeCode] = uint8_t(FirstCode);
@@ -131,6 +144,62 @@ int TLZWDecoder::NextString() {
   return Sp;
 }
 
+// The codes of NextString, but each string copied from where it already stands
+// in the picture instead of walked down its prefixes: a new code's string is
+// the one written just before plus the first byte written after it.
+void TLZWDecoder::DecodeContiguous(uint8_t* out, size_t total) {
+  size_t x = 0, prevAt = 0, prevLength = 0;
+  auto stop = [&](int why) {
+    // An end code or an undefined code among the pixels cuts the frame short
+    // like missing data does.
+    if (why != -1) Warn("Premature end of data");
+  };
+  while (x < total) {
+    int code = FirstCall ? ClearCode : NextCode();
+    FirstCall = false;
+    if (code < 0) return stop(code);
+    if (code == ClearCode) {
+      ResetTable();
+      do code = NextCode();
+      while (code == ClearCode);
+      if (code < 0) return stop(code);
+      if (code == EndCode) return stop(-2);
+      if (code > ClearCode) return stop(-3);  // nothing is defined yet
+      OldCode = code;
+      out[x] = uint8_t(code);
+      prevAt = x++, prevLength = 1;
+      continue;
+    }
+    if (code == EndCode) return stop(-2);
+    if (code > FreeCode) return stop(-3);
+    size_t length;
+    const size_t room = total - x;
+    if (code < ClearCode) {
+      length = 1;
+      out[x] = uint8_t(code);
+    } else if (code < FreeCode) {
+      length = Length[code];
+      std::memcpy(out + x, out + Start[code], std::min(length, room));  // ends at or before x
+    } else {  // the code being defined: the last string and its own first byte
+      length = prevLength + 1;
+      const uint8_t* from = out + prevAt;
+      for (size_t i = 0, n = std::min(length, room); i < n; ++i) out[x + i] = from[i];
+    }
+    if (FreeCode < TableSize) {
+      Start[FreeCode] = uint32_t(prevAt);
+      Length[FreeCode] = uint16_t(prevLength + 1);
+      ++FreeCode;
+      if (FreeCode >= CodeLimit && CodeLimit < TableSize) {
+        CodeLimit *= 2;
+        ++CodeSize;
+      }
+    }
+    OldCode = code;
+    prevAt = x, prevLength = length;
+    x += std::min(length, room);
+  }
+}
+
 void TLZWDecoder::Decode(uint8_t* pixels, int width, int height, bool interlaced) {
   uint8_t minCodeSize;
   if (!R.ReadByte(minCodeSize)) return;
@@ -139,6 +208,11 @@ void TLZWDecoder::Decode(uint8_t* pixels, int width, int height, bool interlaced
   ClearCode = 1 << MinCodeSize;
   EndCode = ClearCode + 1;
   ResetTable();
+  if (!interlaced && width > 0 && height > 0) {
+    DecodeContiguous(pixels, size_t(width) * size_t(height));
+    if (!DataDone) R.SkipSubBlocks();
+    return;
+  }
   bool stopped = false;
   for (TGIFRowWalker rows(height, interlaced); rows.Row() >= 0 && !stopped; rows.Next()) {
     uint8_t* dst = pixels + size_t(rows.Row()) * size_t(width);
@@ -154,8 +228,11 @@ void TLZWDecoder::Decode(uint8_t* pixels, int width, int height, bool interlaced
           break;
         }
       }
-      int n = Sp < width - x ? Sp : width - x;
-      while (n-- > 0) dst[x++] = Stack[--Sp];
+      const int n = Sp < width - x ? Sp : width - x;
+      const uint8_t* top = Stack + Sp - 1;
+      for (int k = 0; k < n; ++k) dst[x + k] = top[-k];
+      x += n;
+      Sp -= n;
     }
   }
   // Whatever follows the pixels (the end code, stray codes) is skipped with
@@ -243,14 +320,15 @@ void TGIFWriter::FlushBlock() {
 namespace {
 constexpr int kOldSlots = 8009, kCycle = 4004;
 
-const std::vector<bool>& InHalf() {
-  static const std::vector<bool> half = [] {
-    std::vector<bool> h(kOldSlots, false);
-    for (int i = 1, k = 0; k < kCycle; ++k, i = 2 * i % kOldSlots) h[size_t(i)] = true;
-    return h;
-  }();
-  return half;
-}
+// Bit f set when slot f lies on the cycle holding 1.
+struct THalfBits {
+  uint64_t Bits[(kOldSlots + 63) / 64] = {};
+  constexpr THalfBits() {
+    for (int i = 1, k = 0; k < kCycle; ++k, i = 2 * i % kOldSlots) Bits[i >> 6] |= uint64_t(1) << (i & 63);
+  }
+  constexpr bool Has(int f) const { return (Bits[f >> 6] >> (f & 63)) & 1; }
+};
+constexpr THalfBits InHalf;
 }  // namespace
 
 THashTable::THashTable() : FSlots(kSlots, kEmpty) { FUsed.reserve(4096); }
@@ -267,7 +345,7 @@ bool THashTable::Add(uint32_t slot, uint32_t key, int code) {
   if (f == 0 && !FZero) {
     FZero = true;
   } else {
-    int& count = f != 0 && !InHalf()[size_t(f)] ? FOther : FHalf;
+    int& count = f != 0 && !InHalf.Has(f) ? FOther : FHalf;
     if (count == kCycle) return false;
     ++count;
   }
@@ -365,17 +443,19 @@ void TLZWEncoder::Encode() {
   THashTable table;
   uint64_t bits = FOutBucket & ((1u << FOutBitCount) - 1);
   int count = FOutBitCount;
-  uint8_t buffer[4096];
+  uint8_t buffer[4096 + 8];
   size_t used = 0;
+  // Eight bytes stored whatever the count, the whole ones kept: no branch on
+  // whether a code ends one byte or two.
   auto put = [&](int code) {
     bits |= uint64_t(code) << count;
     count += CodeBits;
-    while (count >= 8) {
-      buffer[used++] = uint8_t(bits);
-      bits >>= 8;
-      count -= 8;
-    }
-    if (used > sizeof buffer - 8) {
+    std::memcpy(buffer + used, &bits, 8);
+    const int whole = count >> 3;
+    used += size_t(whole);
+    bits >>= 8 * whole;
+    count &= 7;
+    if (used > 4096 - 8) {
       FWriter->Write(buffer, int64_t(used));
       used = 0;
     }

@@ -13,7 +13,6 @@ namespace {
 constexpr size_t kWindowBytes = 32768;
 
 struct TBand {
-  std::vector<uint8_t> Output;
   std::vector<uint8_t> Tail;  // dictionary of the next band
   uLong Adler = 1;
   size_t Length = 0;
@@ -71,7 +70,9 @@ void DeflateBands(const TBandDeflateJob& job, const std::function<void(int zlibC
   const size_t wave = 2 * size_t(threads);
   std::vector<TBand> bands(n);
   uLong adler = adler32_z(0, nullptr, 0);
-  std::vector<std::vector<uint8_t>> input(wave);
+  // The buffers of a wave's bands serve every wave: fresh memory for each band
+  // cost more in page faults than the copying it holds.
+  std::vector<std::vector<uint8_t>> input(wave), output(wave);
   std::vector<uint8_t> previousTail;  // the last band of the wave before
   std::atomic<int> zlibError{Z_OK};
   for (size_t k0 = 0; k0 < n; k0 += wave) {
@@ -89,7 +90,7 @@ void DeflateBands(const TBandDeflateJob& job, const std::function<void(int zlibC
         const size_t k = k0 + size_t(i);
         const std::vector<uint8_t>& in = input[size_t(i)];
         const std::vector<uint8_t>* dict = k == 0 ? nullptr : i == 0 ? &previousTail : &bands[k - 1].Tail;
-        const int ret = CompressBand(level, job.Strategy, dict, in, k + 1 == n, bands[k].Output);
+        const int ret = CompressBand(level, job.Strategy, dict, in, k + 1 == n, output[size_t(i)]);
         if (ret != Z_OK) {
           int ok = Z_OK;
           zlibError.compare_exchange_strong(ok, ret);
@@ -101,8 +102,7 @@ void DeflateBands(const TBandDeflateJob& job, const std::function<void(int zlibC
     if (zlibError != Z_OK) fail(zlibError);
     for (size_t k = k0; k < k1; ++k) {
       adler = adler32_combine(adler, bands[k].Adler, z_off_t(bands[k].Length));
-      job.Sink(bands[k].Output.data(), bands[k].Output.size());
-      std::vector<uint8_t>().swap(bands[k].Output);
+      job.Sink(output[k - k0].data(), output[k - k0].size());
     }
     previousTail = std::move(bands[k1 - 1].Tail);
     for (size_t k = k0; k < k1; ++k) std::vector<uint8_t>().swap(bands[k].Tail);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <utility>
 
 #include "formats/png/PngChunks.h"
@@ -11,18 +12,55 @@
 #include "formats/png/internal/PngLayout.h"
 #include "platform/Numerics.h"
 #include "platform/Streams.h"
+#include "raster/pixels/ParallelRows.h"
 
 namespace {
 constexpr size_t kInputBlock = 65535;  // compressed bytes read from the stream at a time
 
+// Sub over whole pixels of B bytes held in a vector of W >= B bytes: one add per
+// pixel on the chain instead of one per byte. Answers where the bytes left (the
+// last pixel or two, whose wide load would pass the row's end) start.
+using TLanes4 = uint8_t __attribute__((vector_size(4)));
+using TLanes8 = uint8_t __attribute__((vector_size(8)));
+
+template <size_t B, class TLanes>
+size_t UnfilterSubPixels(uint8_t* x, size_t len) {
+  constexpr size_t W = sizeof(TLanes);
+  static_assert(W >= B);
+  TLanes a;
+  std::memcpy(&a, x, W);
+  size_t i = B;
+  for (; i + W <= len; i += B) {
+    TLanes v;
+    std::memcpy(&v, x + i, W);
+    a += v;
+    std::memcpy(x + i, &a, B);
+  }
+  return i;
+}
+
 void Unfilter(uint8_t filter, uint8_t* x, const uint8_t* p, size_t len, size_t bpp) {
   switch (filter) {
-    case 1:
-      for (size_t i = bpp; i < len; ++i) x[i] = uint8_t(x[i] + x[i - bpp]);
+    case 1: {
+      size_t i = bpp;
+      if (len >= 16) {
+        if (bpp == 3) i = UnfilterSubPixels<3, TLanes4>(x, len);
+        else if (bpp == 4) i = UnfilterSubPixels<4, TLanes4>(x, len);
+        else if (bpp == 6) i = UnfilterSubPixels<6, TLanes8>(x, len);
+        else if (bpp == 8) i = UnfilterSubPixels<8, TLanes8>(x, len);
+      }
+      for (; i < len; ++i) x[i] = uint8_t(x[i] + x[i - bpp]);
       break;
-    case 2:
-      for (size_t i = 0; i < len; ++i) x[i] = uint8_t(x[i] + p[i]);
+    }
+    case 2: {
+      // Fixed blocks, which the compiler turns into vector adds.
+      constexpr size_t kBlock = 32;
+      size_t i = 0;
+      for (; i + kBlock <= len; i += kBlock)
+        for (size_t j = 0; j < kBlock; ++j) x[i + j] = uint8_t(x[i + j] + p[i + j]);
+      for (; i < len; ++i) x[i] = uint8_t(x[i] + p[i]);
       break;
+    }
     case 3:
       for (size_t i = 0; i < bpp && i < len; ++i) x[i] = uint8_t(x[i] + (p[i] >> 1));
       for (size_t i = bpp; i < len; ++i) x[i] = uint8_t(x[i] + ((x[i - bpp] + p[i]) >> 1));
@@ -191,6 +229,67 @@ void DecodeRow(TChunkIHDR& h, const uint8_t* g, const uint8_t* s, int y, size_t 
   }
 }
 
+
+// The rows of a plain (not interlaced) picture in blocks: while one block's rows
+// are put into the picture on every core, the next block is inflated and
+// unfiltered, which only one thread can do. ReadRow(cur, prev, rowBytes) fills
+// and unfilters a row. Rows read before a failure are in the picture when it is
+// raised, as when each row is put in as it is read.
+template <class FRead>
+void DecodeRowsPipelined(TChunkIHDR& h, const uint8_t* gamma, size_t rowBytes, FRead&& ReadRow) {
+  constexpr int kBlockRows = 32;
+  const int height = int(h.Height), cols = int(h.Width);
+  const size_t stride = rowBytes + 1;
+  std::vector<uint8_t> zero(stride, 0);
+  std::vector<uint8_t> blocks[2] = {std::vector<uint8_t>(stride * kBlockRows), std::vector<uint8_t>(stride * kBlockRows)};
+  // Reads the rows [y0, y1) into block b; answers the rows read, the failure in error.
+  auto read = [&](int b, int y0, int y1, std::exception_ptr& error) {
+    uint8_t* base = blocks[b].data();
+    const uint8_t* prev = y0 == 0 ? zero.data() : blocks[1 - b].data() + stride * size_t((y0 - 1) % kBlockRows);
+    int y = y0;
+    try {
+      for (; y < y1; ++y) {
+        uint8_t* cur = base + stride * size_t(y - y0);
+        ReadRow(cur, prev, rowBytes);
+        prev = cur;
+      }
+    } catch (...) {
+      error = std::current_exception();
+    }
+    return y;
+  };
+  auto put = [&](int b, int y0, int y1) {
+    for (int y = y0; y < y1; ++y)
+      DecodeRow(h, gamma, blocks[b].data() + stride * size_t(y % kBlockRows) + 1, y, 0, 1, size_t(cols));
+  };
+  std::exception_ptr error;
+  int y0 = 0, y1 = read(0, 0, std::min(kBlockRows, height), error);  // block b holds rows [y0, y1)
+  if (error) {
+    put(0, 0, y1);
+    std::rethrow_exception(error);
+  }
+  for (int b = 0; y0 < height; b = 1 - b) {
+    const int n1 = std::min(height, y1 + kBlockRows);
+    const int parts = std::max(1, std::min(PixelThreadCount(), y1 - y0));
+    int next = y1;
+    // Part 0 reads the next block; the others put this block's rows in.
+    ParallelRows(0, parts + 1, 1, [&](int p0, int p1) {
+      for (int p = p0; p < p1; ++p) {
+        if (p == 0) {
+          if (y1 < n1) next = read(1 - b, y1, n1, error);
+        } else {
+          put(b, y0 + (y1 - y0) * (p - 1) / parts, y0 + (y1 - y0) * p / parts);
+        }
+      }
+    });
+    if (error) {
+      put(1 - b, y1, next);
+      std::rethrow_exception(error);
+    }
+    y0 = y1;
+    y1 = next;
+  }
+}
 }  // namespace
 
 bool TChunkIDAT::LoadChunk(TPngDecodeContext& context, TPngReader& stream, const std::string&, uint32_t size) {
@@ -211,20 +310,30 @@ bool TChunkIDAT::LoadChunk(TPngDecodeContext& context, TPngReader& stream, const
   }
   const size_t pixelBytes = std::max<size_t>(1, PngPixelBytes(h.ColorType, h.BitDepth));
   const size_t maxRow = size_t(PngRowBytes(h.ColorType, h.BitDepth, h.Width));
+  const uint8_t* gamma = context.DecodeGamma.data();
+  TIdatInflater input(stream, size);
+  // One row of filtered bytes, unfiltered in place against the row before.
+  auto readRow = [&](uint8_t* cur, const uint8_t* prev, size_t rowBytes) {
+    input.Fill(cur, rowBytes + 1);
+    if (cur[0] > 4) RaisePngError<EPNGZLIBError>(std::string(pnglang::EPNGZLIBErrorText) + "invalid filter type");
+    Unfilter(cur[0], cur + 1, prev + 1, rowBytes, pixelBytes);
+  };
+  if (context.InterlaceKind != 1 && maxRow > 0 && h.Height > 1) {
+    DecodeRowsPipelined(h, gamma, maxRow, readRow);
+    input.Finish();
+    return true;
+  }
   std::vector<uint8_t> bufA(maxRow + 1, 0), bufB(maxRow + 1, 0);
   uint8_t* cur = bufA.data();
   uint8_t* prev = bufB.data();
-  TIdatInflater input(stream, size);
   for (const TPngPass& pass : PngPasses(context.InterlaceKind == 1)) {
     const size_t cols = size_t(Adam7Count(h.Width, int(pass.Col0), int(pass.ColStep)));
     const size_t rowBytes = size_t(PngRowBytes(h.ColorType, h.BitDepth, cols));
     if (rowBytes == 0) continue;
     std::memset(prev, 0, rowBytes + 1);
     for (size_t y = pass.Row0; y < h.Height; y += pass.RowStep) {
-      input.Fill(cur, rowBytes + 1);
-      if (cur[0] > 4) RaisePngError<EPNGZLIBError>(std::string(pnglang::EPNGZLIBErrorText) + "invalid filter type");
-      Unfilter(cur[0], cur + 1, prev + 1, rowBytes, pixelBytes);
-      DecodeRow(h, context.DecodeGamma.data(), cur + 1, int(y), pass.Col0, pass.ColStep, cols);
+      readRow(cur, prev, rowBytes);
+      DecodeRow(h, gamma, cur + 1, int(y), pass.Col0, pass.ColStep, cols);
       std::swap(cur, prev);
     }
   }

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -72,23 +73,41 @@ void EncodeRow(const TChunkIHDR& h, int bd, const uint8_t* g, uint8_t* r, int y,
   }
 }
 
+// The filters and the choice's score run over fixed blocks of bytes, which the
+// compiler turns into vector code; the rest of a row goes byte by byte.
+constexpr size_t kBlock = 32;
+
+template <class F>
+void ForBytes(size_t from, size_t len, F&& Fn) {
+  size_t i = from;
+  for (; i + kBlock <= len; i += kBlock)
+    for (size_t j = 0; j < kBlock; ++j) Fn(i + j);
+  for (; i < len; ++i) Fn(i);
+}
+
 void FilterRow(int filter, uint8_t* o, const uint8_t* x, const uint8_t* p, size_t len, size_t bpp) {
   const size_t head = std::min(bpp, len);
   switch (filter) {
     case 1:
       std::memcpy(o, x, head);
-      for (size_t i = bpp; i < len; ++i) o[i] = uint8_t(x[i] - x[i - bpp]);
+      ForBytes(head, len, [=](size_t i) { o[i] = uint8_t(x[i] - x[i - bpp]); });
       break;
     case 2:
-      for (size_t i = 0; i < len; ++i) o[i] = uint8_t(x[i] - p[i]);
+      ForBytes(0, len, [=](size_t i) { o[i] = uint8_t(x[i] - p[i]); });
       break;
     case 3:
       for (size_t i = 0; i < head; ++i) o[i] = uint8_t(x[i] - (p[i] >> 1));
-      for (size_t i = bpp; i < len; ++i) o[i] = uint8_t(x[i] - ((x[i - bpp] + p[i]) >> 1));
+      ForBytes(head, len, [=](size_t i) { o[i] = uint8_t(x[i] - ((x[i - bpp] + p[i]) >> 1)); });
       break;
     case 4:
       for (size_t i = 0; i < head; ++i) o[i] = uint8_t(x[i] - p[i]);
-      for (size_t i = bpp; i < len; ++i) o[i] = uint8_t(x[i] - PaethPredictor(x[i - bpp], p[i], p[i - bpp]));
+      // The predictor without branches: the same choice, ties to a, then b.
+      ForBytes(head, len, [=](size_t i) {
+        const int16_t a = x[i - bpp], b = p[i], c = p[i - bpp];
+        const int16_t pa = int16_t(std::abs(b - c)), pb = int16_t(std::abs(a - c)), pc = int16_t(std::abs(a + b - 2 * c));
+        const int16_t bc = pb <= pc ? b : c;
+        o[i] = uint8_t(x[i] - (pa <= pb && pa <= pc ? a : bc));
+      });
       break;
     default:
       break;
@@ -98,7 +117,13 @@ void FilterRow(int filter, uint8_t* o, const uint8_t* x, const uint8_t* p, size_
 // Positions from the third byte on that repeat one of the two bytes before.
 size_t RepeatScore(const uint8_t* b, size_t len) {
   size_t score = 0;
-  for (size_t j = 2; j < len; ++j) score += (b[j] == b[j - 1]) | (b[j] == b[j - 2]);
+  size_t j = 2;
+  for (; j + kBlock <= len; j += kBlock) {
+    uint8_t hits = 0;  // at most 32 per block
+    for (size_t k = 0; k < kBlock; ++k) hits = uint8_t(hits + ((b[j + k] == b[j + k - 1]) | (b[j + k] == b[j + k - 2])));
+    score += hits;
+  }
+  for (; j < len; ++j) score += (b[j] == b[j - 1]) | (b[j] == b[j - 2]);
   return score;
 }
 

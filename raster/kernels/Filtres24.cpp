@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -74,21 +75,105 @@ TTable ContrastTable(int P) {
   return MakeTable([&](int v) { return v + (v - 128) * P / 100; });
 }
 
-// The products of the grey formula, rounded to extended precision as the sum of
-// the three is: adding table entries gives the same sum bit for bit.
-struct TGreyTables {
-  long double B[256], G[256], R[256];
-  TGreyTables() {
+// The grey formula's exact value is Q / 100 with Q = 11 B + 59 G + 30 R, and its
+// extended-precision sum (the three products rounded, then added in order) lies
+// within 1e-15 of it: unless Q is a multiple of 100 the truncation is Q div 100.
+// The multiples of 100 come out one lower where the sum falls just short; the
+// table says where, from the extended sums themselves, built once.
+class TGreyExact {
+ public:
+  TGreyExact() {
+    long double B[256], G[256], R[256];
     for (int v = 0; v < 256; ++v) {
       B[v] = 0.11L * v;
       G[v] = 0.59L * v;
       R[v] = 0.3L * v;
     }
+    for (unsigned b = 0; b < 256; ++b)
+      for (unsigned g = 0; g < 256; ++g) {
+        const unsigned s = 11 * b + 59 * g;
+        uint32_t down = 0;
+        // 30 R = -s (mod 100) needs s a multiple of 10, then fixes R mod 10 (3 x 7 = 1 mod 10).
+        if (s % 10 == 0)
+          for (unsigned r = (7 * (10 - s / 10 % 10)) % 10; r < 256; r += 10)
+            if (int(B[b] + G[g] + R[r]) != int((s + 30 * r) / 100)) down |= 1u << (r / 10);
+        FDown[b << 8 | g] = down;
+      }
   }
+  // 1 when Q = 11 B + 59 G + 30 R is a multiple of 100 whose extended sum truncates one lower.
+  unsigned Down(unsigned B, unsigned G, unsigned R) const { return (FDown[B << 8 | G] >> (R / 10)) & 1u; }
+
+ private:
+  uint32_t FDown[65536];  // bit R / 10 for each (B, G)
 };
-const TGreyTables& GreyTables() {
-  static const TGreyTables t;
+const TGreyExact& GreyExact() {
+  static const TGreyExact t;
   return t;
+}
+
+inline uint8_t GreyOf(const TGreyExact& t, unsigned B, unsigned G, unsigned R) {
+  const unsigned q = 11 * B + 59 * G + 30 * R;
+  const unsigned d = (q * 5243u) >> 19;  // q div 100, exact for q <= 25500
+  return uint8_t(q == d * 100 ? d - t.Down(B, G, R) : d);
+}
+
+void GreyRowPlain(const TGreyExact& t, uint8_t* p, int n) {
+  for (int x = 0; x < n; ++x, p += 3) p[0] = p[1] = p[2] = GreyOf(t, p[0], p[1], p[2]);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define QD_SHUFFLED_GREY 1
+#include <immintrin.h>
+
+// Sixteen pixels at a time: pixels 0-7 in the low half, 8-15 in the high half,
+// Q from byte pairs (B, G) and (R, -) by multiply-add, Q div 100 by a high
+// multiply, the grey spread back three times. Answers the pixels done.
+__attribute__((target("arch=x86-64-v3"))) int GreyRowShuffled(const TGreyExact& t, uint8_t* p, int n) {
+  // Each half holds 8 pixels' 24 bytes as the 16 at +0 (pixels 0-4) and the 16 at +8 (pixels 5-7).
+  const __m256i BG0 = _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 1, 3, 4, 6, 7, 9, 10, 12, 13, -128, -128, -128, -128, -128, -128));
+  const __m256i BG8 = _mm256_broadcastsi128_si256(_mm_setr_epi8(-128, -128, -128, -128, -128, -128, -128, -128, -128, -128, 7, 8, 10, 11, 13, 14));
+  const __m256i R0 = _mm256_broadcastsi128_si256(_mm_setr_epi8(2, -128, 5, -128, 8, -128, 11, -128, 14, -128, -128, -128, -128, -128, -128, -128));
+  const __m256i R8 = _mm256_broadcastsi128_si256(_mm_setr_epi8(-128, -128, -128, -128, -128, -128, -128, -128, -128, -128, 9, -128, 12, -128, 15, -128));
+  const __m256i WeightBG = _mm256_set1_epi16(59 << 8 | 11), WeightR = _mm256_set1_epi16(30);
+  const __m256i Reciprocal = _mm256_set1_epi16(5243), Hundred = _mm256_set1_epi16(100);
+  const __m128i Grey0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+  const __m128i Grey1 = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+  const __m128i Grey2 = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+  int x = 0;
+  for (; x + 16 <= n; x += 16, p += 48) {
+    const __m256i V0 = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 24), reinterpret_cast<const __m128i*>(p));
+    const __m256i V8 = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 32), reinterpret_cast<const __m128i*>(p + 8));
+    const __m256i bg = _mm256_or_si256(_mm256_shuffle_epi8(V0, BG0), _mm256_shuffle_epi8(V8, BG8));
+    const __m256i r = _mm256_or_si256(_mm256_shuffle_epi8(V0, R0), _mm256_shuffle_epi8(V8, R8));
+    const __m256i q = _mm256_add_epi16(_mm256_maddubs_epi16(bg, WeightBG), _mm256_maddubs_epi16(r, WeightR));
+    const __m256i d = _mm256_srli_epi16(_mm256_mulhi_epu16(q, Reciprocal), 3);  // q div 100, exact for q <= 25500
+    const __m256i exact = _mm256_cmpeq_epi16(_mm256_mullo_epi16(d, Hundred), q);
+    __m128i v = _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(d, d), 0x08));
+    // A multiple of 100 in one pixel of 25 on a photograph, most of them white.
+    if (!_mm256_testz_si256(exact, exact)) {
+      alignas(16) uint8_t o[16];
+      _mm_store_si128(reinterpret_cast<__m128i*>(o), v);
+      for (unsigned m = unsigned(_mm256_movemask_epi8(exact)) & 0x55555555u; m; m &= m - 1) {
+        const int i = __builtin_ctz(m) / 2;
+        o[i] = uint8_t(o[i] - t.Down(p[3 * i], p[3 * i + 1], p[3 * i + 2]));
+      }
+      v = _mm_load_si128(reinterpret_cast<const __m128i*>(o));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_shuffle_epi8(v, Grey0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), _mm_shuffle_epi8(v, Grey1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32), _mm_shuffle_epi8(v, Grey2));
+  }
+  return x;
+}
+#endif
+
+void GreyRow(const TGreyExact& t, uint8_t* p, int n) {
+  int x = 0;
+#ifdef QD_SHUFFLED_GREY
+  static const bool Avx2 = __builtin_cpu_supports("avx2");
+  if (Avx2) x = GreyRowShuffled(t, p, n);
+#endif
+  GreyRowPlain(t, p + 3 * x, n - x);
 }
 
 TPixel24 ResolvedPixel(TColor Colour) { return ColorToPixel24(ColorToRGB(Colour)); }
@@ -101,23 +186,13 @@ void SetPixel(uint8_t* p, TPixel24 c) {
 
 }  // namespace
 
-int GreyLevel24(uint8_t B, uint8_t G, uint8_t R) {
-  const TGreyTables& t = GreyTables();
-  return int(t.B[B] + t.G[G] + t.R[R]);
-}
+int GreyLevel24(uint8_t B, uint8_t G, uint8_t R) { return GreyOf(GreyExact(), B, G, R); }
 
 void Grayscale24(TBitmap& Picture, TRect Rect) {
   if (!Usable(Picture, Rect)) return;
-  const TGreyTables& t = GreyTables();
-  // The exact sum is Q / 100 with Q = 11 B + 59 G + 30 R, and the extended sum
-  // lies within 1e-15 of it: unless Q is a multiple of 100 the truncation is Q
-  // div 100 (here as a multiply and shift, exact for Q <= 25500). The multiples
-  // of 100, one pixel in a hundred, take the extended sum.
-  ForEachPixel(Picture, Rect, [&](uint8_t* p) {
-    const unsigned q = 11u * p[0] + 59u * p[1] + 30u * p[2];
-    const unsigned d = (q * 5243u) >> 19;
-    const uint8_t v = q == d * 100 ? uint8_t(t.B[p[0]] + t.G[p[1]] + t.R[p[2]]) : uint8_t(d);
-    p[0] = p[1] = p[2] = v;
+  const TGreyExact& t = GreyExact();
+  ParallelRows(Rect.Top, Rect.Bottom, 0, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) GreyRow(t, Picture.ScanLine(y) + 3 * Rect.Left, Rect.Width());
   });
 }
 

@@ -337,3 +337,49 @@ TEST(GIFCoding, PixelsCodableBoundsDecodedPixels) {
   GIFPixelsCodable(reader);
   EXPECT_EQ(reader.Position(), 0);
 }
+
+namespace {
+// Noise, a smooth ramp with noise, runs broken by noise: pictures whose tables
+// fill and restart many times.
+std::vector<uint8_t> Busy(int w, int h, int kind) {
+  std::vector<uint8_t> p(size_t(w) * h);
+  uint32_t s = 2463534242u;
+  for (size_t i = 0; i < p.size(); ++i) {
+    s ^= s << 13, s ^= s >> 17, s ^= s << 5;
+    p[i] = uint8_t(kind == 0 ? s : kind == 1 ? (i % size_t(w)) / 9 + (i / size_t(w)) / 5 + (s & 3) : (s % 7 == 0 ? s >> 8 : 3));
+  }
+  return p;
+}
+
+uint64_t Fnv(const std::vector<uint8_t>& d) {
+  uint64_t h = 1469598103934665603ull;
+  for (uint8_t b : d) h = (h ^ b) * 1099511628211ull;
+  return h;
+}
+}  // namespace
+
+// The LZW writer's bytes as they were before it was made faster (codes stored
+// eight bytes at a time), and the reader's way back to the pixels (strings copied
+// from the picture itself for plain frames, down the prefixes for interlaced ones).
+TEST(GIFCoding, LZWBytesOfBusyPicturesAreKept) {
+  const struct {
+    int Kind;
+    bool Interlaced;
+    size_t Size;
+    uint64_t Hash;
+  } cases[] = {
+      {0, false, 1612875u, 0x90fe9b90de0e66aeull}, {0, true, 1613143u, 0xa16f1e25ccf63261ull},
+      {1, false, 835261u, 0x82ea5195c9243c00ull},  {1, true, 838095u, 0xeb0578dda0a338a8ull},
+      {2, false, 354961u, 0x8c97694d6fe39ac7ull},  {2, true, 355106u, 0xa22ea97927c4dfb0ull},
+  };
+  const int w = 1201, h = 977;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.Kind << (c.Interlaced ? " interlaced" : ""));
+    const std::vector<uint8_t> pixels = Busy(w, h, c.Kind);
+    TLZWEncoder encoder;
+    const std::vector<uint8_t> data = Encode(encoder, pixels, w, h, c.Interlaced, 8);
+    EXPECT_EQ(data.size(), c.Size);
+    EXPECT_EQ(Fnv(data), c.Hash);
+    EXPECT_EQ(Decode(data, w, h, c.Interlaced), pixels);
+  }
+}

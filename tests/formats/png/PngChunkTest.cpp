@@ -1,6 +1,7 @@
 // Chunk rules and image-data coding on small hand-made files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 
 #include "PngTestUtil.h"
 #include "platform/Files.h"
+#include "raster/pixels/ParallelRows.h"
 
 using namespace pngtest;
 
@@ -634,5 +636,79 @@ TEST(PngChunks, PaletteOutsidePalettePictures) {
     Load(back, saved);
     EXPECT_EQ(PictureRGBA(back), picture);
     ExpectLibpngReads(saved, std::to_string(c.ColorType));
+  }
+}
+
+namespace {
+// A tall picture of each layout, every filter in use: decoded in blocks of rows
+// put into the picture while the next block is inflated.
+Bytes TallPicture(uint8_t colorType, uint8_t depth, uint32_t w, uint32_t h, Bytes& pixels) {
+  TPNGObject png;
+  png.CreatingImage = 1;
+  auto* ihdr = png.ChunkList.AddChunk<TChunkIHDR>();
+  ihdr->Width = w, ihdr->Height = h, ihdr->BitDepth = depth, ihdr->ColorType = colorType;
+  ihdr->PrepareImageData();
+  png.ChunkList.AddChunk<TChunkIDAT>();
+  png.ChunkList.AddChunk<TChunkIEND>();
+  png.CreatingImage = 0;
+  std::mt19937 rnd(colorType * 100u + depth);
+  const size_t bytes = png.HeaderChunk().ImageData.RowBytes();
+  for (uint32_t y = 0; y < h; ++y) {
+    uint8_t* row = png.PixelRow(int(y));
+    // Smooth stretches and noisy ones, so that the adaptive choice takes every filter.
+    for (size_t x = 0; x < bytes; ++x) row[x] = uint8_t(y % 3 == 0 ? rnd() : (x / 3 + 2 * y) / 5 + rnd() % 3);
+    if (uint8_t* a = png.AlphaRow(int(y)))
+      for (uint32_t x = 0; x < w; ++x) a[x] = uint8_t(x * 7 ^ y);
+  }
+  png.FilterSet = 31;
+  pixels = PictureRGBA(png);
+  return Save(png);
+}
+}  // namespace
+
+TEST(PngImageData, TallPicturesDecodeTheSameOnOneThreadAndEveryCore) {
+  const struct {
+    uint8_t ColorType, Depth;
+  } cases[] = {{2, 8}, {6, 8}, {0, 8}, {4, 8}, {2, 16}, {6, 16}, {4, 16}, {0, 1}, {0, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << int(c.ColorType) << " depth " << int(c.Depth));
+    Bytes before;
+    const Bytes file = TallPicture(c.ColorType, c.Depth, 61, 203, before);
+    for (int threads : {1, 0}) {
+      TScopedPixelThreads scope(threads);
+      TPNGObject back;
+      ASSERT_NO_THROW(Load(back, file));
+      EXPECT_EQ(PictureRGBA(back), before) << threads << " threads";
+    }
+  }
+}
+
+// Image data that ends part way: the rows before the end are in the picture when
+// the error is raised, the rest are still zero, whatever the thread count.
+TEST(PngImageData, RowsBeforeTheEndOfTheDataAreKept) {
+  Bytes full;
+  const uint32_t w = 45, h = 150;
+  const Bytes file = TallPicture(2, 8, w, h, full);
+  const Bytes raw = ImageDataOf(file);
+  const size_t stride = 3 * w + 1, pictureRow = size_t(4) * w;
+  for (size_t rows : {10, 70, 149}) {
+    SCOPED_TRACE(testing::Message() << rows << " rows");
+    const Bytes cut(raw.begin(), raw.begin() + ptrdiff_t(rows * stride + stride / 2));
+    Bytes f = Signature();
+    AddChunk(f, "IHDR", Ihdr(w, h, 8, 2));
+    AddChunk(f, "IDAT", Deflate(cut));
+    AddChunk(f, "IEND", {});
+    for (int threads : {1, 0}) {
+      TScopedPixelThreads scope(threads);
+      TPNGObject png;
+      EXPECT_THROW(Load(png, f), EPNGZLIBError);
+      const Bytes got = PictureRGBA(png);
+      ASSERT_EQ(got.size(), full.size());
+      EXPECT_TRUE(std::equal(got.begin(), got.begin() + ptrdiff_t(rows * pictureRow), full.begin())) << threads;
+      size_t nonZero = 0;
+      for (size_t y = rows; y < h; ++y)
+        for (size_t x = 0; x < w; ++x) nonZero += got[y * pictureRow + 4 * x] | got[y * pictureRow + 4 * x + 1] | got[y * pictureRow + 4 * x + 2];
+      EXPECT_EQ(nonZero, 0u) << threads;
+    }
   }
 }
