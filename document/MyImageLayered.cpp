@@ -116,7 +116,13 @@ void ComposeLayers(const std::vector<TLayerPass>& Passes, TBitmap& Dest, TRect R
                                       L.ShadowParams, D.Shadow);
     }
   }
-  ParallelRows(R.Top, R.Bottom, 0, [&](int y0, int y1) {
+  // Bands of a few dozen rows: a band's rows of the view stay in the
+  // second-level cache from one layer to the next, and each layer's per-call
+  // set-up (geometry, the source columns of a zoomed view) is paid a few times
+  // per thread, not per row.
+  const int Threads = PixelThreadCount();
+  const int Grain = std::clamp((R.Height() + 4 * Threads - 1) / (4 * Threads), 32, 64);
+  ParallelRows(R.Top, R.Bottom, Grain, [&](int y0, int y1) {
     const TRect B(R.Left, y0, R.Right, y1);
     Under(B);
     for (const TReady& D : Ready) {

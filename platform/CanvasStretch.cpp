@@ -56,10 +56,24 @@ void StretchNearest(TBitmap& dst, const TRect& clip, const TAxis& ax, const TAxi
   std::vector<int> xs(size_t(clip.Width()));
   for (int x = clip.Left; x < clip.Right; ++x) xs[x - clip.Left] = NearestSource(ax, x - ax.DstStart) * SBpp;
   const uint8_t kb = uint8_t(key >> 16), kg = uint8_t(key >> 8), kr = uint8_t(key);
+  // An unscaled copy (a view's buffer onto the window) reads its rows straight through.
+  bool straight = key < 0;
+  for (size_t i = 1; straight && i < xs.size(); ++i) straight = xs[i] == xs[i - 1] + SBpp;
   for (int y = clip.Top; y < clip.Bottom; ++y) {
     const uint8_t* s = src.ScanLine(NearestSource(ay, y - ay.DstStart));
     uint8_t* d = dst.ScanLine(y) + size_t(clip.Left) * DBpp;
-    if (key < 0) {
+    if (straight) {
+      const uint8_t* p = s + xs.front();
+      if constexpr (SBpp == 3 && DBpp == 3) {
+        std::memcpy(d, p, xs.size() * 3);
+      } else {
+        for (size_t i = 0; i < xs.size(); ++i, d += DBpp, p += SBpp) {
+          d[0] = p[0];
+          d[1] = p[1];
+          d[2] = p[2];
+        }
+      }
+    } else if (key < 0) {
       for (int off : xs) {
         d[0] = s[off];
         d[1] = s[off + 1];

@@ -7,6 +7,8 @@
 
 #include "raster/internal/BlendMix24.h"
 #include "raster/internal/PixelMix24.h"
+#include "raster/internal/RowMix24.h"
+#include "raster/internal/SimdClones.h"
 #include "raster/pixels/RectUtils.h"
 #include "raster/resample/Sampling24.h"
 #include "raster/resample/Transformations.h"
@@ -94,8 +96,9 @@ struct RuleOpacity {
 };
 struct RuleMasked {
   static constexpr bool Masked = true;
+  int Percent;
   uint8_t Weight[256];
-  explicit RuleMasked(int Percent) {
+  explicit RuleMasked(int Percent_) : Percent(Percent_) {
     for (int m = 0; m < 256; ++m) Weight[m] = uint8_t((255 - m) * Percent / 100);
   }
   template <class B>
@@ -122,69 +125,69 @@ constexpr bool IsMasked = std::decay_t<Rule>::Masked;
 template <class B>
 constexpr bool ByteWise = std::is_same_v<B, BlendNormal> || std::is_base_of_v<PerChannel<B>, B>;
 
-// x div D, exact for the products below (x <= 65025 for 255, x <= 25500 for 100).
-template <int D>
-inline unsigned DivBy(unsigned x) {
-  if constexpr (D == 255) return Div255(x);
-  else return (x * 5243u) >> 19;
-}
-
-// d + W x (r - d) div D truncated toward zero, on unsigned halves.
-template <int D>
-inline uint8_t MixByte(uint8_t d, uint8_t r, unsigned w) {
-  const unsigned up = w * uint8_t(r > d ? r - d : 0), down = w * uint8_t(d > r ? d - r : 0);
-  return uint8_t(d + DivBy<D>(up) - DivBy<D>(down));
-}
-
-// Loops in blocks of 16 with a fixed inner count, which the -O2 vectoriser takes.
 template <class B>
-void BlendBytes(const uint8_t* __restrict s, const uint8_t* __restrict d, uint8_t* __restrict r, size_t n) {
-  size_t i = 0;
-  for (; i + 16 <= n; i += 16)
-    for (size_t j = i; j < i + 16; ++j) r[j] = B::Channel(s[j], d[j]);
-  for (; i < n; ++i) r[i] = B::Channel(s[i], d[i]);
+inline uint8_t ChannelOf(uint8_t s, uint8_t d) {
+  if constexpr (std::is_same_v<B, BlendNormal>) return s;
+  else return B::Channel(s, d);
 }
 
-template <int D>
-void MixBytes(uint8_t* __restrict d, const uint8_t* __restrict r, const uint8_t* __restrict w, size_t n) {
+// The blend result mixed into d at once, in blocks of 32 bytes the compiler
+// vectorises: d := r, d := MixByte100(d, r, Percent) and, with mask bytes
+// spread one per byte, d := MixByte255(d, r, MaskWeight(ms, Percent)).
+constexpr size_t Block = 32;
+
+template <class B>
+QD_SIMD_CLONES void BlendBytes(uint8_t* __restrict d, const uint8_t* __restrict s, size_t n) {
   size_t i = 0;
-  for (; i + 16 <= n; i += 16)
-    for (size_t j = i; j < i + 16; ++j) d[j] = MixByte<D>(d[j], r[j], w[j]);
-  for (; i < n; ++i) d[i] = MixByte<D>(d[i], r[i], w[i]);
+  for (; i + Block <= n; i += Block)
+    for (size_t j = i; j < i + Block; ++j) d[j] = ChannelOf<B>(s[j], d[j]);
+  for (; i < n; ++i) d[i] = ChannelOf<B>(s[i], d[i]);
 }
 
-template <int D>
-void MixBytesBy(uint8_t* __restrict d, const uint8_t* __restrict r, unsigned w, size_t n) {
+template <class B>
+QD_SIMD_CLONES void BlendBytes100(uint8_t* __restrict d, const uint8_t* __restrict s, unsigned Percent, size_t n) {
+  const uint8_t p = uint8_t(Percent);
   size_t i = 0;
-  for (; i + 16 <= n; i += 16)
-    for (size_t j = i; j < i + 16; ++j) d[j] = MixByte<D>(d[j], r[j], w);
-  for (; i < n; ++i) d[i] = MixByte<D>(d[i], r[i], w);
+  for (; i + Block <= n; i += Block)
+    for (size_t j = i; j < i + Block; ++j) d[j] = rowmix::MixByte100(d[j], ChannelOf<B>(s[j], d[j]), p);
+  for (; i < n; ++i) d[i] = rowmix::MixByte100(d[i], ChannelOf<B>(s[i], d[i]), p);
 }
 
-// Scratch rows of a call.
-struct TRowBuffers {
-  std::vector<uint8_t> R, W;
-  explicit TRowBuffers(int n) : R(size_t(n) * 3), W(size_t(n) * 3) {}
-};
+template <class B>
+QD_SIMD_CLONES void BlendBytesMasked(uint8_t* __restrict d, const uint8_t* __restrict s, const uint8_t* __restrict ms,
+                                     unsigned Percent, size_t n) {
+  size_t i = 0;
+  for (; i + Block <= n; i += Block)
+    for (size_t j = i; j < i + Block; ++j)
+      d[j] = rowmix::MixByte255(d[j], ChannelOf<B>(s[j], d[j]), rowmix::MaskWeight(ms[j], Percent));
+  for (; i < n; ++i) d[i] = rowmix::MixByte255(d[i], ChannelOf<B>(s[i], d[i]), rowmix::MaskWeight(ms[i], Percent));
+}
 
 // n pixels: d from the source row s and, for the masked rule, the mask bytes
-// m[0], m[3], ... (one per pixel).
+// m[0], m[3], ... (one per pixel), a chunk at a time.
 template <class B, class Rule>
-void BlendRow(uint8_t* d, const uint8_t* s, const uint8_t* m, size_t n, const Rule& rule, TRowBuffers& buf) {
-  const size_t bytes = n * 3;
-  const uint8_t* r = s;
-  if constexpr (!std::is_same_v<B, BlendNormal>) {
-    BlendBytes<B>(s, d, buf.R.data(), bytes);
-    r = buf.R.data();
-  }
+void BlendRow(uint8_t* d, const uint8_t* s, const uint8_t* m, size_t n, const Rule& rule) {
   if constexpr (std::is_same_v<Rule, RulePlain>) {
-    std::memcpy(d, r, bytes);
+    if constexpr (std::is_same_v<B, BlendNormal>) std::memcpy(d, s, n * 3);
+    else BlendBytes<B>(d, s, n * 3);
   } else if constexpr (std::is_same_v<Rule, RuleOpacity>) {
-    MixBytesBy<100>(d, r, unsigned(rule.Percent), bytes);
+    if constexpr (std::is_same_v<B, BlendNormal>) rowmix::MixBytes100(d, s, unsigned(rule.Percent), n * 3);
+    else BlendBytes100<B>(d, s, unsigned(rule.Percent), n * 3);
+  } else if constexpr (std::is_same_v<B, BlendNormal>) {
+    rowmix::MixRowMasked(d, s, m, n, unsigned(rule.Percent));
   } else {
-    uint8_t* w = buf.W.data();
-    for (size_t x = 0; x < n; ++x, w += 3, m += 3) w[0] = w[1] = w[2] = rule.Weight[*m];
-    MixBytes<255>(d, r, buf.W.data(), bytes);
+    uint8_t ms[3 * rowmix::ChunkPixels];
+    for (size_t x = 0; x < n; x += rowmix::ChunkPixels) {
+      const size_t k = std::min(rowmix::ChunkPixels, n - x), o = 3 * x;
+      const rowmix::TCover cover = rowmix::MaskCover(m + o, 3 * k);
+      if (cover == rowmix::cvHidden) continue;
+      if (cover == rowmix::cvShown && rule.Percent >= 100) {
+        BlendBytes<B>(d + o, s + o, 3 * k);
+        continue;
+      }
+      rowmix::SpreadFirstBytes(m + o, k, ms);
+      BlendBytesMasked<B>(d + o, s + o, ms, unsigned(rule.Percent), 3 * k);
+    }
   }
 }
 
@@ -206,11 +209,10 @@ void BlendRegion24(const TBitmap& Source, TRect SourceRect, TBitmap& Dest, int X
     using B = std::decay_t<decltype(b)>;
     if constexpr (ByteWise<B>) {
       BlendRows<B>(0, g.H, [&](int y0, int y1) {
-        TRowBuffers buf(g.W);
         for (int y = y0; y < y1; ++y) {
           const uint8_t* m = IsMasked<decltype(rule)> ? Row(*mask, g.SY + y) + size_t(g.SX) * 3 : nullptr;
           BlendRow<B>(Row(Dest, g.DY + y) + size_t(g.DX) * 3, Row(src, g.SY + y) + size_t(g.SX) * 3, m, size_t(g.W),
-                      rule, buf);
+                      rule);
         }
       });
       return;
@@ -266,8 +268,8 @@ void StretchBlendRegion24(const TBitmap& Source, TRect SourceRect, TBitmap& Dest
   WithRule(Mode, mask != nullptr, Opacity, [&](auto& b, const auto& rule) {
     using B = std::decay_t<decltype(b)>;
     if constexpr (ByteWise<B>) {
-      // Source and mask rows gathered once per source row, then blended row by row.
-      TRowBuffers buf{int(n)};
+      // Source and mask rows gathered once per source row (each mask byte
+      // three times, as a pixel of the mask), then blended row by row.
       std::vector<uint8_t> gs(n * 3), gm(IsMasked<decltype(rule)> ? n * 3 : 0);
       int gathered = -1;
       for (int y = area.Top; y < area.Bottom; ++y) {
@@ -280,11 +282,11 @@ void StretchBlendRegion24(const TBitmap& Source, TRect SourceRect, TBitmap& Dest
           for (size_t i = 0; i < n; ++i) pixmix::Copy(&gs[3 * i], s + size_t(cols[i]) * 3);
           if constexpr (IsMasked<decltype(rule)>) {
             const uint8_t* m = Row(*mask, row);
-            for (size_t i = 0; i < n; ++i) gm[3 * i] = m[size_t(cols[i]) * 3];
+            for (size_t i = 0; i < n; ++i) gm[3 * i] = gm[3 * i + 1] = gm[3 * i + 2] = m[size_t(cols[i]) * 3];
           }
           gathered = row;
         }
-        BlendRow<B>(Row(Dest, y) + size_t(first) * 3, gs.data(), gm.data(), n, rule, buf);
+        BlendRow<B>(Row(Dest, y) + size_t(first) * 3, gs.data(), gm.data(), n, rule);
       }
       return;
     }

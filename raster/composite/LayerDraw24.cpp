@@ -1,9 +1,11 @@
 #include "raster/composite/LayerDraw24.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/Numerics.h"
+#include "raster/internal/RowMix24.h"
 #include "raster/composite/LayerMerge24.h"
 #include "raster/kernels/Blur24.h"
 #include "raster/kernels/Filtres24.h"
@@ -47,37 +49,54 @@ struct TScaledMaskReader {
   }
 };
 
-// DrawShadowMask for a part of the shadow mask (see TLayerShadowPart).
+// DrawShadowMask for a part of the shadow mask (see TLayerShadowPart). Each
+// pixel gets the colour at Percent x w div 255 percent (100 and above: the
+// colour itself), w = 255 - shadow byte, times layer byte div 255 under the
+// layer; the percents of a chunk of pixels are worked out first, then mixed
+// in at once.
 void DrawShadowMaskPart(const TBitmap& LayerMask, const TBitmap& ShadowMask, int FullWidth, int FullHeight,
                         TPoint Origin, TBitmap& Dest, TRect LayerViewRect, TRect ShadowViewRect,
                         TRect UpdateViewRect, TColor Colour, int Percent) {
   ClipRectToGraphic(UpdateViewRect, Dest);
-  if (UpdateViewRect.IsEmpty() || ShadowMask.Empty() || ShadowViewRect.IsEmpty() || Dest.PixelFormat() != pf24bit)
+  if (UpdateViewRect.IsEmpty() || ShadowMask.Empty() || ShadowViewRect.IsEmpty() || Dest.PixelFormat() != pf24bit ||
+      Percent <= 0)
     return;
   const TPixel24 C = ColorToPixel24(Colour);
   const TScaledMaskReader Shadow(&ShadowMask, ShadowViewRect, UpdateViewRect, FullWidth, FullHeight, Origin);
   const bool HasLayer = !LayerViewRect.IsEmpty();
   const TScaledMaskReader Layer(HasLayer ? &LayerMask : nullptr, LayerViewRect, UpdateViewRect);
+  // The percent of each weight, and a chunk of the colour.
+  uint8_t PercentOf[256];
+  for (int w = 0; w < 256; ++w) PercentOf[w] = uint8_t(std::min(Percent * w / 255, 100));
+  constexpr size_t Chunk = rowmix::ChunkPixels;
+  uint8_t Colours[3 * Chunk];
+  for (size_t i = 0; i < Chunk; ++i) WritePixel24(Colours, int(i), C);
+  // Columns [LayerLeft, LayerRight) of the update lie under the layer.
+  const int Left = UpdateViewRect.Left, N = UpdateViewRect.Width();
+  const int LayerLeft = std::clamp(LayerViewRect.Left - Left, 0, N), LayerRight = std::clamp(LayerViewRect.Right - Left, 0, N);
+  uint8_t Percents[3 * Chunk + 1];
   for (int y = UpdateViewRect.Top; y < UpdateViewRect.Bottom; ++y) {
     const uint8_t* s = Shadow.Row(y);
     if (!s) continue;  // white there
     const bool InLayerRows = HasLayer && y >= LayerViewRect.Top && y < LayerViewRect.Bottom;
     const uint8_t* l = InLayerRows ? Layer.Row(y) : nullptr;
-    uint8_t* d = Dest.ScanLine(y);
-    for (int x = UpdateViewRect.Left; x < UpdateViewRect.Right; ++x) {
-      const int i = x - UpdateViewRect.Left;
-      const int c = Shadow.Columns[size_t(i)];
-      if (c < 0) continue;
-      const int sv = s[3 * c];
-      if (sv == 255) continue;
-      int w = 255 - sv;
-      if (InLayerRows && x >= LayerViewRect.Left && x < LayerViewRect.Right) {
-        const int L = l ? l[3 * Layer.Columns[size_t(i)]] : 0;
-        w = (255 - sv) * L / 255;
+    uint8_t* d = Dest.ScanLine(y) + size_t(Left) * 3;
+    for (int x0 = 0; x0 < N; x0 += int(Chunk)) {
+      const int k = std::min(int(Chunk), N - x0);
+      unsigned any = 0;
+      for (int i = 0; i < k; ++i) {
+        const int x = x0 + i;
+        const int c = Shadow.Columns[size_t(x)];
+        unsigned w = c < 0 ? 0 : 255u - s[3 * c];
+        if (InLayerRows && x >= LayerLeft && x < LayerRight) {
+          const unsigned L = l ? l[3 * Layer.Columns[size_t(x)]] : 0;
+          w = w * L / 255;
+        }
+        const uint32_t p = PercentOf[w] * 0x010101u;
+        std::memcpy(Percents + 3 * i, &p, 4);
+        any |= p;
       }
-      TPixel24 P = ReadPixel24(d, x);
-      MixPixel24(P, Percent * w / 255, C);
-      WritePixel24(d, x, P);
+      if (any != 0) rowmix::MixBytesPercents(d + 3 * x0, Colours, Percents, size_t(3 * k));
     }
   }
 }

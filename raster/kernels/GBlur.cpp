@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "raster/internal/RowMix24.h"
 #include "raster/internal/SimdClones.h"
 #include "raster/pixels/FilterEvent.h"
 #include "raster/pixels/ParallelRows.h"
@@ -116,12 +117,12 @@ inline uint8_t ToByte(double V) {
   else return uint8_t(r);
 }
 
-QD_SIMD_CLONES
-void DoublesToBytes(const double* __restrict In, int N, uint8_t* __restrict Out) {
+template <bool Mask>
+QD_SIMD_CLONES void DoublesToBytes(const double* __restrict In, int N, uint8_t* __restrict Out) {
   int i = 0;
   for (; i + kBlock <= N; i += kBlock)
-    for (int j = 0; j < kBlock; ++j) Out[i + j] = ToByte<false>(In[i + j]);
-  for (; i < N; ++i) Out[i] = ToByte<false>(In[i]);
+    for (int j = 0; j < kBlock; ++j) Out[i + j] = ToByte<Mask>(In[i + j]);
+  for (; i < N; ++i) Out[i] = ToByte<Mask>(In[i]);
 }
 
 constexpr int kStrip = 64;  // values per column strip: two blocks
@@ -148,13 +149,19 @@ void Blur(TBitmap& Picture, int Sigma, TRect Rect) {
   // Each row stands alone, so bands of rows run on every core.
   if (!ParallelRows(0, h, 16, [&](int y0, int y1) {
         std::vector<double> padded(size_t(w + 2 * S) * C), out(size_t(w) * C);
+        std::vector<uint8_t> packed(Mask ? size_t(w) : 0);
         for (int y = y0; y < y1; ++y) {
           uint8_t* row = Picture.ScanLine(Rect.Top + y) + 3 * Rect.Left;
           double* p = padded.data();
           if constexpr (Mask) {
-            for (int x = -S; x < w + S; ++x) *p++ = row[3 * std::clamp(x, 0, w - 1)];
+            // The first bytes packed, padded with S repeats of the end ones.
+            rowmix::PackFirstBytes(row, size_t(w), packed.data());
+            std::fill(p, p + S, double(packed.front()));
+            BytesToDoubles(packed.data(), w, p + S);
+            std::fill(p + S + w, p + 2 * S + w, double(packed.back()));
             GaussLine(padded.data(), 1, W, S, w, out.data());
-            for (int x = 0; x < w; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = ToByte<true>(out[size_t(x)]);
+            DoublesToBytes<true>(out.data(), w, packed.data());
+            rowmix::SpreadPackedBytes(packed.data(), size_t(w), row);
           } else {
             for (int x = 0; x < S; ++x, p += 3) p[0] = row[0], p[1] = row[1], p[2] = row[2];
             BytesToDoubles(row, 3 * w, p);
@@ -162,7 +169,7 @@ void Blur(TBitmap& Picture, int Sigma, TRect Rect) {
             const uint8_t* last = row + 3 * (w - 1);
             for (int x = 0; x < S; ++x, p += 3) p[0] = last[0], p[1] = last[1], p[2] = last[2];
             GaussLine(padded.data(), 3, W, S, 3 * w, out.data());
-            DoublesToBytes(out.data(), 3 * w, row);
+            DoublesToBytes<false>(out.data(), 3 * w, row);
           }
         }
       }, &run))
@@ -176,23 +183,28 @@ void Blur(TBitmap& Picture, int Sigma, TRect Rect) {
   ParallelRows(0, strips, 1, [&](int s0, int s1) {
     std::vector<double> strip(size_t(h + 2 * S) * kStrip);
     double out[kStrip];
+    uint8_t packed[kStrip];
     for (int v0 = s0 * kStrip; v0 < s1 * kStrip; v0 += kStrip) {
       const int n = std::min(kStrip, values - v0);
       for (int y = -S; y < h + S; ++y) {
         const uint8_t* src = rows[size_t(std::clamp(y, 0, h - 1))];
         double* d = strip.data() + size_t(y + S) * kStrip;
-        if constexpr (Mask) for (int j = 0; j < n; ++j) d[j] = src[3 * (v0 + j)];
-        else BytesToDoubles(src + v0, n, d);
+        if constexpr (Mask) {
+          rowmix::PackFirstBytes(src + 3 * v0, size_t(n), packed);
+          BytesToDoubles(packed, n, d);
+        } else {
+          BytesToDoubles(src + v0, n, d);
+        }
       }
       for (int y = 0; y < h; ++y) {
         GaussLine(strip.data() + size_t(y) * kStrip, kStrip, W, S, n, out);
         uint8_t* dst = rows[size_t(y)];
-        if constexpr (Mask)
-          for (int j = 0; j < n; ++j) {
-            uint8_t* p = dst + 3 * (v0 + j);
-            p[0] = p[1] = p[2] = ToByte<true>(out[j]);
-          }
-        else DoublesToBytes(out, n, dst + v0);
+        if constexpr (Mask) {
+          DoublesToBytes<true>(out, n, packed);
+          rowmix::SpreadPackedBytes(packed, size_t(n), dst + 3 * v0);
+        } else {
+          DoublesToBytes<false>(out, n, dst + v0);
+        }
       }
     }
   }, &run, h);

@@ -6,6 +6,7 @@
 
 #include "platform/Numerics.h"
 #include "raster/internal/PixelMix24.h"
+#include "raster/internal/RowMix24.h"
 #include "raster/pixels/ParallelRows.h"
 #include "raster/pixels/RectUtils.h"
 
@@ -92,18 +93,6 @@ void ForRegion(TBitmap& dst, const TRegion& g, const TSourceRows& s, F f) {
       uint8_t* d = Row(dst, g.DY + y) + size_t(g.DX) * 3;
       const uint8_t* sp = s[y];
       for (int x = 0; x < g.W; ++x) f(d + 3 * x, sp + 3 * x);
-    }
-  });
-}
-
-template <class F>
-void ForRegionMasked(TBitmap& dst, const TRegion& g, const TSourceRows& s, const TSourceRows& m, F f) {
-  Rows(g.W, g.H, [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y) {
-      uint8_t* d = Row(dst, g.DY + y) + size_t(g.DX) * 3;
-      const uint8_t* sp = s[y];
-      const uint8_t* mp = m[y];
-      for (int x = 0; x < g.W; ++x) f(d + 3 * x, sp + 3 * x, int(mp[3 * x]));
     }
   });
 }
@@ -212,33 +201,41 @@ void PasteRegionOpacity24(const TBitmap& Source, TRect SR, TBitmap& Dest, int X,
   TRegion g;
   if (!Usable(Source, Dest) || !RegionGeometry(Source, SR, Dest, X, Y, DR, g)) return;
   const TSourceRows s(Source, g.SX, g.SY, g.W, g.H, Dest, g.DX, g.DY);
-  ForRegion(Dest, g, s, [Opacity](uint8_t* d, const uint8_t* c) { MixPixel24(d, Opacity, c); });
+  Rows(g.W, g.H, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y)
+      rowmix::MixBytes100(Row(Dest, g.DY + y) + size_t(g.DX) * 3, s[y], unsigned(Opacity), size_t(g.W) * 3);
+  });
 }
+
+namespace {
+
+// MixPixelMaskOpacity24 on every pixel of the region the mask covers; at 100 %
+// it is MixPixelMask24.
+void PasteMaskedRows(const TBitmap& Source, TRect SR, TBitmap& Dest, int X, int Y, TRect DR, int Opacity,
+                     const TBitmap& Mask) {
+  TRegion g;
+  if (!MaskedGeometry(Source, SR, Dest, X, Y, DR, Mask, g)) return;
+  const TSourceRows s(Source, g.SX, g.SY, g.W, g.H, Dest, g.DX, g.DY);
+  const TSourceRows m(Mask, g.SX, g.SY, g.W, g.H, Dest, g.DX, g.DY);
+  Rows(g.W, g.H, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y)
+      rowmix::MixRowMasked(Row(Dest, g.DY + y) + size_t(g.DX) * 3, s[y], m[y], size_t(g.W), unsigned(Opacity));
+  });
+}
+
+}  // namespace
 
 void PasteRegionMasked24(const TBitmap& Source, TRect SR, TBitmap& Dest, int X, int Y, TRect DR,
                          const TBitmap* Mask) {
   if (NoMask(Mask)) return PasteRegion24(Source, SR, Dest, X, Y, DR);
-  TRegion g;
-  if (!MaskedGeometry(Source, SR, Dest, X, Y, DR, *Mask, g)) return;
-  const TSourceRows s(Source, g.SX, g.SY, g.W, g.H, Dest, g.DX, g.DY);
-  const TSourceRows m(*Mask, g.SX, g.SY, g.W, g.H, Dest, g.DX, g.DY);
-  ForRegionMasked(Dest, g, s, m, [](uint8_t* d, const uint8_t* c, int mb) {
-    if (mb != 255) MixPixelMask24(d, mb, c);
-  });
+  PasteMaskedRows(Source, SR, Dest, X, Y, DR, 100, *Mask);
 }
 
 void PasteRegionMaskedOpacity24(const TBitmap& Source, TRect SR, TBitmap& Dest, int X, int Y, TRect DR,
                                 int Opacity, const TBitmap* Mask) {
   if (NoMask(Mask)) return PasteRegionOpacity24(Source, SR, Dest, X, Y, DR, Opacity);
   if (Opacity <= 0) return;
-  Opacity = std::min(Opacity, 100);
-  TRegion g;
-  if (!MaskedGeometry(Source, SR, Dest, X, Y, DR, *Mask, g)) return;
-  const TSourceRows s(Source, g.SX, g.SY, g.W, g.H, Dest, g.DX, g.DY);
-  const TSourceRows m(*Mask, g.SX, g.SY, g.W, g.H, Dest, g.DX, g.DY);
-  ForRegionMasked(Dest, g, s, m, [Opacity](uint8_t* d, const uint8_t* c, int mb) {
-    if (mb != 255) MixPixelMaskOpacity24(d, Opacity, mb, c);
-  });
+  PasteMaskedRows(Source, SR, Dest, X, Y, DR, std::min(Opacity, 100), *Mask);
 }
 
 void PasteRegionKeyColor24(const TBitmap& Source, TRect SR, TBitmap& Dest, int X, int Y, TRect DR, int Opacity,

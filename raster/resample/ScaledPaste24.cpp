@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "raster/pixels/Paste24.h"
 #include "raster/pixels/FilterEvent.h"
 #include "raster/pixels/ParallelRows.h"
 #include "raster/internal/PixelMix24.h"
+#include "raster/internal/RowMix24.h"
 #include "raster/pixels/RectUtils.h"
 #include "raster/resample/Sampling24.h"
 
@@ -62,14 +64,52 @@ void ForNearest(const TBitmap& source, const TStretch& g, TBitmap& dst, F f) {
   });
 }
 
-// Mask byte at a source position; 255 (skip) where the mask does not reach.
-struct TMaskReader {
-  const TBitmap& Mask;
-  int MaskByte(int col, int row) const {
-    if (col >= Mask.Width() || row >= Mask.Height()) return 255;
-    return Row(Mask, row)[size_t(col) * 3];
+// Nearest neighbour a chunk of pixels at a time: the source pixels of each
+// chunk of a row of Clip within DR gathered, then mixed in at Percent through
+// the mask (none: plainly). Pixels the mask does not reach are left out.
+void MixNearest(const TBitmap& source, const TStretch& g, TBitmap& dst, const TBitmap* mask, unsigned Percent) {
+  TRect area;
+  if (!IntersectRect(area, g.Clip, g.DR)) return;
+  const double sx = double(g.DR.Width()) / g.SR.Width(), sy = double(g.DR.Height()) / g.SR.Height();
+  TBitmap holder, maskHolder;
+  const TBitmap& src = Unaliased(source, dst, holder);
+  const TBitmap* m = mask ? &Unaliased(*mask, dst, maskHolder) : nullptr;
+  // Byte offsets of the source columns; columns grow with x, so those beyond
+  // the mask are the last ones.
+  std::vector<size_t> cols;
+  cols.reserve(size_t(area.Width()));
+  for (int x = area.Left; x < area.Right; ++x) {
+    const int c = std::min(int((x - g.DR.Left) / sx + g.SR.Left), g.SR.Right - 1);
+    if (m && c >= m->Width()) break;
+    cols.push_back(size_t(c) * 3);
   }
-};
+  if (cols.empty()) return;
+  ParallelRows(area.Top, area.Bottom, 0, [&](int y0, int y1) {
+    uint8_t gs[3 * rowmix::ChunkPixels], gm[3 * rowmix::ChunkPixels];
+    for (int y = y0; y < y1; ++y) {
+      const int row = std::min(int((y - g.DR.Top) / sy + g.SR.Top), g.SR.Bottom - 1);
+      if (m && row >= m->Height()) continue;
+      const uint8_t* s = Row(src, row);
+      const uint8_t* mr = m ? Row(*m, row) : nullptr;
+      uint8_t* d = Row(dst, y) + size_t(area.Left) * 3;
+      for (size_t x = 0; x < cols.size(); x += rowmix::ChunkPixels) {
+        const size_t k = std::min(rowmix::ChunkPixels, cols.size() - x);
+        const size_t* c = cols.data() + x;
+        rowmix::TCover cover = rowmix::cvShown;
+        if (m) {
+          for (size_t i = 0; i < k; ++i) gm[3 * i] = gm[3 * i + 1] = gm[3 * i + 2] = mr[c[i]];
+          cover = rowmix::MaskCover(gm, 3 * k);
+          if (cover == rowmix::cvHidden) continue;
+        }
+        for (size_t i = 0; i < k; ++i) Copy(gs + 3 * i, s + c[i]);
+        uint8_t* dx = d + 3 * x;
+        if (cover == rowmix::cvShown && Percent >= 100) std::memcpy(dx, gs, 3 * k);
+        else if (!m) rowmix::MixBytes100(dx, gs, Percent, 3 * k);
+        else rowmix::MixBytesMasked(dx, gs, gm, Percent, 3 * k);
+      }
+    }
+  });
+}
 
 }  // namespace
 
@@ -87,7 +127,7 @@ void StretchRegionOpacity24(const TBitmap& Source, TRect SourceRect, TBitmap& De
   TStretch g;
   if (!Prepare(Source, SourceRect, Dest, DestRect, ClipRect, g)) return;
   if (g.EqualSizes()) return PasteRegionOpacity24(Source, g.SR, Dest, g.DR.Left, g.DR.Top, g.Clip, Opacity);
-  ForNearest(Source, g, Dest, [Opacity](uint8_t* d, const uint8_t* s, int, int) { MixPixel24(d, Opacity, s); });
+  MixNearest(Source, g, Dest, nullptr, unsigned(Opacity));
 }
 
 void StretchRegionMasked24(const TBitmap& Source, TRect SourceRect, TBitmap& Dest, TRect DestRect, TRect ClipRect,
@@ -96,12 +136,7 @@ void StretchRegionMasked24(const TBitmap& Source, TRect SourceRect, TBitmap& Des
   TStretch g;
   if (!Is24(*Mask) || !Prepare(Source, SourceRect, Dest, DestRect, ClipRect, g)) return;
   if (g.EqualSizes()) return PasteRegionMasked24(Source, g.SR, Dest, g.DR.Left, g.DR.Top, g.Clip, Mask);
-  TBitmap holder;
-  const TMaskReader m{Unaliased(*Mask, Dest, holder)};
-  ForNearest(Source, g, Dest, [&](uint8_t* d, const uint8_t* s, int col, int row) {
-    const int mb = m.MaskByte(col, row);
-    if (mb != 255) MixPixelMask24(d, mb, s);
-  });
+  MixNearest(Source, g, Dest, Mask, 100);
 }
 
 void StretchRegionMaskedOpacity24(const TBitmap& Source, TRect SourceRect, TBitmap& Dest, TRect DestRect,
@@ -115,12 +150,7 @@ void StretchRegionMaskedOpacity24(const TBitmap& Source, TRect SourceRect, TBitm
   if (!Is24(*Mask) || !Prepare(Source, SourceRect, Dest, DestRect, ClipRect, g)) return;
   if (g.EqualSizes())
     return PasteRegionMaskedOpacity24(Source, g.SR, Dest, g.DR.Left, g.DR.Top, g.Clip, Opacity, Mask);
-  TBitmap holder;
-  const TMaskReader m{Unaliased(*Mask, Dest, holder)};
-  ForNearest(Source, g, Dest, [&](uint8_t* d, const uint8_t* s, int col, int row) {
-    const int mb = m.MaskByte(col, row);
-    if (mb != 255) MixPixelMaskOpacity24(d, Opacity, mb, s);
-  });
+  MixNearest(Source, g, Dest, Mask, unsigned(Opacity));
 }
 
 void StretchRegionKeyColor24(const TBitmap& Source, TRect SourceRect, TBitmap& Dest, TRect DestRect, TRect ClipRect,

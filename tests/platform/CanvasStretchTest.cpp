@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/Canvas.h"
 
 namespace {
@@ -150,4 +153,34 @@ TEST(CanvasStretch, HugeRectanglesAreSafe) {
   c.Rectangle(-2000000000, -2000000000, 2000000000, 2000000000);
   c.MoveTo(-2000000000, 0);
   c.LineTo(2000000000, 3);
+}
+
+// Unscaled copies between 24- and 32-bit pictures, read straight through or,
+// where the source rectangle runs past the picture, through the clamped
+// columns: every pixel lands, and the fourth byte of a 32-bit target stays.
+TEST(CanvasStretch, UnscaledCopiesTakeEveryPixel) {
+  for (const TPixelFormat sf : {pf24bit, pf32bit})
+    for (const TPixelFormat df : {pf24bit, pf32bit})
+      for (const int from : {0, 3, -2}) {
+        const int w = 37, h = 5;
+        TBitmap src(w, h, sf), dst(w + 4, h, df);
+        uint32_t seed = 11;
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            src.SetPixel(x, y, TColor(seed >> 8) & 0xFFFFFF);
+          }
+        const int bpp = df == pf32bit ? 4 : 3;
+        for (int y = 0; y < h; ++y) std::memset(dst.ScanLine(y), 0x5A, size_t(dst.Width()) * bpp);
+        const TRect to(2, 0, 2 + w - 3, h);
+        dst.Canvas().CopyRect(to, src.Canvas(), TRect(from, 0, from + to.Width(), h));
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < dst.Width(); ++x) {
+            const bool in = x >= to.Left && x < to.Right;
+            const int sx = std::clamp(from + x - to.Left, 0, w - 1);
+            ASSERT_EQ(dst.GetPixel(x, y), in ? src.GetPixel(sx, y) : TColor(0x5A5A5A))
+                << x << "," << y << " from " << from << " formats " << sf << "," << df;
+            if (bpp == 4) ASSERT_EQ(dst.ScanLine(y)[4 * x + 3], 0x5A) << x << "," << y;
+          }
+      }
 }

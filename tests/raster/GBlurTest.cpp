@@ -59,6 +59,8 @@ TEST(GBlur, MatchesThePlainSumsExactly) {
       {1, {0, 0, 90, 40}, false}, {2, {3, 5, 80, 37}, false}, {4, {0, 0, 90, 40}, false},
       {5, {10, 0, 11, 40}, false}, {12, {0, 0, 90, 40}, false}, {-3, {1, 1, 89, 2}, false},
       {2, {0, 0, 90, 40}, true},   {7, {4, 4, 70, 30}, true},
+      // Masks of odd widths around the 16-pixel blocks of the byte packing.
+      {3, {1, 2, 88, 39}, true},   {3, {0, 0, 15, 40}, true},   {1, {5, 0, 22, 40}, true},
   };
   for (const auto& c : cases) {
     const TBitmap in = Noisy(90, 40, 11);

@@ -26,6 +26,30 @@ inline TBitmap Noisy(int w, int h, uint32_t seed) {
   return b;
 }
 
+// A mask of runs, as real masks have: all 0, all 255, one partial value, or
+// noise, each a few to a few hundred pixels long; some pixels are not grey
+// (the kernels read the first byte).
+inline TBitmap RunMask(int w, int h, uint32_t seed) {
+  TBitmap b(w, h, pf24bit);
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  for (int y = 0; y < h; ++y) {
+    uint8_t* p = b.ScanLine(y);
+    for (int x = 0; x < w;) {
+      const int run = 1 + int(next() % (next() % 4 == 0 ? 300 : 40));
+      const unsigned kind = next() % 4, value = next() & 0xFF;
+      for (int i = 0; i < run && x < w; ++i, ++x, p += 3) {
+        const uint8_t v = uint8_t(kind == 0 ? 0 : kind == 1 ? 255 : kind == 2 ? value : next() & 0xFF);
+        p[0] = p[1] = p[2] = v;
+        if (next() % 23 == 0) p[1 + next() % 2] = uint8_t(next());
+      }
+    }
+  }
+  return b;
+}
+
 inline TBitmap Filled(int w, int h, TColor c) {
   TBitmap b(w, h, pf24bit);
   b.FillColor(c);
