@@ -102,7 +102,7 @@ bool StrokeContinuationPoint(int Tool, TPoint& P);
 class TStrokeToolHandler : public TStrokeTool {
  public:
   // Sets the stroke's parameters (tip, pressure, colours) into StrokeState
-  // before the first dab; answers the spec.
+  // before the first dab, and returns the dab record.
   virtual TStrokeSpec ReadOptions(TMouseButton Button) = 0;
   // The tool number that arms the continuation (-1 none).
   virtual int ContinuationTool() const { return -1; }
