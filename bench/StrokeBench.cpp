@@ -7,57 +7,24 @@
 #include <cmath>
 
 #include "BenchPhoto.h"
-#include "document/ActiveDocumentHost.h"
-#include "document/CommandHost.h"
-#include "document/LayerNavigator.h"
-#include "document/MyImageLayered.h"
-#include "document/UndoList.h"
+#include "BenchWindow.h"
 #include "raster/effects/BrushDabs24.h"
 #include "tools/stroke/Stroke.h"
 
 namespace {
 
-class TStrokeWindow : public TActiveDocumentHost, public TCommandHost {
+// The photograph in a 1920 x 1080 view, its undo snapshots dropped after
+// each command as the window does.
+class TStrokeWindow : public TBenchWindow {
  public:
-  TStrokeWindow() {
-    Navigator.NewFromBitmap(BenchPhoto(), nullptr, "#0");
-    Doc.ColorCount = 16777216;
+  TStrokeWindow() : TBenchWindow(nullptr, false) {
     Doc.SetClientSize(1920, 1080);
     Doc.PaintPending();
   }
-  TMyImageLayered Doc;
-  TLayerNavigator Navigator{Doc};
-  TUndoList UndoList{24};
-  TBitmap Before, BeforeM;
-
-  TMyImageLayered* GetActiveImage() override { return &Doc; }
-  TLayerNavigator* GetLayerNavigator() override { return &Navigator; }
-  TUndoList* GetUndoList() override { return &UndoList; }
-  bool IsAlphaDrawActive() override { return false; }
-  TRect GetWorkRect() override { return TRect(0, 0, Doc.Picture.Width(), Doc.Picture.Height()); }
-  bool NeedsLayerExpansion(int) override { return false; }
-  int SelectionSmoothing() override { return 1; }
-  TBitmap& BeforeImage() override { return Before; }
-  TBitmap& BeforeMask() override { return BeforeM; }
-  void UpdateImageViews() override {}
-  void HideSelection() override {}
-  void ShowSelection() override {}
-  void InvalidateImage() override {}
   void AfterCommandRefresh() override {
     Before.Clear();
     BeforeM.Clear();
   }
-  void ResetAfterImageChange() override {}
-  void UpdateUndoCommands() override {}
-  void UpdateCommandStates() override {}
-  void UpdateStatusInfo() override {}
-  bool CheckCommandAllowed() override { return true; }
-  void BeginBusy(const std::string&, bool) override {}
-  void EndBusy() override {}
-
- private:
-  TScopedActiveDocumentHost FInstallDocument{this};
-  TScopedCommandHost FInstallCommands{this};
 };
 
 // The soft round tip of radius 25 (diameter about 50) in the foreground colour.

@@ -5,53 +5,10 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchPhoto.h"
-#include "document/ActiveDocumentHost.h"
-#include "document/CommandHost.h"
-#include "document/LayerNavigator.h"
-#include "document/MyImageLayered.h"
-#include "document/UndoList.h"
+#include "BenchWindow.h"
 #include "document/UndoRoad.h"
 
 namespace {
-
-// An image window with nothing to draw.
-class TBenchWindow : public TActiveDocumentHost, public TCommandHost {
- public:
-  TBenchWindow() {
-    Navigator.NewFromBitmap(BenchPhoto(), &BenchMask(), "#0");
-    Doc.ColorCount = 16777216;
-  }
-  TMyImageLayered Doc;
-  TLayerNavigator Navigator{Doc};
-  TUndoList UndoList{24};
-  TBitmap Before, BeforeM;
-
-  TMyImageLayered* GetActiveImage() override { return &Doc; }
-  TLayerNavigator* GetLayerNavigator() override { return &Navigator; }
-  TUndoList* GetUndoList() override { return &UndoList; }
-  bool IsAlphaDrawActive() override { return true; }
-  TRect GetWorkRect() override { return TRect(0, 0, Doc.Picture.Width(), Doc.Picture.Height()); }
-  bool NeedsLayerExpansion(int) override { return false; }
-  int SelectionSmoothing() override { return 1; }
-  TBitmap& BeforeImage() override { return Before; }
-  TBitmap& BeforeMask() override { return BeforeM; }
-  void UpdateImageViews() override {}
-  void HideSelection() override {}
-  void ShowSelection() override {}
-  void InvalidateImage() override {}
-  void AfterCommandRefresh() override {}
-  void ResetAfterImageChange() override {}
-  void UpdateUndoCommands() override {}
-  void UpdateCommandStates() override {}
-  void UpdateStatusInfo() override {}
-  bool CheckCommandAllowed() override { return true; }
-  void BeginBusy(const std::string&, bool) override {}
-  void EndBusy() override {}
-
- private:
-  TScopedActiveDocumentHost FInstallDocument{this};
-  TScopedCommandHost FInstallCommands{this};
-};
 
 // The filter: every byte of the image and the mask changes.
 void Invert(TBitmap& B) {
@@ -68,7 +25,7 @@ int64_t PictureBytes(const TMyImageLayered& Doc) { return int64_t(Doc.Picture.Wi
 // Opening the item: the snapshot of image and mask (and the before-copies the
 // road keeps for previews), then dropping it as a cancelled command does.
 static void BM_UndoSnapshotFilter_6000x4000(benchmark::State& state) {
-  TBenchWindow W;
+  TBenchWindow W(&BenchMask(), true);
   for (auto _ : state) {
     BeginUndoableAction(9, "Négatif");
     state.PauseTiming();
@@ -82,7 +39,7 @@ BENCHMARK(BM_UndoSnapshotFilter_6000x4000)->Unit(benchmark::kMillisecond);
 // One undo and one redo per iteration: Kind 7 exchanges the image, 9 the
 // image and the mask.
 static void UndoRedoFilter(benchmark::State& state, TUndoKind Kind) {
-  TBenchWindow W;
+  TBenchWindow W(&BenchMask(), true);
   BeginUndoableAction(Kind, "Négatif");
   Invert(W.Doc.Layers.GetItem(0).Image);
   if (Kind == 9) Invert(W.Doc.Layers.GetItem(0).Mask);
