@@ -13,6 +13,7 @@
 #include "raster/composite/BlendModes24.h"
 #include "raster/pixels/ParallelRows.h"
 #include "raster/internal/HsvModel.h"
+#include "raster/internal/RegionGeometry.h"
 #include "raster/pixels/RectUtils.h"
 
 namespace blendmix {
@@ -228,25 +229,6 @@ inline const TBitmap& Unaliased(const TBitmap& b, const TBitmap& dst, TBitmap& h
   if (&b != &dst) return b;
   holder.Assign(b);
   return holder;
-}
-
-// W x H pixels from (DX, DY) of the destination, read from (SX, SY) of the source.
-struct TRegion {
-  int DX, DY, SX, SY, W, H;
-};
-
-inline bool RegionGeometry(const TBitmap& src, TRect sr, const TBitmap& dst, int x, int y, TRect clip, TRegion& g) {
-  ClipRectToGraphic(sr, src);
-  if (sr.IsEmpty()) return false;
-  ClipRectToGraphic(clip, dst);
-  if (clip.IsEmpty()) return false;
-  // 64-bit: a far placement must not wrap around.
-  const int64_t l = std::max<int64_t>(clip.Left, x), t = std::max<int64_t>(clip.Top, y);
-  const int64_t r = std::min<int64_t>(clip.Right, int64_t(x) + sr.Width());
-  const int64_t b = std::min<int64_t>(clip.Bottom, int64_t(y) + sr.Height());
-  if (r <= l || b <= t) return false;
-  g = {int(l), int(t), int(l - x + sr.Left), int(t - y + sr.Top), int(r - l), int(b - t)};
-  return true;
 }
 
 // Source pixels the mask does not reach are left out.

@@ -6,6 +6,7 @@
 
 #include "platform/Numerics.h"
 #include "raster/internal/PixelMix24.h"
+#include "raster/internal/RegionGeometry.h"
 #include "raster/internal/RowMix24.h"
 #include "raster/pixels/ParallelRows.h"
 #include "raster/pixels/RectUtils.h"
@@ -13,31 +14,6 @@
 using namespace pixmix;
 
 namespace {
-
-// The covered area: W x H pixels from (DX, DY) of the destination, read from
-// (SX, SY) of the source.
-struct TRegion {
-  int DX, DY, SX, SY, W, H;
-};
-
-bool RegionGeometry(const TBitmap& src, TRect sr, const TBitmap& dst, int x, int y, TRect dr, TRegion& g) {
-  ClipRectToGraphic(sr, src);
-  if (sr.IsEmpty()) return false;
-  ClipRectToGraphic(dr, dst);
-  if (dr.IsEmpty()) return false;
-  // 64-bit: a far placement must not wrap around.
-  const int64_t l = std::max<int64_t>(dr.Left, x), t = std::max<int64_t>(dr.Top, y);
-  const int64_t r = std::min<int64_t>(dr.Right, int64_t(x) + sr.Width());
-  const int64_t b = std::min<int64_t>(dr.Bottom, int64_t(y) + sr.Height());
-  if (r <= l || b <= t) return false;
-  g.DX = int(l);
-  g.DY = int(t);
-  g.W = int(r - l);
-  g.H = int(b - t);
-  g.SX = int(l - x + sr.Left);
-  g.SY = int(t - y + sr.Top);
-  return true;
-}
 
 // Pixels the mask does not cover are left out.
 bool ClipRegionToMask(TRegion& g, const TBitmap& mask) {
