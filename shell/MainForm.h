@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,6 +77,12 @@ class TMainForm : public QMainWindow,
   QLabel* StatusPanel(int index) const { return FStatusPanels[size_t(index)]; }
   // The menu item of that component name, nullptr when none.
   QAction* MenuItem(const std::string& name) const;
+  // Gives the item of that component name its command: the libraries above
+  // the shell (tools, filters) connect their commands through it at start-up.
+  // Items without a command stay disabled. False when no item has that name.
+  bool SetCommand(const std::string& name, std::function<void()> handler);
+  // The item has a command (its enabled state is the menu-state rules' then).
+  static bool HasCommand(const QAction* item);
   const std::vector<std::string>& RecentFiles() const { return FSettings.RecentFiles; }
 
   // Set by the batch while it runs: closing is refused meanwhile.
