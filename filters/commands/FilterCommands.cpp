@@ -22,6 +22,8 @@
 #include "raster/pixels/Paste24.h"
 #include "widgets/DialogHost.h"
 #include "widgets/FoncUtils.h"
+#include "widgets/LibLang.h"
+#include "widgets/MyMsgDlg.h"
 
 namespace {
 
@@ -209,6 +211,16 @@ bool RunDirectCommand(const TDirectCommand& Command, const TCommandOrigin& Origi
     RunDirectCommand(Command, O);
   });
   return true;
+}
+
+void ReportCommandException() {
+  try {
+    throw;
+  } catch (const std::exception& E) {
+    ShowMessageBox(E.what(), mtError, mbOK);
+  } catch (...) {
+    ShowMessageBox(GetDlgError, mtError, mbOK);
+  }
 }
 
 bool PixelCommandsAvailable() {

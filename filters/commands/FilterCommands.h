@@ -61,6 +61,10 @@ std::string DirectCommandName(const TDirectCommand& Command, const TCommandOrigi
 // item and Repeat, ends the busy state and passes on.
 bool RunDirectCommand(const TDirectCommand& Command, const TCommandOrigin& Origin);
 
+// Inside a catch block: shows the exception that stopped a command in the
+// program's message box, as the application's error handler would.
+void ReportCommandException();
+
 // The Filter and Adjust menus' items are enabled: no tool dialog holds the
 // main window and the active layer takes pixel commands (LastFilter.h).
 bool PixelCommandsAvailable();

@@ -13,6 +13,7 @@
 #include "document/CommandHost.h"
 #include "document/MyImageLayered.h"
 #include "document/SelMask.h"
+#include "filters/commands/FilterCommands.h"
 #include "filters/dialogs/VisibleArea.h"
 #include "document/LastFilter.h"
 #include "platform/Numerics.h"
@@ -125,10 +126,8 @@ template <class F>
 void TFilterNForm::Guarded(F Step) {
   try {
     Step();
-  } catch (const std::exception& E) {
-    ShowMessageBox(E.what(), mtError, mbOK);
   } catch (...) {
-    ShowMessageBox(GetDlgError, mtError, mbOK);
+    ReportCommandException();
   }
 }
 

@@ -1,0 +1,160 @@
+// The Filter menu's direct commands and Edit > "Répéter" run from the real
+// main window's items.
+#include "filters/commands/FilterMenu.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <memory>
+
+#include "../shell/MainFormFixture.h"
+#include "DirectWorks.h"
+#include "FilterFixtures.h"
+#include "QtTestSupport.h"
+#include "document/LastFilter.h"
+#include "filters/commands/FilterCommands.h"
+#include "platform/Numerics.h"
+#include "platform/qt/Controls.h"
+#include "shell/MainForm.h"
+#include "widgets/LangEntries.h"
+
+using namespace filter_test;
+
+namespace {
+
+// Stand-ins for the Filter and Edit items while the main window's trees lack them.
+void AddMissingItems(TMainForm& Main) {
+  QMenu* Filter = nullptr;
+  std::map<std::string, QMenu*> Subs;
+  for (const TDirectCommand& C : FilterDirectCommands()) {
+    if (Main.MenuItem(C.ItemName)) continue;
+    if (!Filter) Filter = Main.menuBar()->addMenu("Filtre");
+    QMenu* Into = Filter;
+    if (C.ParentCaption) {
+      QMenu*& Sub = Subs[C.ParentCaption];
+      if (!Sub) Sub = Filter->addMenu(QStr(C.ParentCaption));
+      Into = Sub;
+    }
+    QAction* A = Into->addAction(QStr(C.Caption));
+    A->setObjectName(C.ItemName);
+    A->setEnabled(false);
+  }
+  if (!Main.MenuItem("MenuEditionRepeter")) {
+    QAction* A = Main.menuBar()->addMenu("Edition")->addAction("Répéter");
+    A->setObjectName("MenuEditionRepeter");
+    A->setEnabled(false);
+  }
+}
+
+struct FilterMenuTest : ::testing::Test, shell_test::TMainFormPlace {
+  std::unique_ptr<TMainForm> Main;
+  std::unique_ptr<TFilterWindow> W;
+  void SetUp() override {
+    Main = std::make_unique<TMainForm>(Env({"-noplugins"}));
+    AddMissingItems(*Main);
+    InstallFilterMenuCommands(*Main);
+    W = std::make_unique<TFilterWindow>();
+    ForgetLastCommand();
+  }
+  void TearDown() override {
+    W.reset();
+    Main.reset();
+  }
+  QAction* Item(const std::string& Name) const { return Main->MenuItem(Name); }
+  void Click(const std::string& Name) {
+    QAction* A = Item(Name);
+    ASSERT_NE(A, nullptr) << Name;
+    ASSERT_TRUE(A->isEnabled()) << Name;
+    A->trigger();
+  }
+};
+
+}  // namespace
+
+TEST_F(FilterMenuTest, EveryDirectCommandRunsFromTheMainWindowsItem) {
+  const auto Works = Expected();
+  const TRect R(5, 4, 50, 33);
+  for (const TDirectCommand& C : FilterDirectCommands()) {
+    SCOPED_TRACE(C.ItemName);
+    W.reset();  // its installers put back what was before it
+    W = std::make_unique<TFilterWindow>();
+    W->Select(ssRect, R);
+    ASSERT_TRUE(TMainForm::HasCommand(Item(C.ItemName)));
+    const TBitmap Before(W->Picture());
+    RandSeed = 11;
+    Click(C.ItemName);
+    ASSERT_EQ(W->Items(), 1);
+    EXPECT_EQ(W->Current()->Name, DirectCommandName(C, {}));
+    TBitmap Want(Before);
+    RandSeed = 11;
+    Works.at(C.ItemName)(Want, Before, R);
+    EXPECT_TRUE(SamePixels(W->Picture(), Want));
+    EXPECT_FALSE(SamePixels(W->Picture(), Before));
+    EXPECT_EQ(LastFilter().Sender, Item(C.ItemName));
+  }
+}
+
+TEST_F(FilterMenuTest, NamesComeFromTheCaptionsShownAndRepeatRunsTheSameItem) {
+  // A translated caption with its accelerator: the undo step carries it cleaned,
+  // clipped to an elliptic selection.
+  Item("MenuFiltreGris")->setText("Niveau de &gris");
+  W->Select(ssEllipse, TRect(10, 5, 50, 35));
+  const TBitmap Before(W->Picture());
+  Click("MenuFiltreGris");
+  ASSERT_EQ(W->Items(), 1);
+  EXPECT_EQ(W->Current()->Name, "Niveau de gris");
+  EXPECT_EQ(W->Current()->GetParam(uvKind), 7);
+  EXPECT_TRUE(IsGrey(W->Picture(), TRect(25, 15, 35, 25)));
+  EXPECT_EQ(W->Picture().GetPixel(11, 6), Before.GetPixel(11, 6));
+
+  // Variants take their sub-menu's caption as it is shown.
+  struct {
+    const char* Item;
+    const char* Name;
+  } Cases[] = {
+      {"MenuFiltreBrume2", "Brume"},
+      {"MenuFiltreVieillir2", "Vieillir Sépia"},
+      {"MenuFiltreTeinteBleu", "Coloriser Bleu"},
+      {"MenuFiltreBrume1", "Brume"},
+  };
+  for (const auto& Case : Cases) {
+    Click(Case.Item);
+    EXPECT_EQ(W->Current()->Name, Case.Name);
+    EXPECT_EQ(RepeatMenuCaption(UiTextTable.GetTrMnuRepeat), std::string("Répéter ") + Case.Name);
+  }
+
+  // Edit > "Répéter" after "Brume" > "Noire": black fog again.
+  const int Steps = W->Items();
+  const TBitmap Once(W->Picture());
+  RandSeed = 5;
+  Click("MenuEditionRepeter");
+  ASSERT_EQ(W->Items(), Steps + 1);
+  EXPECT_EQ(W->Current()->Name, "Brume");
+  TBitmap Want(Once);
+  RandSeed = 5;
+  const TRect Work = W->WorkRect;
+  FiltreBrume(Want, clBlack, 50, Work);
+  // Outside the ellipse the picture comes back.
+  TBitmap Got(W->Picture());
+  EXPECT_EQ(Got.GetPixel(30, 20), Want.GetPixel(30, 20));
+  EXPECT_EQ(Got.GetPixel(11, 6), Once.GetPixel(11, 6));
+  EXPECT_EQ(LastFilter().Sender, Item("MenuFiltreBrume1"));
+}
+
+TEST_F(FilterMenuTest, AFailureIsReportedAndThePictureRestored) {
+  TBoxRecorder Boxes;
+  const TBitmap Before(W->Picture());
+  W->FailBeforeCopy = true;
+  Click("MenuFiltreLisser");
+  ASSERT_EQ(Boxes.Texts.size(), 1u);
+  EXPECT_EQ(Boxes.Texts[0], "Out of memory");
+  EXPECT_TRUE(SamePixels(W->Picture(), Before));
+  EXPECT_EQ(W->Calls["BeginBusy"], W->Calls["EndBusy"]);
+  EXPECT_FALSE(RepeatAvailable());
+  // Repeat with nothing remembered does nothing.
+  Item("MenuEditionRepeter")->trigger();
+  EXPECT_EQ(W->Items(), 0);
+  EXPECT_EQ(Boxes.Texts.size(), 1u);
+}
