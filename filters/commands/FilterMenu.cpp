@@ -23,17 +23,18 @@ TCommandOrigin OriginOf(const QAction* Item) {
 }  // namespace
 
 void InstallFilterMenuCommands(TMainForm& Main) {
-  for (const TDirectCommand& Command : FilterDirectCommands()) {
-    const QAction* Item = Main.MenuItem(Command.ItemName);
-    if (!Item) continue;
-    Main.SetCommand(Command.ItemName, [&Command, Item] {
-      try {
-        RunDirectCommand(Command, OriginOf(Item));
-      } catch (...) {
-        ReportCommandException();
-      }
-    });
-  }
+  for (std::span<const TDirectCommand> Menu : {FilterDirectCommands(), AdjustDirectCommands()})
+    for (const TDirectCommand& Command : Menu) {
+      const QAction* Item = Main.MenuItem(Command.ItemName);
+      if (!Item) continue;
+      Main.SetCommand(Command.ItemName, [&Command, Item] {
+        try {
+          RunDirectCommand(Command, OriginOf(Item));
+        } catch (...) {
+          ReportCommandException();
+        }
+      });
+    }
   if (!TMainForm::HasCommand(Main.MenuItem("MenuEditionRepeter")))
     Main.SetCommand("MenuEditionRepeter", [] {
       try {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/Bitmap.h"
+#include "platform/Numerics.h"
 #include "raster/composite/LayerGeometry24.h"
 #include "raster/effects/ArtisticFilters24.h"
 #include "raster/effects/Distortions24.h"
@@ -99,6 +100,37 @@ inline std::map<std::string, TWork> Expected() {
       {"MenuFiltreContoursCouleurs", [](TBitmap& P, const TBitmap& B, TRect R) { FiltreContoursCouleurs(P, B, R); }},
       {"MenuFiltreContours", [](TBitmap& P, const TBitmap&, TRect R) { FiltreContours(P, 7, R, true); }},
       {"MenuFiltreCraie", [](TBitmap& P, const TBitmap&, TRect R) { FiltreCraie(P, R); }},
+  };
+}
+
+// The Adjust menu's, from its table; the automatic ones sample the central
+// half of R (for a width of 100, the columns R.Left + 25 to R.Left + 74).
+inline std::map<std::string, TWork> ExpectedAdjust() {
+  auto Sample = [](TRect R) {
+    const int DX = 3 * R.Width() / 4, DY = 3 * R.Height() / 4;
+    return TRect(R.Right - DX, R.Bottom - DY, R.Left + DX, R.Top + DY);
+  };
+  return {
+      {"MenuReglageNivAuto",
+       [Sample](TBitmap& P, const TBitmap&, TRect R) {
+         uint8_t Red = 0, Green = 0, Blue = 0;
+         ChannelMeansInRange24(P, Sample(R), 77, 177, Red, Green, Blue);
+         if (Red && Green && Blue) GammaRGB24(P, 133.0 / Red, 133.0 / Green, 133.0 / Blue, R);
+       }},
+      {"MenuReglageCtrAuto",
+       [Sample](TBitmap& P, const TBitmap&, TRect R) {
+         int Dark = 0, Mid = 0, Light = 0;
+         CountToneRanges24(P, Sample(R), 77, 177, Dark, Mid, Light);
+         const double T = Dark + Mid + Light;
+         const int D = int(Round(100 * Dark / T)), M = int(Round(100 * Mid / T)), L = int(Round(100 * Light / T));
+         ContrastInRange24(P, (M - D) / 2, 0, 127, 127, R);
+         ContrastInRange24(P, (M - L) / 2, 128, 255, 128, R);
+       }},
+      {"MenuReglageTonsSombres", [](TBitmap& P, const TBitmap&, TRect R) { ContrastInRange24(P, 33, 0, 100, 100, R); }},
+      {"MenuReglageTonsClairs",
+       [](TBitmap& P, const TBitmap&, TRect R) { ContrastInRange24(P, 33, 150, 255, 150, R); }},
+      {"MenuReglageTramage", [](TBitmap& P, const TBitmap&, TRect R) { DitherMonochrome24(P, R); }},
+      {"MenuReglageNegatif", [](TBitmap& P, const TBitmap&, TRect R) { Invert24(P, R); }},
   };
 }
 

@@ -33,7 +33,8 @@ struct TFilterMenu {
   QMenu Menu;
   std::map<std::string, QAction*> Actions;
   TFilterMenu() {
-    for (const TDirectCommand& C : FilterDirectCommands()) {
+    for (std::span<const TDirectCommand> Table : {FilterDirectCommands(), AdjustDirectCommands()})
+      for (const TDirectCommand& C : Table) {
       QAction* A = Menu.addAction(QStr(C.Caption));
       A->setObjectName(C.ItemName);
       const std::string Parent = C.ParentCaption ? C.ParentCaption : "";
@@ -41,10 +42,15 @@ struct TFilterMenu {
         RunDirectCommand(C, {A, StdStr(A->text()), Parent});
       });
       Actions[C.ItemName] = A;
-    }
+      }
   }
   void Click(const std::string& Item) { Actions.at(Item)->trigger(); }
 };
+
+void Paint(TBitmap& B, TRect R, TColor C) {
+  for (int y = R.Top; y < R.Bottom; ++y)
+    for (int x = R.Left; x < R.Right; ++x) B.SetPixel(x, y, C);
+}
 
 }  // namespace
 
@@ -315,4 +321,85 @@ TEST(FilterCommands, FailingWorkRestoresAndPassesOn) {
   TUndoWindow Empty;
   EXPECT_FALSE(RunDirectCommand(*FindFilterCommand("MenuFiltreFlou"), {}));
   EXPECT_EQ(FindFilterCommand("MenuInconnu"), nullptr);
+}
+
+TEST(FilterCommands, AdjustCommandsRunFromTheirItems) {
+  const auto Works = ExpectedAdjust();
+  const TRect R(4, 2, 56, 38);
+  ASSERT_EQ(AdjustDirectCommands().size(), Works.size());
+  for (const TDirectCommand& C : AdjustDirectCommands()) {
+    SCOPED_TRACE(C.ItemName);
+    TFilterWindow W;
+    TFilterMenu Menu;
+    W.Select(ssRect, R);
+    const TBitmap Before(W.Picture());
+    Menu.Click(C.ItemName);
+    ASSERT_EQ(W.Items(), 1);
+    EXPECT_EQ(W.Current()->Name, C.Caption);
+    EXPECT_EQ(W.Current()->GetParam(uvKind), 7);
+    TBitmap Want(Before);
+    Works.at(C.ItemName)(Want, Before, R);
+    EXPECT_TRUE(SamePixels(W.Picture(), Want));
+    EXPECT_FALSE(SamePixels(W.Picture(), Before));
+    EXPECT_EQ(W.Calls["CheckCommandAllowed"], C.Guard ? 1 : 0);
+    EXPECT_EQ(LastFilter().Sender, Menu.Actions.at(C.ItemName));
+    EXPECT_EQ(RepeatMenuCaption(UiTextTable.GetTrMnuRepeat), std::string("Répéter ") + C.Caption);
+    EXPECT_EQ(FindFilterCommand(C.ItemName), &C);
+  }
+}
+
+TEST(FilterCommands, AutomaticLevelsMeasureTheCentralHalf) {
+  // 60 x 40: the sample is columns 15..44 and rows 10..29. Mid-tones outside
+  // it would move the means if they were counted.
+  TFilterWindow W;
+  TFilterMenu Menu;
+  W.Picture().FillColor(0xAAAAAA);
+  Paint(W.Picture(), TRect(15, 10, 45, 30), 0x8C7864);  // red 100, green 120, blue 140
+  Menu.Click("MenuReglageNivAuto");
+  ASSERT_EQ(W.Items(), 1);
+  // Each channel's gamma is 133 / its mean: 255 (v / 255)^(mean / 133), truncated.
+  EXPECT_EQ(W.Picture().GetPixel(30, 20), TColor(0x87817E));  // 126, 129, 135
+  EXPECT_EQ(W.Picture().GetPixel(2, 2), TColor(0xA6B0BB));    // 187, 176, 166
+  EXPECT_EQ(W.Picture().GetPixel(14, 9), TColor(0xA6B0BB));
+  EXPECT_EQ(LastFilter().Name, "Niveaux automatiques");
+
+  // A channel without mid-tones in the sample: nothing changes, nothing is
+  // remembered, the undo step stays.
+  TFilterWindow V;
+  TFilterMenu Menu2;
+  ForgetLastCommand();
+  V.Picture().FillColor(0x808080);
+  Paint(V.Picture(), TRect(15, 10, 45, 30), 0x8080F0);  // red 240 in the sample
+  const TBitmap Before(V.Picture());
+  Menu2.Click("MenuReglageNivAuto");
+  EXPECT_EQ(V.Items(), 1);
+  EXPECT_TRUE(SamePixels(V.Picture(), Before));
+  EXPECT_FALSE(RepeatAvailable());
+  EXPECT_EQ(V.Calls["InvalidateImage"], 0);
+  EXPECT_EQ(V.Calls["BeginBusy"], 1);
+  EXPECT_EQ(V.Calls["EndBusy"], 1);
+}
+
+TEST(FilterCommands, AutomaticContrastFromTheToneShares) {
+  // The sample (600 pixels) is half dark, a quarter mid and a quarter light:
+  // the dark values move toward 127 by (25 - 50) / 2 = -12 %, the light ones
+  // stay (25 - 25 = 0). Outside the sample, grey 100 is dark too.
+  TFilterWindow W;
+  TFilterMenu Menu;
+  W.Picture().FillColor(0x646464);
+  Paint(W.Picture(), TRect(15, 10, 45, 20), 0x323232);
+  Paint(W.Picture(), TRect(15, 20, 45, 25), 0x808080);
+  Paint(W.Picture(), TRect(15, 25, 45, 30), 0xC8C8C8);
+  Menu.Click("MenuReglageCtrAuto");
+  ASSERT_EQ(W.Items(), 1);
+  struct {
+    int X, Y;
+    TColor Want;
+  } Cases[] = {
+      {20, 12, 0x3B3B3B},  // 50 + 12 * 77 / 100 = 59
+      {2, 2, 0x676767},    // 100 + 12 * 27 / 100 = 103
+      {20, 22, 0x808080},  // 128: light side, unchanged
+      {20, 27, 0xC8C8C8},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(W.Picture().GetPixel(C.X, C.Y), C.Want) << C.X << "," << C.Y;
 }

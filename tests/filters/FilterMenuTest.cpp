@@ -7,7 +7,10 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <map>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "../shell/MainFormFixture.h"
 #include "DirectWorks.h"
@@ -24,23 +27,27 @@ using namespace filter_test;
 
 namespace {
 
-// Stand-ins for the Filter and Edit items while the main window's trees lack them.
+// Stand-ins for the Filter, Adjust and Edit items while the main window's trees lack them.
 void AddMissingItems(TMainForm& Main) {
-  QMenu* Filter = nullptr;
-  std::map<std::string, QMenu*> Subs;
-  for (const TDirectCommand& C : FilterDirectCommands()) {
-    if (Main.MenuItem(C.ItemName)) continue;
-    if (!Filter) Filter = Main.menuBar()->addMenu("Filtre");
-    QMenu* Into = Filter;
-    if (C.ParentCaption) {
-      QMenu*& Sub = Subs[C.ParentCaption];
-      if (!Sub) Sub = Filter->addMenu(QStr(C.ParentCaption));
-      Into = Sub;
+  auto Add = [&Main](std::span<const TDirectCommand> Table, const char* Title) {
+    QMenu* Top = nullptr;
+    std::map<std::string, QMenu*> Subs;
+    for (const TDirectCommand& C : Table) {
+      if (Main.MenuItem(C.ItemName)) continue;
+      if (!Top) Top = Main.menuBar()->addMenu(Title);
+      QMenu* Into = Top;
+      if (C.ParentCaption) {
+        QMenu*& Sub = Subs[C.ParentCaption];
+        if (!Sub) Sub = Top->addMenu(QStr(C.ParentCaption));
+        Into = Sub;
+      }
+      QAction* A = Into->addAction(QStr(C.Caption));
+      A->setObjectName(C.ItemName);
+      A->setEnabled(false);
     }
-    QAction* A = Into->addAction(QStr(C.Caption));
-    A->setObjectName(C.ItemName);
-    A->setEnabled(false);
-  }
+  };
+  Add(FilterDirectCommands(), "Filtre");
+  Add(AdjustDirectCommands(), "Réglage");
   if (!Main.MenuItem("MenuEditionRepeter")) {
     QAction* A = Main.menuBar()->addMenu("Edition")->addAction("Répéter");
     A->setObjectName("MenuEditionRepeter");
@@ -74,9 +81,12 @@ struct FilterMenuTest : ::testing::Test, shell_test::TMainFormPlace {
 }  // namespace
 
 TEST_F(FilterMenuTest, EveryDirectCommandRunsFromTheMainWindowsItem) {
-  const auto Works = Expected();
+  auto Works = Expected();
+  Works.merge(ExpectedAdjust());
   const TRect R(5, 4, 50, 33);
-  for (const TDirectCommand& C : FilterDirectCommands()) {
+  std::vector<TDirectCommand> All(FilterDirectCommands().begin(), FilterDirectCommands().end());
+  All.insert(All.end(), AdjustDirectCommands().begin(), AdjustDirectCommands().end());
+  for (const TDirectCommand& C : All) {
     SCOPED_TRACE(C.ItemName);
     W.reset();  // its installers put back what was before it
     W = std::make_unique<TFilterWindow>();
