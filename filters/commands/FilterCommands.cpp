@@ -252,7 +252,12 @@ bool RunDirectCommand(const TDirectCommand& Command, const TCommandOrigin& Origi
   RememberLastCommand(Name, Again.Sender, rkAlways, [&Command, Again](const void* Sender) {
     TCommandOrigin O = Again;
     O.Sender = Sender;
-    RunDirectCommand(Command, O);
+    // Repeat runs from a menu item: a failure is reported here, not thrown into the event loop.
+    try {
+      RunDirectCommand(Command, O);
+    } catch (...) {
+      ReportCommandException();
+    }
   });
   return true;
 }

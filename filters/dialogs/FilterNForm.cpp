@@ -612,7 +612,7 @@ void TFilterNForm::BOkClick() {
   }
   FWhole = false;
   if (Repeatable && !Dirty)
-    RememberLastCommand(StdStr(windowTitle()), this, RepeatKind, [this](const void*) { RepeatFilter(); });
+    RememberLastCommand(StdStr(windowTitle()), this, RepeatKind, [this](const void*) { Guarded([this] { RepeatFilter(); }); });
   else
     ForgetLastCommand();
   if (TCommandHost* Commands = CurrentCommandHost()) Commands->AfterCommandRefresh();

@@ -168,3 +168,19 @@ TEST_F(FilterMenuTest, AFailureIsReportedAndThePictureRestored) {
   EXPECT_EQ(W->Items(), 0);
   EXPECT_EQ(Boxes.Texts.size(), 1u);
 }
+
+// The before-copy fails before the undo step opens: nothing of the command
+// ran, so the record still names the last command that completed.
+TEST_F(FilterMenuTest, AFailingRepeatIsReportedNotThrown) {
+  TBoxRecorder Boxes;
+  Click("MenuFiltreDiffusion");
+  ASSERT_EQ(W->Items(), 1);
+  const TBitmap Once(W->Picture());
+  W->FailBeforeCopy = true;
+  Click("MenuEditionRepeter");
+  ASSERT_EQ(Boxes.Texts.size(), 1u);
+  EXPECT_EQ(Boxes.Texts[0], "Out of memory");
+  EXPECT_EQ(W->Items(), 1);
+  EXPECT_TRUE(SamePixels(W->Picture(), Once));
+  EXPECT_EQ(RepeatMenuCaption(UiTextTable.GetTrMnuRepeat), "Répéter Diffusion");
+}
