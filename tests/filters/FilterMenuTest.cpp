@@ -27,40 +27,11 @@ using namespace filter_test;
 
 namespace {
 
-// Stand-ins for the Filter, Adjust and Edit items while the main window's trees lack them.
-void AddMissingItems(TMainForm& Main) {
-  auto Add = [&Main](std::span<const TDirectCommand> Table, const char* Title) {
-    QMenu* Top = nullptr;
-    std::map<std::string, QMenu*> Subs;
-    for (const TDirectCommand& C : Table) {
-      if (Main.MenuItem(C.ItemName)) continue;
-      if (!Top) Top = Main.menuBar()->addMenu(Title);
-      QMenu* Into = Top;
-      if (C.ParentCaption) {
-        QMenu*& Sub = Subs[C.ParentCaption];
-        if (!Sub) Sub = Top->addMenu(QStr(C.ParentCaption));
-        Into = Sub;
-      }
-      QAction* A = Into->addAction(QStr(C.Caption));
-      A->setObjectName(C.ItemName);
-      A->setEnabled(false);
-    }
-  };
-  Add(FilterDirectCommands(), "Filtre");
-  Add(AdjustDirectCommands(), "Réglage");
-  if (!Main.MenuItem("MenuEditionRepeter")) {
-    QAction* A = Main.menuBar()->addMenu("Edition")->addAction("Répéter");
-    A->setObjectName("MenuEditionRepeter");
-    A->setEnabled(false);
-  }
-}
-
 struct FilterMenuTest : ::testing::Test, shell_test::TMainFormPlace {
   std::unique_ptr<TMainForm> Main;
   std::unique_ptr<TFilterWindow> W;
   void SetUp() override {
     Main = std::make_unique<TMainForm>(Env({"-noplugins"}));
-    AddMissingItems(*Main);
     InstallFilterMenuCommands(*Main);
     W = std::make_unique<TFilterWindow>();
     ForgetLastCommand();
@@ -183,4 +154,35 @@ TEST_F(FilterMenuTest, AFailingRepeatIsReportedNotThrown) {
   EXPECT_EQ(W->Items(), 1);
   EXPECT_TRUE(SamePixels(W->Picture(), Once));
   EXPECT_EQ(RepeatMenuCaption(UiTextTable.GetTrMnuRepeat), "Répéter Diffusion");
+}
+
+TEST_F(FilterMenuTest, DialogItemsKeepNoCommandUntilTheirDialogExists) {
+  const char* Dialogs[] = {"MenuFiltreFlouPlus", "MenuFiltreBruit",  "MenuFiltreFlouGauss", "MenuFiltreTapeze",
+                           "MenuFiltrePerso",    "MenuReglageLC",    "MenuReglageNiveaux",  "MenuReglageVariante",
+                           "MenuReglageHistog",  "MenuTextureAutre"};
+  for (const char* Name : Dialogs) {
+    QAction* A = Item(Name);
+    ASSERT_NE(A, nullptr) << Name;
+    EXPECT_FALSE(TMainForm::HasCommand(A)) << Name;
+    EXPECT_FALSE(A->isEnabled()) << Name;
+  }
+  EXPECT_TRUE(TMainForm::HasCommand(Item("MenuEditionRepeter")));
+}
+
+TEST_F(FilterMenuTest, AClickInTheOpenSubMenuRunsTheCommand) {
+  WaitFirstPaint(*Main);
+  QMenu* Blur = Main->findChild<QMenu*>("MenuAttenuationMenu");
+  ASSERT_NE(Blur, nullptr);
+  Blur->popup(Main->mapToGlobal(QPoint(40, 40)));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Blur));
+  SaveScreen(Blur, "FilterMenu_Attenuation");
+  const TBitmap Before(W->Picture());
+  QAction* Smooth = Item("MenuFiltreLisser");
+  QTest::mouseClick(Blur, Qt::LeftButton, {}, Blur->actionGeometry(Smooth).center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return W->Items() == 1; }, 2000));
+  EXPECT_EQ(W->Current()->Name, "Lisser");
+  TBitmap Want(Before);
+  Smooth24(Want, 100, W->WorkRect);
+  EXPECT_TRUE(SamePixels(W->Picture(), Want));
+  EXPECT_FALSE(Blur->isVisible());
 }
