@@ -111,6 +111,7 @@ class TMainForm : public QMainWindow,
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void FormCreate();
@@ -121,6 +122,7 @@ class TMainForm : public QMainWindow,
   void BuildMenus();
   void BuildMenuRows(std::span<const TMenuRow> rows, bool onBar);
   void BuildPopupCopies();
+  void InstallMenuLook();
   void AddCopy(QAction* copy);
   QAction* CommandOwner(const QAction* item) const;
   void RunCommand(QAction* clicked);
@@ -151,6 +153,9 @@ class TMainForm : public QMainWindow,
   QMenu* ImagePopupMenu() override;
   QMenu* SelectionPopupMenu() override;
   QMenu* LayerPopupMenu() override;
+  // A menu of the bar or a pop-up menu opens / its loop ends.
+  void BeginMenuLoop() override;
+  void EndMenuLoop() override;
   // TNewImageWindowHost: every new image window, opened files included.
   TMyImageLayered* NewImageWindow(const TBitmap& bitmap, int colorCount, uint8_t unsaved,
                                   const std::string& name) override;

@@ -11,10 +11,13 @@
 
 #include "document/LastFilter.h"
 #include "document/UndoRoad.h"
+#include "document/ui/NewImgForm.h"
 #include "platform/Numerics.h"
 #include "platform/qt/Controls.h"
 #include "shell/MainForm.h"
 #include "widgets/FoncUtils.h"
+#include "widgets/MenuDrawing.h"
+#include "widgets/ThemeFlags.h"
 
 namespace {
 
@@ -220,6 +223,44 @@ void TMainForm::BuildMenus() {
       if (on) FSettings.ThumbSize = i;
     });
   connect(FMdiArea, &QMdiArea::subWindowActivated, this, [this] { RefreshCommandStates(); });
+  // The bar's menus make a menu loop of the main window.
+  for (QAction* top : menuBar()->actions()) {
+    connect(top->menu(), &QMenu::aboutToShow, this, [this] { BeginMenuLoop(); });
+    connect(top->menu(), &QMenu::aboutToHide, this, [this] { EndMenuLoop(); });
+  }
+}
+
+// With the modern menu look, the main menu and the seven pop-ups are
+// owner-drawn; the bar itself only on systems older than Vista.
+void TMainForm::InstallMenuLook() {
+  if (!FSettings.XPMenu) return;
+  MenuDrawing.FadeBand = !IsVistaOrLater;
+  MenuDrawing.HighlightText = false;
+  MenuDrawing.HorizontalGradient = !IsVistaOrLater;
+  InstallMainMenuDrawing(menuBar(), !IsVistaOrLater);
+  for (const char* name : {"PopImg", "PopSel", "PopForm", "PopZoom", "PopCalque", "PopTortion", "PopPath"})
+    InstallPopupMenuDrawing(PopupMenu(name));
+}
+
+bool TMainForm::event(QEvent* event) {
+  if (event->type() == PopupLoopBeginEvent) {
+    BeginMenuLoop();
+    return true;
+  }
+  if (event->type() == PopupLoopEndEvent) {
+    EndMenuLoop();
+    return true;
+  }
+  return QMainWindow::event(event);
+}
+
+void TMainForm::BeginMenuLoop() {
+  ClearMousePositionStatus();
+  if (TNewImgForm* w = CurrentImageWindow()) w->BrushCursor().HideOutline(false);
+}
+
+void TMainForm::EndMenuLoop() {
+  if (TNewImgForm* w = CurrentImageWindow()) UpdateToolCursor(*w);
 }
 
 namespace {
