@@ -82,7 +82,9 @@ class TMainForm : public QMainWindow,
   QAction* MenuItem(const std::string& name) const;
   // Gives the item of that component name its command: the libraries above
   // the shell (tools, filters) connect their commands through it at start-up.
-  // Items without a command stay disabled. False when no item has that name.
+  // Items without a command stay disabled. The command of a menu or sub-menu
+  // (or of a pop-up menu, by its name) runs each time it opens. A second call
+  // replaces the command. False when no item has that name.
   bool SetCommand(const std::string& name, std::function<void()> handler);
   // The item has a command (its enabled state is the menu-state rules' then).
   // Pop-up items that run a main-menu item's command (the twins and the

@@ -116,7 +116,8 @@ bool IsSeparator(const TMenuRow& row) { return std::string_view(row.Caption) == 
 
 // Builds the rows under the bar (menus of depth 0 on it) or as pop-up menus
 // owned by the main window; every item gets its name, caption, shortcut,
-// tag, check and visibility, and leaf items run RunCommand.
+// tag, check and visibility. An item runs its command when clicked, a menu
+// (its menu action, named like the menu) when it opens.
 void TMainForm::BuildMenuRows(std::span<const TMenuRow> rows, bool onBar) {
   std::vector<QMenu*> parents;
   std::vector<QActionGroup*> groups;  // the open radio group per depth
@@ -136,7 +137,10 @@ void TMainForm::BuildMenuRows(std::span<const TMenuRow> rows, bool onBar) {
       } else {
         m = new QMenu(this);
         m->setObjectName(row.Name);
+        m->menuAction()->setObjectName(row.Name);
       }
+      // The command of a menu is its opening handler.
+      connect(m, &QMenu::aboutToShow, this, [this, a = m->menuAction()] { RunCommand(a); });
       parents.push_back(m);
       groups.assign(groups.size(), nullptr);
       continue;
@@ -146,6 +150,7 @@ void TMainForm::BuildMenuRows(std::span<const TMenuRow> rows, bool onBar) {
       QMenu* m = parent->addMenu(QStr(row.Caption));
       m->setObjectName(QString(row.Name) + "Menu");
       a = m->menuAction();
+      connect(m, &QMenu::aboutToShow, this, [this, a] { RunCommand(a); });
       parents.push_back(m);
     } else if (IsSeparator(row)) {
       a = parent->addSeparator();

@@ -417,3 +417,36 @@ TEST_F(MainMenusStartTest, WithoutALibraryTheFrenchCaptionsStayAndTheMenuLookFol
     }
   }
 }
+
+TEST_F(MainMenusTest, AMenuCommandRunsWhenItOpensAlsoForItsPopupCopies) {
+  std::vector<QAction*> senders;
+  auto record = [&] { senders.push_back(form->CommandSender()); };
+  ASSERT_TRUE(form->SetCommand("MenuFichier", record));
+  ASSERT_TRUE(form->SetCommand("MenuSelForme", record));
+  ASSERT_TRUE(form->SetCommand("PopImg", record));
+  struct Case {
+    const char* menu;
+    const char* sender;
+  } cases[] = {{"MenuFichierMenu", "MenuFichier"},
+               {"MenuSelFormeMenu", "MenuSelForme"},
+               {"PopSelFormeMenu", "PopSelForme"},
+               {"PopImgFormeMenu", "PopImgForme"},
+               {"PopImg", "PopImg"}};
+  for (const Case& c : cases) {
+    senders.clear();
+    auto* menu = form->findChild<QMenu*>(c.menu);
+    ASSERT_NE(menu, nullptr) << c.menu;
+    menu->popup(QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu)) << c.menu;
+    ASSERT_EQ(senders.size(), 1u) << c.menu;
+    EXPECT_EQ(senders[0], Item(c.sender)) << c.menu;
+    menu->hide();
+  }
+  // Menus without a command open without one.
+  senders.clear();
+  auto* help = form->findChild<QMenu*>("MenuAideMenu");
+  help->popup(QPoint(10, 10));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
+  help->hide();
+  EXPECT_TRUE(senders.empty());
+}
