@@ -6,6 +6,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSet>
@@ -16,7 +17,9 @@
 #include <string_view>
 
 #include "QtTestSupport.h"
+#include "document/CurEx.h"
 #include "document/ui/ImageWindowHost.h"
+#include "document/ui/NewImgForm.h"
 #include "platform/qt/Forms.h"
 #include "shell/MainForm.h"
 #include "formats/hub/BmpOE2.h"
@@ -303,7 +306,38 @@ TEST_F(MainMenusTest, TheImageWindowsGetThePictureSelectionAndLayerPopups) {
     EXPECT_NE(form->PopupMenu(name), nullptr) << name;
 }
 
+TEST_F(MainMenusTest, APopupMenuLoopHidesTheBrushOutlineOfTheCurrentWindow) {
+  const QString png = root.path() + "/p.png";
+  QImage image(40, 30, QImage::Format_RGB888);
+  image.fill(Qt::green);
+  ASSERT_TRUE(image.save(png));
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  ASSERT_TRUE(form->OpenImage(png.toStdString(), true, false));
+  TNewImgForm* w = CurrentImageWindow();
+  ASSERT_NE(w, nullptr);
+  struct Case {
+    QEvent::Type type;
+    bool shownAfter;
+  } cases[] = {{PopupLoopEndEvent, true}, {PopupLoopBeginEvent, false}};
+  for (const Case& c : cases) {
+    w->BrushCursor().Hidden = false;
+    w->BrushCursor().Shown = true;
+    QEvent e(c.type);
+    QApplication::sendEvent(form.get(), &e);
+    EXPECT_EQ(w->BrushCursor().Shown, c.shownAfter) << int(c.type);
+  }
+  // A menu of the bar does the same.
+  w->BrushCursor().Shown = true;
+  auto* edit = form->findChild<QMenu*>("MenuEditionMenu");
+  edit->popup(QPoint(10, 10));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(edit));
+  EXPECT_FALSE(w->BrushCursor().Shown);
+  edit->hide();
+}
+
 TEST_F(MainMenusTest, OpenMenusAreGrabbed) {
+  InstallMenuStyle();
   form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
   SaveScreen(form.get(), "MainMenus_Bar");
