@@ -484,3 +484,18 @@ TEST_F(MainMenusTest, AMenuCommandRunsWhenItOpensAlsoForItsPopupCopies) {
   help->hide();
   EXPECT_TRUE(senders.empty());
 }
+
+TEST_F(MainMenusTest, ShortcutsReadWithTheFrenchKeyNames) {
+  struct Case {
+    const char* name;
+    const char* text;
+  } cases[] = {
+      {"MenuCalqueFusionPrev", "Ctrl+Entrée"},   {"MenuCalqueFusionAll", "Maj+Entrée"},
+      {"MenuCalqueSupprimer", "Ctrl+Suppr"},     {"MenuEditionEffacer", "Suppr"},
+      {"MenuSupprimerImage", "Maj+Suppr"},       {"MenuNaviguerPremier", "Origine"},
+      {"MenuNaviguerPrecedent", "PagePréc"},     {"MenuNaviguerSuivant", "PageSuiv"},
+      {"MenuNaviguerDernier", "Fin"},            {"MenuRenommerImage", "F2"},
+      {"MenuFichierEnregistrerSous", "Maj+Ctrl+S"}, {"MenuSelCalque", "Maj+Ctrl+A"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShortCutToText(Item(c.name)->shortcut()), c.text) << c.name;
+}
