@@ -27,10 +27,11 @@ using namespace filter_test;
 
 namespace {
 
-struct FilterMenuTest : ::testing::Test, shell_test::TMainFormPlace {
+struct FilterMenuTest : TMainFormFixture {
   std::unique_ptr<TMainForm> Main;
   std::unique_ptr<TFilterWindow> W;
   void SetUp() override {
+    TMainFormFixture::SetUp();
     Main = std::make_unique<TMainForm>(Env({"-noplugins"}));
     InstallFilterMenuCommands(*Main);
     W = std::make_unique<TFilterWindow>();

@@ -1,6 +1,6 @@
 #pragma once
-// A place for a real main window in a test: its own program folder, settings
-// file and single-instance socket, so starts neither meet nor leave traces.
+// A main window of its own for each test: its program folder, settings file
+// and single-instance socket in a fresh temporary folder.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,14 +12,12 @@
 
 #include "shell/MainForm.h"
 
-namespace shell_test {
-
-struct TMainFormPlace {
+struct TMainFormFixture : ::testing::Test {
   QTemporaryDir root;
   std::string program, ini;
   QString instance;
 
-  TMainFormPlace() {
+  void SetUp() override {
     QApplication::setQuitOnLastWindowClosed(false);
     QDir(root.path()).mkdir("prog");
     program = root.path().toStdString() + "/prog/";
@@ -41,5 +39,3 @@ struct TMainFormPlace {
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.FirstPaintDone(); }, 5000));
   }
 };
-
-}  // namespace shell_test

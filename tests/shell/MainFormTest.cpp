@@ -54,7 +54,7 @@ std::string MakePicture(const QString& path) {
   return Std(path);
 }
 
-struct MainFormTest : ::testing::Test, shell_test::TMainFormPlace {};
+struct MainFormTest : TMainFormFixture {};
 
 }  // namespace
 
