@@ -228,6 +228,8 @@ bool RunDirectCommand(const TDirectCommand& Command, const TCommandOrigin& Origi
   TActiveDocumentHost* Host = CurrentActiveDocumentHost();
   if (!Commands || !Host) return false;
   if (Command.Guard && !Commands->CheckCommandAllowed()) return false;
+  // The menu disables the item then; a shortcut, a copy or Repeat must not run it either.
+  if (!PixelCommandsAvailable()) return false;
   TBusy Busy(Commands);
   TMyImageLayered* Doc = Host->GetActiveImage();
   TLayerItem* Layer = Doc ? Doc->GetActiveLayer() : nullptr;

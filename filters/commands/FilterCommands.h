@@ -59,8 +59,8 @@ struct TCommandOrigin {
 
 std::string DirectCommandName(const TDirectCommand& Command, const TCommandOrigin& Origin);
 
-// The whole road. False when the guard refused, no layer could be worked
-// on or the work stopped. An exception of the pixel work restores the
+// The whole road. False when the guard refused, the active layer takes no
+// pixel commands (PixelCommandsAvailable) or the work stopped. An exception of the pixel work restores the
 // picture, drops the undo item and Repeat, ends the busy state and passes
 // on; run again by Repeat, the command reports it instead.
 bool RunDirectCommand(const TDirectCommand& Command, const TCommandOrigin& Origin);

@@ -403,3 +403,25 @@ TEST(FilterCommands, AutomaticContrastFromTheToneShares) {
   };
   for (const auto& C : Cases) EXPECT_EQ(W.Picture().GetPixel(C.X, C.Y), C.Want) << C.X << "," << C.Y;
 }
+
+TEST(FilterCommands, ALayerThatTakesNoPixelCommandsIsLeftAlone) {
+  struct {
+    const char* Why;
+    std::function<void(TFilterWindow&)> Make;
+  } Cases[] = {
+      {"locked", [](TFilterWindow& W) { W.Layer().Locked = true; }},
+      {"hidden", [](TFilterWindow& W) { W.Layer().Visible = false; }},
+      {"256 colours", [](TFilterWindow& W) { W.Doc.ColorCount = 256; }},
+      {"transparent colour", [](TFilterWindow& W) { W.Layer().Image.SetTransparent(true); }},
+  };
+  for (const auto& C : Cases) {
+    TFilterWindow W;
+    TFilterMenu Menu;
+    C.Make(W);
+    const TBitmap Before(W.Picture());
+    Menu.Click("MenuReglageNegatif");
+    Menu.Click("MenuFiltreGris");
+    EXPECT_EQ(W.Items(), 0) << C.Why;
+    EXPECT_TRUE(SamePixels(W.Picture(), Before)) << C.Why;
+  }
+}
