@@ -2,8 +2,8 @@
 
 #include <QAction>
 #include <QMenu>
+#include <span>
 
-#include "document/LastFilter.h"
 #include "filters/commands/FilterCommands.h"
 #include "platform/qt/Controls.h"
 #include "shell/MainForm.h"
@@ -35,12 +35,4 @@ void InstallFilterMenuCommands(TMainForm& Main) {
         }
       });
     }
-  if (!TMainForm::HasCommand(Main.MenuItem("MenuEditionRepeter")))
-    Main.SetCommand("MenuEditionRepeter", [] {
-      try {
-        MenuEditionRepeterClick();
-      } catch (...) {
-        ReportCommandException();
-      }
-    });
 }
