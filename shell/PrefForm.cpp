@@ -177,7 +177,7 @@ void TPrefForm::BuildPages() {
   TBHisto->setRange(HistoryMin, HistoryMax);
   TBHisto->setTickPosition(QSlider::TicksBelow);
   SetBounds(TBHisto, 12, 32, 384, 30);
-  Label8 = NewLabel(p, "Label8", "", 12, 72);
+  Label8 = NewLabel(p, "Label8", MemoryRuleText("Mémoire nécessaire"), 12, 72);
   const char* scale[4] = {"512", "1024", "2048", "3072"};
   for (int i = 0; i < 4; ++i) {
     auto* panel = new TPanel(p, ("PnlMem" + std::to_string(i + 1)).c_str());
