@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QStyle>
+#include <QTimer>
 
 #include "platform/Files.h"
 #include "platform/IniFile.h"
@@ -79,6 +80,14 @@ void TDirForm::FormCreate() {
   SetFolderGlyph(SBDir);
 }
 
+void TDirForm::DoShow() {
+  TDialogFormEx::DoShow();
+  // No control keeps the keyboard focus, not even once the window is active.
+  QTimer::singleShot(0, this, [this] {
+    if (QWidget* focused = focusWidget()) focused->clearFocus();
+  });
+}
+
 void TDirForm::SBDirClick() {
   const std::string folder = BrowseForFolder(LblMsg->Caption(), EdiDir->Text());
   if (!folder.empty()) EdiDir->SetText(folder);
@@ -117,7 +126,6 @@ bool SelectCopyFolder(const std::string& Caption, const std::string& Message, st
   const std::string settings = main ? main->SettingsPath() : std::string();
   if (main)
     Form->LoadCopyFolder(settings, main->MainSettings().SaveDir, main->MainSettings().OpenDir);
-  if (QWidget* focused = Form->focusWidget()) focused->clearFocus();
   const bool ok = Form->ShowModal() == mrOk;
   Folder.clear();
   if (ok) {

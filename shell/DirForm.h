@@ -30,6 +30,9 @@ class TDirForm : public TDialogFormEx {
   void LoadCopyFolder(const std::string& SettingsPath, const std::string& SaveDir, const std::string& OpenDir);
   void SaveCopyFolder(const std::string& SettingsPath);
 
+ protected:
+  void DoShow() override;
+
  private:
   void FormCreate();
 };
