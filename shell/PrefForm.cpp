@@ -345,13 +345,16 @@ void TPrefForm::FormCreate() {
   if (LanguageLoaded) Translate();
   if (VistaPageOffered()) CmbPrefs->addItem(QStr(LanguageLoaded ? UiTextTable.GetTrLblVistaW7 : "Vista & Windows 7"));
   CmbPrefs->SetItemIndex(0);
-  // The arrow buttons take the selector's height.
+  // The arrow buttons take the selector's height, which then grows by one.
+  int next = 405, width = 376;
   if (ThemesActive) {
-    SetBounds(BtnNext, 403, 8, 17, 21);
-    SetBounds(CmbPrefs, 27, 8, 373, IsVistaOrLater ? 22 : 21);
+    next -= 2;
+    width -= 3;
   }
-  SetBounds(BtnPrev, 8, 8, 17, Unscaled(this, CmbPrefs->height()));
-  SetBounds(BtnNext, Unscaled(this, BtnNext->x()), 8, 17, Unscaled(this, CmbPrefs->height()));
+  constexpr int SelectorHeight = 21;
+  SetBounds(BtnPrev, 8, 8, 17, SelectorHeight);
+  SetBounds(BtnNext, next, 8, 17, SelectorHeight);
+  SetBounds(CmbPrefs, 27, 8, width, IsVistaOrLater ? SelectorHeight + 1 : SelectorHeight);
   for (TSpeedButton* b : {SBOuvrir, SBEnregistrer, SB8bfDir}) SetFolderGlyph(b);
   {
     std::vector<std::string> formats;
