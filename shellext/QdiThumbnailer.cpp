@@ -1,22 +1,20 @@
 // The thumbnailer of the native files for the desktop's file managers:
 //   qdi-thumbnailer [-s size] input output
-// writes the stored thumbnail of a layered image (.qdi), or the rendered
-// thumbnail of a selection (.qds) or path (.qdv), as a PNG file no larger
-// than size x size. Exit status 0 on success, 1 on any failure.
+// writes the thumbnail of a layered image (.qdi), a selection (.qds) or a
+// path (.qdv) as a PNG file no larger than size x size. Exit status 0 on
+// success, 1 on any failure (and no output file).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
 
-#include "document/LayeredFile.h"
-#include "formats/hub/QdsImage.h"
-#include "formats/hub/QdvImage.h"
-#include "formats/png/PngObject.h"
-#include "platform/Bitmap.h"
+#include "document/PathControl.h"
+#include "document/ShapeManager.h"
+#include "formats/hub/NativeThumbnail.h"
+#include "platform/Exceptions.h"
 #include "platform/Files.h"
-#include "platform/Text.h"
-#include "raster/resample/Resize24.h"
+#include "platform/Streams.h"
 
 namespace {
 
@@ -27,31 +25,6 @@ constexpr int DefaultSize = 256;
 int Usage() {
   std::fprintf(stderr, "usage: qdi-thumbnailer [-s size] input output\n");
   return 1;
-}
-
-TBitmap ReadThumbnail(const std::string& fileName) {
-  TBitmap picture;
-  const std::string ext = AnsiLowerCase(ExtractFileExt(fileName));
-  if (ext == ".qdi") {
-    TMyImageLayeredReg image;
-    image.ThumbnailOnly = true;
-    image.LoadFromFile(fileName);
-    image.AssignTo(picture);
-  } else if (ext == ".qds") {
-    TQdsImage selection;
-    selection.ThumbnailMode = true;
-    selection.LoadFromFile(fileName);
-    selection.AssignTo(picture);
-  } else if (ext == ".qdv") {
-    TQdvImage path;
-    path.ThumbnailMode = true;
-    path.LoadFromFile(fileName);
-    path.AssignTo(picture);
-  } else {
-    throw Exception("not a native file");
-  }
-  if (picture.Width() < 1 || picture.Height() < 1) throw Exception("no thumbnail");
-  return picture;
 }
 
 }  // namespace
@@ -73,23 +46,30 @@ int main(int argc, char** argv) {
   }
   if (input.empty() || output.empty() || size < 1) return Usage();
   size = std::min(size, MaxSize);
+  // No one to show a message to: failures are the exit status.
+  ShowShapeFileErrors = false;
+  ShowPathFileErrors = false;
+  TNativeFileKind kind;
+  if (!NativeFileKind(input, kind)) {
+    std::fprintf(stderr, "qdi-thumbnailer: %s: not a native file\n", input.c_str());
+    return 1;
+  }
+  std::string temp;
   try {
-    TBitmap picture = ReadThumbnail(input);
-    picture.SetPixelFormat(pf24bit);
-    const int w = picture.Width(), h = picture.Height();
-    if (w > size || h > size) {
-      const double s = std::min(double(size) / w, double(size) / h);
-      ResizeBitmap(std::max(1, int(w * s + 0.5)), std::max(1, int(h * s + 0.5)), 2, picture);
+    TBitmap picture;
+    {
+      TFileStream in(input, fmOpenRead);
+      picture = ReadNativeThumbnail(in, kind, size);
     }
-    TPNGObject png;
-    png.Assign(picture);
-    const std::string temp = SafeWriteTempName(output);
-    png.SaveToFile(temp);
-    if (!CommitSafeWrite(temp, output)) {
-      DeleteFile(temp);
-      throw Exception("cannot write " + output);
+    // Written beside the target and renamed over it once complete.
+    temp = SafeWriteTempName(output);
+    {
+      TFileStream out(temp, fmCreate);
+      WriteThumbnailPng(picture, out);
     }
+    if (!CommitSafeWrite(temp, output)) throw Exception("cannot write " + output);
   } catch (const std::exception& e) {
+    if (!temp.empty()) DeleteFile(temp);
     std::fprintf(stderr, "qdi-thumbnailer: %s: %s\n", input.c_str(), e.what());
     return 1;
   }

@@ -276,6 +276,8 @@ TEST_F(ShellExtensionTest, TheThumbnailerWritesAPngThatImageMagickReads) {
     doc.SaveToFile(dir + "picture.qdi");
   }
   WriteAll(dir + "triangle.qdv", TrianglePath());
+  // An ellipse of 100 x 50: its thumbnail fills the 200-pixel box.
+  WriteAll(dir + "ellipse.QDS", "Quadrivelle Selection\r\nVectorial\r\n-2\r\n100\r\n50\r\n");
   const std::string whole = ReadAll(dir + "picture.qdi");
   WriteAll(dir + "cut.qdi", whole.substr(0, 300));
   WriteAll(dir + "noise.qdi", std::string(400, 'x'));
@@ -291,6 +293,8 @@ TEST_F(ShellExtensionTest, TheThumbnailerWritesAPngThatImageMagickReads) {
       {"picture.qdi", 128, 0, "128 85"},  // the stored 150 x 100 thumbnail, shrunk
       {"picture.qdi", 256, 0, "150 100"},  // never enlarged
       {"triangle.qdv", 64, 0, "64 38"},
+      {"ellipse.QDS", 256, 0, "200 100"},
+      {"ellipse.QDS", 64, 0, "64 32"},
       {"triangle.qdv", 256, 0, "100 60"},
       {"cut.qdi", 128, 1, nullptr},
       {"noise.qdi", 128, 1, nullptr},
