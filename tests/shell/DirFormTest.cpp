@@ -90,6 +90,8 @@ TEST_F(DirFormTest, ProposesTheStoredFolderElseTheSaveElseTheOpenFolder) {
       EXPECT_EQ(d.LblCaption->Caption(), "Copier l'image");
       EXPECT_TRUE(d.LblCaption->font().bold());
       EXPECT_EQ(d.LblMsg->Caption(), "Dossier de destination :");
+      EXPECT_EQ(Std(d.windowTitle()), "Quadrivelle 7");
+      EXPECT_FALSE(d.SBDir->icon().isNull());
       d.BAnnuler->Click();
     });
     EXPECT_FALSE(ok);

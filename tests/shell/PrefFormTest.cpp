@@ -18,6 +18,7 @@
 #include "QtTestSupport.h"
 #include "platform/IniFile.h"
 #include "platform/qt/Controls.h"
+#include "raster/pixels/ColorUtils.h"
 #include "shell/MainForm.h"
 #include "shell/PreferencesTargets.h"
 #include "widgets/ColorEdit.h"
@@ -365,6 +366,30 @@ TEST_F(PrefFormTest, OkWritesEveryKeyAndChangesTheRunningState) {
   TMainSettings next;
   LoadSettings(file, TRect{0, 0, 1920, 1080}, next);
   EXPECT_EQ(next.GridCellSize, 100);
+}
+
+TEST_F(PrefFormTest, SkinColourButtonsGiveTheStartAndTheSystemColours) {
+  TMainForm main(Env());
+  ASSERT_TRUE(main.MainSettings().VistaSkin);
+  TPrefForm form(main, &main);
+  Show(form);
+  form.CmbPrefs->SetItemIndex(10);
+  ASSERT_TRUE(form.BtnVistaColors->isEnabled());
+  const struct {
+    TButton* button;
+    TColor c1, c2, c3;
+  } cases[] = {
+      {form.BtnSystemColors, clAppWorkSpace, clBtnFace, clBtnFace},
+      {form.BtnVistaColors, RGB(0x47, 0x47, 0x47), RGB(0x73, 0xAC, 0xC3),
+       MixColors(ColorToRGB(clBtnFace), RGB(0x73, 0xAC, 0xC3), 12)},
+  };
+  for (const auto& c : cases) {
+    QTest::mouseClick(c.button, Qt::LeftButton);
+    EXPECT_EQ(form.VistaColorEdit1->Color(), c.c1) << Std(c.button->objectName());
+    EXPECT_EQ(form.VistaColorEdit2->Color(), c.c2);
+    EXPECT_EQ(form.VistaColorEdit3->Color(), c.c3);
+  }
+  SaveScreen(&form, "PrefForm_TshVista_Reset");
 }
 
 TEST_F(PrefFormTest, FixedCompressionFromTheQuestionStores90AndUniqueFolderEmptiesSave) {
