@@ -31,6 +31,8 @@ TMainForm* MainWindowForm() {
 TDirForm::TDirForm(QWidget* Parent) : TDialogFormEx(Parent) {
   setObjectName("DirForm");
   SetClientSize(ClientWidth, ClientHeight);
+  // A fixed dialog border.
+  setFixedSize(size());
   ResIcon = new TImage(this, "ResIcon");
   SetBounds(ResIcon, 12, 12, 32, 32);
   LblCaption = new TLabel(this, "LblCaption");

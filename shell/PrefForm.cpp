@@ -109,6 +109,8 @@ TPrefForm::TPrefForm(TMainForm& Main, QWidget* Parent) : TDialogFormEx(Parent), 
   setWindowTitle(QStr("Préférences"));
   setWindowFlags(windowFlags() | Qt::MSWindowsFixedSizeDialogHint);
   SetClientSize(430, 336);
+  // A fixed dialog border.
+  setFixedSize(size());
   BuildPages();
   FormCreate();
 }
