@@ -63,6 +63,19 @@ TCheckBox* NewCheck(QWidget* parent, const char* name, const std::string& captio
   return c;
 }
 
+// Check boxes one under the other, 22 pixels apart.
+struct TCheckRow {
+  TCheckBox** Field;
+  const char* Name;
+  const char* Caption;
+};
+void NewCheckColumn(QWidget* parent, int top, std::initializer_list<TCheckRow> rows) {
+  for (const TCheckRow& r : rows) {
+    *r.Field = NewCheck(parent, r.Name, r.Caption, 12, top);
+    top += 22;
+  }
+}
+
 TComboBox* NewList(QWidget* parent, const char* name, const std::vector<std::string>& items, int x, int y, int w) {
   auto* c = new TComboBox(parent, name);
   c->SetStyle(csDropDownList);
@@ -271,25 +284,25 @@ void TPrefForm::BuildPages() {
 
   // 9 Start-up.
   p = FPages[9];
-  CBAffichageAvance = NewCheck(p, "CBAffichageAvance", "Désactiver l'affichage avancé", 12, 8);
-  CBAffichageFond = NewCheck(p, "CBAffichageFond", "Désactiver la texture du fond", 12, 30);
-  CBPlugins = NewCheck(p, "CBPlugins", "Charger les modules externes au démarrage", 12, 52);
-  CBViderListe = NewCheck(p, "CBViderListe", "Vider l'historique des derniers fichiers ouverts", 12, 74);
-  CBMenuXP = NewCheck(p, "CBMenuXP", "Désactiver les menus XP", 12, 96);
-  CBSplashScreen = NewCheck(p, "CBSplashScreen", "Désactiver l'écran de démarrage", 12, 118);
-  CBRunMulti = NewCheck(p, "CBRunMulti", "Autoriser plusieurs instances", 12, 140);
-  CBAlphaBlend = NewCheck(p, "CBAlphaBlend", "Boîtes de dialogue translucides", 12, 162);
+  NewCheckColumn(p, 8, {{&CBAffichageAvance, "CBAffichageAvance", "Désactiver l'affichage avancé"},
+                        {&CBAffichageFond, "CBAffichageFond", "Désactiver la texture du fond"},
+                        {&CBPlugins, "CBPlugins", "Charger les modules externes au démarrage"},
+                        {&CBViderListe, "CBViderListe", "Vider l'historique des derniers fichiers ouverts"},
+                        {&CBMenuXP, "CBMenuXP", "Désactiver les menus XP"},
+                        {&CBSplashScreen, "CBSplashScreen", "Désactiver l'écran de démarrage"},
+                        {&CBRunMulti, "CBRunMulti", "Autoriser plusieurs instances"},
+                        {&CBAlphaBlend, "CBAlphaBlend", "Boîtes de dialogue translucides"}});
   Label9 = NewLabel(p, "Label9", RestartNotice, 12, 196);
 
   // 10 Other.
   p = FPages[10];
-  CBCursorBig = NewCheck(p, "CBCursorBig", "Curseur taille réelle pour le dessin", 12, 8);
-  CBLayerBounds = NewCheck(p, "CBLayerBounds", "Afficher les limites du calque actif", 12, 30);
-  CBZoomMolette = NewCheck(p, "CBZoomMolette", "Désactiver le zoom avec la molette de la souris", 12, 52);
-  CBDessinAlpha = NewCheck(p, "CBDessinAlpha", "Dessiner sur la transparence Alpha", 12, 74);
-  CBAutoSelLayer = NewCheck(p, "CBAutoSelLayer", "Sélection automatique de calque", 12, 96);
-  CBNumCalque = NewCheck(p, "CBNumCalque", "Numérotation des calques", 12, 118);
-  CBExpandLayer = NewCheck(p, "CBExpandLayer", "Etendre le calque pour le dessin", 12, 140);
+  NewCheckColumn(p, 8, {{&CBCursorBig, "CBCursorBig", "Curseur taille réelle pour le dessin"},
+                        {&CBLayerBounds, "CBLayerBounds", "Afficher les limites du calque actif"},
+                        {&CBZoomMolette, "CBZoomMolette", "Désactiver le zoom avec la molette de la souris"},
+                        {&CBDessinAlpha, "CBDessinAlpha", "Dessiner sur la transparence Alpha"},
+                        {&CBAutoSelLayer, "CBAutoSelLayer", "Sélection automatique de calque"},
+                        {&CBNumCalque, "CBNumCalque", "Numérotation des calques"},
+                        {&CBExpandLayer, "CBExpandLayer", "Etendre le calque pour le dessin"}});
 
   // 11 Skin colours.
   p = FPages[11];

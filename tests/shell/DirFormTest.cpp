@@ -13,6 +13,7 @@
 #include "FileText.h"
 #include "FolderBrowserAnswer.h"
 #include "QtTestSupport.h"
+#include "StartFolders.h"
 #include "platform/IniFile.h"
 #include "platform/qt/Controls.h"
 #include "shell/MainForm.h"
@@ -23,30 +24,7 @@ namespace {
 
 std::string Std(const QString& s) { return s.toStdString(); }
 
-struct DirFormTest : ::testing::Test {
-  QTemporaryDir root;
-  std::string program, ini;
-  QString instance;
-
-  void SetUp() override {
-    QApplication::setQuitOnLastWindowClosed(false);
-    QDir(root.path()).mkdir("prog");
-    program = Std(root.path()) + "/prog/";
-    ini = Std(root.path()) + "/q.ini";
-    instance = root.path() + "/qd.instance";
-  }
-  TStartEnvironment Env() const {
-    TStartEnvironment e;
-    e.Arguments = {"-ini:" + ini};
-    e.ProgramFolder = program;
-    e.InstanceName = instance;
-    e.InstanceTimeoutMs = 2000;
-    return e;
-  }
-  std::string Folder(const char* name) const {
-    QDir(root.path()).mkdir(name);
-    return Std(root.path()) + "/" + name;
-  }
+struct DirFormTest : ::testing::Test, TStartFolders {
   // Runs SelectCopyFolder; Act sees the shown dialog and closes it.
   bool Select(std::string& folder, const std::function<void(TDirForm&)>& act) {
     bool seen = false;
@@ -66,7 +44,7 @@ struct DirFormTest : ::testing::Test {
 
 TEST_F(DirFormTest, ProposesTheStoredFolderElseTheSaveElseTheOpenFolder) {
   const std::string copy = Folder("copy"), save = Folder("save"), open = Folder("open");
-  const std::string gone = Std(root.path()) + "/deleted";
+  const std::string gone = Std(Root.path()) + "/deleted";
   const struct {
     const char* stored;  // nullptr: no key
     std::string storedValue, saveDir, expected;
@@ -80,7 +58,7 @@ TEST_F(DirFormTest, ProposesTheStoredFolderElseTheSaveElseTheOpenFolder) {
   TMainForm main(Env());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored ? c.stored : "absent");
-    WriteAll(ini, c.stored ? "[Params]\nCopyTo=" + c.storedValue + "\n" : std::string());
+    WriteAll(Ini, c.stored ? "[Params]\nCopyTo=" + c.storedValue + "\n" : std::string());
     main.MainSettings().SaveDir = c.saveDir;
     main.MainSettings().OpenDir = open;
     std::string proposed;
@@ -102,7 +80,7 @@ TEST_F(DirFormTest, ProposesTheStoredFolderElseTheSaveElseTheOpenFolder) {
 
 TEST_F(DirFormTest, OkStoresTheFolderAndCancelKeepsTheStoredOne) {
   const std::string copy = Folder("copy"), other = Folder("other");
-  WriteAll(ini, "[Params]\nCopyTo=" + copy + "\n");
+  WriteAll(Ini, "[Params]\nCopyTo=" + copy + "\n");
   TMainForm main(Env());
   std::string folder;
   // Cancel after browsing elsewhere: "CopyTo" stays.
@@ -117,7 +95,7 @@ TEST_F(DirFormTest, OkStoresTheFolderAndCancelKeepsTheStoredOne) {
     d.BAnnuler->Click();
   }));
   EXPECT_EQ(folder, "");
-  EXPECT_EQ(TIniFile(ini).ReadString("Params", "CopyTo", ""), copy);
+  EXPECT_EQ(TIniFile(Ini).ReadString("Params", "CopyTo", ""), copy);
   // A cancelled browse leaves the field; OK stores it.
   EXPECT_TRUE(Select(folder, [&](TDirForm& d) {
     EXPECT_EQ(d.EdiDir->Text(), copy);
@@ -132,7 +110,7 @@ TEST_F(DirFormTest, OkStoresTheFolderAndCancelKeepsTheStoredOne) {
     d.BOk->Click();
   }));
   EXPECT_EQ(folder, other);
-  EXPECT_EQ(TIniFile(ini).ReadString("Params", "CopyTo", ""), other);
+  EXPECT_EQ(TIniFile(Ini).ReadString("Params", "CopyTo", ""), other);
 }
 
 TEST_F(DirFormTest, TheBrowserOpensAtItsStartFolderAndAnswersEmptyWhenCancelled) {

@@ -16,6 +16,7 @@
 #include "FileText.h"
 #include "FolderBrowserAnswer.h"
 #include "QtTestSupport.h"
+#include "StartFolders.h"
 #include "platform/IniFile.h"
 #include "platform/qt/Controls.h"
 #include "raster/pixels/ColorUtils.h"
@@ -46,57 +47,12 @@ struct TRecordingTargets : TPreferencesTargets {
   void ApplySkinColours(TColor, TColor, TColor, TColor) override { ++SkinCalls; }
 };
 
-// Answers every message box with one button and keeps its text.
-struct TBoxAnswer : TMessageBoxObserver {
-  int Result;
-  std::vector<std::string> Texts;
-  explicit TBoxAnswer(int result) : Result(result) {}
-  void BeforeMessageBox(QWidget* box) override {
-    auto* b = static_cast<TMsgDlgForm*>(box);
-    Texts.push_back(b->LblMsg->Caption());
-    QTimer::singleShot(0, b, [b, r = Result] { b->SetModalResult(r); });
-  }
-  void AfterMessageBox(QWidget*) override {}
-  TScopedMessageBoxObserver Install{this};
-};
-
-struct PrefFormTest : ::testing::Test {
-  QTemporaryDir root;
-  std::string program, ini;
-  QString instance;
+struct PrefFormTest : ::testing::Test, TStartFolders {
   TRecordingTargets targets;
   TScopedPreferencesTargets installTargets{&targets};
   bool savedDialogParams = DialogParamsOn;
-  QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
 
-  void SetUp() override {
-    QApplication::setQuitOnLastWindowClosed(false);
-    QDir(root.path()).mkdir("prog");
-    QDir(root.path()).mkdir("data");
-    qputenv("XDG_DATA_HOME", (root.path() + "/data").toUtf8());
-    program = Std(root.path()) + "/prog/";
-    ini = Std(root.path()) + "/q.ini";
-    instance = root.path() + "/qd.instance";
-  }
-  void TearDown() override {
-    DialogParamsOn = savedDialogParams;
-    if (savedDataHome.isNull())
-      qunsetenv("XDG_DATA_HOME");
-    else
-      qputenv("XDG_DATA_HOME", savedDataHome);
-  }
-  TStartEnvironment Env() const {
-    TStartEnvironment e;
-    e.Arguments = {"-ini:" + ini};
-    e.ProgramFolder = program;
-    e.InstanceName = instance;
-    e.InstanceTimeoutMs = 2000;
-    return e;
-  }
-  std::string Folder(const char* name) const {
-    QDir(root.path()).mkdir(name);
-    return Std(root.path()) + "/" + name;
-  }
+  void TearDown() override { DialogParamsOn = savedDialogParams; }
   static void Show(TPrefForm& form) {
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -163,7 +119,7 @@ TEST_F(PrefFormTest, WithoutVisualStylesOrVistaTheSkinPageIsNotOffered) {
     EXPECT_FALSE(form.CBAffichageAvance->isEnabled());
     EXPECT_FALSE(form.CBMenuXP->isEnabled());
     QTest::mouseClick(form.BOk, Qt::LeftButton);
-    const TIniFile file(ini);
+    const TIniFile file(Ini);
     for (const char* key : {"AdvancedDisplay", "XPMenu", "DialogXP", "VistaSkin", "VistaColor1"})
       EXPECT_FALSE(file.ValueExists("Params", key)) << key;
   }
@@ -178,7 +134,7 @@ TEST_F(PrefFormTest, WithoutVisualStylesOrVistaTheSkinPageIsNotOffered) {
 }
 
 TEST_F(PrefFormTest, ShowsTheRunningStateAndTheStoredNextStartOptions) {
-  WriteAll(ini,
+  WriteAll(Ini,
            "[Params]\nRunMulti=1\nSplashScreen=0\nAdvancedDisplay=0\nBkgTexture=0\nXPMenu=1\nHistory=7\n"
            "[Plugins]\nLoadPlugins=0\nPlugin1=b.qdl\nPlugin2=\nPlugin4=zz.qdl\n");
   targets.List = {{"Effets|Flou magique", "/p/a.qdl"}, {"|Flou", "/p/b.qdl"}, {"Un nom de groupe bien plus long que trente-deux|x", "/p/c.qdl"}};
@@ -251,7 +207,7 @@ TEST_F(PrefFormTest, ShowsTheRunningStateAndTheStoredNextStartOptions) {
 }
 
 TEST_F(PrefFormTest, OkWritesEveryKeyAndChangesTheRunningState) {
-  WriteAll(ini, "[Plugins]\nPlugin3=old.qdl\nPlugin7=old7.qdl\n[Files]\nFile1=/x.png\n");
+  WriteAll(Ini, "[Plugins]\nPlugin3=old.qdl\nPlugin7=old7.qdl\n[Files]\nFile1=/x.png\n");
   targets.List = {{"A|a", "/plugins/a.qdl"}, {"B|b", "/plugins/sub/b.qdl"}, {"C|c", "/plugins/c.qdl"}};
   const std::string open = Folder("open"), save = Folder("save"), dir8bf = Folder("8bf");
   TMainForm main(Env());
@@ -305,7 +261,7 @@ TEST_F(PrefFormTest, OkWritesEveryKeyAndChangesTheRunningState) {
   QTest::mouseClick(form.BOk, Qt::LeftButton);
   EXPECT_EQ(form.ModalResult(), mrOk);
 
-  const TIniFile file(ini);
+  const TIniFile file(Ini);
   const struct {
     const char *section, *key, *value;
   } keys[] = {
@@ -402,7 +358,7 @@ TEST_F(PrefFormTest, FixedCompressionFromTheQuestionStores90AndUniqueFolderEmpti
   EXPECT_TRUE(form.TBCompress->isEnabled());
   form.CBUnDossier->SetChecked(true);
   QTest::mouseClick(form.BOk, Qt::LeftButton);
-  const TIniFile file(ini);
+  const TIniFile file(Ini);
   EXPECT_EQ(file.ReadString("Params", "JpgCompression", ""), "90");
   EXPECT_EQ(file.ReadString("Params", "Save", "<absent>"), "");
   EXPECT_EQ(file.ReadString("Params", "UniqueDir", ""), "1");
@@ -433,8 +389,8 @@ TEST_F(PrefFormTest, UnitChangesDiscardOnlyTheirDialogs) {
 }
 
 TEST_F(PrefFormTest, CancelThroughTheMenuLeavesStateAndFileUntouched) {
-  WriteAll(ini, "[Params]\nHistory=9\nRunMulti=0\n[Plugins]\nPlugin1=a.qdl\n");
-  const std::string before = ReadAll(ini);
+  WriteAll(Ini, "[Params]\nHistory=9\nRunMulti=0\n[Plugins]\nPlugin1=a.qdl\n");
+  const std::string before = ReadAll(Ini);
   targets.List = {{"A|a", "/p/a.qdl"}};
   TMainForm main(Env());
   const TMainSettings start = main.MainSettings();
@@ -459,7 +415,7 @@ TEST_F(PrefFormTest, CancelThroughTheMenuLeavesStateAndFileUntouched) {
   });
   item->trigger();
   ASSERT_TRUE(seen);
-  EXPECT_EQ(ReadAll(ini), before);
+  EXPECT_EQ(ReadAll(Ini), before);
   const TMainSettings& s = main.MainSettings();
   EXPECT_EQ(s.History, start.History);
   EXPECT_EQ(s.GridCellSize, start.GridCellSize);

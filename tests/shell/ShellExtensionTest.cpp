@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "FileText.h"
+#include "StartFolders.h"
 #include "document/MyImageLayered.h"
 #include "platform/DesktopThumbnailer.h"
 #include "platform/Files.h"
@@ -30,17 +31,6 @@ std::string Std(const QString& s) { return s.toStdString(); }
 
 const QString BuiltFolder = QStringLiteral(QD_SHELLEXT_DIR);
 
-// Keeps the texts of the message boxes and answers each with OK.
-struct TBoxes : TMessageBoxObserver {
-  std::vector<std::string> Texts;
-  void BeforeMessageBox(QWidget* box) override {
-    auto* b = static_cast<TMsgDlgForm*>(box);
-    Texts.push_back(b->LblMsg->Caption());
-    QTimer::singleShot(0, b, [b] { b->SetModalResult(mrOk); });
-  }
-  void AfterMessageBox(QWidget*) override {}
-};
-
 bool CopyBuilt(const QString& name, const QString& folder) {
   const QString target = folder + "/" + name;
   QFile::remove(target);
@@ -48,29 +38,12 @@ bool CopyBuilt(const QString& name, const QString& folder) {
          QFile::setPermissions(target, QFile::permissions(BuiltFolder + "/" + name));
 }
 
-struct ShellExtensionTest : ::testing::Test {
-  QTemporaryDir root;
-  QString data, plugins;
-  std::string program, ini;
-  QString instance;
-  QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+struct ShellExtensionTest : ::testing::Test, TStartFolders {
+  QString plugins;
 
   void SetUp() override {
-    QApplication::setQuitOnLastWindowClosed(false);
-    QDir(root.path()).mkpath("data");
-    QDir(root.path()).mkpath("prog/Plugins");
-    data = root.path() + "/data";
-    plugins = root.path() + "/prog/Plugins";
-    program = Std(root.path()) + "/prog/";
-    ini = Std(root.path()) + "/q.ini";
-    instance = root.path() + "/qd.instance";
-    qputenv("XDG_DATA_HOME", data.toUtf8());
-  }
-  void TearDown() override {
-    if (savedDataHome.isNull())
-      qunsetenv("XDG_DATA_HOME");
-    else
-      qputenv("XDG_DATA_HOME", savedDataHome);
+    QDir(Root.path()).mkpath("prog/Plugins");
+    plugins = Root.path() + "/prog/Plugins";
   }
   void Install(bool thumbnailer = true) {
     ASSERT_TRUE(CopyBuilt(ShellExtensionLibraryName, plugins));
@@ -78,16 +51,8 @@ struct ShellExtensionTest : ::testing::Test {
       ASSERT_TRUE(CopyBuilt(ThumbnailerProgramName, plugins));
     }
   }
-  std::string Entry() const { return Std(data) + "/thumbnailers/" + ThumbnailerEntryName; }
-  std::string Package() const { return Std(data) + "/mime/packages/" + NativeMimePackageName; }
-  TStartEnvironment Env() const {
-    TStartEnvironment e;
-    e.Arguments = {"-ini:" + ini};
-    e.ProgramFolder = program;
-    e.InstanceName = instance;
-    e.InstanceTimeoutMs = 2000;
-    return e;
-  }
+  std::string Entry() const { return Std(Data) + "/thumbnailers/" + ThumbnailerEntryName; }
+  std::string Package() const { return Std(Data) + "/mime/packages/" + NativeMimePackageName; }
 };
 
 TEST_F(ShellExtensionTest, RegisteringWritesTheUserEntriesAndUnregisteringRemovesThem) {
@@ -113,7 +78,7 @@ TEST_F(ShellExtensionTest, RegisteringWritesTheUserEntriesAndUnregisteringRemove
   // The user's MIME cache knows the types.
   const QString tool = QStandardPaths::findExecutable("update-mime-database");
   ASSERT_FALSE(tool.isEmpty()) << "reference tool update-mime-database is missing: run scripts/install-deps";
-  EXPECT_TRUE(FileExists(Std(data) + "/mime/application/x-quadrivelle-image.xml"));
+  EXPECT_TRUE(FileExists(Std(Data) + "/mime/application/x-quadrivelle-image.xml"));
   // Registering again keeps one entry.
   ASSERT_TRUE(RegisterShellExtension(Std(plugins), true, false));
   EXPECT_EQ(ReadAll(Entry()), entry);
@@ -122,13 +87,13 @@ TEST_F(ShellExtensionTest, RegisteringWritesTheUserEntriesAndUnregisteringRemove
   EXPECT_FALSE(IsShellExtensionRegistered());
   EXPECT_FALSE(FileExists(Entry()));
   EXPECT_FALSE(FileExists(Package()));
-  EXPECT_FALSE(FileExists(Std(data) + "/mime/application/x-quadrivelle-image.xml"));
+  EXPECT_FALSE(FileExists(Std(Data) + "/mime/application/x-quadrivelle-image.xml"));
   // Nothing left to remove is still a success.
   EXPECT_TRUE(RegisterShellExtension(Std(plugins), false, false));
 }
 
 TEST_F(ShellExtensionTest, AProgramPathWithBlanksIsQuotedInTheExecKey) {
-  const QString spaced = root.path() + "/mes modules";
+  const QString spaced = Root.path() + "/mes modules";
   QDir().mkpath(spaced);
   ASSERT_TRUE(CopyBuilt(ShellExtensionLibraryName, spaced));
   ASSERT_TRUE(CopyBuilt(ThumbnailerProgramName, spaced));
@@ -160,8 +125,7 @@ TEST_F(ShellExtensionTest, FailuresLeaveNothingRegistered) {
     QDir(plugins).removeRecursively();
     QDir().mkpath(plugins);
     c.prepare(*this);
-    TBoxes boxes;
-    TScopedMessageBoxObserver observe(&boxes);
+    TBoxAnswer boxes;
     EXPECT_FALSE(RegisterShellExtension(c.folder == "-" ? "" : Std(plugins), true, c.showError));
     EXPECT_EQ(boxes.Texts, c.messages);
     EXPECT_FALSE(IsShellExtensionRegistered());
@@ -184,14 +148,14 @@ TEST_F(ShellExtensionTest, StartRegistersUntilExitStoredOneAndTheMenuTogglesIt) 
     EXPECT_FALSE(item->isChecked());
     EXPECT_FALSE(IsShellExtensionRegistered());
   }
-  EXPECT_FALSE(TIniFile(ini).ValueExists("Params", "ExtensionShell"));
+  EXPECT_FALSE(TIniFile(Ini).ValueExists("Params", "ExtensionShell"));
   {
     // So the next start registers it again, and its exit stores "1".
     TMainForm main(Env());
     EXPECT_TRUE(main.MenuItem("MenuExtensionShell")->isChecked());
     EXPECT_TRUE(IsShellExtensionRegistered());
   }
-  EXPECT_EQ(TIniFile(ini).ReadString("Params", "ExtensionShell", ""), "1");
+  EXPECT_EQ(TIniFile(Ini).ReadString("Params", "ExtensionShell", ""), "1");
   {
     TMainForm main(Env());
     QAction* item = main.MenuItem("MenuExtensionShell");
@@ -199,7 +163,7 @@ TEST_F(ShellExtensionTest, StartRegistersUntilExitStoredOneAndTheMenuTogglesIt) 
     EXPECT_FALSE(item->isChecked());
   }
   // The key keeps its value, and now a removal lasts.
-  EXPECT_EQ(TIniFile(ini).ReadString("Params", "ExtensionShell", ""), "1");
+  EXPECT_EQ(TIniFile(Ini).ReadString("Params", "ExtensionShell", ""), "1");
   {
     TMainForm main(Env());
     EXPECT_FALSE(main.MenuItem("MenuExtensionShell")->isChecked());
@@ -210,8 +174,7 @@ TEST_F(ShellExtensionTest, StartRegistersUntilExitStoredOneAndTheMenuTogglesIt) 
     EXPECT_TRUE(IsShellExtensionRegistered());
     // A library gone meanwhile: the message, and the tick stays.
     QFile::remove(plugins + "/" + ShellExtensionLibraryName);
-    TBoxes boxes;
-    TScopedMessageBoxObserver observe(&boxes);
+    TBoxAnswer boxes;
     main.MenuItem("MenuExtensionShell")->trigger();
     EXPECT_EQ(boxes.Texts, std::vector<std::string>{"Fichier de données invalide !"});
     EXPECT_TRUE(main.MenuItem("MenuExtensionShell")->isChecked());
@@ -269,7 +232,7 @@ TEST_F(ShellExtensionTest, TheThumbnailerWritesAPngThatImageMagickReads) {
   const QString convert = QStandardPaths::findExecutable("convert");
   ASSERT_FALSE(identify.isEmpty()) << "reference tool identify is missing: run scripts/install-deps";
   ASSERT_FALSE(convert.isEmpty()) << "reference tool convert is missing: run scripts/install-deps";
-  const std::string dir = Std(root.path()) + "/";
+  const std::string dir = Std(Root.path()) + "/";
   {
     TMyImageLayered doc;
     doc.NewFromBitmap(RedBlue(300, 200), nullptr, "fond");
@@ -303,9 +266,9 @@ TEST_F(ShellExtensionTest, TheThumbnailerWritesAPngThatImageMagickReads) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.input) + " " + std::to_string(c.size));
-    const QString out = root.path() + "/out.png";
+    const QString out = Root.path() + "/out.png";
     QFile::remove(out);
-    const TToolRun r = RunTool(tool, {"-s", QString::number(c.size), root.path() + "/" + c.input, out});
+    const TToolRun r = RunTool(tool, {"-s", QString::number(c.size), Root.path() + "/" + c.input, out});
     EXPECT_EQ(r.Exit, c.exit);
     if (!c.geometry) {
       EXPECT_FALSE(QFile::exists(out));
@@ -316,8 +279,8 @@ TEST_F(ShellExtensionTest, TheThumbnailerWritesAPngThatImageMagickReads) {
     EXPECT_EQ(Std(id.Out), std::string("PNG ") + c.geometry);
   }
   // The colours survive: red at the left, blue at the right.
-  const QString out = root.path() + "/out.png";
-  ASSERT_EQ(RunTool(tool, {"-s", "128", root.path() + "/picture.qdi", out}).Exit, 0);
+  const QString out = Root.path() + "/out.png";
+  ASSERT_EQ(RunTool(tool, {"-s", "128", Root.path() + "/picture.qdi", out}).Exit, 0);
   const struct {
     int x, y;
     int r, g, b;
