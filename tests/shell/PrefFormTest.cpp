@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QGroupBox>
+#include <QImage>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +21,8 @@
 #include "platform/IniFile.h"
 #include "platform/qt/Controls.h"
 #include "raster/pixels/ColorUtils.h"
+#include "document/ui/LayerNavigatorWidget.h"
+#include "document/ui/NewImgForm.h"
 #include "shell/MainForm.h"
 #include "shell/PreferencesTargets.h"
 #include "widgets/ColorEdit.h"
@@ -346,6 +349,31 @@ TEST_F(PrefFormTest, SkinColourButtonsGiveTheStartAndTheSystemColours) {
     EXPECT_EQ(form.VistaColorEdit3->Color(), c.c3);
   }
   SaveScreen(&form, "PrefForm_TshVista_Reset");
+}
+
+TEST_F(PrefFormTest, OkPassesGridAndLayerOptionsToTheOpenImageWindows) {
+  const std::string picture = Root.path().toStdString() + "/small.png";
+  QImage(24, 16, QImage::Format_RGB888).save(QString::fromStdString(picture));
+  targets.EightBf = true;
+  TMainForm main(Env());
+  ASSERT_TRUE(main.OpenImage(picture, true, false));
+  ASSERT_EQ(ImageWindows().size(), 1u);
+  TNewImgForm& window = *ImageWindows()[0];
+  TPrefForm form(main, &main);
+  Show(form);
+  EXPECT_TRUE(form.RB8bfRGB->isEnabled()) << "the external 8BF host exists";
+  form.SETailleGrille->SetValue(150);
+  form.ColorEditGrid->SetColor(RGB(0xAA, 0x10, 0x20));
+  form.LstUnitGrid->SetItemIndex(2);
+  form.CBAutoSelLayer->SetChecked(!main.MainSettings().AutoSelectLayer);
+  form.CBNumCalque->SetChecked(!main.MainSettings().LayerNumber);
+  const bool autoSelect = form.CBAutoSelLayer->Checked(), numbers = form.CBNumCalque->Checked();
+  QTest::mouseClick(form.BOk, Qt::LeftButton);
+  EXPECT_EQ(window.Image().GridWidth, 150);
+  EXPECT_EQ(window.Image().GridColor, RGB(0xAA, 0x10, 0x20));
+  EXPECT_EQ(window.Image().GridUnit, 2);
+  EXPECT_EQ(window.Image().AutoSelectLayer, autoSelect);
+  EXPECT_EQ(window.NavigatorWidget().ShowNumbers(), numbers);
 }
 
 TEST_F(PrefFormTest, FixedCompressionFromTheQuestionStores90AndUniqueFolderEmptiesSave) {
