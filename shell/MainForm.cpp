@@ -154,6 +154,7 @@ void TMainForm::FormCreate() {
   // The menus exist before the language library translates them.
   BuildMenus();
   BuildStatusBar();
+  BuildToolbars();
   InstallLanguageLoaderEvents(this);
   LanguageLoaded = FEnv.ProgramFolder.empty() ? false : LoadTranslation(FEnv.ProgramFolder);
   // A library's print unit and default font win over the built-in ones.
@@ -183,6 +184,8 @@ void TMainForm::FormCreate() {
     LoadSettings(ini, TRect{sg.left(), sg.top(), sg.right() + 1, sg.bottom() + 1}, FSettings);
   }
   ApplySettings();
+  LayoutToolbars();
+  InstallChrome();
   // The hub's dialog titles.
   OptionsOE.OpenTitle = CleanMenuCaption(StdStr(MenuItem("MenuFichierOuvrir")->text()));
   OptionsOE.SaveTitle = CleanMenuCaption(StdStr(MenuItem("MenuFichierEnregistrerSous")->text()));
@@ -281,6 +284,7 @@ void TMainForm::paintEvent(QPaintEvent* event) {
 }
 
 void TMainForm::FormPaint() {
+  InstallProgressCallback(this);
   // The splash goes.
   if (FSplash) {
     FSplash->hide();
@@ -415,6 +419,7 @@ void TMainForm::FormDestroy() {
   FSettings.Preview = OptionsOE.PreviewChecked;
   const QRect g = isMaximized() ? normalGeometry() : geometry();
   SaveSettings(FSettingsPath, FSettings, TRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()});
+  RemoveChrome();
   if (CurrentDialogHost() == this) InstallDialogHost(nullptr);
   if (CurrentMessageBoxObserver() == this) InstallMessageBoxObserver(nullptr);
   if (InstalledImageWindowHost() == this) InstallImageWindowHost(nullptr);
