@@ -13,7 +13,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
-#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -322,11 +321,6 @@ QImage ShadowedGlyph(const QImage& glyph, int shadow, int soften) {
   return out;
 }
 
-TNewImgForm* ImageWindowOf(QMdiArea* area) {
-  QMdiSubWindow* w = area ? area->activeSubWindow() : nullptr;
-  return w ? qobject_cast<TNewImgForm*>(w->widget()) : nullptr;
-}
-
 // An edit or spin edit of the tool palette with the focus, or nullptr.
 QWidget* PaletteInputWithFocus() {
   QWidget* f = QApplication::focusWidget();
@@ -393,29 +387,15 @@ void TMainForm::BuildToolbars() {
     auto* action = new QAction(bar);
     action->setObjectName(b.Name);
     bar->addAction(action);
-    if (b.Item) {
-      QAction* item = MenuItem(b.Item);
-      action->setEnabled(item && item->isEnabled());
-      if (item) {
-        // The button follows its item's enabled state.
-        connect(item, &QAction::changed, action, [action, item] { action->setEnabled(item->isEnabled()); });
-        connect(action, &QAction::triggered, item, [item] {
-          if (item->isEnabled()) {
-            item->trigger();
-            return;
-          }
-          // The toolbar rules may enable a button whose item the last menu opening disabled.
-          if (!HasCommand(item)) return;
-          if (item->isCheckable()) {
-            const QSignalBlocker quiet(item);
-            item->setChecked(!item->isChecked());
-          }
-          emit item->triggered(item->isChecked());
-        });
-      }
-    } else {
-      // Its command comes through SetCommand, as a menu item's does.
-      action->setEnabled(false);
+    // The button runs its item's command, with itself as the sender; a button
+    // without an item gets its own command through SetCommand.
+    connect(action, &QAction::triggered, this, [this, action] { RunCommand(action); });
+    action->setEnabled(false);
+    if (QAction* item = b.Item ? MenuItem(b.Item) : nullptr) {
+      action->setProperty("CommandOf", QString(b.Item));
+      action->setProperty("HasCommand", HasCommand(item));
+      action->setEnabled(item->isEnabled());
+      connect(item, &QAction::changed, action, [action, item] { action->setEnabled(item->isEnabled()); });
     }
   }
   BuildToolbarImageLists();
@@ -550,7 +530,8 @@ void TMainForm::LayoutToolbars() {
   }
   FToolBars[0]->move(ToolBarLeft, 2);
   FToolBars[2]->move(ToolBarLeft, bh + 5);
-  FEdiZoom->resize(zoomWidth, FEdiZoom->height());
+  // The box keeps at least the height of an edit in its font.
+  FEdiZoom->resize(zoomWidth, std::max(FEdiZoom->height(), FEdiZoom->EditBoxHeight()));
   FEdiZoom->move(FToolBars[0]->x() + FToolBars[0]->width() + 12, (bh + 4 - FEdiZoom->height()) / 2);
   FToolBars[1]->move(FEdiZoom->x() + FEdiZoom->width() + 5, 2);
   PlaceFilterBar();
@@ -656,15 +637,8 @@ void TMainForm::changeEvent(QEvent* event) {
     FPluginWindow->show();
 }
 
-void TMainForm::BeginMenuLoop() {
-  ClearMousePositionStatus();
-  if (TNewImgForm* w = ImageWindowOf(FMdiArea)) w->BrushCursor().HideOutline(false);
-}
-
-void TMainForm::EndMenuLoop() { RefreshToolCursor(); }
-
 void TMainForm::RefreshToolCursor() {
-  if (TNewImgForm* w = ImageWindowOf(FMdiArea)) UpdateToolCursor(*w);
+  if (TNewImgForm* w = CurrentImageWindow()) UpdateToolCursor(*w);
 }
 
 void TMainForm::UpdateImageViews() {
@@ -679,7 +653,7 @@ void TMainForm::UpdateImageViewsIfAlphaBlend() {
 // --- application hooks ---
 
 bool TMainForm::PointerOverActiveView(const QPoint& globalPos) const {
-  TNewImgForm* w = ImageWindowOf(FMdiArea);
+  TNewImgForm* w = CurrentImageWindow();
   if (!w) return false;
   const QWidget* view = &w->ViewWidget();
   return view->isVisible() && view->rect().contains(view->mapFromGlobal(globalPos));
@@ -701,7 +675,7 @@ bool TMainForm::CanHandleShortcuts() const {
   if (FActiveToolDialog) return false;
   if (const_cast<TMainForm*>(this)->PluginLoaded()) return false;
   if (QApplication::activeModalWidget()) return false;
-  if (const TNewImgForm* w = ImageWindowOf(FMdiArea)) {
+  if (const TNewImgForm* w = CurrentImageWindow()) {
     if (w->Image().IsDrawing()) return false;
     if (w->Selection().DragState() != 0) return false;
   }
@@ -734,7 +708,7 @@ void TMainForm::ClearSelectionModifier() {
 }
 
 void TMainForm::AppKeyDown(int key) {
-  TNewImgForm* w = ImageWindowOf(FMdiArea);
+  TNewImgForm* w = CurrentImageWindow();
   if (!w || w->Image().IsDrawing() || !PointerOverActiveView(QCursor::pos())) return;
   if (key == Qt::Key_Control || key == Qt::Key_Alt) {
     const TToolPaletteHost* palette = CurrentToolPaletteHost();
@@ -749,7 +723,7 @@ void TMainForm::AppKeyDown(int key) {
 }
 
 void TMainForm::AppKeyUp(int key) {
-  TNewImgForm* w = ImageWindowOf(FMdiArea);
+  TNewImgForm* w = CurrentImageWindow();
   if (!w || w->Image().IsDrawing()) return;
   if (key == Qt::Key_Control || key == Qt::Key_Alt) {
     ClearSelectionModifier();
@@ -764,7 +738,7 @@ bool TMainForm::DispatchPaletteKeys(QObject*, QEvent* event) {
   // Keys with Alt are the system's: never dispatched.
   if (key->modifiers() & Qt::AltModifier) return false;
   QWidget* active = QApplication::activeWindow();
-  TNewImgForm* w = ImageWindowOf(FMdiArea);
+  TNewImgForm* w = CurrentImageWindow();
   if (!w || !active || active->objectName() != PaletteFormName || !active->isVisible()) return false;
   // An input of the palette (edit, slider, open list) keeps its keys.
   if (QWidget* f = QApplication::focusWidget(); f && f != active && f->focusPolicy() != Qt::NoFocus) return false;
@@ -790,7 +764,7 @@ bool TMainForm::AppShortCut(int key) {
     return true;
   }
   if (key == Qt::Key_F5) {
-    const TNewImgForm* w = ImageWindowOf(FMdiArea);
+    const TNewImgForm* w = CurrentImageWindow();
     if (GetOverlayEditMode() != 0 || FActiveToolDialog || (w && w->Image().IsDrawing())) return false;
     QAction* explore = MenuItem("MenuExplore");
     if (!explore || !HasCommand(explore)) return false;
@@ -819,7 +793,7 @@ bool TMainForm::AppMessage(QObject* receiver, QEvent* event) {
     case QEvent::NonClientAreaMouseMove: {
       if (!receiver->isWidgetType()) return false;
       const QPoint at = QCursor::pos();
-      TNewImgForm* w = ImageWindowOf(FMdiArea);
+      TNewImgForm* w = CurrentImageWindow();
       if (!w || PointerOverActiveView(at)) {
         const bool foreground = QApplication::activeWindow() != nullptr;
         if (foreground != FForeground) {
@@ -840,7 +814,7 @@ bool TMainForm::AppMessage(QObject* receiver, QEvent* event) {
         CommitPaletteInput(true, mouse->globalPosition().toPoint());
       // A right click on the free MDI area brings the main window's pop-up.
       if (mouse->button() == Qt::RightButton && receiver == FMdiArea->viewport() && !FActiveToolDialog)
-        if (auto* pop = findChild<QMenu*>("PopForm")) {
+        if (QMenu* pop = PopupMenu("PopForm")) {
           pop->popup(mouse->globalPosition().toPoint());
           return true;
         }
@@ -869,27 +843,21 @@ bool TMainForm::AppMessage(QObject* receiver, QEvent* event) {
     }
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
-      // Each key once: at the control with the focus (or a window without one).
-      QWidget* focus = QApplication::focusWidget();
-      if (!receiver->isWidgetType() || (focus ? receiver != focus : !static_cast<QWidget*>(receiver)->isWindow()))
-        return false;
+      if (!receiver->isWidgetType()) return false;
       auto* key = static_cast<QKeyEvent*>(event);
       if (FEatKey != 0 && key->key() == FEatKey) {
         if (event->type() == QEvent::KeyRelease) FEatKey = 0;
         return true;
       }
+      // Each key once: at the control with the focus (or a window without one).
+      QWidget* focus = QApplication::focusWidget();
+      if (focus ? receiver != focus : !static_cast<QWidget*>(receiver)->isWindow()) return false;
       if (event->type() == QEvent::KeyPress)
         AppKeyDown(key->key());
       else
         AppKeyUp(key->key());
       return DispatchPaletteKeys(receiver, event);
     }
-    case QEvent::Show:
-      if (qobject_cast<QMenu*>(receiver)) BeginMenuLoop();
-      return false;
-    case QEvent::Hide:
-      if (qobject_cast<QMenu*>(receiver)) EndMenuLoop();
-      return false;
     default:
       return false;
   }

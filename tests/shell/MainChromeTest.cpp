@@ -114,6 +114,9 @@ TEST_F(MainChromeTest, EveryButtonSitsOnItsToolbarAndRunsItsMenuItem) {
       {"BtnRotation90h", "ToolBar3", nullptr},
   };
   Show(f);
+  // A button whose command is not built yet stays disabled.
+  EXPECT_FALSE(Button(f, "BtnLumMoins")->isEnabled());
+  EXPECT_FALSE(Button(f, "BtnSymVert")->isEnabled());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.button);
     QAction* button = Button(f, c.button);
@@ -124,16 +127,20 @@ TEST_F(MainChromeTest, EveryButtonSitsOnItsToolbarAndRunsItsMenuItem) {
     EXPECT_FALSE(button->icon().isNull());
     QToolButton* widget = ButtonWidget(f, c.button);
     ASSERT_NE(widget, nullptr);
-    // Without a command the button is disabled and a click does nothing.
     const std::string target = c.item ? c.item : c.button;
-    // Items whose command is not built yet (a built one would open its dialog).
-    ASSERT_FALSE(TMainForm::HasCommand(f.MenuItem(target)));
-    EXPECT_FALSE(button->isEnabled());
+    // Without a command the button is disabled.
+    if (!TMainForm::HasCommand(f.MenuItem(target))) EXPECT_FALSE(button->isEnabled());
     int runs = 0;
-    ASSERT_TRUE(f.SetCommand(target, [&] { ++runs; }));
+    QAction* sender = nullptr;
+    ASSERT_TRUE(f.SetCommand(target, [&] {
+      ++runs;
+      sender = f.CommandSender();
+    }));
     EXPECT_TRUE(button->isEnabled());
     QTest::mouseClick(widget, Qt::LeftButton);
     EXPECT_EQ(runs, 1);
+    // The command sees the button as its sender.
+    EXPECT_EQ(sender, button);
     if (c.item) {
       // The button follows its item; a button the toolbar rules enabled still
       // runs the item the last menu opening disabled.
