@@ -1,6 +1,7 @@
 // The main window's chrome: the tool panel with its toolbars and zoom box,
 // the textured MDI area, the progress bar of the status bar, the clipboard
 // watch, the menu-loop notifications and the application-wide hooks.
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -631,9 +632,10 @@ void TMainForm::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() != QEvent::WindowStateChange || !FPluginWindow) return;
   // A plug-in's window goes and comes back with the main window.
+  const bool wasMinimized = static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized;
   if (isMinimized())
     FPluginWindow->hide();
-  else
+  else if (wasMinimized)
     FPluginWindow->show();
 }
 
@@ -740,8 +742,8 @@ bool TMainForm::DispatchPaletteKeys(QObject*, QEvent* event) {
   QWidget* active = QApplication::activeWindow();
   TNewImgForm* w = CurrentImageWindow();
   if (!w || !active || active->objectName() != PaletteFormName || !active->isVisible()) return false;
-  // An input of the palette (edit, slider, open list) keeps its keys.
-  if (QWidget* f = QApplication::focusWidget(); f && f != active && f->focusPolicy() != Qt::NoFocus) return false;
+  // An input of the palette (edit, slider, open list) keeps its keys; its buttons do not.
+  if (QWidget* f = QApplication::focusWidget(); f && f != active && !qobject_cast<QAbstractButton*>(f)) return false;
   if (event->type() == QEvent::KeyPress) {
     ImageKeyDown(*w, *key);
   } else {

@@ -417,6 +417,15 @@ TEST_F(MainChromeTest, APluginWindowGoesAndComesBackWithTheMainWindow) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return !plugin.isVisible(); }));
   f.showNormal();
   EXPECT_TRUE(QTest::qWaitFor([&] { return plugin.isVisible(); }));
+  // Only a restore from the minimised state shows it: a window the plug-in hid stays hidden.
+  QTest::qWait(50);
+  plugin.hide();
+  f.showMaximized();
+  QTest::qWait(20);
+  EXPECT_FALSE(plugin.isVisible());
+  f.SetPluginWindow(nullptr);
+  f.showMinimized();
+  f.showNormal();
 }
 
 TEST_F(MainChromeTest, CtrlOverTheImageShowsTheSelectionModifierUntilReleased) {
@@ -475,4 +484,25 @@ TEST_F(MainChromeTest, GrabWithTheFileMenuOpen) {
   const QString path = SaveScreen(&composed, "MainChrome_FileMenuOpen");
   EXPECT_TRUE(QFile::exists(path));
   file->hide();
+}
+
+TEST_F(MainChromeTest, ARightClickOnTheFreeAreaBringsTheWindowsPopup) {
+  TMainForm f(Env());
+  Show(f);
+  QMenu* pop = f.PopupMenu("PopForm");
+  ASSERT_NE(pop, nullptr);
+  QWidget* area = f.MdiArea()->viewport();
+  // Not while a tool dialog holds the main window.
+  QWidget toolDialog;
+  CurrentDialogHost()->SetActiveToolDialog(&toolDialog);
+  QTest::mouseClick(area, Qt::RightButton, {}, QPoint(40, 40));
+  EXPECT_FALSE(pop->isVisible());
+  CurrentDialogHost()->SetActiveToolDialog(nullptr);
+  QTest::mouseClick(area, Qt::RightButton, {}, QPoint(40, 40));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pop->isVisible(); }, 2000));
+  EXPECT_EQ(pop->pos(), area->mapToGlobal(QPoint(40, 40)));
+  pop->hide();
+  // A left click there brings nothing.
+  QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(40, 40));
+  EXPECT_FALSE(pop->isVisible());
 }
