@@ -44,10 +44,7 @@
 namespace {
 
 constexpr int TextureWidth = 270, TextureHeight = 142;
-constexpr int DesignButtonHeight = 25, DesignButtonWidth = 26;
-constexpr int WideButtonHeight = 28, WideButtonWidth = 30;
-constexpr int DesignStatusBarHeight = 19;
-constexpr int DesignZoomWidth = 60, WideZoomWidth = 73;
+constexpr int DesignZoomWidth = 60;
 constexpr int ToolBarLeft = 9;
 constexpr int GlyphSize = 16;
 // The tool palette's form: its inputs take typed values, committed on leaving them.
@@ -511,15 +508,8 @@ void TMainForm::LayoutToolbars() {
   const QScreen* screen = QApplication::primaryScreen();
   const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
   const int screenWidth = screen ? screen->geometry().width() : 1024;
-  int statusHeight = DesignStatusBarHeight + (IsVistaOrLater ? 4 : 0);
-  int bh = DesignButtonHeight, bw = DesignButtonWidth, zoomWidth = DesignZoomWidth;
-  if (dpi > 96) {
-    statusHeight = int(statusHeight * dpi / 96);
-  } else if (screenWidth > 1133) {
-    bh = WideButtonHeight;
-    bw = WideButtonWidth;
-    zoomWidth = WideZoomWidth;
-  }
+  const TToolbarMetrics m = ToolbarMetricsFor(dpi, screenWidth, IsVistaOrLater);
+  const int bh = m.ButtonHeight, bw = m.ButtonWidth, zoomWidth = m.ZoomWidth, statusHeight = m.StatusBarHeight;
   statusBar()->setFixedHeight(statusHeight);
   for (size_t i = 0; i < 3; ++i) {
     QToolBar* bar = FToolBars[i];

@@ -27,6 +27,18 @@ void PaintGradient(const TToolPanelLook& look, TBitmap& bitmap, int offsetY) {
 
 }  // namespace
 
+TToolbarMetrics ToolbarMetricsFor(double dpi, int screenWidth, bool vistaOrLater) {
+  TToolbarMetrics m{25, 26, 60, 19 + (vistaOrLater ? 4 : 0)};
+  if (dpi > 96) {
+    m.StatusBarHeight = int(m.StatusBarHeight * dpi / 96);
+  } else if (screenWidth > 1133) {
+    m.ButtonHeight = 28;
+    m.ButtonWidth = 30;
+    m.ZoomWidth = 73;
+  }
+  return m;
+}
+
 TToolPanel::TToolPanel(QWidget* parent) : QWidget(parent) {
   setObjectName("PnlOutils");
   setAttribute(Qt::WA_OpaquePaintEvent);

@@ -8,6 +8,14 @@
 
 #include "platform/Types.h"
 
+// Sizes of the toolbar buttons, the zoom box and the status bar for a screen:
+// a screen above 96 dpi scales the status bar only; a wide 96-dpi screen gets
+// larger buttons.
+struct TToolbarMetrics {
+  int ButtonHeight, ButtonWidth, ZoomWidth, StatusBarHeight;
+};
+TToolbarMetrics ToolbarMetricsFor(double dpi, int screenWidth, bool vistaOrLater);
+
 struct TToolPanelLook {
   bool VistaSkin = false;
   bool AdvancedDisplay = false;

@@ -189,8 +189,9 @@ TEST_F(MainChromeTest, ToolbarLayoutOnThisScreenAndTheFilterBarTick) {
   TMainForm f(Env());
   Show(f);
   const QScreen* screen = QApplication::primaryScreen();
-  const bool wide = screen->logicalDotsPerInch() <= 96 && screen->geometry().width() > 1133;
-  const int bh = wide ? 28 : 25, bw = wide ? 30 : 26;
+  const TToolbarMetrics m = ToolbarMetricsFor(screen->logicalDotsPerInch(), screen->geometry().width(), true);
+  const int bh = m.ButtonHeight, bw = m.ButtonWidth;
+  EXPECT_EQ(f.statusBar()->height(), m.StatusBarHeight);
   QToolBar* bar1 = f.findChild<QToolBar*>("ToolBar1");
   QToolBar* bar2 = f.findChild<QToolBar*>("ToolBar2");
   QToolBar* bar3 = f.findChild<QToolBar*>("ToolBar3");
@@ -216,6 +217,31 @@ TEST_F(MainChromeTest, ToolbarLayoutOnThisScreenAndTheFilterBarTick) {
   tick->trigger();
   EXPECT_TRUE(bar3->isVisible());
   EXPECT_EQ(f.ToolPanel()->height(), withFilters);
+}
+
+TEST(ToolbarMetrics, ScreensDecideButtonsAndStatusBar) {
+  const struct {
+    double dpi;
+    int width;
+    bool vista;
+    TToolbarMetrics expected;
+  } cases[] = {
+      {96, 1024, true, {25, 26, 60, 23}},
+      {96, 1133, true, {25, 26, 60, 23}},
+      {96, 1280, true, {28, 30, 73, 23}},
+      {96, 1280, false, {28, 30, 73, 19}},
+      // 1.25 times the status bar; the buttons keep their designed size even on a wide screen.
+      {120, 1280, false, {25, 26, 60, 23}},
+      {120, 1920, true, {25, 26, 60, 28}},
+      {144, 800, true, {25, 26, 60, 34}},
+  };
+  for (const auto& c : cases) {
+    const TToolbarMetrics m = ToolbarMetricsFor(c.dpi, c.width, c.vista);
+    EXPECT_EQ(m.ButtonHeight, c.expected.ButtonHeight) << c.dpi << " " << c.width;
+    EXPECT_EQ(m.ButtonWidth, c.expected.ButtonWidth) << c.dpi << " " << c.width;
+    EXPECT_EQ(m.ZoomWidth, c.expected.ZoomWidth) << c.dpi << " " << c.width;
+    EXPECT_EQ(m.StatusBarHeight, c.expected.StatusBarHeight) << c.dpi << " " << c.width;
+  }
 }
 
 TEST_F(MainChromeTest, TextureOnlyWithTheSettingAndNeverScrollBars) {
