@@ -22,6 +22,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "MainFormFixture.h"
 #include "QtTestSupport.h"
 #include "document/ui/ImageViewWidget.h"
 #include "document/ui/NewImgForm.h"
@@ -38,17 +39,9 @@ namespace {
 
 std::string Std(const QString& s) { return s.toStdString(); }
 
-struct MainChromeTest : ::testing::Test {
-  QTemporaryDir root;
-  std::string program, ini;
-  QString instance;
-
+struct MainChromeTest : TMainFormFixture {
   void SetUp() override {
-    QApplication::setQuitOnLastWindowClosed(false);
-    QDir(root.path()).mkdir("prog");
-    program = Std(root.path()) + "/prog/";
-    ini = Std(root.path()) + "/q.ini";
-    instance = root.path() + "/qd.instance";
+    TMainFormFixture::SetUp();
     // No splash: the window is shown at once.
     WriteIni("[Params]\nSplashScreen=0\n");
   }
@@ -57,18 +50,12 @@ struct MainChromeTest : ::testing::Test {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(text.c_str());
   }
-  TStartEnvironment Env() const {
-    TStartEnvironment e;
-    e.Arguments = {"-ini:" + ini};
-    e.ProgramFolder = program;
-    e.InstanceName = instance;
-    e.InstanceTimeoutMs = 2000;
-    return e;
-  }
-  static void Show(TMainForm& f) {
-    f.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.FirstPaintDone(); }, 5000));
+  static void Show(TMainForm& f) { WaitFirstPaint(f); }
+  // Shown, and the active window, as keys need.
+  static void ShowActive(TMainForm& f) {
+    WaitFirstPaint(f);
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
   }
   static QAction* Button(TMainForm& f, const char* name) { return f.findChild<QAction*>(name); }
   static QToolButton* ButtonWidget(TMainForm& f, const char* name) {
@@ -353,9 +340,7 @@ TEST_F(MainChromeTest, ProgressOverTwoPassesSavesTheTextOnceAndEndsOnce) {
 
 TEST_F(MainChromeTest, KeysWhileABatchRunsAskTheBatchToStop) {
   TMainForm f(Env());
-  Show(f);
-  f.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  ShowActive(f);
   int news = 0;
   f.SetCommand("MenuFichierNouveau", [&] { ++news; });
   f.SetBatchRunning(true);
@@ -373,9 +358,7 @@ TEST_F(MainChromeTest, KeysWhileABatchRunsAskTheBatchToStop) {
 
 TEST_F(MainChromeTest, MenuShortcutsAreHeldBackWhileAToolDialogHoldsTheWindow) {
   TMainForm f(Env());
-  Show(f);
-  f.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  ShowActive(f);
   int news = 0;
   f.SetCommand("MenuFichierNouveau", [&] { ++news; });
   EXPECT_TRUE(f.CanHandleShortcuts());
