@@ -727,8 +727,8 @@ void TMainForm::AppKeyUp(int key) {
 
 bool TMainForm::DispatchPaletteKeys(QObject*, QEvent* event) {
   auto* key = static_cast<QKeyEvent*>(event);
-  // Keys with Alt are the system's: never dispatched.
-  if (key->modifiers() & Qt::AltModifier) return false;
+  // The system's keys (Alt itself, keys with Alt, F10) are never dispatched.
+  if ((key->modifiers() & Qt::AltModifier) || key->key() == Qt::Key_Alt || key->key() == Qt::Key_F10) return false;
   QWidget* active = QApplication::activeWindow();
   TNewImgForm* w = CurrentImageWindow();
   if (!w || !active || active->objectName() != PaletteFormName || !active->isVisible()) return false;

@@ -515,3 +515,62 @@ TEST_F(MainChromeTest, ARightClickOnTheFreeAreaBringsTheWindowsPopup) {
   QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(40, 40));
   EXPECT_FALSE(pop->isVisible());
 }
+
+namespace {
+
+// Records the keys the main window hands to the active image.
+class TKeyRecordingForm : public TMainForm {
+ public:
+  using TMainForm::TMainForm;
+  std::vector<std::pair<bool, int>> Keys;  // (down, key)
+
+ private:
+  bool ImageKeyDown(TNewImgForm&, QKeyEvent& event) override {
+    Keys.emplace_back(true, event.key());
+    return true;
+  }
+  bool ImageKeyUp(TNewImgForm&, QKeyEvent& event) override {
+    Keys.emplace_back(false, event.key());
+    return true;
+  }
+};
+
+}  // namespace
+
+TEST_F(MainChromeTest, KeysOnTheActivePaletteGoToTheImageUnlessAnInputHasThem) {
+  TKeyRecordingForm f(Env());
+  Show(f);
+  TBitmap picture(60, 40);
+  new TNewImgForm(f.MdiArea(), false, true, -1, false, "x.png", nullptr, &picture);
+  QWidget palette;
+  palette.setObjectName("OutilsForm");
+  auto* edit = new QLineEdit(&palette);
+  auto* button = new QToolButton(&palette);
+  button->move(0, 40);
+  palette.show();
+  palette.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&palette));
+  palette.setFocus();
+  QTest::keyClick(&palette, Qt::Key_B);
+  const std::vector<std::pair<bool, int>> both = {{true, Qt::Key_B}, {false, Qt::Key_B}};
+  EXPECT_EQ(f.Keys, both);
+  // A palette button with the focus passes them on too.
+  f.Keys.clear();
+  button->setFocus();
+  QTest::keyClick(button, Qt::Key_B);
+  EXPECT_EQ(f.Keys, both);
+  // System keys never; an edit of the palette keeps its keys.
+  f.Keys.clear();
+  QTest::keyClick(button, Qt::Key_B, Qt::AltModifier);
+  EXPECT_TRUE(f.Keys.empty());
+  edit->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }));
+  QTest::keyClick(edit, Qt::Key_B);
+  EXPECT_TRUE(f.Keys.empty());
+  EXPECT_EQ(edit->text(), "b");
+  // Nor when the palette is not the active window.
+  f.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  QTest::keyClick(button, Qt::Key_B);
+  EXPECT_TRUE(f.Keys.empty());
+}
