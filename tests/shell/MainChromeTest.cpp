@@ -574,3 +574,27 @@ TEST_F(MainChromeTest, KeysOnTheActivePaletteGoToTheImageUnlessAnInputHasThem) {
   QTest::keyClick(button, Qt::Key_B);
   EXPECT_TRUE(f.Keys.empty());
 }
+
+TEST_F(MainChromeTest, TheWheelOverTheImageBringsTheMainWindowForward) {
+  TMainForm f(Env());
+  Show(f);
+  TBitmap picture(200, 150);
+  auto* w = new TNewImgForm(f.MdiArea(), false, true, -1, false, "x.png", nullptr, &picture);
+  w->show();
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  auto wheelAt = [&](QWidget* target, QPoint local) {
+    QWheelEvent wheel(local, target->mapToGlobal(local), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &wheel);
+  };
+  // Over the free area nothing changes; over the image the main window comes forward.
+  wheelAt(f.MdiArea()->viewport(), QPoint(f.MdiArea()->width() - 5, f.MdiArea()->height() - 5));
+  QTest::qWait(20);
+  EXPECT_TRUE(other.isActiveWindow());
+  QWidget* view = w->ViewWidget().viewport();
+  wheelAt(view, view->rect().center());
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
+}
