@@ -12,6 +12,7 @@
 #include "raster/effects/ArtisticFilters24.h"
 #include "raster/effects/Distortions24.h"
 #include "raster/effects/GreyMasks24.h"
+#include "raster/kernels/Filtres24.h"
 #include "raster/pixels/ColorLookup.h"
 #include "raster/pixels/ColorReduction.h"
 #include "raster/pixels/Dither.h"
@@ -130,6 +131,9 @@ std::vector<TCoreCase> Cases() {
       {"StrokeEdge5", [] { TBitmap d = Noisy(331, 257, 32); StrokeMaskEdge24(Mask(), d, clLime, 5, 100, UnboundedRect); return d; }},
       {"StrokeEdge2Rect", [=] { TBitmap d = Noisy(331, 257, 33); StrokeMaskEdge24(Mask(), d, clRed, 2, 30, inner); return d; }},
       {"StrokeEdgeOnItself", [] { return MaskAfter([](TBitmap& m) { StrokeMaskEdge24(m, m, clWhite, 3, 60, UnboundedRect); }); }},
+      {"MaxMask", [=] { TBitmap d = Noisy(331, 257, 40); MaxMask24(Mask(), d, -7, 11, inner); return d; }},
+      {"MaxMaskOnItselfShifted", [] { return MaskAfter([](TBitmap& m) { MaxMask24(m, m, 3, 5, UnboundedRect); }); }},
+      {"MaxMaskTiled", [=] { TBitmap d = Noisy(331, 257, 41); MaxMaskTiled24(GreyMask(37, 23, 42), d, 5, -9, inner); return d; }},
       {"AntialiasUnlimited", [] { return MaskAfter([](TBitmap& m) { AntialiasMask(m, UnboundedRect, -1); }); }},
       {"Antialias33Rect", [=] { return MaskAfter([=](TBitmap& m) { AntialiasMask(m, inner, 33); }); }},
       {"ZoomNearestDown", [] { return Zoomed(0.37, false); }},
@@ -151,6 +155,11 @@ std::vector<TCoreCase> Cases() {
          FillClouds(b, clNavy, clYellow, inner);
          return b;
        }},
+      {"Mosaic7Rect", [=] { TBitmap b = Photo(); Mosaic24(b, 7, inner); return b; }},
+      {"Mosaic1", [] { TBitmap b = Photo(); Mosaic24(b, 1, UnboundedRect); return b; }},
+      {"MosaicTallerThanPicture", [] { TBitmap b = Photo(); Mosaic24(b, 300, TRect(10, 20, 331, 257)); return b; }},
+      {"TintLines", [=] { TBitmap b = Photo(); TintHorizontalLines24(b, 2, 3, clWhite, 33, inner); return b; }},
+      {"TintLinesOverlapping", [=] { TBitmap b = Photo(); TintHorizontalLines24(b, 3, -1, clRed, 40, inner); return b; }},
       {"ContoursNet", [] { TBitmap b = Photo(); FiltreContoursNet(b, Photo(), UnboundedRect); return b; }},
       {"ContoursCouleurs", [=] { TBitmap b = Photo(); FiltreContoursCouleurs(b, Photo(), inner); return b; }},
       {"Verre", [] { TBitmap b = Photo(); FiltreVerre(b, Photo(), 6, UnboundedRect); return b; }},
