@@ -110,6 +110,31 @@ TBitmap Mapped(int Method) {
   return IndicesAsGrey(QuantizeBitmap(copy, Method, 0, RandomPalette(200), 8));
 }
 
+// The palette as a row of pixels.
+TBitmap PaletteRow(const TPaletteEntries& Palette) {
+  TBitmap row(std::max<int>(1, int(Palette.size())), 1, pf24bit);
+  for (size_t i = 0; i < Palette.size(); ++i) {
+    uint8_t* p = row.ScanLine(0) + 3 * i;
+    p[0] = Palette[i].rgbBlue;
+    p[1] = Palette[i].rgbGreen;
+    p[2] = Palette[i].rgbRed;
+  }
+  return row;
+}
+
+// Channels cut to their top Bits bits: colours recur all over the picture.
+TBitmap Posterised(int Bits) {
+  TBitmap b = Photo();
+  const uint8_t keep = uint8_t(0xFF << (8 - Bits));
+  for (int y = 0; y < b.Height(); ++y)
+    for (uint8_t *p = b.ScanLine(y), *end = p + 3 * b.Width(); p < end; ++p) *p &= keep;
+  return b;
+}
+
+TBitmap OptimisedPalette(TBitmap Picture, int Colors, int ColorBits, bool KeepSystemColors) {
+  return PaletteRow(BuildOptimizedPalette(Picture, Colors, ColorBits, KeepSystemColors));
+}
+
 std::vector<TCoreCase> Cases() {
   const TRect inner(3, 5, 318, 250);
   return {
@@ -141,6 +166,12 @@ std::vector<TCoreCase> Cases() {
       {"ZoomHalftoneDown", [] { return Zoomed(0.37, true); }},
       {"ZoomHalftoneSlight", [] { return Zoomed(0.93, true); }},
       {"MapFastLookup", [] { return Mapped(9); }},
+      {"OctreeEveryColourDistinct", [] { return OptimisedPalette(Photo(), 256, 8, false); }},
+      {"OctreeRecurringColours", [] { return OptimisedPalette(Posterised(4), 256, 8, false); }},
+      {"OctreeFewColoursLeft", [] { return OptimisedPalette(Posterised(2), 256, 8, false); }},
+      {"OctreeSystemColoursFiveBits", [] { return OptimisedPalette(Posterised(5), 100, 5, true); }},
+      {"OctreeTwoColours", [] { return OptimisedPalette(Photo(), 2, 8, false); }},
+      {"QuantizeOctreeFloydSteinberg", [] { TBitmap b = Posterised(6); return IndicesAsGrey(QuantizeBitmap(b, 7, 1, {}, 8)); }},
       {"MapColourCube", [] { return Mapped(6); }},
       {"MapGrey", [] { return Mapped(5); }},
       {"PasteOpacity", [] { TBitmap d = Noisy(331, 257, 26); PasteRegionOpacity24(Photo(), UnboundedRect, d, 4, -3, UnboundedRect, 37); return d; }},
