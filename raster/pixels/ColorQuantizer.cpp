@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 
 #include "raster/pixels/ParallelRows.h"
 
@@ -51,32 +52,20 @@ void TColorQuantizer::AddImage(const TDIBReader& Reader) {
 }
 
 namespace {
-// The colour's octree path, red, green and blue bits interleaved from the top:
-// colours close in every channel lie close in a set indexed by it.
-struct TPathBits {
-  uint32_t R[256], G[256], B[256];
-  constexpr TPathBits() : R(), G(), B() {
-    for (int v = 0; v < 256; ++v) {
-      uint32_t spread = 0;
-      for (int bit = 0; bit < 8; ++bit) spread |= uint32_t((v >> bit) & 1) << (3 * bit);
-      R[v] = spread << 2;
-      G[v] = spread << 1;
-      B[v] = spread;
-    }
-  }
-  uint32_t Of(const uint8_t* p) const { return R[p[2]] | G[p[1]] | B[p[0]]; }
-};
-constexpr TPathBits Path;
+uint32_t ColorAt(const uint8_t* p) { return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]; }
 
-// One bit per 24-bit colour, by its path.
+// The child index of colour C (red, green, blue from the top) at bit Shift.
+uint32_t ChildIndex(uint32_t C, int Shift) { return (C >> (Shift + 14) & 4) | (C >> (Shift + 7) & 2) | (C >> Shift & 1); }
+
+// One bit per 24-bit colour.
 struct TColorSet {
   std::vector<uint64_t> Bits = std::vector<uint64_t>(size_t(1) << 18);
-  bool Insert(uint32_t path) {
-    uint64_t& w = Bits[path >> 6];
-    const uint64_t bit = uint64_t(1) << (path & 63);
-    const bool fresh = !(w & bit);
+  bool Insert(uint32_t c) {
+    uint64_t& w = Bits[c >> 6];
+    const uint64_t bit = uint64_t(1) << (c & 63);
+    if (w & bit) return false;
     w |= bit;
-    return fresh;
+    return true;
   }
 };
 }  // namespace
@@ -99,7 +88,7 @@ void TColorQuantizer::AddImageInBands(const TDIBReader& Reader, int Bands) {
       for (int y = y0; y < y1; ++y) {
         const uint8_t* p = Reader.ScanLine(y);
         for (int x = 0; x < W; ++x, p += 3) {
-          const uint32_t c = Path.Of(p);
+          const uint32_t c = ColorAt(p);
           if (c != last && seen.Insert(c)) f.push_back(c);
           last = c;
         }
@@ -110,15 +99,7 @@ void TColorQuantizer::AddImageInBands(const TDIBReader& Reader, int Bands) {
     TColorSet seen;
     for (std::vector<uint32_t>& f : firsts) {
       for (uint32_t c : f)
-        if (seen.Insert(c)) {
-          int r = 0, g = 0, b = 0;
-          for (int bit = 0; bit < 8; ++bit) {
-            r |= int(c >> (3 * bit + 2) & 1) << bit;
-            g |= int(c >> (3 * bit + 1) & 1) << bit;
-            b |= int(c >> (3 * bit) & 1) << bit;
-          }
-          AddColor(r, g, b, 0);
-        }
+        if (seen.Insert(c)) AddColor(int(c >> 16), int(c >> 8 & 255), int(c & 255), 0);
       std::vector<uint32_t>().swap(f);
     }
   }
@@ -135,47 +116,45 @@ void TColorQuantizer::AddImageInBands(const TDIBReader& Reader, int Bands) {
   };
   number(number, FRoot);
   using TSums = std::array<int64_t, 4>;  // count, red, green, blue
-  std::vector<std::vector<TSums>> sums(size_t(Bands), std::vector<TSums>(leaves.size()));
-  // The node at the end of each path's first four levels (or the leaf before):
-  // most pixels find their leaf there.
-  constexpr int kTopLevels = 4, kTopShift = 24 - 3 * kTopLevels;
-  std::vector<const TOctreeNode*> top(size_t(1) << (3 * kTopLevels));
-  for (size_t i = 0; i < top.size(); ++i) {
+  // The node at the end of each path's first four levels (or the leaf before),
+  // by the top four bits of red, green and blue: most pixels find their leaf there.
+  std::vector<const TOctreeNode*> top(4096);
+  for (uint32_t i = 0; i < 4096; ++i) {
+    const uint32_t c = (i >> 8) << 20 | (i >> 4 & 15) << 12 | (i & 15) << 4;
     const TOctreeNode* node = FRoot;
-    for (int shift = 3 * kTopLevels - 3; node && !node->Leaf && shift >= 0; shift -= 3) node = node->Child[i >> shift & 7];
+    for (int shift = 7; node && !node->Leaf && shift >= 4; --shift) node = node->Child[ChildIndex(c, shift)];
     top[i] = node;  // null where no colour goes
   }
-  ParallelRows(0, Bands, 1, [&](int b0, int b1) {
-    for (int b = b0; b < b1; ++b) {
-      std::vector<TSums>& s = sums[size_t(b)];
-      const auto [y0, y1] = bandRows(b);
-      for (int y = y0; y < y1; ++y) {
-        const uint8_t* p = Reader.ScanLine(y);
-        uint32_t last = 0xFFFFFFFFu;
-        TSums* leaf = nullptr;
-        for (int x = 0; x < W; ++x, p += 3) {
-          const uint32_t c = Path.Of(p);
-          if (c != last) {
-            const TOctreeNode* node = top[c >> kTopShift];
-            for (int shift = kTopShift - 3; !node->Leaf; shift -= 3) node = node->Child[c >> shift & 7];
-            leaf = &s[size_t(node->LeafIndex)];
-            last = c;
-          }
-          (*leaf)[0] += 1;
-          (*leaf)[1] += p[2];
-          (*leaf)[2] += p[1];
-          (*leaf)[3] += p[0];
+  // Sums are integers: added in any order they are the same.
+  std::mutex merging;
+  ParallelRows(0, H, 0, [&](int y0, int y1) {
+    std::vector<TSums> s(leaves.size());
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* p = Reader.ScanLine(y);
+      uint32_t last = 0xFFFFFFFFu;
+      TSums* leaf = nullptr;
+      for (int x = 0; x < W; ++x, p += 3) {
+        const uint32_t c = ColorAt(p);
+        if (c != last) {
+          const TOctreeNode* node = top[(c >> 12 & 0xF00) | (c >> 8 & 0xF0) | (c >> 4 & 0xF)];
+          for (int shift = 3; !node->Leaf; --shift) node = node->Child[ChildIndex(c, shift)];
+          leaf = &s[size_t(node->LeafIndex)];
+          last = c;
         }
+        (*leaf)[0] += 1;
+        (*leaf)[1] += p[2];
+        (*leaf)[2] += p[1];
+        (*leaf)[3] += p[0];
       }
     }
-  });
-  for (const std::vector<TSums>& s : sums)
+    const std::lock_guard<std::mutex> lock(merging);
     for (size_t i = 0; i < leaves.size(); ++i) {
       leaves[i]->PixelCount += s[i][0];
       leaves[i]->RedSum += s[i][1];
       leaves[i]->GreenSum += s[i][2];
       leaves[i]->BlueSum += s[i][3];
     }
+  });
   FLastLeaf = nullptr;
 }
 
