@@ -187,3 +187,36 @@ TEST_F(FilterMenuTest, AClickInTheOpenSubMenuRunsTheCommand) {
   EXPECT_TRUE(SamePixels(W->Picture(), Want));
   EXPECT_FALSE(Blur->isVisible());
 }
+
+TEST_F(FilterMenuTest, AFilterBarButtonRunsItsItemAndIsRememberedAsTheItem) {
+  struct {
+    const char* Button;
+    const char* Item;
+    const char* Name;
+  } Cases[] = {
+      {"BtnFlou", "MenuFiltreFlou", "Flou"},
+      {"BtnSepia", "MenuFiltreTeinteSepia", "Sépia"},
+      {"BtnPhotoAncienne", "MenuFiltreVieillir3", "Photo ancienne"},
+      {"BtnAutoCtr", "MenuReglageCtrAuto", "Contraste automatique"},
+  };
+  for (const auto& C : Cases) {
+    W.reset();
+    W = std::make_unique<TFilterWindow>();
+    auto* Button = Main->findChild<QAction*>(C.Button);
+    ASSERT_NE(Button, nullptr) << C.Button;
+    ASSERT_TRUE(TMainForm::HasCommand(Button)) << C.Button;
+    const TBitmap Before(W->Picture());
+    ASSERT_TRUE(Button->isEnabled()) << C.Button;
+    Button->trigger();
+    ASSERT_EQ(W->Items(), 1) << C.Button;
+    EXPECT_EQ(W->Current()->Name, C.Name);
+    EXPECT_FALSE(SamePixels(W->Picture(), Before));
+    EXPECT_EQ(W->Calls["CheckCommandAllowed"], 1) << C.Button;
+    EXPECT_EQ(LastFilter().Sender, Item(C.Item));
+    EXPECT_EQ(RepeatMenuCaption(UiTextTable.GetTrMnuRepeat), std::string("Répéter ") + C.Name);
+  }
+  // Refused by the guard: nothing happens.
+  W->Allowed = false;
+  Main->findChild<QAction*>("BtnGris")->trigger();
+  EXPECT_EQ(W->Items(), 1);
+}
