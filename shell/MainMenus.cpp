@@ -126,7 +126,7 @@ void TMainForm::BuildMenus() {
                   {"MenuAproposQuadrivelle", "A propos de Quadrivelle Kavren", "", 0, false}});
 
   // The commands that exist so far.
-  SetCommand("MenuFichierOuvrir", [this] { OpenImage("", true, true); });
+  BuildFileCommands();
   SetCommand("MenuFichierQuiter", [this] { close(); });
   SetCommand("MenuFichierFermer", [this] { FMdiArea->closeActiveSubWindow(); });
   for (const char* name : {"MenuAffichageMaximiser", "MenuCadreOmbre", "MenuAfficherLisser",
