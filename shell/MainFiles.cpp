@@ -479,12 +479,8 @@ std::string TMainForm::RecentFileCaption(int index) const {
 void TMainForm::BuildFileCommands() {
   SetCommand("MenuFichierOuvrir", [this] { MenuFichierOuvrirClick(); });
   SetCommand("MenuFichierRetablir", [this] { MenuFichierRetablirClick(); });
-  for (int i = 1; i <= MaxRecentFiles; ++i) {
-    QAction* item = MenuItem("MenuFichierRecent" + IntToStr(i));
-    const int tag = i - 1;
-    SetCommand("MenuFichierRecent" + IntToStr(i), [this, tag] { MenuFichierNClick(tag); });
-    (void)item;
-  }
+  for (int i = 1; i <= MaxRecentFiles; ++i)
+    SetCommand("MenuFichierRecent" + IntToStr(i), [this, tag = i - 1] { MenuFichierNClick(tag); });
   if (auto* recent = findChild<QMenu*>("MenuFichierRecentsMenu"))
     connect(recent, &QMenu::aboutToShow, this, [this] { MenuFichierRecentsClick(); });
   SetCommand("MenuFichierEnregistrer", [this] { MenuFichierEnregistrerClick(); });
@@ -494,7 +490,6 @@ void TMainForm::BuildFileCommands() {
   const char* saveInItems[] = {"MenuEnregistrerDansImage", "MenuEnregistrerDansMasques", "MenuEnregistrerDansMotifs",
                                "MenuEnregistrerDansTextures", "MenuEnregistrerDansPNG"};
   for (int tag = 0; tag < 5; ++tag) SetCommand(saveInItems[tag], [this, tag] { MenuEnregistrerDansClick(tag); });
-  MenuFichierRecentsClick();
 }
 
 void TMainForm::MenuFichierOuvrirClick() {

@@ -62,18 +62,7 @@ void TMainForm::BuildMenus() {
     QAction* a = recent->addAction(QStr("Fichier " + IntToStr(i)));
     a->setObjectName(QStr("MenuFichierRecent" + IntToStr(i)));
     SetTagOf(a, i - 1);
-    connect(a, &QAction::triggered, this, [this, i] {
-      if (size_t(i - 1) < FSettings.RecentFiles.size()) OpenImage(FSettings.RecentFiles[size_t(i - 1)], true, true);
-    });
   }
-  connect(recent, &QMenu::aboutToShow, this, [this, recent] {
-    const auto items = recent->actions();
-    for (int i = 0; i < items.size(); ++i) {
-      const bool used = size_t(i) < FSettings.RecentFiles.size();
-      items[i]->setVisible(used);
-      if (used) items[i]->setText(QStr(EscapeAmpersands(FSettings.RecentFiles[size_t(i)])));
-    }
-  });
   addItems(file, {{"MenuFichierEnregistrer", "Enregistrer", "Ctrl+S", 0, false},
                   {"MenuFichierEnregistrerSous", "Enregistrer sous...", "Ctrl+Shift+S", 0, false}});
   QMenu* saveIn = addMenu(file, "MenuFichierEnregistrerDans", "Enregistrer dans");

@@ -23,6 +23,7 @@
 #include <sstream>
 
 #include "FileText.h"
+#include "MainFormFixture.h"
 #include "QtTestSupport.h"
 #include "document/ui/ImageViewWidget.h"
 #include "document/ui/NewImgForm.h"
@@ -37,51 +38,6 @@
 #include "widgets/DlgMain.h"
 #include "widgets/LangEntries.h"
 #include "widgets/MyMsgDlg.h"
-
-namespace {
-
-std::string Std(const QString& s) { return s.toStdString(); }
-
-
-// A 64 x 48 picture, red on the left half and blue on the right.
-std::string MakePicture(const QString& path) {
-  QImage image(64, 48, QImage::Format_RGB888);
-  image.fill(Qt::red);
-  for (int y = 0; y < 48; ++y)
-    for (int x = 32; x < 64; ++x) image.setPixelColor(x, y, Qt::blue);
-  image.save(path);
-  return Std(path);
-}
-
-struct MainFormTest : ::testing::Test {
-  QTemporaryDir root;
-  std::string program, ini;
-  QString instance;
-
-  void SetUp() override {
-    QApplication::setQuitOnLastWindowClosed(false);
-    QDir(root.path()).mkdir("prog");
-    program = Std(root.path()) + "/prog/";
-    ini = Std(root.path()) + "/q.ini";
-    instance = root.path() + "/qd.instance";
-  }
-  TStartEnvironment Env(std::vector<std::string> extra = {}) const {
-    TStartEnvironment e;
-    e.Arguments = {"-ini:" + ini};
-    e.Arguments.insert(e.Arguments.end(), extra.begin(), extra.end());
-    e.ProgramFolder = program;
-    e.InstanceName = instance;
-    e.InstanceTimeoutMs = 2000;
-    return e;
-  }
-  static void WaitFirstPaint(TMainForm& f) {
-    f.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.FirstPaintDone(); }, 5000));
-  }
-};
-
-}  // namespace
 
 TEST_F(MainFormTest, StartsWithItsTitleSettingsPlacesSplashAndCursors) {
   TMainForm f(Env());
@@ -126,9 +82,9 @@ TEST_F(MainFormTest, MenuItemsKeepTheirNamesCaptionsShortcutsAndTags) {
       {"MenuFichierOuvrir", "Ouvrir...", "Ctrl+O", 0, true},
       {"MenuFichierQuiter", "Quitter", "Ctrl+Q", 0, true},
       {"MenuFichierNouveau", "Nouveau...", "Ctrl+N", 0, false},
-      {"MenuFichierEnregistrerSous", "Enregistrer sous...", "Ctrl+Shift+S", 0, false},
+      {"MenuFichierEnregistrerSous", "Enregistrer sous...", "Ctrl+Shift+S", 0, true},
       {"MenuFichierRecent12", "Fichier 12", "", 11, true},
-      {"MenuEnregistrerDansPNG", "Le dossier data des PNG...", "", 4, false},
+      {"MenuEnregistrerDansPNG", "Le dossier data des PNG...", "", 4, true},
       {"MenuAffichageMiniature3", "Taille large", "", 120, true},
       {"MenuAffichageMiniature4", "Texte", "", -1, true},
       {"MenuAffichageOutils", "Palette d'outils", "Ctrl+L", 0, true},
