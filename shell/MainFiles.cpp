@@ -156,6 +156,13 @@ bool TMainForm::OpenImage(const std::string& fileName, bool inNewWindow, bool re
     opened->ColorCount = colorCount;
     ReplaceActiveDocument(*opened, native ? nullptr : &picture);
   }
+  if (target && window->FileName != name) {
+    // Reopened in place on another file (navigation, trash): the window follows it.
+    window->FileName = name;
+    window->SubWindow()->setWindowTitle(QStr(ExtractFileName(name)));
+    window->SubWindow()->setProperty("FileName", QStr(name));
+    window->SetWindowMenuCaption(ExtractFileName(name));
+  }
   window->ExifOrientation = FExifOrientation;
   TMyImageLayered& doc = window->Image();
   // From here on the metadata hook writes into the window's document.

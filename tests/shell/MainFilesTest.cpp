@@ -62,7 +62,7 @@ struct TBoxAnswers {
   // The first line of box i ("\r" starts a new line in the texts).
   bool Showed(size_t i, const std::string& text) const {
     if (i >= Texts.size()) return false;
-    const std::string firstLine = text.substr(0, text.find('\r'));
+    const std::string firstLine = text.substr(0, std::min(text.find('\r'), text.find('%')));
     return Texts[i].find(firstLine) != std::string::npos;
   }
 };
@@ -530,6 +530,7 @@ TEST_F(MainFilesTest, CopyNeverOverwritesAndMoveRenamesTheWindow) {
 TEST_F(MainFilesTest, TrashAsksToSaveAModifiedPictureThenOpensTheNextFileInItsWindow) {
   const QByteArray oldData = qgetenv("XDG_DATA_HOME");
   qputenv("XDG_DATA_HOME", (root.path() + "/data").toUtf8());
+  QDir(root.path()).mkdir("data");
   QDir(root.path()).mkdir("pics");
   const std::string a = MakePicture(root.path() + "/pics/a.png");
   const std::string b = MakePicture(root.path() + "/pics/b.png");
