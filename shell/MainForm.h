@@ -8,7 +8,9 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "document/NewImageWindow.h"
@@ -31,6 +33,7 @@ class TMyImageLayered;
 class TNewImgForm;
 class TSingleInstance;
 class TSplashForm;
+struct TMenuRow;
 
 // What a start is given: its arguments (without the program name), the
 // program's folder and the name of the single-instance socket.
@@ -87,7 +90,15 @@ class TMainForm : public QMainWindow,
   // Items without a command stay disabled. False when no item has that name.
   bool SetCommand(const std::string& name, std::function<void()> handler);
   // The item has a command (its enabled state is the menu-state rules' then).
+  // Pop-up items that run a main-menu item's command (the twins and the
+  // copies made at start-up) get it with that item's command.
   static bool HasCommand(const QAction* item);
+  // The item clicked for the command that runs now (a pop-up twin or copy,
+  // or the item itself); null outside a command.
+  QAction* CommandSender() const { return FCommandSender; }
+  // The main window's pop-up menus by component name ("PopImg", "PopSel",
+  // "PopForm", "PopZoom", "PopCalque", "PopTortion", "PopPath"); null when none.
+  QMenu* PopupMenu(const std::string& name) const;
   const std::vector<std::string>& RecentFiles() const { return FSettings.RecentFiles; }
 
   // Set by the batch while it runs: closing is refused meanwhile.
@@ -130,6 +141,11 @@ class TMainForm : public QMainWindow,
   bool FormCloseQuery();
   void FormDestroy();
   void BuildMenus();
+  void BuildMenuRows(std::span<const TMenuRow> rows, bool onBar);
+  void BuildPopupCopies();
+  void AddCopy(QAction* copy);
+  QAction* CommandOwner(const QAction* item) const;
+  void RunCommand(QAction* clicked);
   void BuildStatusBar();
   void ApplySettings();
   void RefreshCommandStates();
@@ -183,6 +199,9 @@ class TMainForm : public QMainWindow,
   // the main window's services exist.
   TImageWindowSettings Settings() override;
   QMenu* WindowMenu() override;
+  QMenu* ImagePopupMenu() override;
+  QMenu* SelectionPopupMenu() override;
+  QMenu* LayerPopupMenu() override;
   // TNewImageWindowHost: every new image window, opened files included.
   TMyImageLayered* NewImageWindow(const TBitmap& bitmap, int colorCount, uint8_t unsaved,
                                   const std::string& name) override;
@@ -225,4 +244,6 @@ class TMainForm : public QMainWindow,
   TMyImageLayered* FOpening = nullptr;  // the temporary document of an open
   TNewImgForm* FSaving = nullptr;       // the window being saved
   std::unique_ptr<TBitmap> FWorkBitmap;
+  std::unordered_map<const QAction*, std::function<void()>> FCommands;
+  QPointer<QAction> FCommandSender;
 };
