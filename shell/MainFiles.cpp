@@ -70,6 +70,7 @@ void TMainForm::OnSecondInstance(const QStringList& arguments) {
   if (isMinimized()) showNormal();
   raise();
   activateWindow();
+  if (!CommandAllowed()) return;
   std::vector<std::string> files;
   for (qsizetype i = 0; i < arguments.size() && i < MaxForwardedArguments; ++i)
     if (!arguments[i].startsWith('-') && !arguments[i].isEmpty()) files.push_back(StdStr(arguments[i]));
@@ -582,6 +583,6 @@ void TMainForm::dropEvent(QDropEvent* event) {
     if (url.isLocalFile()) files.push_back(StdStr(url.toLocalFile()));
   }
   event->acceptProposedAction();
-  OpenFiles(files);
+  if (CommandAllowed()) OpenFiles(files);
 }
 

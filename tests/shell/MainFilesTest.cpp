@@ -23,6 +23,7 @@
 #include "document/MyImageLayered.h"
 #include "document/ui/NewImgForm.h"
 #include "formats/hub/BmpOE2.h"
+#include "formats/hub/FileWords.h"
 #include "formats/hub/LoadSaveUi.h"
 #include "platform/Files.h"
 #include "platform/qt/Controls.h"
@@ -614,4 +615,125 @@ TEST_F(MainFilesTest, KillingTheProgramWhileItSavesLeavesTheOldFileWhole) {
   EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
   EXPECT_EQ(ReadBytes(target), old);
   EXPECT_FALSE(QImage(QString::fromStdString(target)).isNull());
+}
+
+TEST_F(MainFilesTest, TheFormatCheckAsksAboutLayersThenAlphaThenTheTransparentColour) {
+  TMyImageLayered doc;
+  TBitmap base(10, 8, pf24bit);
+  base.FillColor(clWhite);
+  struct Case {
+    const char* what;
+    int layers;
+    bool masked;
+    bool keyed;
+    const char* target;
+    std::string question;  // empty: no question
+  } cases[] = {
+      {"layers into PNG", 2, true, true, "x.png", UiTextTable.GetTrDlgMain8},
+      {"layers into the native file", 2, true, true, "x.qdi", ""},
+      {"alpha into JPEG", 1, true, true, "x.jpg", UiTextTable.GetTrDlgMain11},
+      {"alpha into PNG", 1, true, false, "x.png", ""},
+      {"transparent colour into JPEG", 1, false, true, "x.jpg", UiTextTable.GetTrDlgMain10},
+      {"transparent colour into GIF", 1, false, true, "x.gif", ""},
+      {"plain picture into BMP", 1, false, false, "x.bmp", ""},
+  };
+  for (const Case& c : cases) {
+    TBitmap b(base);
+    if (c.keyed) {
+      b.SetTransparentColor(clWhite);
+      b.SetTransparent(true);
+    }
+    doc.Assign(nullptr);
+    doc.AddBitmapLayer(b, nullptr, "#0", 100, TPoint(0, 0));
+    if (c.masked) {
+      TBitmap& m = doc.Layers.GetItem(0).Mask;
+      m = TBitmap(10, 8, pf24bit);
+      m.FillColor(clBlack);
+    }
+    if (c.layers == 2) doc.AddBitmapLayer(base, nullptr, "#1", 100, TPoint(0, 0));
+    for (const char answer : {'Y', 'N'}) {
+      TBoxAnswers boxes(std::string(1, answer));
+      const bool goOn = CheckSaveFormat(doc, c.target);
+      if (c.question.empty()) {
+        EXPECT_TRUE(boxes.Texts.empty()) << c.what;
+        EXPECT_TRUE(goOn) << c.what;
+      } else {
+        ASSERT_EQ(boxes.Texts.size(), 1u) << c.what;
+        EXPECT_TRUE(boxes.Showed(0, c.question)) << c.what << ": " << boxes.Text(0);
+        EXPECT_EQ(goOn, answer == 'Y') << c.what;
+      }
+    }
+  }
+}
+
+TEST_F(MainFilesTest, ANativeFileOpensWithAllItsLayersAndItsColourCount) {
+  TFakeDialogs dialogs;
+  auto f = Start(dialogs);
+  TNewImgForm* w = NewPicture(*f, 100);
+  TBitmap top(20, 10, pf24bit);
+  top.FillColor(clRed);
+  w->Image().AddBitmapLayer(top, nullptr, "haut", 60, TPoint(5, 5));
+  w->Image().Comment = "un commentaire";
+  const std::string saved = dir + "two.qdi";
+  ASSERT_TRUE(f->SaveImage(saved, "", true, true));
+  ASSERT_TRUE(CopyFileNoOverwrite(saved, dir + "copy.qdi"));
+  ASSERT_TRUE(f->OpenImage(dir + "copy.qdi", true, true));
+  TNewImgForm* opened = Active(*f);
+  ASSERT_NE(opened, w);
+  TMyImageLayered& doc = opened->Image();
+  ASSERT_EQ(doc.Layers.GetCount(), 2);
+  EXPECT_EQ(doc.Layers.GetItem(1).Name, "haut");
+  EXPECT_EQ(doc.Layers.GetItem(1).Opacity, 60);
+  EXPECT_EQ(doc.Layers.GetItem(1).Position.X, 5);
+  EXPECT_EQ(doc.Comment, "un commentaire");
+  EXPECT_FALSE(opened->IsImageModified());
+  // Force16M (on by default) makes every opened picture true colour.
+  EXPECT_EQ(doc.ColorCount, 16777216);
+  SaveScreen(f.get(), "MainFiles_NativeOpened");
+}
+
+TEST_F(MainFilesTest, OpeningKeepsTheDecodedColourCountOrMasksTheTransparentColour) {
+  REQUIRE_REFERENCE_TOOL("convert");
+  TFakeDialogs dialogs;
+  auto f = Start(dialogs);
+  const std::string gif = dir + "key.gif";
+  ASSERT_EQ(std::system(("convert -size 8x6 xc:red -fill '#00FF00' -draw 'point 2,1' -transparent '#00FF00' "
+                         "-colors 4 '" + gif + "'").c_str()), 0);
+  const std::string gray = dir + "gray.png";
+  ASSERT_EQ(std::system(("convert -size 4x256 gradient:black-white -depth 8 -type Grayscale '" + gray + "'").c_str()), 0);
+  f->MainSettings().Force16M = false;
+  ASSERT_TRUE(f->OpenImage(gif, true, true));
+  const int gifColors = f->LastDecodeColorCount();
+  EXPECT_GE(gifColors, 2);
+  EXPECT_LE(gifColors, 256);
+  EXPECT_EQ(Active(*f)->Image().ColorCount, gifColors);
+  EXPECT_TRUE(Active(*f)->Image().Layers.GetItem(0).Image.Transparent());
+  ASSERT_TRUE(f->OpenImage(gray, true, true));
+  EXPECT_EQ(Active(*f)->Image().ColorCount, 256);  // an 8-bit PNG
+  // With Force16M the transparent colour becomes the background's mask.
+  f->MainSettings().Force16M = true;
+  ASSERT_TRUE(CopyFileNoOverwrite(gif, dir + "key2.gif"));
+  ASSERT_TRUE(f->OpenImage(dir + "key2.gif", true, true));
+  const TLayerItem& background = Active(*f)->Image().Layers.GetItem(0);
+  EXPECT_EQ(Active(*f)->Image().ColorCount, 16777216);
+  EXPECT_FALSE(background.Image.Transparent());
+  ASSERT_FALSE(background.Mask.Empty());
+  EXPECT_EQ(background.Mask.ScanLine(1)[3 * 2], 255);  // the keyed pixel
+  EXPECT_EQ(background.Mask.ScanLine(0)[0], 0);
+}
+
+TEST_F(MainFilesTest, ABrokenFileShowsTheHubsMessageAndOpensNothing) {
+  TFakeDialogs dialogs;
+  auto f = Start(dialogs);
+  const std::string pic = MakePicture(root.path() + "/whole.png");
+  const std::string bytes = ReadBytes(pic);
+  const std::string cut = dir + "cut.png";
+  std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  const auto recent = f->RecentFiles();
+  TBoxAnswers boxes("O");
+  EXPECT_FALSE(f->OpenImage(cut, true, true));
+  ASSERT_EQ(boxes.Texts.size(), 1u);
+  EXPECT_TRUE(boxes.Showed(0, GetOeMsgErrorOpening)) << boxes.Text(0);
+  EXPECT_EQ(f->MdiArea()->subWindowList().size(), 0);
+  EXPECT_EQ(f->RecentFiles(), recent);
 }
