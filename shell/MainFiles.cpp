@@ -342,6 +342,10 @@ void TMainForm::FileIoEvent(TPersistent* picture, const std::string& fileName, T
             default: break;
           }
         }
+      } else if (auto* png = dynamic_cast<TPngImage*>(picture)) {
+        // What the PNG page of the save options sets on OK; its other
+        // choices keep the class's values until that dialog exists.
+        png->ZlibLevel = 9;
       }
       return;
     }
@@ -436,7 +440,6 @@ bool TMainForm::SaveImage(const std::string& fileName, const std::string& propos
   if (SaveImageOrLayers(name, *FWorkBitmap, &doc, proposed) <= 0) return false;
 
   w->SetSavedState();
-  if (QAction* save = MenuItem("MenuFichierEnregistrer")) save->setEnabled(HasCommand(save));
   w->FileName = name;
   w->SubWindow()->setWindowTitle(QStr(ExtractFileName(name)));
   w->SubWindow()->setProperty("FileName", QStr(name));

@@ -737,3 +737,23 @@ TEST_F(MainFilesTest, ABrokenFileShowsTheHubsMessageAndOpensNothing) {
   EXPECT_EQ(f->MdiArea()->subWindowList().size(), 0);
   EXPECT_EQ(f->RecentFiles(), recent);
 }
+
+TEST_F(MainFilesTest, TheCloseQuestionSavesInPlaceThroughTheMainWindow) {
+  TFakeDialogs dialogs;
+  auto f = Start(dialogs);
+  const std::string pic = MakePicture(root.path() + "/pic.png");
+  ASSERT_TRUE(f->OpenImage(pic, true, true));
+  TNewImgForm* w = Active(*f);
+  uint8_t* p = w->Image().Layers.GetItem(0).Image.ScanLine(0);
+  p[0] = 0, p[1] = 255, p[2] = 0;  // green at (0, 0)
+  w->KeptModified = true;
+  TBoxAnswers boxes("Y");
+  EXPECT_TRUE(w->AskSaveChanges());
+  ASSERT_EQ(boxes.Texts.size(), 1u) << "a PNG keeps everything: no format question";
+  const QImage written(QString::fromStdString(pic));
+  ASSERT_FALSE(written.isNull());
+  EXPECT_EQ(written.pixelColor(0, 0), QColor(Qt::green));
+  EXPECT_EQ(written.pixelColor(40, 10), QColor(Qt::blue));
+  EXPECT_FALSE(w->IsImageModified());
+  EXPECT_EQ(w->FileName, pic);
+}
