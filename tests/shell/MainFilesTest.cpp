@@ -757,3 +757,43 @@ TEST_F(MainFilesTest, TheCloseQuestionSavesInPlaceThroughTheMainWindow) {
   EXPECT_FALSE(w->IsImageModified());
   EXPECT_EQ(w->FileName, pic);
 }
+
+TEST_F(MainFilesTest, SaveActsAsSaveAsUnlessTheFileCanBeWrittenInPlace) {
+  REQUIRE_REFERENCE_TOOL("convert");
+  TFakeDialogs dialogs;
+  auto f = Start(dialogs);
+  const std::string pcx = dir + "old.pcx";
+  ASSERT_EQ(std::system(("convert -size 12x9 xc:blue '" + pcx + "'").c_str()), 0);
+  ASSERT_TRUE(f->OpenImage(pcx, true, true));
+  QDir(root.path()).mkdir("out");
+  f->MainSettings().SaveDir = dir + "elsewhere";
+  f->MainSettings().UniqueDir = true;
+  // No writer for PCX: Save asks for a name, proposing the file's name part in
+  // the open folder (the dialog drops an extension it cannot write).
+  dialogs.Chosen = dir + "out/new.png";
+  f->MenuItem("MenuFichierEnregistrer")->trigger();
+  ASSERT_EQ(dialogs.Proposed.size(), 1u);
+  EXPECT_EQ(dialogs.Proposed[0], dir + "old");
+  TNewImgForm* w = Active(*f);
+  EXPECT_EQ(w->FileName, dir + "out/new.png");
+  EXPECT_EQ(w->SubWindow()->windowTitle(), "new.png");
+  EXPECT_TRUE(FileExists(dir + "out/new.png"));
+  // A dialog was shown: the save folder (and with UniqueDir the open folder) follow.
+  EXPECT_EQ(f->MainSettings().SaveDir, dir + "out");
+  EXPECT_EQ(f->MainSettings().OpenDir, dir + "out");
+  EXPECT_EQ(f->RecentFiles().front(), dir + "out/new.png");
+  // Now Save writes in place without a dialog and leaves the recent files alone.
+  dialogs.Proposed.clear();
+  const auto recent = f->RecentFiles();
+  w->KeptModified = true;
+  f->MenuItem("MenuFichierEnregistrer")->trigger();
+  EXPECT_TRUE(dialogs.Proposed.empty());
+  EXPECT_FALSE(w->IsImageModified());
+  EXPECT_EQ(f->RecentFiles(), recent);
+  // With LockDir the folders stay where they are.
+  f->MainSettings().LockDir = true;
+  dialogs.Chosen = dir + "locked.png";
+  f->MenuItem("MenuFichierEnregistrerSous")->trigger();
+  EXPECT_EQ(w->FileName, dir + "locked.png");
+  EXPECT_EQ(f->MainSettings().SaveDir, dir + "out");
+}
