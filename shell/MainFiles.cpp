@@ -176,15 +176,7 @@ bool TMainForm::OpenImage(const std::string& fileName, bool inNewWindow, bool re
       TLayerItem& background = doc.Layers.GetItem(0);
       TBitmap& image = background.Image;
       if (image.Transparent() && image.PixelFormat() == pf24bit) {
-        if (background.Mask.Empty()) NewLayerBitmap(background.Mask, image.Width(), image.Height(), clBlack);
-        const TColor key = image.TransparentColor();
-        const uint8_t r = key & 0xFF, g = (key >> 8) & 0xFF, b = (key >> 16) & 0xFF;
-        for (int y = 0; y < image.Height(); ++y) {
-          const uint8_t* p = image.ScanLine(y);
-          uint8_t* m = background.Mask.ScanLine(y);
-          for (int x = 0; x < image.Width(); ++x, p += 3, m += 3)
-            if (p[0] == b && p[1] == g && p[2] == r) m[0] = m[1] = m[2] = 255;
-        }
+        MaskKeyColour(image, background.Mask, image.TransparentColor());
         image.SetTransparent(false);
         doc.PictureChanged();
       }
