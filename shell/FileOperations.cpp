@@ -1,7 +1,6 @@
 #include "shell/FileOperations.h"
 
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QMdiSubWindow>
 #include <QUrl>
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include "platform/Files.h"
 #include "platform/Text.h"
 #include "platform/qt/Controls.h"
+#include "shell/DirForm.h"
 #include "shell/MainForm.h"
 #include "widgets/FoncUtils.h"
 #include "widgets/LangEntries.h"
@@ -31,19 +31,6 @@ bool Ask(const std::string& text) {
 }
 
 void Warn(const std::string& text) { ShowMessageBox(text, mtWarning, mbOK); }
-
-// The destination folder of a copy or a move; empty when cancelled.
-std::string ChooseTargetFolder(TMainForm& Main, const std::string& Prompt) {
-  const TMainSettings& S = Main.MainSettings();
-  QFileDialog Dialog(&Main, QStr(GetDlgConfirmation + " - " + Prompt),
-                     QStr(!S.SaveDir.empty() ? S.SaveDir : S.OpenDir));
-  Dialog.setObjectName("CopyFolderDialog");
-  Dialog.setFileMode(QFileDialog::Directory);
-  Dialog.setOption(QFileDialog::ShowDirsOnly, true);
-  Dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-  if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty()) return "";
-  return StdStr(Dialog.selectedFiles().front());
-}
 
 // A move that also crosses file systems; never replaces an existing file.
 bool MoveImageFile(const std::string& From, const std::string& To) {
@@ -101,8 +88,8 @@ void ImageFileOperation(TMainForm& Main, const std::string& Caption, const std::
       return;
     case ifoCopy:
     case ifoMove: {
-      const std::string Folder = ChooseTargetFolder(Main, Caption + " :");
-      if (Folder.empty()) return;
+      std::string Folder;
+      if (!SelectCopyFolder(GetDlgConfirmation, Caption + " :", Folder) || Folder.empty()) return;
       const std::string Target = ChangeFileFolder(FileName, Folder);
       if (Target == FileName) {
         Warn(UiTextTable.GetTrDlgImage2);

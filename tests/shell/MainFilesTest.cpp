@@ -4,7 +4,6 @@
 
 #include <QAction>
 #include <QFile>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -27,9 +26,12 @@
 #include "formats/hub/LoadSaveUi.h"
 #include "platform/Files.h"
 #include "platform/qt/Controls.h"
+#include "shell/DirForm.h"
 #include "shell/FileOperations.h"
 #include "widgets/LangEntries.h"
+#include "widgets/LibLang.h"
 #include "widgets/MyMsgDlg.h"
+#include "widgets/SpecialEdit.h"
 
 namespace {
 
@@ -479,14 +481,20 @@ TEST_F(MainFilesTest, CopyNeverOverwritesAndMoveRenamesTheWindow) {
   QDir(root.path()).mkdir("to");
   const std::string to = dir + "to";
   ASSERT_TRUE(f->OpenImage(pic, true, true));
-  // The folder chooser is a real dialog: pick the folder, accept.
+  // The copy-folder dialog is a real one: type the folder, click OK.
   auto chooseFolder = [&](const std::string& folder) {
     QTimer::singleShot(50, [folder] {
-      ASSERT_TRUE(QTest::qWaitFor([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); }, 2000));
-      auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      TDirForm* d = nullptr;
+      ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (auto* form = qobject_cast<TDirForm*>(w); form && form->isVisible()) d = form;
+        return d != nullptr;
+      }, 2000));
+      EXPECT_EQ(d->LblCaption->Caption(), GetDlgConfirmation);
+      EXPECT_EQ(d->LblMsg->Caption().rfind(" :"), d->LblMsg->Caption().size() - 2);
       SaveScreen(d, "MainFiles_CopyFolder");
-      d->setDirectory(QString::fromStdString(folder));
-      QMetaObject::invokeMethod(d, "accept");
+      d->EdiDir->SetText(folder);
+      d->BOk->Click();
     });
   };
   std::string result;
