@@ -41,6 +41,13 @@ bool MoveImageFile(const std::string& From, const std::string& To) {
   return false;
 }
 
+// The window that shows a moved or renamed file takes its new name.
+void FollowFile(TMainForm& Main, TNewImgForm* Shown, const std::string& NewName) {
+  if (!Shown) return;
+  Shown->ActivateChild();
+  Main.SetActiveFileName(NewName);
+}
+
 }  // namespace
 
 bool CheckSaveFormat(const TMyImageLayered& Doc, const std::string& FileName) {
@@ -109,10 +116,7 @@ void ImageFileOperation(TMainForm& Main, const std::string& Caption, const std::
           Warn(UiTextTable.GetTrDlgImage8);
           return;
         }
-        if (Shown) {
-          Shown->ActivateChild();
-          Main.SetActiveFileName(Target);
-        }
+        FollowFile(Main, Shown, Target);
       }
       Result = Target;
       return;
@@ -121,7 +125,7 @@ void ImageFileOperation(TMainForm& Main, const std::string& Caption, const std::
       std::string Name = ChangeFileExt(ExtractFileName(FileName), "");
       if (!ShowInputBox(Caption, MenuTextToCaption(UiTextTable.GetTrDlgImage5, 2), Name)) return;
       // A name is one path component: no separator, not empty.
-      if (Name.empty() || Name.find('/') != std::string::npos || Name == "." || Name == "..") {
+      if (Name.empty() || Name.find('/') != std::string::npos) {
         Warn(UiTextTable.GetTrDlgImage6);
         return;
       }
@@ -135,10 +139,7 @@ void ImageFileOperation(TMainForm& Main, const std::string& Caption, const std::
         Warn(UiTextTable.GetTrDlgImage6);
         return;
       }
-      if (Shown) {
-        Shown->ActivateChild();
-        Main.SetActiveFileName(Target);
-      }
+      FollowFile(Main, Shown, Target);
       Result = Target;
       return;
     }
