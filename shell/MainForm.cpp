@@ -303,7 +303,9 @@ void TMainForm::FormPaint() {
 
 void TMainForm::AddRecentFile(const std::string& fileName) {
   auto& list = FSettings.RecentFiles;
-  std::erase(list, fileName);
+  // One entry per file, whatever the spelling; letter case tells files apart.
+  const std::string identity = CanonicalFileName(fileName);
+  std::erase_if(list, [&](const std::string& entry) { return CanonicalFileName(entry) == identity; });
   list.insert(list.begin(), fileName);
   if (list.size() > size_t(MaxRecentFiles)) list.resize(size_t(MaxRecentFiles));
 }

@@ -393,6 +393,13 @@ TEST_F(MainFilesTest, RecentFilesKeepTwelveAndShowShortCaptions) {
   ASSERT_TRUE(f->OpenImage(longName, true, true));
   EXPECT_EQ(f->RecentFileCaption(0), "1  a&&b very long picture name for...");
   EXPECT_EQ(f->RecentFileCaption(1), "2  r12.png");
+  // One entry per file: another spelling of a listed file moves it to the top.
+  QDir(root.path()).mkdir("sub");
+  f->AddRecentFile(dir + "sub/../r12.png");
+  EXPECT_EQ(f->RecentFiles().size(), 12u);
+  EXPECT_EQ(f->RecentFiles()[0], dir + "sub/../r12.png");
+  EXPECT_EQ(f->RecentFiles()[1], longName);
+  f->AddRecentFile(longName);
   QMenu* menu = f->findChild<QMenu*>("MenuFichierRecentsMenu");
   ASSERT_NE(menu, nullptr);
   emit menu->aboutToShow();
