@@ -35,6 +35,8 @@
 
 namespace {
 
+std::string Std(const QString& s) { return s.toStdString(); }
+
 // Answers the program's message boxes as they come, in order: 'Y' Yes, 'N'
 // No, 'O' OK, 'C' Cancel; an input box gets Input typed first. Records each
 // box's text.
@@ -117,10 +119,10 @@ TNewImgForm* Active(TMainForm& f) {
   return w ? qobject_cast<TNewImgForm*>(w->widget()) : nullptr;
 }
 
-struct MainFilesTest : MainFormTest {
+struct MainFilesTest : TMainFormFixture {
   std::string dir;
   void SetUp() override {
-    MainFormTest::SetUp();
+    TMainFormFixture::SetUp();
     dir = Std(root.path()) + "/";
   }
   void TearDown() override { InstallLoadSaveUi(nullptr); }

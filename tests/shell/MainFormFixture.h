@@ -1,6 +1,6 @@
 #pragma once
-// What the main window's suites share: a start with its own program folder,
-// settings file and single-instance socket, and small pictures to open.
+// A start of the main window of its own: program folder, settings file and
+// single-instance socket in a fresh temporary folder.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,21 +13,7 @@
 
 #include "shell/MainForm.h"
 
-namespace {
-
-inline std::string Std(const QString& s) { return s.toStdString(); }
-
-// A 64 x 48 picture, red on the left half and blue on the right.
-inline std::string MakePicture(const QString& path) {
-  QImage image(64, 48, QImage::Format_RGB888);
-  image.fill(Qt::red);
-  for (int y = 0; y < 48; ++y)
-    for (int x = 32; x < 64; ++x) image.setPixelColor(x, y, Qt::blue);
-  image.save(path);
-  return Std(path);
-}
-
-struct MainFormTest : ::testing::Test {
+struct TMainFormFixture : ::testing::Test {
   QTemporaryDir root;
   std::string program, ini;
   QString instance;
@@ -35,8 +21,8 @@ struct MainFormTest : ::testing::Test {
   void SetUp() override {
     QApplication::setQuitOnLastWindowClosed(false);
     QDir(root.path()).mkdir("prog");
-    program = Std(root.path()) + "/prog/";
-    ini = Std(root.path()) + "/q.ini";
+    program = root.path().toStdString() + "/prog/";
+    ini = root.path().toStdString() + "/q.ini";
     instance = root.path() + "/qd.instance";
   }
   TStartEnvironment Env(std::vector<std::string> extra = {}) const {
@@ -48,11 +34,18 @@ struct MainFormTest : ::testing::Test {
     e.InstanceTimeoutMs = 2000;
     return e;
   }
+  // A 64 x 48 picture, red on the left half and blue on the right.
+  static std::string MakePicture(const QString& path) {
+    QImage image(64, 48, QImage::Format_RGB888);
+    image.fill(Qt::red);
+    for (int y = 0; y < 48; ++y)
+      for (int x = 32; x < 64; ++x) image.setPixelColor(x, y, Qt::blue);
+    image.save(path);
+    return path.toStdString();
+  }
   static void WaitFirstPaint(TMainForm& f) {
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.FirstPaintDone(); }, 5000));
   }
 };
-
-}  // namespace

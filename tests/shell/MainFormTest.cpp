@@ -39,6 +39,14 @@
 #include "widgets/LangEntries.h"
 #include "widgets/MyMsgDlg.h"
 
+namespace {
+
+std::string Std(const QString& s) { return s.toStdString(); }
+
+struct MainFormTest : TMainFormFixture {};
+
+}  // namespace
+
 TEST_F(MainFormTest, StartsWithItsTitleSettingsPlacesSplashAndCursors) {
   TMainForm f(Env());
   EXPECT_FALSE(f.IsSecondInstance());
