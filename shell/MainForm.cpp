@@ -154,6 +154,7 @@ void TMainForm::FormCreate() {
   // The menus exist before the language library translates them.
   BuildMenus();
   BuildStatusBar();
+  ConnectServiceMenus();
   InstallLanguageLoaderEvents(this);
   LanguageLoaded = FEnv.ProgramFolder.empty() ? false : LoadTranslation(FEnv.ProgramFolder);
   // A library's print unit and default font win over the built-in ones.
@@ -197,6 +198,8 @@ void TMainForm::FormCreate() {
   InstallMessageBoxObserver(this);
   InstallImageWindowHost(this);
   InstallNewImageWindowHost(this);
+  InstallServices();
+  InstallMenuStates();
   FLoadSaveUi = std::make_unique<TFileDialogsUi>();
   InstallLoadSaveUi(FLoadSaveUi.get());
   // The software name the writers store.
@@ -264,12 +267,9 @@ void TMainForm::RefreshCommandStates() {
   const bool image = FMdiArea->activeSubWindow() != nullptr;
   MenuItem("MenuFichierFermer")->setEnabled(image);
   FStatusPanels[0]->setText(QStr(UiTextTable.GetTrStaReady));
-  if (QMdiSubWindow* w = FMdiArea->activeSubWindow(); w && qobject_cast<TNewImgForm*>(w->widget())) {
-    const TBitmap& p = static_cast<TNewImgForm*>(w->widget())->Image().Picture;
-    FStatusPanels[1]->setText(QString("%1 x %2").arg(p.Width()).arg(p.Height()));
-  } else {
-    FStatusPanels[1]->clear();
-  }
+  UpdateZoomBox();
+  UpdateCommandStates();
+  UpdateStatusInfo();
 }
 
 void TMainForm::paintEvent(QPaintEvent* event) {
@@ -336,13 +336,6 @@ bool TMainForm::OpenImage(const std::string& fileName, bool inNewWindow, bool re
   }
   RefreshCommandStates();
   return true;
-}
-
-void TMainForm::AddRecentFile(const std::string& fileName) {
-  auto& list = FSettings.RecentFiles;
-  std::erase(list, fileName);
-  list.insert(list.begin(), fileName);
-  if (list.size() > size_t(MaxRecentFiles)) list.resize(size_t(MaxRecentFiles));
 }
 
 TMyImageLayered* TMainForm::NewImageWindow(const TBitmap& bitmap, int colorCount, uint8_t unsaved,
@@ -421,6 +414,7 @@ void TMainForm::FormDestroy() {
   if (CurrentNewImageWindowHost() == this) InstallNewImageWindowHost(nullptr);
   if (CurrentLanguageLoaderEvents() == this) InstallLanguageLoaderEvents(nullptr);
   if (CurrentLoadSaveUi() == FLoadSaveUi.get()) InstallLoadSaveUi(nullptr);
+  UninstallServices();
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
@@ -435,11 +429,6 @@ void TMainForm::dropEvent(QDropEvent* event) {
   }
   event->acceptProposedAction();
   OpenFiles(files);
-}
-
-void TMainForm::SetModalLikeDialog(QWidget* dialog) {
-  FModalLikeDialog = dialog;
-  menuBar()->setEnabled(dialog == nullptr);
 }
 
 void TMainForm::UpdateActiveImageNow() {

@@ -11,15 +11,25 @@
 #include <string>
 #include <vector>
 
+#include "document/ActiveDocumentHost.h"
+#include "document/CommandHost.h"
+#include "document/LayerList.h"
+#include "document/LossyStepQuestion.h"
 #include "document/NewImageWindow.h"
+#include "document/ShapeManager.h"
 #include "document/ui/ImageWindowHost.h"
 #include "platform/Bitmap.h"
+#include "raster/effects/Pattern32.h"
 #include "shell/LangLoader.h"
+#include "shell/OutilsHost.h"
 #include "shell/Settings.h"
+#include "shell/VisibleArea.h"
 #include "widgets/DialogHost.h"
 #include "widgets/MyMsgDlg.h"
 
 class QAction;
+class QDialog;
+class QKeyEvent;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -27,7 +37,10 @@ class QMenu;
 class TFileDialogsUi;
 class TMyImageLayered;
 class TSingleInstance;
+class TSelectionControl;
+class TSpecialEdit;
 class TSplashForm;
+class TUndoList;
 
 // What a start is given: its arguments (without the program name), the
 // program's folder and the name of the single-instance socket.
@@ -51,7 +64,14 @@ class TMainForm : public QMainWindow,
                   private TLanguageLoaderEvents,
                   private TMessageBoxObserver,
                   private TImageWindowHost,
-                  private TNewImageWindowHost {
+                  private TNewImageWindowHost,
+                  private TActiveDocumentHost,
+                  private TCommandHost,
+                  private TLossyStepQuestion,
+                  private TPatternHost,
+                  private TLayerNameHook,
+                  private TOutilsHost,
+                  private TVisibleArea {
   Q_OBJECT
  public:
   explicit TMainForm(TStartEnvironment environment, QWidget* parent = nullptr);
@@ -95,6 +115,111 @@ class TMainForm : public QMainWindow,
   void OnSecondInstance(const QStringList& arguments);
   void AddRecentFile(const std::string& fileName);
 
+  // --- services of the main window (MainServices.cpp, MainZoom.cpp, MenuStates.cpp) ---
+  // The active image window: the last one activated (kept while the program
+  // is in the background); null when none.
+  TNewImgForm* GetActiveImageWindow() const;
+  bool HasActiveImage() const { return GetActiveImageWindow() != nullptr; }
+  TMyImageLayered* GetActiveImage() override;
+  TBitmap* GetActiveLayerBitmap();
+  TBitmap* GetActiveLayerMask();
+  TBitmap* GetBackgroundBitmap();
+  TLayerNavigator* GetLayerNavigator() override;
+  TSelectionControl* GetSelectionControl();
+  TUndoList* GetUndoList() override;
+  bool IsTrueColor();
+  bool IsBackgroundTransparent(bool includeHiddenOrFaded);
+  bool ActiveLayerHasMask();
+  bool IsAlphaDrawActive() override;
+  std::string GetActiveFileName();
+  void SetActiveFileName(const std::string& fileName);
+  bool GetHasSelection();
+  void SetHasSelection(bool flag);
+  int GetColorCount();
+  void SetColorCount(int count);
+  bool IsPlainRectTrueColor();
+  bool ClipboardHasImage(bool requireTrueColorImage);
+  // The selection is shown on the active window.
+  bool SelectionShown();
+
+  void ClipResultToSelection(int smoothMode);
+  void RestoreFromSnapshot();
+  void CancelCommand(bool restore);
+  void AfterCommandRefresh() override;
+  void InvalidateImage() override;
+  void ClearWorkArea();
+  bool ExecuteColorDialog(TColor& color) override;
+  bool ShowModalDialog(QDialog* dialog);
+  bool CloseImageWindow(TNewImgForm& window, bool noPrompt) override;
+  void ResetAfterImageChange() override;
+
+  void SetStatusText(const std::string& text);
+  void BeginBusy(const std::string& text, bool hourglass) override;
+  void EndBusy() override;
+  void ShowMousePosition(TPoint imagePoint) override;
+  void ClearMousePositionStatus() override;
+  void UpdateStatusInfo() override;
+  void ShowRectStatus(TRect rect) override;
+  void ShowLayerBoundsStatus() override;
+  std::string GetCommandCaption(const QAction* item) const;
+  void BeginModalState();
+  void EndModalState();
+  int ModalDepth() const { return FModalDepth; }
+  void RefreshToolCursor();
+  void UpdateToolCursor(TNewImgForm& window) override;
+  void HideBrushOutline();
+  void UpdateImageToolMode() override;
+  void SetBatchDialog(QWidget* dialog);
+  // The cursor numbers last chosen for the active window (image, default).
+  std::pair<int, int> ToolCursors() const { return FToolCursors; }
+
+  void UpdateUndoCommands() override;
+  void UpdateCommandStates() override;
+  void UpdateToolbarStates();
+  void UpdateClipboardButtons();
+  // The command guard; Sender tells the zoom buttons apart.
+  bool CheckCommandAllowed(const QObject* sender);
+  bool CheckCommandAllowed() override { return CheckCommandAllowed(nullptr); }
+  void RemoveRecentFile(const std::string& fileName);
+  void RenameRecentFile(const std::string& oldName, const std::string& newName);
+  // A free transformation (1) or the path editor (2) holds the main window;
+  // set by their owners.
+  void SetOverlayEditMode(int mode) { FOverlayEditMode = mode; }
+  int GetOverlayEditMode() override { return FOverlayEditMode; }
+
+  // Zoom, work rectangle, selection and input (MainZoom.cpp).
+  TSpecialEdit* ZoomBox() const { return FEdiZoom; }
+  QMenu* ZoomMenu() const { return FPopZoom; }
+  bool ZoomStep(int direction);
+  void ApplyZoom() override;
+  void SetZoomFromBox(bool adaptWindow, bool alwaysGrow);
+  void UpdateZoomBox() override;
+  void SetZoomBoxIndex(int index) override;
+  TRect GetWorkRect() override;
+  void ShowSelection() override;
+  void HideSelection() override;
+  void SetSelectionShape(TMyShape shape, bool multiLine, int mode);
+  bool ImageKeyDown(TNewImgForm& window, QKeyEvent& event) override;
+  bool ImageKeyUp(TNewImgForm& window, QKeyEvent& event) override;
+  void ImageKeyPress(QKeyEvent& event);
+  // Delta above 0 for wheel up; Global the mouse position.
+  bool MouseWheel(bool down, QPoint global);
+  void RefitImageWindows() override;
+  void SetInterfaceEnabled(bool enabled, bool includeWindows) override;
+  // The help files' folder (the program folder unless a test says otherwise).
+  void OpenHelp();
+  // The keys held now; replaced in tests.
+  std::function<Qt::KeyboardModifiers()> KeyboardModifiers;
+  // Opens a URL or file with the desktop; replaced in tests.
+  std::function<bool(const QString&)> OpenWithDesktop;
+
+  // Menu states (MenuStates.cpp): each top-level menu computes its items when opened.
+  void MenuOpening(QMenu* menu);
+  bool NeedsLayerExpansion(int kind) override;
+  int SelectionSmoothing() override;
+  TBitmap& BeforeImage() override { return FBeforeImage; }
+  TBitmap& BeforeMask() override { return FBeforeMask; }
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -117,8 +242,8 @@ class TMainForm : public QMainWindow,
   QWidget* MainWindow() override { return this; }
   QWidget* ActiveToolDialog() override { return FActiveToolDialog; }
   QWidget* AttachedDialog() override { return FAttachedDialog; }
-  void SetActiveToolDialog(QWidget* dialog) override { FActiveToolDialog = dialog; }
-  void SetAttachedDialog(QWidget* dialog) override { FAttachedDialog = dialog; }
+  void SetActiveToolDialog(QWidget* dialog) override;
+  void SetAttachedDialog(QWidget* dialog) override;
   void SetModalLikeDialog(QWidget* dialog) override;
   void UpdateActiveImageNow() override;
   // TLanguageLoaderEvents
@@ -158,4 +283,62 @@ class TMainForm : public QMainWindow,
   QMdiArea* FMdiArea = nullptr;
   std::vector<QLabel*> FStatusPanels;
   QPointer<QWidget> FActiveToolDialog, FAttachedDialog, FModalLikeDialog;
+
+  // TCommandHost, TLossyStepQuestion, TPatternHost, TLayerNameHook, TOutilsHost, TVisibleArea
+  void UpdateImageViews() override;
+  bool ConfirmTextLayersToPictures() override;
+  int OpenImageFile(std::string& fileName, TBitmap& target, const std::string& initialDir) override;
+  void SuppressNextFileError() override;
+  std::string PatternsFolder() override { return FFolders.Patterns; }
+  void DisablePatternOptions() override {}
+  void RewriteName(const TLayerItem& item, std::string& name) override;
+  void FocusMainWindow() override;
+  bool IsTerminating() override { return FDestroyed; }
+  bool ToolDialogActive() override { return FActiveToolDialog != nullptr; }
+  bool ColorPickingDialogAttached() override { return FAttachedDialog != nullptr; }
+  bool AcceptsShortcuts() override;
+  void RefreshForTool() override;
+  bool LayerBoundsSetting() override { return FSettings.LayerBounds; }
+  std::string LayerOptionsName() override;
+  void PlaceToolPalette(QWidget* palette, int state, int bevelWidth) override;
+  TRect VisibleLayerRect() override;
+  bool ToolDialogAttached() override { return FActiveToolDialog != nullptr; }
+  void CloseToolDialog() override;
+  bool PipetteDialogOpen() override;
+  void PipetteColor(TColor color) override;
+  TColor GetColorAtWindowPoint(int x, int y, bool merged) override;
+  void EnableSelectionButton() override;
+  void SelectionDrawn(TMyImage& sender, const TRect& r, TSelOption option) override;
+  void MenuSelReperesClick() override;
+  void InstallServices();
+  void InstallMenuStates();
+  void UninstallServices();
+  void BuildZoomBox();
+  void ConnectServiceMenus();
+  void ViewCommand(const std::string& name);
+  void TileWindows(bool vertical);
+  void SetEnabledNamed(const char* name, bool enabled);
+  void EnableOthers(bool enabled, bool includeMain);
+
+  int FModalDepth = 0;
+  bool FBusyCursor = false;
+  // Set by the explorer while it scans a folder.
+  bool FExplorerScanning = false;
+  // Raised by the layer-rotation dialog while it is shown.
+  bool FShowLayerBounds = false;
+  bool FForegroundApp = true;
+  // 0 none, 1 add, 2 subtract, while the modifier key is held.
+  int FSelectionModifier = 0;
+  // The open free transformation's or path's bounds, for the status bar.
+  std::function<TRect()> FOverlayRect;
+  // Taken at the start of a shape drawn with the mouse: 0 none, 1 add, 2 subtract.
+  int FDrawModifier = 0;
+  int FOverlayEditMode = 0;
+  bool FZoomAtMouse = false;
+  QPoint FZoomMouse;
+  std::pair<int, int> FToolCursors{0, 0};
+  TSpecialEdit* FEdiZoom = nullptr;
+  QMenu* FPopZoom = nullptr;
+  QPointer<QWidget> FBatchDialog;
+  TColor FLastColor = clBlack;
 };

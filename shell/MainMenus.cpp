@@ -98,6 +98,15 @@ void TMainForm::BuildMenus() {
                   {"MenuAffichageSep1", "-", "", 0, false},
                   {"MenuAffichageMaximiser", "Maximiser les images à l'ouverture", "", 0, true},
                   {"MenuCadreOmbre", "Limites et ombrage des images", "", 0, true},
+                  {"MenuAfficherGrille", "Grille de repérage", "", 0, true},
+                  {"MenuAfficherMagnGrille", "Magnétisme de la grille", "", 0, true},
+                  {"MenuAffichageSep2", "-", "", 0, false},
+                  {"MenuZoomAvant", "Zoom avant", "", 0, false},
+                  {"MenuZoomArriere", "Zoom arrière", "", 0, false},
+                  {"MenuZoom100", "Taille réelle", "", 0, false},
+                  {"MenuZoomAuto", "Zoom automatique", "", 0, false},
+                  {"MenuZoomPe", "Plein écran / Diaporama", "Ctrl+F", 0, false},
+                  {"MenuAffichageSep3", "-", "", 0, false},
                   {"MenuAfficherLisser", "Lisser", "", 0, true}});
   QMenu* thumbs = addMenu(view, "MenuAffichageMiniature", "Miniature des calques");
   addItems(thumbs, {{"MenuAffichageMiniature1", "Masquer", "", 0, true},
@@ -117,7 +126,8 @@ void TMainForm::BuildMenus() {
                     {"MenuFenetreMosaiqueH", "Mosaïque horizontale", "", 0, false},
                     {"MenuFenetreMosaiqueV", "Mosaïque verticale", "", 0, false},
                     {"MenuFenetreReduire", "Réduire tout", "", 0, false},
-                    {"MenuFenetreRestaure", "Restaurer tout", "", 0, false}});
+                    {"MenuFenetreRestaure", "Restaurer tout", "", 0, false},
+                    {"ImgSep", "-", "", 0, false}});
   QMenu* help = addMenu(nullptr, "MenuAide", "&Aide");
   addItems(help, {{"MenuAideInfos", "Informations", "F1", 0, false},
                   {"MenuAideWeb", "Site web officiel", "", 0, false},
