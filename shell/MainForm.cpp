@@ -264,7 +264,7 @@ void TMainForm::BuildStatusBar() {
 }
 
 void TMainForm::RefreshCommandStates() {
-  const bool image = FMdiArea->activeSubWindow() != nullptr;
+  const bool image = GetActiveImageWindow() != nullptr;
   MenuItem("MenuFichierFermer")->setEnabled(image);
   FStatusPanels[0]->setText(QStr(UiTextTable.GetTrStaReady));
   UpdateZoomBox();
@@ -341,11 +341,12 @@ bool TMainForm::OpenImage(const std::string& fileName, bool inNewWindow, bool re
 TMyImageLayered* TMainForm::NewImageWindow(const TBitmap& bitmap, int colorCount, uint8_t unsaved,
                                            const std::string& name) {
   // Maximised when so ticked; else a new window follows the active one.
-  const bool maximized = FSettings.MaximizeImgWin || (FMdiArea->activeSubWindow() &&
-                                                      FMdiArea->activeSubWindow()->isMaximized());
+  TNewImgForm* active = GetActiveImageWindow();
+  const bool maximized = FSettings.MaximizeImgWin || (active && active->IsMaximised());
   auto* w = new TNewImgForm(FMdiArea, maximized, true, colorCount, unsaved > 0, name, nullptr, &bitmap);
   w->SubWindow()->setProperty("FileName", QStr(w->FileName));
   w->ViewWidget().setFocus();
+  SetZoomBoxIndex(0);
   RefreshCommandStates();
   return &w->Image();
 }
@@ -432,7 +433,7 @@ void TMainForm::dropEvent(QDropEvent* event) {
 }
 
 void TMainForm::UpdateActiveImageNow() {
-  if (QMdiSubWindow* w = FMdiArea->activeSubWindow()) w->widget()->repaint();
+  if (TNewImgForm* w = GetActiveImageWindow()) w->repaint();
 }
 
 void TMainForm::ShowStartupStatus(const std::string& fileName) {

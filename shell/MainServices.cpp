@@ -350,7 +350,8 @@ void TMainForm::ShowRectStatus(TRect rect) {
   if (!shown && FOverlayEditMode == 0 && !drawing) return;
   int mode = 0;
   if (FOverlayEditMode == 1) mode = 1;
-  if (FOverlayEditMode == 2) mode = rect.IsEmpty() && rect.Left == rect.Right && rect.Top == rect.Bottom ? 2 : 1;
+  // A path without vertices has no bounds.
+  if (FOverlayEditMode == 2) mode = rect.IsEmpty() ? 2 : 1;
   FStatusPanels[3]->setText(QStr(RectStatusText(rect, mode)));
   FStatusPanels[3]->repaint();
 }

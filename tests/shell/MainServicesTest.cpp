@@ -481,3 +481,45 @@ TEST_F(MainServicesTest, CloseAllClosesEveryWindow) {
   EXPECT_EQ(f.GetActiveImageWindow(), nullptr);
   EXPECT_EQ(f.StatusPanel(1)->text(), "");
 }
+
+TEST_F(MainServicesTest, TheActiveImageWindowOutlivesAnInactiveProgram) {
+  TMainForm& f = Start();
+  TNewImgForm& w = Open(64, 48);
+  QWidget other;
+  other.resize(100, 100);
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  EXPECT_EQ(f.GetActiveImageWindow(), &w);
+  EXPECT_EQ(CurrentActiveDocumentHost()->GetActiveImage(), &w.Image());
+  f.UpdateStatusInfo();
+  EXPECT_EQ(f.StatusPanel(1)->text(), "64x48x16M");
+}
+
+TEST_F(MainServicesTest, ClearWorkAreaErasesInsideTheSelection) {
+  TMainForm& f = Start();
+  TNewImgForm& w = Open(40, 30);
+  TBitmap& picture = w.Image().Layers.GetItem(0).Image;
+  auto pixel = [&](int x, int y) {
+    const uint8_t* p = picture.ScanLine(y) + 3 * x;
+    return TColor(p[2] | (p[1] << 8) | (p[0] << 16));
+  };
+  // A rectangle selected: the background colour (white without a palette) inside, red outside.
+  w.Selection().SetSelectionRect(TRect{10, 5, 20, 15});
+  f.ShowSelection();
+  BeginUndoableAction(9, "Effacer");
+  f.ClearWorkArea();
+  EXPECT_EQ(pixel(10, 5), clWhite);
+  EXPECT_EQ(pixel(19, 14), clWhite);
+  EXPECT_EQ(pixel(9, 5), clRed);
+  EXPECT_EQ(pixel(20, 14), clRed);
+  EXPECT_EQ(pixel(0, 0), clRed);
+  // A layer with a mask: the mask turns white (transparent) instead, the colours stay.
+  TLayerItem& layer = w.Image().Layers.GetItem(0);
+  layer.EnsureMask(false);
+  f.HideSelection();
+  BeginUndoableAction(9, "Effacer");
+  f.ClearWorkArea();
+  EXPECT_EQ(layer.Mask.ScanLine(29)[3 * 39], 255);
+  EXPECT_EQ(pixel(0, 0), clRed);
+}
