@@ -13,6 +13,7 @@
 
 #include "document/ActiveDocumentHost.h"
 #include "document/CommandHost.h"
+#include "document/InvalidData.h"
 #include "document/LayerList.h"
 #include "document/LossyStepQuestion.h"
 #include "document/NewImageWindow.h"
@@ -71,7 +72,8 @@ class TMainForm : public QMainWindow,
                   private TPatternHost,
                   private TLayerNameHook,
                   private TOutilsHost,
-                  private TVisibleArea {
+                  private TVisibleArea,
+                  private TErrorMessageBox {
   Q_OBJECT
  public:
   explicit TMainForm(TStartEnvironment environment, QWidget* parent = nullptr);
@@ -199,6 +201,12 @@ class TMainForm : public QMainWindow,
   void ShowSelection() override;
   void HideSelection() override;
   void SetSelectionShape(TMyShape shape, bool multiLine, int mode);
+  // The visible part of the picture inset by a tenth of its shorter side.
+  TRect GetDefaultSelectionRect();
+  // R's size centred on the visible part, kept inside the picture.
+  void PlaceSelectionRect(TRect r);
+  // A name that is only an extension asks for the file first.
+  void LoadSelectionShape(const std::string& fileName);
   bool ImageKeyDown(TNewImgForm& window, QKeyEvent& event) override;
   bool ImageKeyUp(TNewImgForm& window, QKeyEvent& event) override;
   void ImageKeyPress(QKeyEvent& event);
@@ -302,6 +310,7 @@ class TMainForm : public QMainWindow,
   std::string LayerOptionsName() override;
   void PlaceToolPalette(QWidget* palette, int state, int bevelWidth) override;
   TRect VisibleLayerRect() override;
+  void ShowErrorMessage(const std::string& text) override;
   bool ToolDialogAttached() override { return FActiveToolDialog != nullptr; }
   void CloseToolDialog() override;
   bool PipetteDialogOpen() override;

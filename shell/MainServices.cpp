@@ -638,6 +638,7 @@ void TMainForm::InstallServices() {
   InstallLayerNameHook(this);
   InstallOutilsHost(this);
   InstallVisibleArea(this);
+  InstallErrorMessageBox(this);
 }
 
 void TMainForm::UninstallServices() {
@@ -648,6 +649,7 @@ void TMainForm::UninstallServices() {
   if (CurrentLayerNameHook() == this) InstallLayerNameHook(nullptr);
   if (CurrentOutilsHost() == this) InstallOutilsHost(nullptr);
   if (CurrentVisibleArea() == this) InstallVisibleArea(nullptr);
+  if (CurrentErrorMessageBox() == this) InstallErrorMessageBox(nullptr);
 }
 
 void TMainForm::UpdateImageViews() {
@@ -705,7 +707,7 @@ void TMainForm::PlaceToolPalette(QWidget* palette, int state, int bevelWidth) {
 TRect TMainForm::VisibleLayerRect() {
   TMyImageLayered* d = GetActiveImage();
   if (!d || !d->GetActiveLayer()) return TRect{};
-  return d->ImageToLayerRect(d->GetVisibleImageRect());
+  return d->ImageToLayerRect(d->ScreenToImageRect(d->GetVisibleImageRect()));
 }
 
 // --- the rest of the image window's host ---

@@ -13,6 +13,8 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 #include "document/Calque.h"
 #include "document/MyImageLayered.h"
 #include "document/SelMask.h"
@@ -21,7 +23,9 @@
 #include "document/ui/ImageViewWidget.h"
 #include "document/ui/LayerNavigatorWidget.h"
 #include "document/ui/NewImgForm.h"
+#include "formats/hub/BmpOE2.h"
 #include "platform/Files.h"
+#include "raster/pixels/Geometry.h"
 #include "platform/qt/Controls.h"
 #include "platform/qt/QtKeys.h"
 #include "shell/MainForm.h"
@@ -124,7 +128,7 @@ void TMainForm::ApplyZoom() {
   TMyImageLayered& d = w->Image();
   w->BrushCursor().HideOutline(false);
   d.LockPaint(true);
-  const TRect visible = d.GetVisibleImageRect();
+  const TRect visible = d.ScreenToImageRect(d.GetVisibleImageRect());
   TPoint mouse;
   if (FZoomAtMouse) {
     const QPoint local = w->ViewWidget().viewport()->mapFromGlobal(FZoomMouse);
@@ -516,3 +520,83 @@ void TMainForm::ConnectServiceMenus() {
       target->installEventFilter(wheel);
   });
 }
+
+// --- selection rectangles and files ---
+
+namespace {
+// The part of the picture the view shows, in image coordinates.
+TRect VisiblePicture(TMyImageLayered& d) {
+  const TBitmap& b = d.Layers.GetItem(0).Image;
+  TRect r;
+  const TRect shown = d.ScreenToImageRect(d.GetVisibleImageRect());
+  if (!IntersectRect(r, shown, TRect{0, 0, b.Width(), b.Height()})) return TRect{};
+  return r;
+}
+}  // namespace
+
+TRect TMainForm::GetDefaultSelectionRect() {
+  TMyImageLayered* d = GetActiveImage();
+  if (!d || d->Layers.GetCount() == 0) return TRect{};
+  const TRect v = VisiblePicture(*d);
+  const int inset = std::min(v.Right - v.Left, v.Bottom - v.Top) / 10;
+  return TRect{v.Left + inset, v.Top + inset, v.Right - inset, v.Bottom - inset};
+}
+
+void TMainForm::PlaceSelectionRect(TRect r) {
+  TMyImageLayered* d = GetActiveImage();
+  TSelectionControl* s = GetSelectionControl();
+  if (!d || !s || d->Layers.GetCount() == 0) return;
+  const int w = r.Right - r.Left, h = r.Bottom - r.Top;
+  const TRect v = VisiblePicture(*d);
+  int left = v.Left + (v.Right - v.Left - w) / 2;
+  int top = v.Top + (v.Bottom - v.Top - h) / 2;
+  // Inside the picture.
+  const TBitmap& b = d->Layers.GetItem(0).Image;
+  left = std::max(0, std::min(left, b.Width() - w));
+  top = std::max(0, std::min(top, b.Height() - h));
+  s->SetSelectionRect(TRect{left, top, left + w, top + h});
+}
+
+void TMainForm::LoadSelectionShape(const std::string& fileName) {
+  TNewImgForm* win = GetActiveImageWindow();
+  if (!win) return;
+  std::string name = fileName;
+  if (!name.empty() && name[0] == '.') {
+    const QAction* item = MenuItem("MenuSelCharger");
+    name = OpenDialogForExtension(name, "Quadrivelle Sélection", FFolders.Selections,
+                                  item ? GetCommandCaption(item) : std::string());
+    if (name.empty()) return;
+  }
+  TSelectionControl& s = win->Selection();
+  const bool keep = s.Visible() && ShowMessageBox(UiTextTable.GetTrDlgSel1, mtConfirmation, mbYes | mbNo) != 7;
+  HideSelection();
+  TMyShape kind = ssRect;
+  TRect stored;
+  BeginBusy("", true);
+  const bool read = s.Outline.LoadFromFile(name, kind, stored);
+  EndBusy();
+  if (!read) {
+    s.SetShape(ssRect);
+    return;
+  }
+  s.SetShape(kind);
+  if (!keep) {
+    const TBitmap& b = win->Image().Layers.GetItem(0).Image;
+    int w = stored.Right - stored.Left, h = stored.Bottom - stored.Top;
+    if (w <= b.Width() && h <= b.Height()) {
+      PlaceSelectionRect(stored);
+    } else {
+      FitSizeInBox(w, h, b.Width(), b.Height());
+      if (kind == ssBitmap) {
+        TRect scaled;
+        s.Outline.ResizeBitmapOutline(w, h, scaled);
+      }
+      PlaceSelectionRect(TRect{0, 0, w, h});
+    }
+  }
+  if (QAction* ratio = MenuItem("PopSelRatio")) ratio->setChecked(true);
+  s.KeepAspect = true;
+  ShowSelection();
+}
+
+void TMainForm::ShowErrorMessage(const std::string& text) { ShowMessageBox(text, mtError, mbOK); }

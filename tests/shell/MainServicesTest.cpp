@@ -24,6 +24,7 @@
 #include "document/MyImageLayered.h"
 #include "document/NewImageWindow.h"
 #include "document/SelectionControl.h"
+#include "document/ShapeManager.h"
 #include "document/UndoList.h"
 #include "document/UndoRoad.h"
 #include "document/ui/ImageViewWidget.h"
@@ -522,4 +523,31 @@ TEST_F(MainServicesTest, ClearWorkAreaErasesInsideTheSelection) {
   f.ClearWorkArea();
   EXPECT_EQ(layer.Mask.ScanLine(29)[3 * 39], 255);
   EXPECT_EQ(pixel(0, 0), clRed);
+}
+
+TEST_F(MainServicesTest, ALargerSelectionShapeIsScaledIntoTheCanvas) {
+  TMainForm& f = Start();
+  TNewImgForm& w = Open(100, 80);
+  Trigger("MenuZoom100");
+  const std::string file = root.path().toStdString() + "/big.qds";
+  TShapeManager shapes;
+  ASSERT_TRUE(shapes.SaveToFile(file, ssEllipse, TRect{0, 0, 400, 200}));
+  f.LoadSelectionShape(file);
+  TSelectionControl& s = w.Selection();
+  EXPECT_TRUE(s.Visible());
+  EXPECT_EQ(s.Shape(), ssEllipse);
+  // 400 x 200 fitted into 100 x 80, proportions kept, centred on the picture.
+  EXPECT_EQ(s.SelectionRect(), (TRect{0, 15, 100, 65}));
+  // One that fits keeps its size.
+  ASSERT_TRUE(shapes.SaveToFile(file, ssRoundRect, TRect{5, 5, 45, 25}));
+  f.HideSelection();
+  f.LoadSelectionShape(file);
+  EXPECT_EQ(s.Shape(), ssRoundRect);
+  EXPECT_EQ(s.SelectionRect(), (TRect{30, 30, 70, 50}));
+  // An unreadable file leaves a rectangle, hidden.
+  std::ofstream(file, std::ios::trunc) << "nonsense";
+  f.HideSelection();
+  Boxes([&] { f.LoadSelectionShape(file); });
+  EXPECT_EQ(s.Shape(), ssRect);
+  EXPECT_FALSE(s.Visible());
 }
