@@ -34,6 +34,7 @@
 #include "platform/qt/Controls.h"
 #include "platform/qt/SingleInstance.h"
 #include "raster/pixels/ColorUtils.h"
+#include "shell/MenuTranslation.h"
 #include "shell/Splash.h"
 #include "shell/ToolCursors.h"
 #include "widgets/DlgEx.h"
@@ -103,17 +104,6 @@ QAction* TMainForm::MenuItem(const std::string& name) const {
   return findChild<QAction*>(QString::fromStdString(name));
 }
 
-bool TMainForm::SetCommand(const std::string& name, std::function<void()> handler) {
-  QAction* item = MenuItem(name);
-  if (!item) return false;
-  item->setProperty("HasCommand", true);
-  item->setEnabled(true);
-  connect(item, &QAction::triggered, this, [run = std::move(handler)] { run(); });
-  return true;
-}
-
-bool TMainForm::HasCommand(const QAction* item) { return item && item->property("HasCommand").toBool(); }
-
 void TMainForm::FormCreate() {
   // The main window, not the application, carries the title and the taskbar entry.
   QApplication::setApplicationName(ProgramTitle);
@@ -157,6 +147,12 @@ void TMainForm::FormCreate() {
   ConnectServiceMenus();
   InstallLanguageLoaderEvents(this);
   LanguageLoaded = FEnv.ProgramFolder.empty() ? false : LoadTranslation(FEnv.ProgramFolder);
+  TranslateDerivedLabels();
+  TranslateMainMenu(this);
+  TranslatePopupMenus(this);
+  TranslateToolbarHints(this);
+  // After the translation, so that the copies carry its captions.
+  BuildPopupCopies();
   // A library's print unit and default font win over the built-in ones.
   const bool inchesByLanguage = LanguageLoaded && UiTextTable.GetTrPrnUnit != 0;
   if (LanguageLoaded && !UiTextTable.GetTrDefaultFont.empty()) SetDialogFontFromText(UiTextTable.GetTrDefaultFont);
@@ -191,6 +187,7 @@ void TMainForm::FormCreate() {
   FPluginsPresent = false;
   if (!FPluginsPresent) MenuItem("MenuAffichageBarrePlugins")->setChecked(false);
   if (FSplash) FSplash->SetCaptionLine(StdStr(MenuItem("MenuParams")->text()));
+  InstallMenuLook();
   ForgetLastCommand();
   RefreshCommandStates();
   // The message box, the dialogs, the image windows and the hub lean on the main window.

@@ -8,7 +8,9 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "document/ActiveDocumentHost.h"
@@ -42,6 +44,7 @@ class TSelectionControl;
 class TSpecialEdit;
 class TSplashForm;
 class TUndoList;
+struct TMenuRow;
 
 // What a start is given: its arguments (without the program name), the
 // program's folder and the name of the single-instance socket.
@@ -101,10 +104,20 @@ class TMainForm : public QMainWindow,
   QAction* MenuItem(const std::string& name) const;
   // Gives the item of that component name its command: the libraries above
   // the shell (tools, filters) connect their commands through it at start-up.
-  // Items without a command stay disabled. False when no item has that name.
+  // Items without a command stay disabled. The command of a menu or sub-menu
+  // (or of a pop-up menu, by its name) runs each time it opens. A second call
+  // replaces the command. False when no item has that name.
   bool SetCommand(const std::string& name, std::function<void()> handler);
   // The item has a command (its enabled state is the menu-state rules' then).
+  // Pop-up items that run a main-menu item's command (the twins and the
+  // copies made at start-up) get it with that item's command.
   static bool HasCommand(const QAction* item);
+  // The item clicked for the command that runs now (a pop-up twin or copy,
+  // or the item itself); null outside a command.
+  QAction* CommandSender() const { return FCommandSender; }
+  // The main window's pop-up menus by component name ("PopImg", "PopSel",
+  // "PopForm", "PopZoom", "PopCalque", "PopTortion", "PopPath"); null when none.
+  QMenu* PopupMenu(const std::string& name) const;
   const std::vector<std::string>& RecentFiles() const { return FSettings.RecentFiles; }
 
   // Set by the batch while it runs: closing is refused meanwhile.
@@ -233,6 +246,7 @@ class TMainForm : public QMainWindow,
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void FormCreate();
@@ -241,6 +255,12 @@ class TMainForm : public QMainWindow,
   bool FormCloseQuery();
   void FormDestroy();
   void BuildMenus();
+  void BuildMenuRows(std::span<const TMenuRow> rows, bool onBar);
+  void BuildPopupCopies();
+  void InstallMenuLook();
+  void AddCopy(QAction* copy);
+  QAction* CommandOwner(const QAction* item) const;
+  void RunCommand(QAction* clicked);
   void BuildStatusBar();
   void ApplySettings();
   void RefreshCommandStates();
@@ -265,6 +285,12 @@ class TMainForm : public QMainWindow,
   // the main window's services exist.
   TImageWindowSettings Settings() override;
   QMenu* WindowMenu() override;
+  QMenu* ImagePopupMenu() override;
+  QMenu* SelectionPopupMenu() override;
+  QMenu* LayerPopupMenu() override;
+  // A menu of the bar or a pop-up menu opens / its loop ends.
+  void BeginMenuLoop() override;
+  void EndMenuLoop() override;
   // TNewImageWindowHost: every new image window, opened files included.
   TMyImageLayered* NewImageWindow(const TBitmap& bitmap, int colorCount, uint8_t unsaved,
                                   const std::string& name) override;
@@ -350,4 +376,6 @@ class TMainForm : public QMainWindow,
   QMenu* FPopZoom = nullptr;
   QPointer<QWidget> FBatchDialog;
   TColor FLastColor = clBlack;
+  std::unordered_map<const QAction*, std::function<void()>> FCommands;
+  QPointer<QAction> FCommandSender;
 };

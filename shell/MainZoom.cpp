@@ -65,12 +65,19 @@ class TWheelFilter : public QObject {
 // --- the zoom box ---
 
 void TMainForm::BuildZoomBox() {
-  FPopZoom = new QMenu(this);
-  FPopZoom->setObjectName("PopZoom");
-  for (int i = 0; i < ZoomStepCount; ++i) {
-    QAction* a = FPopZoom->addAction(QString::fromLatin1(ZoomEntryText(i)));
-    a->setObjectName(i == 0 ? QString("PopZoomAuto") : QString("PopZoom%1").arg(i));
+  // The box's entries are the pop-up menu's items; a click goes through the
+  // box's selection, so their own commands do nothing more.
+  FPopZoom = PopupMenu("PopZoom");
+  if (!FPopZoom) {
+    FPopZoom = new QMenu(this);
+    FPopZoom->setObjectName("PopZoom");
+    for (int i = 0; i < ZoomStepCount; ++i) {
+      QAction* a = FPopZoom->addAction(QString::fromLatin1(ZoomEntryText(i)));
+      a->setObjectName(i == 0 ? QString("PopZoomAuto") : QString("PopZoom%1").arg(i));
+    }
   }
+  for (QAction* a : FPopZoom->actions())
+    if (!a->isSeparator()) SetCommand(StdStr(a->objectName()), [] {});
   FEdiZoom = new TSpecialEdit(this, "EdiZoom");
   FEdiZoom->SetDropDownMenu(FPopZoom);
   FEdiZoom->SetItemIndex(0);
