@@ -20,6 +20,7 @@
 #include "MainFormFixture.h"
 #include "QtTestSupport.h"
 #include "document/ActiveDocumentHost.h"
+#include "document/LastFilter.h"
 #include "document/LayerList.h"
 #include "document/MyImageLayered.h"
 #include "document/NewImageWindow.h"
@@ -550,4 +551,37 @@ TEST_F(MainServicesTest, ALargerSelectionShapeIsScaledIntoTheCanvas) {
   Boxes([&] { f.LoadSelectionShape(file); });
   EXPECT_EQ(s.Shape(), ssRect);
   EXPECT_FALSE(s.Visible());
+}
+
+TEST_F(MainServicesTest, EditMenuCaptionsAndStatesWhenItOpens) {
+  TMainForm& f = Start();
+  QMenu* edit = f.findChild<QMenu*>("MenuEditionMenu");
+  ASSERT_NE(edit, nullptr);
+  QAction* fade = f.MenuItem("MenuAttenuer");
+  QAction* repeat = f.MenuItem("MenuEditionRepeter");
+  ASSERT_TRUE(fade && repeat);
+  fade->setText("Atténuer Flou...");
+  f.MenuOpening(edit);
+  EXPECT_FALSE(f.MenuItem("MenuEditionUndo")->isEnabled());
+  EXPECT_FALSE(f.MenuItem("MenuEditionRedo")->isEnabled());
+  EXPECT_EQ(fade->text(), "Atténuer");
+  EXPECT_FALSE(repeat->isEnabled());
+  // A remembered command on a true-colour picture: Repeat names it; the undo step is there.
+  Open(64, 48);
+  BeginUndoableAction(9, "Flou");
+  RememberLastCommand("Flou", nullptr, 0, [](const void*) {});
+  f.MenuOpening(edit);
+  EXPECT_EQ(repeat->text(), "Répéter Flou");
+  EXPECT_TRUE(repeat->isEnabled());
+  EXPECT_TRUE(f.MenuItem("MenuEditionUndo")->isEnabled());
+  EXPECT_EQ(fade->text(), "Atténuer Flou...");
+  f.menuBar()->setActiveAction(edit->menuAction());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return edit->isVisible(); }, 2000));
+  SaveScreen(edit, "MainServices_EditMenu");
+  edit->hide();
+  // An 8-bit picture: Repeat is off.
+  Open(64, 48, 256);
+  f.MenuOpening(edit);
+  EXPECT_FALSE(repeat->isEnabled());
+  ForgetLastCommand();
 }
