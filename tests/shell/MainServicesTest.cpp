@@ -585,3 +585,29 @@ TEST_F(MainServicesTest, EditMenuCaptionsAndStatesWhenItOpens) {
   EXPECT_FALSE(repeat->isEnabled());
   ForgetLastCommand();
 }
+
+TEST_F(MainServicesTest, ACancelledStrokeShrinksTheExpandedLayerBack) {
+  TMainForm& f = Start();
+  TNewImgForm& w = Open(120, 90);
+  TMyImageLayered& d = w.Image();
+  TBitmap small(30, 20, pf24bit);
+  d.AddBitmapLayer(small, nullptr, "#1", 100, TPoint(40, 30));
+  // With a mask and "AlphaDraw" the stroke keeps its kind 6 (image and mask).
+  d.GetActiveLayer()->EnsureMask(false);
+  f.MainSettings().AlphaDraw = true;
+  f.MainSettings().AutoExpandLayer = true;
+  // A brush stroke without selection: the layer grows to the canvas first.
+  BeginUndoableAction(6, "Pinceau");
+  EXPECT_EQ(d.GetActiveLayer()->Image.Width(), 120);
+  EXPECT_EQ(d.GetActiveLayer()->Image.Height(), 90);
+  f.CancelCommand(false);
+  EXPECT_EQ(d.GetActiveLayer()->Image.Width(), 30);
+  EXPECT_EQ(d.GetActiveLayer()->Image.Height(), 20);
+  EXPECT_EQ(d.GetActiveLayer()->Position, TPoint(40, 30));
+  EXPECT_EQ(w.UndoList().GetCurrentItem(), nullptr);
+  // With the setting off the layer keeps its size.
+  f.MainSettings().AutoExpandLayer = false;
+  BeginUndoableAction(6, "Pinceau");
+  EXPECT_EQ(d.GetActiveLayer()->Image.Width(), 30);
+  f.CancelCommand(false);
+}
