@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialog>
 #include <QLabel>
 #include <QLocale>
 #include <QMdiArea>
@@ -610,4 +611,35 @@ TEST_F(MainServicesTest, ACancelledStrokeShrinksTheExpandedLayerBack) {
   BeginUndoableAction(6, "Pinceau");
   EXPECT_EQ(d.GetActiveLayer()->Image.Width(), 30);
   f.CancelCommand(false);
+}
+
+TEST_F(MainServicesTest, ModalStatesBalanceAndSuspendTheToolCursors) {
+  TMainForm& f = Start();
+  TNewImgForm& w = Open(64, 48);
+  w.Image().SelectionMode = smLine;
+  f.RefreshToolCursor();
+  EXPECT_EQ(f.ToolCursors(), std::make_pair(7, 7));
+  QDialog dialog(&f);
+  int depthInside = -1;
+  std::pair<int, int> cursorsInside;
+  QTimer::singleShot(0, [&] {
+    depthInside = f.ModalDepth();
+    cursorsInside = f.ToolCursors();
+    dialog.accept();
+  });
+  EXPECT_TRUE(f.ShowModalDialog(&dialog));
+  EXPECT_EQ(depthInside, 1);
+  EXPECT_EQ(cursorsInside, std::make_pair(0, 0));
+  EXPECT_EQ(f.ModalDepth(), 0);
+  EXPECT_EQ(f.ToolCursors(), std::make_pair(7, 7));
+  QTimer::singleShot(0, [&] { dialog.reject(); });
+  EXPECT_FALSE(f.ShowModalDialog(&dialog));
+  // A modal-like dialog disables the menus and holds the modal state until it goes.
+  QWidget modalLike;
+  CurrentDialogHost()->SetModalLikeDialog(&modalLike);
+  EXPECT_EQ(f.ModalDepth(), 1);
+  EXPECT_FALSE(f.menuBar()->isEnabled());
+  CurrentDialogHost()->SetModalLikeDialog(nullptr);
+  EXPECT_EQ(f.ModalDepth(), 0);
+  EXPECT_TRUE(f.menuBar()->isEnabled());
 }
