@@ -197,9 +197,12 @@ class TMainForm : public QMainWindow,
   bool CheckCommandAllowed() override { return CheckCommandAllowed(nullptr); }
   void RemoveRecentFile(const std::string& fileName);
   void RenameRecentFile(const std::string& oldName, const std::string& newName);
-  // A free transformation (1) or the path editor (2) holds the main window;
-  // set by their owners.
-  void SetOverlayEditMode(int mode) { FOverlayEditMode = mode; }
+  // A free transformation (1) or the path editor (2) holds the main window,
+  // 0 none; set by their owners with the bounds the status bar shows.
+  void SetOverlayEditMode(int mode, std::function<TRect()> bounds = {}) {
+    FOverlayEditMode = mode;
+    FOverlayRect = std::move(bounds);
+  }
   int GetOverlayEditMode() override { return FOverlayEditMode; }
 
   // Zoom, work rectangle, selection and input (MainZoom.cpp).
@@ -352,7 +355,6 @@ class TMainForm : public QMainWindow,
   void ConnectServiceMenus();
   void ViewCommand(const std::string& name);
   void TileWindows(bool vertical);
-  void SetEnabledNamed(const char* name, bool enabled);
   void EnableOthers(bool enabled, bool includeMain);
 
   int FModalDepth = 0;
@@ -375,7 +377,6 @@ class TMainForm : public QMainWindow,
   TSpecialEdit* FEdiZoom = nullptr;
   QMenu* FPopZoom = nullptr;
   QPointer<QWidget> FBatchDialog;
-  TColor FLastColor = clBlack;
   std::unordered_map<const QAction*, std::function<void()>> FCommands;
   QPointer<QAction> FCommandSender;
 };

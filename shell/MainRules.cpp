@@ -89,7 +89,8 @@ TMenuStates EditMenu(const TMenuContext& C) {
       default: break;
     }
   }
-  Add(S, "MenuEditionRepeter", repeat, {}, {}, C.RepeatStored ? UiTextTable.GetTrMnuRepeat + " " + C.RepeatName : UiTextTable.GetTrMnuRepeat);
+  const std::string& again = UiTextTable.GetTrMnuRepeat;
+  Add(S, "MenuEditionRepeter", repeat, {}, {}, C.RepeatStored ? again + " " + C.RepeatName : again);
   // Fade.
   const bool fade = C.TrueColor && C.HasUndo && !C.UndoNoFade && C.NoTransparentColor &&
                     ((C.UndoKind >= 4 && C.UndoKind <= 10) || C.UndoKind == 23);
@@ -110,7 +111,8 @@ TMenuStates SelectionMenu(const TMenuContext& C) {
     return S;
   }
   const bool shown = C.SelectionShown;
-  Add(S, "MenuSelSelection", C.HasSelectionFlag, {}, {}, shown ? UiTextTable.GetTrMnuSelHide : UiTextTable.GetTrMnuSelShow);
+  Add(S, "MenuSelSelection", C.HasSelectionFlag, {}, {},
+      shown ? UiTextTable.GetTrMnuSelHide : UiTextTable.GetTrMnuSelShow);
   Add(S, "MenuSelCalque", C.SelectLayerPossible);
   for (const char* n : {"MenuSelDilater", "MenuSelContracter", "MenuSelFrange", "MenuSelTransform", "MenuSelForme",
                         "MenuSelInverser", "MenuSelCentre", "MenuSelCopier", "MenuSelEnregistrer"})
@@ -296,7 +298,8 @@ std::vector<TNamedState> ToolbarStates(const TToolbarContext& C) {
   const bool A = C.Image, T = C.TrueColor, L = C.LayerEditable, P = C.PictureLayer, K = C.NoTransparentColor,
              B = C.BackgroundUnlocked, X = C.BackgroundTransparent;
   std::vector<TNamedState> s;
-  for (const char* n : {"BtnNew", "BtnOuvrir", "BtnExplore", "BtnAuto", "BtnParams", "BtnTwain"}) s.push_back({n, true});
+  for (const char* n : {"BtnNew", "BtnOuvrir", "BtnExplore", "BtnAuto", "BtnParams", "BtnTwain"})
+    s.push_back({n, true});
   s.push_back({"BtnImprimer", A && C.PrinterInstalled});
   s.push_back({"BtnSelection", A && C.HasSelectionFlag});
   s.push_back({"BtnRVB", A && (X || !T)});
