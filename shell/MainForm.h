@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "document/ui/ImageWindowHost.h"
 #include "platform/Bitmap.h"
 #include "raster/effects/Pattern32.h"
+#include "raster/pixels/FilterEvent.h"
 #include "shell/LangLoader.h"
 #include "shell/OutilsHost.h"
 #include "shell/Settings.h"
@@ -44,6 +46,8 @@ class TSelectionControl;
 class TSpecialEdit;
 class TSplashForm;
 class TUndoList;
+class TToolPanel;
+class TPanelToolBar;
 struct TMenuRow;
 
 // What a start is given: its arguments (without the program name), the
@@ -76,7 +80,8 @@ class TMainForm : public QMainWindow,
                   private TLayerNameHook,
                   private TOutilsHost,
                   private TVisibleArea,
-                  private TErrorMessageBox {
+                  private TErrorMessageBox,
+                  private TFilterProgressEvent {
   Q_OBJECT
  public:
   explicit TMainForm(TStartEnvironment environment, QWidget* parent = nullptr);
@@ -97,6 +102,37 @@ class TMainForm : public QMainWindow,
   bool PrintingPossible() const { return FPrintingPossible; }
   bool ScanningPossible() const { return FScanningPossible; }
   QWidget* Splash() const;
+
+  // --- window chrome and application hooks (MainChrome.cpp) ---
+  // The MDI area's texture (empty when "BkgTexture" is off or building failed).
+  void BuildClientTexture();
+  void PaintClientBackground();
+  const TBitmap& ClientTexture() const { return FClientTexture; }
+  // Sizes and places the toolbars for the screen (start-up, after the settings).
+  void LayoutToolbars();
+  // The tool panel's height for the filter bar's tick.
+  void PlaceFilterBar();
+  TToolPanel* ToolPanel() const { return FPnlOutils; }
+  QWidget* PluginPanel() const { return FPnlPlugins; }
+  TSpecialEdit* ZoomBox() const { return FEdiZoom; }
+  int ToolRowHeight() const;
+  // Kind 0 a run begins, 1 its percentage, 2 it ends.
+  void ProgressDisplayHook(int Kind, int Value);
+  // The percentage panel 0 shows as a bar, 0 when none.
+  int ProgressPercent() const { return FProgressPercent; }
+  bool CanHandleShortcuts() const;
+  // 0 none, 1 add (Ctrl held), 2 subtract (Alt held).
+  int SelectionModifier() const { return FSelectionModifier; }
+  void ShowSelectionModifier(int key);
+  void ClearSelectionModifier();
+  bool ForegroundFlag() const { return FForeground; }
+  // Read and cleared by the batch between two files.
+  bool TakeBatchStopRequest() { return std::exchange(FBatchStopRequest, false); }
+  void UpdateImageViews();
+  void UpdateImageViewsIfAlphaBlend();
+  // A plug-in's window to hide and show with the main window; nullptr when none.
+  void SetPluginWindow(QWidget* window) { FPluginWindow = window; }
+
   QMdiArea* MdiArea() const { return FMdiArea; }
   // The panels of the status bar, 0 to 3.
   QLabel* StatusPanel(int index) const { return FStatusPanels[size_t(index)]; }
@@ -206,7 +242,6 @@ class TMainForm : public QMainWindow,
   int GetOverlayEditMode() override { return FOverlayEditMode; }
 
   // Zoom, work rectangle, selection and input (MainZoom.cpp).
-  TSpecialEdit* ZoomBox() const { return FEdiZoom; }
   QMenu* ZoomMenu() const { return FPopZoom; }
   bool ZoomStep(int direction);
   void ApplyZoom() override;
@@ -246,6 +281,7 @@ class TMainForm : public QMainWindow,
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -268,6 +304,30 @@ class TMainForm : public QMainWindow,
   void ApplySettings();
   void RefreshCommandStates();
   void OpenFiles(const std::vector<std::string>& files);
+
+  // Window chrome (MainChrome.cpp).
+  class TAppHooks;
+  friend class TAppHooks;
+  void BuildToolbars();
+  void InstallChrome();
+  void RemoveChrome();
+  void BuildToolbarImageLists();
+  void JoinClipboardChain();
+  void LeaveClipboardChain();
+  void OnClipboardChange();
+  void Progress(TFilterProgressStage Stage, int Value, void* Data) override;
+  std::string BuildProgressFormat(const std::string& panelText) const;
+  bool StatusBarDrawPanel(QWidget* panel);
+  bool AppMessage(QObject* receiver, QEvent* event);
+  bool AppShortCut(int key);
+  void AppKeyDown(int key);
+  void AppKeyUp(int key);
+  bool DispatchPaletteKeys(QObject* receiver, QEvent* event);
+  bool IsShortCut(const QKeySequence& key) const;
+  void AppActivate();
+  void AppDeactivate();
+  bool CommitPaletteInput(bool onlyWhenPointerOutside, const QPoint& globalPos);
+  bool PointerOverActiveView(const QPoint& globalPos) const;
 
   // TDialogHost
   QWidget* MainWindow() override { return this; }
@@ -322,7 +382,6 @@ class TMainForm : public QMainWindow,
   QPointer<QWidget> FActiveToolDialog, FAttachedDialog, FModalLikeDialog;
 
   // TCommandHost, TLossyStepQuestion, TPatternHost, TLayerNameHook, TOutilsHost, TVisibleArea
-  void UpdateImageViews() override;
   bool ConfirmTextLayersToPictures() override;
   int OpenImageFile(std::string& fileName, TBitmap& target, const std::string& initialDir) override;
   void SuppressNextFileError() override;
@@ -363,9 +422,6 @@ class TMainForm : public QMainWindow,
   bool FExplorerScanning = false;
   // Raised by the layer-rotation dialog while it is shown.
   bool FShowLayerBounds = false;
-  bool FForegroundApp = true;
-  // 0 none, 1 add, 2 subtract, while the modifier key is held.
-  int FSelectionModifier = 0;
   // The open free transformation's or path's bounds, for the status bar.
   std::function<TRect()> FOverlayRect;
   // Taken at the start of a shape drawn with the mouse: 0 none, 1 add, 2 subtract.
@@ -374,9 +430,23 @@ class TMainForm : public QMainWindow,
   bool FZoomAtMouse = false;
   QPoint FZoomMouse;
   std::pair<int, int> FToolCursors{0, 0};
-  TSpecialEdit* FEdiZoom = nullptr;
   QMenu* FPopZoom = nullptr;
   QPointer<QWidget> FBatchDialog;
+  // Window chrome (MainChrome.cpp).
+  TBitmap FClientTexture;
+  TToolPanel* FPnlOutils = nullptr;
+  QWidget* FPnlPlugins = nullptr;
+  TSpecialEdit* FEdiZoom = nullptr;
+  std::vector<TPanelToolBar*> FToolBars;  // ToolBar1 .. ToolBar4
+  TAppHooks* FAppHooks = nullptr;  // a child of the form
+  QPointer<QWidget> FPluginWindow;
+  int FSelectionModifier = 0;
+  bool FForeground = true;
+  bool FBatchStopRequest = false;
+  bool FProgressShown = false;
+  int FProgressPercent = 0;
+  std::string FProgressSavedText, FProgressPrefix;
+  int FEatKey = 0;
   std::unordered_map<const QAction*, std::function<void()>> FCommands;
   QPointer<QAction> FCommandSender;
 };

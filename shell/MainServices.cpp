@@ -385,10 +385,6 @@ void TMainForm::EndModalState() {
   RefreshToolCursor();
 }
 
-void TMainForm::RefreshToolCursor() {
-  if (TNewImgForm* w = GetActiveImageWindow()) UpdateToolCursor(*w);
-}
-
 void TMainForm::HideBrushOutline() {
   if (TNewImgForm* w = GetActiveImageWindow()) w->BrushCursor().HideOutline(false);
 }
@@ -398,7 +394,7 @@ void TMainForm::UpdateToolCursor(TNewImgForm& window) {
   TCursorContext c;
   c.ActiveWindow = &window == GetActiveImageWindow();
   c.AttachedDialog = FAttachedDialog != nullptr;
-  c.Blocked = FActiveToolDialog != nullptr || FModalDepth > 0 || !FForegroundApp;
+  c.Blocked = FActiveToolDialog != nullptr || FModalDepth > 0 || !FForeground;
   TMyImageLayered& d = window.Image();
   c.LineMode = d.SelectionMode == smLine;
   c.CursorEx = FSettings.CursorEx;
@@ -586,7 +582,14 @@ void TMainForm::UpdateToolbarStates() {
     c.ZoomBoxIndex = FEdiZoom ? FEdiZoom->ItemIndex() : 0;
   }
   c.PrinterInstalled = FPrintingPossible;
-  for (const TNamedState& s : ToolbarStates(c)) SetNamedEnabled(this, s.Name, s.Enabled);
+  for (const TNamedState& s : ToolbarStates(c)) {
+    // A button that runs a menu item's command stays off while the item has none.
+    for (QAction* a : findChildren<QAction*>(s.Name)) {
+      const QString of = a->property("CommandOf").toString();
+      a->setEnabled(s.Enabled && (of.isEmpty() || HasCommand(MenuItem(StdStr(of)))));
+    }
+    for (QWidget* w : findChildren<QWidget*>(s.Name)) w->setEnabled(s.Enabled);
+  }
   UpdateClipboardButtons();
 }
 
@@ -650,10 +653,6 @@ void TMainForm::UninstallServices() {
   if (CurrentOutilsHost() == this) InstallOutilsHost(nullptr);
   if (CurrentVisibleArea() == this) InstallVisibleArea(nullptr);
   if (CurrentErrorMessageBox() == this) InstallErrorMessageBox(nullptr);
-}
-
-void TMainForm::UpdateImageViews() {
-  for (TNewImgForm* w : ImageWindows()) w->Image().PaintPending();
 }
 
 bool TMainForm::ConfirmTextLayersToPictures() {

@@ -78,10 +78,13 @@ void TMainForm::BuildZoomBox() {
   }
   for (QAction* a : FPopZoom->actions())
     if (!a->isSeparator()) SetCommand(StdStr(a->objectName()), [] {});
-  FEdiZoom = new TSpecialEdit(this, "EdiZoom");
+  // The toolbars place the box; without them it stays hidden.
+  if (!FEdiZoom) {
+    FEdiZoom = new TSpecialEdit(this, "EdiZoom");
+    FEdiZoom->hide();
+  }
   FEdiZoom->SetDropDownMenu(FPopZoom);
   FEdiZoom->SetItemIndex(0);
-  FEdiZoom->hide();
   FEdiZoom->OnSelectItem = [this](bool changed) {
     if (changed || FEdiZoom->ItemIndex() == 0) ApplyZoom();
   };
@@ -391,8 +394,9 @@ bool TMainForm::MouseWheel(bool down, QPoint global) {
 // --- the View, Window and Help commands ---
 
 void TMainForm::ViewCommand(const std::string& name) {
-  QAction* item = MenuItem(name);
-  if (!CheckCommandAllowed(item)) return;
+  // A toolbar button runs the item's command with itself as the sender.
+  QAction* sender = CommandSender() ? CommandSender() : MenuItem(name);
+  if (!CheckCommandAllowed(sender)) return;
   if (name == "MenuZoomAvant") {
     ZoomStep(1);
   } else if (name == "MenuZoomArriere") {
@@ -453,16 +457,6 @@ void TMainForm::ConnectServiceMenus() {
     if (QWidget* palette = findChild<QWidget*>("OutilsForm")) palette->setVisible(FSettings.ToolsPalette);
     RefitImageWindows();
     FocusMainWindow();
-  });
-  SetCommand("MenuAffichageBarreFiltres", [this] {
-    if (QWidget* bar = findChild<QWidget*>("ToolBar3")) bar->setVisible(FSettings.FilterBar);
-    if (FSettings.FilterBar) RefitImageWindows();
-  });
-  SetCommand("MenuAffichageBarrePlugins", [this] {
-    const bool on = MenuItem("MenuAffichageBarrePlugins")->isChecked();
-    FSettings.PluginsBar = on;
-    if (QWidget* panel = findChild<QWidget*>("PnlPlugins")) panel->setVisible(on);
-    if (on) RefitImageWindows();
   });
   SetCommand("MenuCadreOmbre", [this] {
     SetImageFrameStyleAll(FSettings.BorderShadow, FSettings.BorderShadow);
