@@ -583,10 +583,10 @@ void TMainForm::UpdateToolbarStates() {
   }
   c.PrinterInstalled = FPrintingPossible;
   for (const TNamedState& s : ToolbarStates(c)) {
-    // A button that runs a menu item's command stays off while the item has none.
+    // A button runs nothing until it or its menu item has a command.
     for (QAction* a : findChildren<QAction*>(s.Name)) {
       const QString of = a->property("CommandOf").toString();
-      a->setEnabled(s.Enabled && (of.isEmpty() || HasCommand(MenuItem(StdStr(of)))));
+      a->setEnabled(s.Enabled && (HasCommand(a) || (!of.isEmpty() && HasCommand(MenuItem(StdStr(of))))));
     }
     for (QWidget* w : findChildren<QWidget*>(s.Name)) w->setEnabled(s.Enabled);
   }

@@ -78,9 +78,12 @@ struct MainServicesTest : TMainFormFixture {
   QString BoxText() { return QString::fromStdString(form->ZoomBox()->DisplayText()); }
   void Trigger(const char* name) { form->MenuItem(name)->trigger(); }
   // A toolbar button as the toolbars name them.
+  // A toolbar button: the toolbars' own, else a stand-in with a command.
   QAction* Button(const char* name) {
+    if (QAction* own = form->findChild<QAction*>(name)) return own;
     auto* a = new QAction(form.get());
     a->setObjectName(name);
+    a->setProperty("HasCommand", true);
     return a;
   }
 };
