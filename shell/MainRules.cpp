@@ -430,27 +430,3 @@ std::optional<TKeyAction> KeyPressAction(char32_t Ch, bool Shift) {
   if (Ch <= 'Y') return TKeyAction{-1, false, int(Ch - 'K') + 1, 0};
   return TKeyAction{-1, false, 16, 0};
 }
-
-// --- recent files ---
-
-void AddRecentFileTo(std::vector<std::string>& List, const std::string& FileName, size_t Max) {
-  const auto it = std::find_if(List.begin(), List.end(), [&](const std::string& s) { return SameText(s, FileName); });
-  if (it != List.end()) {
-    List.erase(it);
-  } else if (List.size() >= Max && !List.empty()) {
-    List.pop_back();
-  }
-  List.insert(List.begin(), FileName);
-}
-
-void RemoveRecentFileFrom(std::vector<std::string>& List, const std::string& FileName) {
-  std::erase_if(List, [&](const std::string& s) { return SameText(s, FileName); });
-}
-
-void RenameRecentFileIn(std::vector<std::string>& List, const std::string& OldName, const std::string& NewName) {
-  for (std::string& s : List)
-    if (SameText(s, OldName)) {
-      s = NewName;
-      return;
-    }
-}

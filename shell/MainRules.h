@@ -134,8 +134,3 @@ struct TKeyAction {
   int Zoom = 0;
 };
 std::optional<TKeyAction> KeyPressAction(char32_t Ch, bool Shift);
-
-// --- recent files ---
-void AddRecentFileTo(std::vector<std::string>& List, const std::string& FileName, size_t Max);
-void RemoveRecentFileFrom(std::vector<std::string>& List, const std::string& FileName);
-void RenameRecentFileIn(std::vector<std::string>& List, const std::string& OldName, const std::string& NewName);

@@ -116,9 +116,7 @@ bool TMainForm::IsTrueColor() {
 bool TMainForm::IsBackgroundTransparent(bool includeHiddenOrFaded) {
   TMyImageLayered* d = GetActiveImage();
   if (!d || d->Layers.GetCount() == 0) return false;
-  const TLayerItem& b = d->Layers.GetItem(0);
-  if (!b.Mask.Empty()) return true;
-  return includeHiddenOrFaded && (!b.Visible || b.Opacity < 100);
+  return includeHiddenOrFaded ? ::IsBackgroundTransparent(*d) : !d->Layers.GetItem(0).Mask.Empty();
 }
 
 bool TMainForm::ActiveLayerHasMask() {
@@ -131,14 +129,6 @@ bool TMainForm::IsAlphaDrawActive() { return FSettings.AlphaDraw && ActiveLayerH
 std::string TMainForm::GetActiveFileName() {
   TNewImgForm* w = GetActiveImageWindow();
   return w ? w->FileName : std::string();
-}
-
-void TMainForm::SetActiveFileName(const std::string& fileName) {
-  TNewImgForm* w = GetActiveImageWindow();
-  if (!w) return;
-  w->FileName = fileName;
-  w->SubWindow()->setWindowTitle(QStr(ExtractFileName(fileName)));
-  w->SubWindow()->setProperty("FileName", QStr(fileName));
 }
 
 bool TMainForm::GetHasSelection() {
@@ -619,16 +609,6 @@ bool TMainForm::CheckCommandAllowed(const QObject* sender) {
   else
     QApplication::beep();
   return false;
-}
-
-void TMainForm::AddRecentFile(const std::string& fileName) {
-  AddRecentFileTo(FSettings.RecentFiles, fileName, size_t(MaxRecentFiles));
-}
-
-void TMainForm::RemoveRecentFile(const std::string& fileName) { RemoveRecentFileFrom(FSettings.RecentFiles, fileName); }
-
-void TMainForm::RenameRecentFile(const std::string& oldName, const std::string& newName) {
-  RenameRecentFileIn(FSettings.RecentFiles, oldName, newName);
 }
 
 // --- the interfaces served to the lower layers ---

@@ -1,6 +1,6 @@
 // The main window's widget-free decisions: zoom steps, status texts, layer
 // names, the toolbar and cursor tables, the menu-opening rules, the layer
-// expansion test, the key letters and the recent-files list.
+// expansion test and the key letters.
 #include "shell/MainRules.h"
 
 #include <gtest/gtest.h>
@@ -419,21 +419,4 @@ TEST(KeyLetters, ShapesToolsAndZoom) {
   for (char32_t ch : {U'A', U'p', U'0'}) EXPECT_FALSE(KeyPressAction(ch, true).has_value());
   EXPECT_FALSE(KeyPressAction('1', false).has_value());
   EXPECT_FALSE(KeyPressAction(U'é', false).has_value());
-}
-
-TEST(RecentFiles, TwelveMostRecentCaseBlind) {
-  std::vector<std::string> list;
-  for (int i = 1; i <= 12; ++i) AddRecentFileTo(list, "/p/f" + std::to_string(i) + ".png", 12);
-  EXPECT_EQ(list.front(), "/p/f12.png");
-  AddRecentFileTo(list, "/p/f13.png", 12);
-  ASSERT_EQ(list.size(), 12u);
-  EXPECT_EQ(list.back(), "/p/f2.png");
-  AddRecentFileTo(list, "/P/F5.PNG", 12);
-  ASSERT_EQ(list.size(), 12u);
-  EXPECT_EQ(list.front(), "/P/F5.PNG");
-  EXPECT_EQ(std::count(list.begin(), list.end(), "/p/f5.png"), 0);
-  RenameRecentFileIn(list, "/p/f7.PNG", "/q/g.png");
-  EXPECT_NE(std::find(list.begin(), list.end(), "/q/g.png"), list.end());
-  RemoveRecentFileFrom(list, "/Q/G.png");
-  EXPECT_EQ(list.size(), 11u);
 }

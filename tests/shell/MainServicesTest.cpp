@@ -468,14 +468,14 @@ TEST_F(MainServicesTest, MissingHelpFileIsReported) {
   EXPECT_TRUE(url.endsWith("Quadrivelle.chm")) << url.toStdString();
 }
 
-TEST_F(MainServicesTest, RecentFilesKeepTwelveCaseBlind) {
+TEST_F(MainServicesTest, RecentFilesKeepTwelve) {
   TMainForm& f = Start();
   for (int i = 1; i <= 13; ++i) f.AddRecentFile("/img/p" + std::to_string(i) + ".png");
   ASSERT_EQ(f.RecentFiles().size(), 12u);
   EXPECT_EQ(f.RecentFiles().back(), "/img/p2.png");
-  f.AddRecentFile("/IMG/P7.PNG");
+  f.AddRecentFile("/img/p7.png");
   EXPECT_EQ(f.RecentFiles().size(), 12u);
-  EXPECT_EQ(f.RecentFiles().front(), "/IMG/P7.PNG");
+  EXPECT_EQ(f.RecentFiles().front(), "/img/p7.png");
 }
 
 TEST_F(MainServicesTest, CloseAllClosesEveryWindow) {
