@@ -14,7 +14,7 @@
 #include "document/MyImageLayered.h"
 #include "document/SelMask.h"
 #include "filters/commands/FilterCommands.h"
-#include "filters/dialogs/VisibleArea.h"
+#include "shell/VisibleArea.h"
 #include "document/LastFilter.h"
 #include "platform/Numerics.h"
 #include "platform/Text.h"
