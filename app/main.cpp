@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "document/Calque.h"
+#include "filters/commands/FilterMenu.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtTextRenderer.h"
 #include "shell/MainForm.h"
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
   InstallMenuStyle();
   TMainForm form(TStartEnvironment::FromApplication());
   if (form.IsSecondInstance()) return 0;
+  // The libraries above the shell give the menu items their commands.
+  InstallFilterMenuCommands(form);
   form.show();
   return app.exec();
 }
