@@ -36,6 +36,7 @@
 #include "raster/pixels/ColorUtils.h"
 #include "shell/Splash.h"
 #include "shell/ToolCursors.h"
+#include "shell/ToolPaletteWindow.h"
 #include "widgets/DlgEx.h"
 #include "widgets/DlgMain.h"
 #include "widgets/FoncUtils.h"
@@ -154,6 +155,7 @@ void TMainForm::FormCreate() {
   // The menus exist before the language library translates them.
   BuildMenus();
   BuildStatusBar();
+  ConnectToolPalette();
   InstallLanguageLoaderEvents(this);
   LanguageLoaded = FEnv.ProgramFolder.empty() ? false : LoadTranslation(FEnv.ProgramFolder);
   // A library's print unit and default font win over the built-in ones.
@@ -270,6 +272,7 @@ void TMainForm::RefreshCommandStates() {
   } else {
     FStatusPanels[1]->clear();
   }
+  if (TToolPaletteWindow* palette = CurrentToolPaletteWindow()) palette->UpdateToolAvailability();
 }
 
 void TMainForm::paintEvent(QPaintEvent* event) {
@@ -286,6 +289,7 @@ void TMainForm::FormPaint() {
     FSplash->hide();
     FSplash.reset();
   }
+  ShowToolPaletteAtStart();
   // The files of the command line, options skipped.
   std::vector<std::string> files;
   for (const std::string& f : CommandLineFiles(FEnv.Arguments)) {
@@ -415,6 +419,7 @@ void TMainForm::FormDestroy() {
   FSettings.Preview = OptionsOE.PreviewChecked;
   const QRect g = isMaximized() ? normalGeometry() : geometry();
   SaveSettings(FSettingsPath, FSettings, TRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()});
+  CloseToolPalette();
   if (CurrentDialogHost() == this) InstallDialogHost(nullptr);
   if (CurrentMessageBoxObserver() == this) InstallMessageBoxObserver(nullptr);
   if (InstalledImageWindowHost() == this) InstallImageWindowHost(nullptr);

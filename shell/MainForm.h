@@ -95,6 +95,11 @@ class TMainForm : public QMainWindow,
   void OnSecondInstance(const QStringList& arguments);
   void AddRecentFile(const std::string& fileName);
 
+  // The tool palette: View > "Palette d'outils", and docking it at the left
+  // (1) or right (2) client edge, or floating (0) above the main window.
+  void MenuAffichageOutilsClick();
+  void PlaceToolPalette(QWidget* palette, int state, int bevelWidth);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -112,6 +117,9 @@ class TMainForm : public QMainWindow,
   void ApplySettings();
   void RefreshCommandStates();
   void OpenFiles(const std::vector<std::string>& files);
+  void ConnectToolPalette();
+  void ShowToolPaletteAtStart();
+  void CloseToolPalette();
 
   // TDialogHost
   QWidget* MainWindow() override { return this; }

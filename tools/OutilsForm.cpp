@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -33,11 +34,15 @@
 #include "platform/qt/Controls.h"
 #include "platform/qt/Forms.h"
 #include "platform/qt/QtBitmap.h"
+#include "platform/qt/QtCursors.h"
+#include "shell/ToolCursors.h"
 #include "tools/OutilsHost.h"
 #include "tools/Swatches.h"
 #include "tools/stroke/Stroke.h"
 #include "tools/stroke/ToolHandler.h"
 #include "widgets/ColorPicker.h"
+#include "widgets/DialogHost.h"
+#include "widgets/DlgEx.h"
 #include "widgets/FoncUtils.h"
 #include "widgets/MyBevel.h"
 #include "widgets/SpecialEdit.h"
@@ -187,9 +192,8 @@ QWidget* ButtonGrid(QToolBar* Bar, QWidget* Parent, int Left, int Top, int Colum
     B->setAutoRaise(true);
     B->setToolButtonStyle(Qt::ToolButtonIconOnly);
     if (A->icon().isNull()) {
-      QString Text = A->toolTip();
-      const int Open = Text.indexOf('[');
-      Text = Open >= 0 ? Text.mid(Open + 1, 1) : Text.isEmpty() ? QString::number(Index + 1) : Text.left(2);
+      QString Text = A->property("Letter").toString();
+      if (Text.isEmpty()) Text = A->toolTip().isEmpty() ? QString::number(Index + 1) : A->toolTip().left(2);
       QPixmap Glyph(Scaled(Parent, Size - 6), Scaled(Parent, Size - 6));
       Glyph.fill(Qt::transparent);
       QPainter P(&Glyph);
@@ -282,10 +286,12 @@ TOutilsForm::TOutilsForm(QWidget* Parent, int ScreenHeight) : TMainDialogForm(Pa
   qApp->installEventFilter(this);
   Instance = this;
   FInstall = std::make_unique<TScopedToolPaletteHost>(this);
+  FInstallWindow = std::make_unique<TScopedToolPaletteWindow>(this);
 }
 
 TOutilsForm::~TOutilsForm() {
   if (qApp) qApp->removeEventFilter(this);
+  FInstallWindow.reset();
   FInstall.reset();
   if (Instance == this) Instance = nullptr;
 }
@@ -327,10 +333,10 @@ void TOutilsForm::BuildToolBar() {
   };
   int Index = 0;
   for (const TTool& T : Tools) {
-    std::string Hint = T.Hint;
-    if (*T.Letter) Hint += std::string(" [") + T.Letter + "]";
-    QAction* A = AddToolAction(TlbBtn, FToolGroup, T.Name, Hint.c_str(), T.Page, Index++);
+    // The key letters join the hints with the texts of the language tables.
+    QAction* A = AddToolAction(TlbBtn, FToolGroup, T.Name, T.Hint, T.Page, Index++);
     A->setProperty("ToolNumber", T.Number);
+    A->setProperty("Letter", QString::fromLatin1(T.Letter));
     *T.Field = A;
   }
   // The retouch, deform and nozzle tools are not offered.
@@ -370,6 +376,8 @@ void TOutilsForm::BuildSwatches() {
   SetBounds(ImgGrad2, 76, 132 + 8, 17, 54);
   for (TSwatchPicture* P : {ImgGrad, ImgGrad2}) {
     P->OnPick = [this, P](int X, int Y, bool Background) { SwatchPick(*P, X, Y, Background); };
+    // The first tool cursor is the pipette.
+    P->setCursor(ToQCursor(FirstToolCursor));
   }
   BtnPrevGrad = new TSpeedButton(FContent, "BtnPrevGrad");
   SetBounds(BtnPrevGrad, 4, 248, 20, 16);
@@ -664,12 +672,22 @@ void TOutilsForm::ToolBtnClick(QAction* Button) {
   if (H) H->RefreshForTool();
 }
 
+// Runs the main window's menu item of that name as a click on it would:
+// nothing while the item is disabled.
+static void RunMainMenuItem(const char* Name) {
+  QWidget* Main = DialogOwnerWindow();
+  QAction* Item = Main ? Main->findChild<QAction*>(Name) : nullptr;
+  if (Item && Item->isEnabled()) Item->trigger();
+}
+
 void TOutilsForm::ShapeButtonClick(QAction* Button) {
   const bool Shown = [] {
     TMyImageLayered* D = ActiveImage();
     return D && D->SelectionControl && D->SelectionControl->Visible();
   }();
-  if (Button == TB7 || ((Button == TB8 || Button == TB9 || Button == TB11) && Shown)) return;  // Selection menu commands
+  if (Button == TB7) return RunMainMenuItem("MenuSelCharger");
+  if (Shown && (Button == TB8 || Button == TB9 || Button == TB11))
+    return RunMainMenuItem(Button == TB8 ? "MenuSelAdapter0" : Button == TB9 ? "MenuSelAdapter2" : "MenuSelAdapter3");
   const int Shape = Tag(Button);
   TMyImageLayered* D = ActiveImage();
   if (D) {
@@ -846,14 +864,20 @@ void TOutilsForm::DockPalette(int State) {
   hide();
   TOutilsHost* H = Host();
   if (State != 0) {
+    setWindowOpacity(1.0);
     setWindowFlags(Qt::Widget);
   } else {
     setParent(nullptr, Qt::Tool);
+    setWindowOpacity(DialogAlphaBlend ? DialogAlphaValue / 255.0 : 1.0);
     SetClientSize(PaletteClientWidth, FloatingClientHeight(FScreenHeight));
   }
   FDockState = State;
   if (H) H->PlaceToolPalette(this, State, BevelWidth);
+  // Docked, the palette keeps its width whatever room the edge offers.
+  setMinimumWidth(0);
+  setMaximumWidth(QWIDGETSIZE_MAX);
   SetClientSize(ClientWidthFor(State), Unscaled(this, height()));
+  if (State != 0) setFixedWidth(width());
   if (State == 1) {
     SetBounds(BvlOutils, PaletteClientWidth, 0, BevelWidth, Unscaled(this, height()));
   } else {
@@ -997,7 +1021,36 @@ void TOutilsForm::AutoRepeatTick() {
 
 // --- show, hide, remembered values ---
 
+void TOutilsForm::ShowDocked(int State) {
+  DockPalette(State);
+  show();
+}
+
+void TOutilsForm::ClosePalette() {
+  FClosing = true;
+  hide();
+}
+
+QPoint TOutilsForm::FloatingPlace() const {
+  QWidget* Main = DialogOwnerWindow();
+  if (!Main) return pos();
+  // Client area: below the menu bar; the tool panel, when the main window
+  // has one, else whatever stands above its central area.
+  int ClientTop = 0, PanelHeight = 0;
+  if (auto* MW = qobject_cast<QMainWindow*>(Main)) {
+    if (QWidget* Menu = MW->menuWidget(); Menu && Menu->isVisible()) ClientTop = Menu->geometry().bottom() + 1;
+    if (QWidget* Central = MW->centralWidget()) PanelHeight = std::max(0, Central->geometry().top() - ClientTop);
+  }
+  if (auto* Panel = Main->findChild<QWidget*>("PnlOutils"); Panel && Panel->isVisible()) PanelHeight = Panel->height();
+  // Vista or later: four pixels of frame more.
+  const int Gap = Scaled(this, 4 * 1 + 2);
+  const QPoint Origin = Main->mapToGlobal(QPoint(0, 0));
+  return {Origin.x() + Main->width() - width() - Gap, Origin.y() + ClientTop + PanelHeight + Gap};
+}
+
 void TOutilsForm::DoShow() {
+  // Remembered values, read below, may move it again.
+  if (FDockState == 0 && isWindow()) move(FloatingPlace());
   TMainDialogForm::DoShow();
   FShown = true;
   QFont F = LblNomCalque->font();
@@ -1011,7 +1064,7 @@ void TOutilsForm::DoShow() {
 void TOutilsForm::DoHide() {
   ReleaseStrokeSelection();
   TOutilsHost* H = Host();
-  if (!(H && H->IsTerminating())) {
+  if (!FClosing && !(H && H->IsTerminating())) {
     FShown = false;
     SelectTool(0);
   }

@@ -1,0 +1,187 @@
+// The tool palette in the real main window: shown at the first paint,
+// toggled by Ctrl+L and the View item, placed at the top right when it
+// floats, docked at either edge, and a stroke through a real image window.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDockWidget>
+#include <QImage>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <fstream>
+
+#include "../shell/MainFormFixture.h"
+#include "QtTestSupport.h"
+#include "ToolFixtures.h"
+#include "document/ui/NewImgForm.h"
+#include "platform/IniFile.h"
+#include "platform/qt/Forms.h"
+#include "platform/qt/QtCursors.h"
+#include "shell/ToolCursors.h"
+#include "shell/ToolPaletteWindow.h"
+#include "tools/ToolPalette.h"
+#include "widgets/DlgEx.h"
+
+using namespace tools_test;
+
+namespace {
+
+struct PaletteInMainWindow : TMainFormFixture {
+  void WriteSettings(const std::string& Text) { std::ofstream(ini) << Text; }
+  static QDockWidget* Dock(TMainForm& F) { return F.findChild<QDockWidget*>("DockOutils"); }
+};
+
+}  // namespace
+
+TEST_F(PaletteInMainWindow, ShownAtTheFirstPaintAndToggledByCtrlLAndTheViewItem) {
+  TMainForm F(Env());
+  TOutilsForm& P = InstallToolPalette(F);
+  EXPECT_EQ(CurrentToolPaletteWindow(), &P);
+  EXPECT_FALSE(P.isVisible());  // created hidden
+  WaitFirstPaint(F);
+  ASSERT_TRUE(P.isVisible());
+  // The remembered alignment by default: docked right.
+  EXPECT_EQ(P.GetDockState(), 2);
+  ASSERT_NE(Dock(F), nullptr);
+  EXPECT_EQ(F.dockWidgetArea(Dock(F)), Qt::RightDockWidgetArea);
+  EXPECT_EQ(P.parentWidget(), Dock(F));
+  SaveScreen(&F, "ToolPalette_MainWindowDockedRight");
+
+  QAction* Item = F.MenuItem("MenuAffichageOutils");
+  ASSERT_NE(Item, nullptr);
+  EXPECT_EQ(Item->shortcut(), QKeySequence("Ctrl+L"));
+  F.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&F));
+  struct TStep {
+    bool ByKey;
+    bool Visible;
+  };
+  const TStep Steps[] = {{true, false}, {true, true}, {false, false}, {false, true}, {true, false}};
+  for (const TStep& S : Steps) {
+    if (S.ByKey)
+      QTest::keyClick(&F, Qt::Key_L, Qt::ControlModifier);
+    else
+      Item->trigger();
+    EXPECT_EQ(P.isVisible(), S.Visible) << S.ByKey;
+    // No empty strip stays at the edge.
+    EXPECT_EQ(Dock(F)->isVisible(), S.Visible);
+    EXPECT_EQ(Item->isChecked(), S.Visible);
+    EXPECT_EQ(F.MainSettings().ToolsPalette, S.Visible);
+  }
+  // Hidden by the user's own close: the item shows it again.
+  Item->trigger();
+  ASSERT_TRUE(P.isVisible());
+  P.close();
+  Item->trigger();
+  EXPECT_TRUE(P.isVisible());
+  EXPECT_TRUE(Item->isChecked());
+}
+
+TEST_F(PaletteInMainWindow, TheHiddenPaletteStaysHiddenAtTheNextStart) {
+  {
+    TMainForm F(Env());
+    InstallToolPalette(F);
+    WaitFirstPaint(F);
+    F.MenuItem("MenuAffichageOutils")->trigger();
+  }
+  EXPECT_EQ(TIniFile(ini).ReadString("Tools", "ToolsPalette", "?"), "0");
+  TMainForm F(Env());
+  TOutilsForm& P = InstallToolPalette(F);
+  WaitFirstPaint(F);
+  EXPECT_FALSE(P.isVisible());
+  EXPECT_FALSE(F.MenuItem("MenuAffichageOutils")->isChecked());
+}
+
+TEST_F(PaletteInMainWindow, AFloatingPaletteOpensAtTheTopRightOfTheClientArea) {
+  WriteSettings("[Tools]\nToolsAlignment=0\n");
+  TMainForm F(Env());
+  TOutilsForm& P = InstallToolPalette(F);
+  WaitFirstPaint(F);
+  ASSERT_TRUE(P.isVisible());
+  EXPECT_EQ(P.GetDockState(), 0);
+  EXPECT_TRUE(P.isWindow());
+  EXPECT_EQ(P.parentWidget(), &F);  // owned by the main window, above it
+  EXPECT_TRUE(P.windowFlags() & Qt::Tool);
+  // Right edge 6 pixels in from the client's; top 6 pixels below the tool panel.
+  const QPoint Origin = F.mapToGlobal(QPoint(0, 0));
+  const int PanelBottom = F.centralWidget()->geometry().top();
+  EXPECT_EQ(P.pos(), QPoint(Origin.x() + F.width() - P.width() - Scaled(&P, 6), Origin.y() + PanelBottom + Scaled(&P, 6)));
+  EXPECT_EQ(P.pos(), P.FloatingPlace());
+  // Translucent as the dialogs are.
+  EXPECT_DOUBLE_EQ(P.windowOpacity(), DialogAlphaBlend ? DialogAlphaValue / 255.0 : 1.0);
+  SaveScreen(&P, "ToolPalette_Floating");
+  // The remembered position wins at the next show.
+  P.hide();
+  P.show();
+  const QPoint Remembered(Origin.x() + 20, Origin.y() + 30);
+  P.move(Remembered);
+  P.hide();
+  P.show();
+  EXPECT_EQ(P.pos(), Remembered);
+}
+
+TEST_F(PaletteInMainWindow, DockingWidthsAndSidesInTheRealWindow) {
+  TMainForm F(Env());
+  TOutilsForm& P = InstallToolPalette(F);
+  WaitFirstPaint(F);
+  struct TCase {
+    int State;
+    int ClientWidth;
+    Qt::DockWidgetArea Area;
+  };
+  // Floating last, after left: 97 minus the bevel again.
+  const TCase Cases[] = {{1, 99, Qt::LeftDockWidgetArea},
+                         {2, 95, Qt::RightDockWidgetArea},
+                         {1, 99, Qt::LeftDockWidgetArea},
+                         {0, 95, Qt::NoDockWidgetArea}};
+  for (const TCase& C : Cases) {
+    P.DockPalette(C.State);
+    QApplication::processEvents();
+    EXPECT_TRUE(P.isVisible()) << C.State;
+    EXPECT_EQ(P.width(), Scaled(&P, C.ClientWidth)) << C.State;
+    EXPECT_EQ(P.BvlOutils->isVisible(), C.State != 0);
+    if (C.State == 0) {
+      EXPECT_TRUE(P.isWindow());
+      EXPECT_FALSE(Dock(F)->isVisible());
+      EXPECT_DOUBLE_EQ(P.windowOpacity(), DialogAlphaBlend ? DialogAlphaValue / 255.0 : 1.0);
+      continue;
+    }
+    EXPECT_FALSE(P.isWindow());
+    EXPECT_EQ(F.dockWidgetArea(Dock(F)), C.Area);
+    EXPECT_DOUBLE_EQ(P.windowOpacity(), 1.0);
+    // The palette stands beside the image windows' area, on its side.
+    const QRect Client = F.MdiArea()->geometry();
+    const QRect Palette(P.mapTo(&F, QPoint(0, 0)), P.size());
+    if (C.State == 1)
+      EXPECT_LE(Palette.right(), Client.left());
+    else
+      EXPECT_GE(Palette.left(), Client.right());
+    SaveScreen(&F, C.State == 1 ? "ToolPalette_DockedLeft" : "ToolPalette_DockedRight");
+  }
+}
+
+TEST_F(PaletteInMainWindow, TextsCursorsAndShapeButtonsOfThePaletteInTheProgram) {
+  TMainForm F(Env());
+  TOutilsForm& P = InstallToolPalette(F);
+  // Hints with their key letters once, and the pipette over both swatches.
+  EXPECT_EQ(P.BtnPipette->toolTip(), QString::fromUtf8("Outil Pipette [K]"));
+  EXPECT_EQ(P.BtnSel->toolTip(), QString::fromUtf8("Outil Sélection [A..J]"));
+  EXPECT_EQ(P.TB5->toolTip(), QString::fromUtf8("Lasso [I]"));
+  const QCursor Pipette = ToQCursor(FirstToolCursor);
+  for (QWidget* W : {static_cast<QWidget*>(P.ImgGrad), static_cast<QWidget*>(P.ImgGrad2)}) {
+    EXPECT_EQ(W->cursor().shape(), Qt::BitmapCursor);
+    EXPECT_EQ(W->cursor().hotSpot(), Pipette.hotSpot());
+    EXPECT_EQ(W->cursor().pixmap().toImage(), Pipette.pixmap().toImage());
+  }
+  // "Charger une forme..." runs the menu item of that name, and only when it is enabled.
+  auto* Load = new QAction(&F);
+  Load->setObjectName("MenuSelCharger");
+  int Runs = 0;
+  QObject::connect(Load, &QAction::triggered, [&] { ++Runs; });
+  Load->setEnabled(false);
+  P.TB7->trigger();
+  EXPECT_EQ(Runs, 0);
+  Load->setEnabled(true);
+  P.TB7->trigger();
+  EXPECT_EQ(Runs, 1);
+}
