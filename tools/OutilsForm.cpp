@@ -31,6 +31,7 @@
 #include "formats/hub/BmpOE2.h"
 #include "platform/Text.h"
 #include "raster/effects/Pattern32.h"
+#include "raster/pixels/ColorUtils.h"
 #include "platform/qt/Controls.h"
 #include "platform/qt/Forms.h"
 #include "platform/qt/QtBitmap.h"
@@ -177,17 +178,83 @@ struct TPageBuilder {
   }
 };
 
+// A tool button drawn by the system, in the advanced look (pressed or
+// pointed at: the highlight colour framed in 0x474747 over a soft shadow,
+// glyph 3 pixels in; else the palette's colour, glyph 4 pixels in), or as
+// a brush tip (a white square in a black frame, an orange inner frame on
+// the pressed tip, a black one on the tip under the pointer).
+class TPaletteButton : public QToolButton {
+ public:
+  enum TLook { lkSystem, lkAdvanced, lkTip };
+  TLook Look = lkSystem;
+  using QToolButton::QToolButton;
+
+ protected:
+  void paintEvent(QPaintEvent* E) override {
+    if (Look == lkSystem) return QToolButton::paintEvent(E);
+    QPainter P(this);
+    const QRect R = rect();
+    const bool Down = isChecked() || isDown();
+    const bool Hot = underMouse() && isEnabled();
+    int Inset = Scaled(this, 4);
+    if (Look == lkTip) {
+      P.fillRect(R, Qt::white);
+      P.setPen(Qt::black);
+      P.drawRect(R.adjusted(0, 0, -1, -1));
+      if (Down || Hot) {
+        P.setPen(Down ? ToQColor(TColor(0x0099FF)) : QColor(Qt::black));
+        P.drawRect(R.adjusted(1, 1, -2, -2));
+      }
+    } else if (Down || Hot) {
+      // The shadow one pixel off at the right and bottom, the frame over it.
+      P.fillRect(R.adjusted(1, 1, 0, 0), ToQColor(MixColors(ColorToRGB(clBtnFace), clBlack, 25)));
+      const QRect Box = R.adjusted(0, 0, -1, -1);
+      P.fillRect(Box, ToQColor(clBtnHighlight));
+      P.setPen(ToQColor(TColor(0x474747)));
+      P.drawRect(Box.adjusted(0, 0, -1, -1));
+      Inset = Scaled(this, 3);
+    } else {
+      P.fillRect(R, palette().color(QPalette::Window));
+    }
+    const QRect Glyph = R.adjusted(Inset, Inset, -Inset, -Inset);
+    icon().paint(&P, Glyph, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+  }
+  void enterEvent(QEnterEvent* E) override {
+    QToolButton::enterEvent(E);
+    update();
+  }
+  void leaveEvent(QEvent* E) override {
+    QToolButton::leaveEvent(E);
+    update();
+  }
+};
+
+// The brush tips stand in one black frame.
+class TTipGrid : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter P(this);
+    P.setPen(Qt::black);
+    P.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
+};
+
 // A tool bar's buttons laid out in rows (Qt's tool bars do not wrap): the
 // bar keeps the actions, a grid of buttons shows them. A button without a
 // glyph shows its key letter or its hint's first letter.
-QWidget* ButtonGrid(QToolBar* Bar, QWidget* Parent, int Left, int Top, int Columns, int Size) {
+QWidget* ButtonGrid(QToolBar* Bar, QWidget* Parent, int Left, int Top, int Columns, int Size, bool Tips = false) {
   Bar->hide();
-  auto* Grid = new QWidget(Parent);
+  QWidget* Grid = Tips ? new TTipGrid(Parent) : new QWidget(Parent);
   Grid->setObjectName(Bar->objectName() + "Grid");
   int Index = 0;
   for (QAction* A : Bar->actions()) {
     if (!A->isVisible()) continue;
-    auto* B = new QToolButton(Grid);
+    auto* B = new TPaletteButton(Grid);
+    B->setObjectName(A->objectName() + "Button");
+    if (Tips) B->Look = TPaletteButton::lkTip;
     B->setDefaultAction(A);
     B->setAutoRaise(true);
     B->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -200,10 +267,13 @@ QWidget* ButtonGrid(QToolBar* Bar, QWidget* Parent, int Left, int Top, int Colum
       P.drawText(Glyph.rect(), Qt::AlignCenter, Text);
       A->setIcon(QIcon(Glyph));
     }
-    SetBounds(B, (Index % Columns) * Size, (Index / Columns) * Size, Size, Size);
+    // The tips keep one pixel of the grid's frame free round them.
+    const int Edge = Tips ? 1 : 0;
+    SetBounds(B, Edge + (Index % Columns) * Size, Edge + (Index / Columns) * Size, Size, Size);
     ++Index;
   }
-  SetBounds(Grid, Left, Top, Columns * Size, ((Index + Columns - 1) / Columns) * Size);
+  const int Edge = Tips ? 2 : 0;
+  SetBounds(Grid, Left, Top, Edge + Columns * Size, Edge + ((Index + Columns - 1) / Columns) * Size);
   return Grid;
 }
 
@@ -239,6 +309,16 @@ static void RequirePattern(TCheckBox* Box) {
   ChoosePatternFile(FileName);
   if (!FileName.empty()) LoadCurrentPattern(FileName);
   if (CurrentPattern.IsEmpty()) Box->SetChecked(false);
+}
+
+void TOutilsForm::SetAdvancedDisplay(bool On) {
+  for (QToolBar* Bar : {TlbBtn, TlbSel})
+    for (QAction* A : Bar->actions())
+      for (QObject* W : A->associatedObjects())
+        if (auto* B = dynamic_cast<TPaletteButton*>(W)) {
+          B->Look = On ? TPaletteButton::lkAdvanced : TPaletteButton::lkSystem;
+          B->update();
+        }
 }
 
 int FloatingClientHeight(int ScreenHeight) { return ScreenHeight < 669 ? ScreenHeight - 177 : PaletteHeight; }
@@ -349,6 +429,13 @@ void TOutilsForm::BuildToolBar() {
 }
 
 void TOutilsForm::BuildSwatches() {
+  // Separators above and below the colours; with the advanced display,
+  // one-pixel lines in the theme's colour.
+  for (const auto& [Name, Top] : {std::pair{"BvlSepHaut", ToolBarHeight + 2}, std::pair{"BvlSepBas", NotebookTop - 6}}) {
+    auto* S = new TMyBevel(FContent, Name);
+    S->SetStyle(bsSeparator);
+    SetBounds(S, 0, Top, PaletteClientWidth, 2);
+  }
   PnlCouleur = new TPanel(FContent, "PnlCouleur");
   SetBounds(PnlCouleur, 6, 140, 30, 30);
   PnlCouleur->setFocusPolicy(Qt::StrongFocus);
@@ -451,7 +538,7 @@ void TOutilsForm::BuildPages() {
     TB0->setChecked(true);
     ButtonGrid(TlbSel, P, 4, 4, 3, 26);
     connect(TlbSel, &QToolBar::actionTriggered, this, [this](QAction* A) { ShapeButtonClick(A); });
-    TPageBuilder B{P, 108};
+    TPageBuilder B{P, 112};
     CBContour = B.Check("CBContour", "Contour", false);
     CBRemplir = B.Check("CBRemplir", "Remplir", false);
   }
@@ -504,7 +591,7 @@ void TOutilsForm::BuildPages() {
     int Index = 0;
     for (const char* T : Tips) AddToolAction(TlbDessin, Group, T, "", 0, Index++)->setToolTip(QString());
     Group->actions().front()->setChecked(true);
-    ButtonGrid(TlbDessin, P, 4, 4, 3, 26);
+    ButtonGrid(TlbDessin, P, 4, 4, 3, 26, true);
     connect(Group, &QActionGroup::triggered, this, [this](QAction* A) {
       A->setChecked(true);
       const int Glyph = A->property("ImageIndex").toInt();

@@ -134,6 +134,8 @@ class TOutilsForm : public TMainDialogForm, public TToolPaletteHost, public TToo
   void SetPaletteColor(TColor Color, bool Background) override;
   TColor GetPaletteColor(bool Background) const { return Background ? FBackColor : FForeColor; }
   void UpdateToolAvailability() override;
+  // The advanced display's look of the tool and shape buttons, else the system's.
+  void SetAdvancedDisplay(bool On);
   void DockPalette(int State) override;
   int GetDockState() const override { return FDockState; }
   bool HasFocusedInputControl(bool IncludeTrackBars) override {

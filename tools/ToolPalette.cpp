@@ -64,6 +64,7 @@ TOutilsForm& InstallToolPalette(TMainForm& Form) {
   // Owned by the main window, docked or floating.
   auto* Palette = new TOutilsForm(&Form);
   TranslateToolPalette(Palette, &Form);
+  Palette->SetAdvancedDisplay(Form.MainSettings().AdvancedDisplay);
   Palette->DockPalette(Form.MainSettings().ToolsAlignment);
   return *Palette;
 }

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStackedWidget>
 #include <fstream>
 
 #include "../shell/MainFormFixture.h"
@@ -184,4 +185,48 @@ TEST_F(PaletteInMainWindow, TextsCursorsAndShapeButtonsOfThePaletteInTheProgram)
   Load->setEnabled(true);
   P.TB7->trigger();
   EXPECT_EQ(Runs, 1);
+}
+
+TEST_F(PaletteInMainWindow, TheToolButtonsTakeTheLookTheSettingsAsk) {
+  // Pixel of a button's grab, as 0x00BBGGRR.
+  auto At = [](QWidget* B, int X, int Y) {
+    const QColor C = B->grab().toImage().pixelColor(X, Y);
+    return TColor(RGB(C.red(), C.green(), C.blue()));
+  };
+  auto ButtonOf = [](TOutilsForm& P, QAction* A) { return P.findChild<QWidget*>(A->objectName() + "Button"); };
+  struct TCase {
+    const char* Settings;
+    bool Advanced;
+  };
+  const TCase Cases[] = {{"", true}, {"[Params]\nAdvancedDisplay=0\n", false}};
+  for (const TCase& C : Cases) {
+    WriteSettings(C.Settings);
+    TMainForm F(Env());
+    TOutilsForm& P = InstallToolPalette(F);
+    WaitFirstPaint(F);
+    ASSERT_EQ(F.MainSettings().AdvancedDisplay, C.Advanced);
+    QWidget* Sel = ButtonOf(P, P.BtnSel);
+    QWidget* Layer = ButtonOf(P, P.BtnLayer);
+    ASSERT_NE(Sel, nullptr);
+    ASSERT_NE(Layer, nullptr);
+    // The pressed tool: framed in 0x474747 over the highlight colour.
+    EXPECT_EQ(At(Sel, 0, 0) == TColor(0x474747), C.Advanced) << C.Settings;
+    if (C.Advanced) {
+      EXPECT_EQ(At(Sel, 2, 2), ColorToRGB(clBtnHighlight));
+      // The others on the palette's own colour.
+      const QColor Window = P.palette().color(QPalette::Window);
+      EXPECT_EQ(At(Layer, 1, 1), TColor(RGB(Window.red(), Window.green(), Window.blue())));
+    }
+    // The brush tips are the palette's own drawing either way: the pressed
+    // tip framed in orange inside black, the others white.
+    P.SelectTool(ToolSelection);
+    P.NbkOptions->setCurrentIndex(4);
+    QWidget* Tip = ButtonOf(P, P.TlbDessin->actions()[0]);
+    QWidget* Other = ButtonOf(P, P.TlbDessin->actions()[1]);
+    ASSERT_TRUE(P.TlbDessin->actions()[0]->isChecked());
+    EXPECT_EQ(At(Tip, 0, 0), clBlack);
+    EXPECT_EQ(At(Tip, 1, 1), TColor(0x0099FF));
+    EXPECT_EQ(At(Other, 1, 1), clWhite);
+    if (C.Advanced) SaveScreen(&P, "ToolPalette_AdvancedLook");
+  }
 }
