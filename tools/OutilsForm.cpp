@@ -1219,6 +1219,12 @@ void TOutilsForm::SetExtraParam(int Index, const std::string& Value) {
 
 bool TOutilsForm::eventFilter(QObject* Watched, QEvent* Event) {
   const QEvent::Type T = Event->type();
+  // The floating palette, once activated, hands the focus on; left, it
+  // applies what was typed into it.
+  if (Watched == this && FDockState == 0) {
+    if (T == QEvent::WindowActivate) ReturnFocus();
+    if (T == QEvent::WindowDeactivate) CommitPendingEdits();
+  }
   if ((T == QEvent::KeyPress || T == QEvent::KeyRelease) && static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Space &&
       !static_cast<QKeyEvent*>(Event)->isAutoRepeat())
     FSpaceHeld = T == QEvent::KeyPress;

@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStackedWidget>
+#include <QWindow>
 #include <fstream>
 
 #include "../shell/MainFormFixture.h"
@@ -21,7 +22,9 @@
 #include "shell/ToolCursors.h"
 #include "shell/ToolPaletteWindow.h"
 #include "tools/ToolPalette.h"
+#include "platform/qt/Controls.h"
 #include "widgets/DlgEx.h"
+#include "widgets/SpinEdits.h"
 
 using namespace tools_test;
 
@@ -229,4 +232,25 @@ TEST_F(PaletteInMainWindow, TheToolButtonsTakeTheLookTheSettingsAsk) {
     EXPECT_EQ(At(Other, 1, 1), clWhite);
     if (C.Advanced) SaveScreen(&P, "ToolPalette_AdvancedLook");
   }
+}
+
+TEST_F(PaletteInMainWindow, TheFloatingPaletteHandsOnTheFocusAndAppliesItsEditsWhenLeft) {
+  WriteSettings("[Tools]\nToolsAlignment=0\n");
+  TMainForm F(Env());
+  TOutilsForm& P = InstallToolPalette(F);
+  WaitFirstPaint(F);
+  // A tool window counts as active with its owner: wait for the palette itself.
+  P.windowHandle()->requestActivate();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &P; }));
+  // Activated: the foreground swatch holds the focus, no edit.
+  EXPECT_EQ(QApplication::focusWidget(), P.PnlCouleur);
+  P.SelectTool(ToolSelection);
+  P.NbkOptions->setCurrentIndex(2);
+  P.SELineWidth->setFocus();
+  P.SELineWidth->SetText("");
+  P.SELineOpacite->SetText("5");
+  F.windowHandle()->requestActivate();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &F; }));
+  EXPECT_EQ(P.SELineWidth->Value(), 2);
+  EXPECT_EQ(P.SELineOpacite->Value(), 10);
 }
