@@ -104,17 +104,6 @@ QAction* TMainForm::MenuItem(const std::string& name) const {
   return findChild<QAction*>(QString::fromStdString(name));
 }
 
-bool TMainForm::SetCommand(const std::string& name, std::function<void()> handler) {
-  QAction* item = MenuItem(name);
-  if (!item) return false;
-  item->setProperty("HasCommand", true);
-  item->setEnabled(true);
-  connect(item, &QAction::triggered, this, [run = std::move(handler)] { run(); });
-  return true;
-}
-
-bool TMainForm::HasCommand(const QAction* item) { return item && item->property("HasCommand").toBool(); }
-
 void TMainForm::FormCreate() {
   // The main window, not the application, carries the title and the taskbar entry.
   QApplication::setApplicationName(ProgramTitle);
@@ -158,6 +147,8 @@ void TMainForm::FormCreate() {
   ConnectToolPalette();
   InstallLanguageLoaderEvents(this);
   LanguageLoaded = FEnv.ProgramFolder.empty() ? false : LoadTranslation(FEnv.ProgramFolder);
+  // The popup copies are made after the translation, so they carry its captions.
+  BuildPopupCopies();
   // A library's print unit and default font win over the built-in ones.
   const bool inchesByLanguage = LanguageLoaded && UiTextTable.GetTrPrnUnit != 0;
   if (LanguageLoaded && !UiTextTable.GetTrDefaultFont.empty()) SetDialogFontFromText(UiTextTable.GetTrDefaultFont);

@@ -8,7 +8,9 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "document/NewImageWindow.h"
@@ -28,6 +30,7 @@ class TFileDialogsUi;
 class TMyImageLayered;
 class TSingleInstance;
 class TSplashForm;
+struct TMenuRow;
 
 // What a start is given: its arguments (without the program name), the
 // program's folder and the name of the single-instance socket.
@@ -82,7 +85,15 @@ class TMainForm : public QMainWindow,
   // Items without a command stay disabled. False when no item has that name.
   bool SetCommand(const std::string& name, std::function<void()> handler);
   // The item has a command (its enabled state is the menu-state rules' then).
+  // Pop-up items that run a main-menu item's command (the twins and the
+  // copies made at start-up) get it with that item's command.
   static bool HasCommand(const QAction* item);
+  // The item clicked for the command that runs now (a pop-up twin or copy,
+  // or the item itself); null outside a command.
+  QAction* CommandSender() const { return FCommandSender; }
+  // The main window's pop-up menus by component name ("PopImg", "PopSel",
+  // "PopForm", "PopZoom", "PopCalque", "PopTortion", "PopPath"); null when none.
+  QMenu* PopupMenu(const std::string& name) const;
   const std::vector<std::string>& RecentFiles() const { return FSettings.RecentFiles; }
 
   // Set by the batch while it runs: closing is refused meanwhile.
@@ -113,6 +124,11 @@ class TMainForm : public QMainWindow,
   bool FormCloseQuery();
   void FormDestroy();
   void BuildMenus();
+  void BuildMenuRows(std::span<const TMenuRow> rows, bool onBar);
+  void BuildPopupCopies();
+  void AddCopy(QAction* copy);
+  QAction* CommandOwner(const QAction* item) const;
+  void RunCommand(QAction* clicked);
   void BuildStatusBar();
   void ApplySettings();
   void RefreshCommandStates();
@@ -140,6 +156,9 @@ class TMainForm : public QMainWindow,
   // the main window's services exist.
   TImageWindowSettings Settings() override;
   QMenu* WindowMenu() override;
+  QMenu* ImagePopupMenu() override;
+  QMenu* SelectionPopupMenu() override;
+  QMenu* LayerPopupMenu() override;
   // TNewImageWindowHost: every new image window, opened files included.
   TMyImageLayered* NewImageWindow(const TBitmap& bitmap, int colorCount, uint8_t unsaved,
                                   const std::string& name) override;
@@ -166,4 +185,6 @@ class TMainForm : public QMainWindow,
   QMdiArea* FMdiArea = nullptr;
   std::vector<QLabel*> FStatusPanels;
   QPointer<QWidget> FActiveToolDialog, FAttachedDialog, FModalLikeDialog;
+  std::unordered_map<const QAction*, std::function<void()>> FCommands;
+  QPointer<QAction> FCommandSender;
 };

@@ -1,13 +1,16 @@
-// The main menu's trees: every item with its component name, caption,
-// shortcut and tag. Items whose command is not built yet stay disabled;
-// SetCommand gives an item its command.
+// The main menu's trees and the main window's pop-up menus: every item with
+// its component name, caption, shortcut and tag. Items whose command is not
+// built yet stay disabled; SetCommand gives an item its command.
 #include <QAction>
 #include <QActionGroup>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <span>
 
+#include "document/LastFilter.h"
+#include "document/UndoRoad.h"
 #include "platform/Numerics.h"
 #include "platform/qt/Controls.h"
 #include "shell/MainForm.h"
@@ -15,17 +18,156 @@
 
 namespace {
 
-struct TItem {
-  const char* Name;
-  const char* Caption;  // "-" a separator
-  const char* Shortcut;
-  int Tag;
-  bool Checkable;
+enum : unsigned {
+  mfCheck = 1,    // a check item
+  mfChecked = 2,  // ticked at start (implies a check item)
+  mfRadio = 4,    // consecutive radio siblings are one exclusive group
+  mfHidden = 8,
+  mfSub = 16,  // a sub-menu even without rows under it (filled at run time)
 };
 
-void SetTagOf(QAction* a, int tag) { SetTag(a, tag); }
+}  // namespace
+
+struct TMenuRow {
+  int Depth;
+  const char* Name;
+  const char* Caption;
+  const char* Shortcut = "";
+  int Tag = 0;
+  unsigned Flags = 0;
+};
+
+namespace {
+
+constexpr TMenuRow kMainMenuRows[] = {
+#define QD_MAIN_MENU_ROWS
+#include "shell/MenuTrees.inc"
+#undef QD_MAIN_MENU_ROWS
+};
+
+constexpr TMenuRow kPopupMenuRows[] = {
+#define QD_POPUP_MENU_ROWS
+#include "shell/MenuTrees.inc"
+#undef QD_POPUP_MENU_ROWS
+};
+
+// Pop-up items that run the command of a main-menu item (the command tells
+// them apart by TMainForm::CommandSender).
+struct TTwin {
+  const char* Item;
+  const char* CommandOf;
+};
+constexpr TTwin kTwins[] = {
+    {"PopImgUndo", "MenuEditionUndo"},
+    {"PopImgRedo", "MenuEditionRedo"},
+    {"PopImgCopier", "MenuEditionCopier"},
+    {"PopImgCopierFusion", "MenuEditionCopierFusion"},
+    {"PopImgColler", "MenuEditionCollerSel"},
+    {"PopImgSelAll", "MenuSelTout"},
+    {"PopImgRedim", "MenuImageRedim"},
+    {"PopImgZone", "MenuImageZone"},
+    {"PopImgAdapter", "MenuImageAdapter"},
+    {"PopImgEnregistrer", "MenuFichierEnregistrer"},
+    {"PopImgEnregistrerSous", "MenuFichierEnregistrerSous"},
+    {"PopImgFermer", "MenuFichierFermer"},
+    {"PopSelCR", "MenuEditionContourRempl"},
+    {"PopSelRecadrer", "MenuImageRecadrer"},
+    {"PopSelCouper", "MenuEditionCouper"},
+    {"PopSelCopier", "MenuEditionCopier"},
+    {"PopSelCopierFusion", "MenuEditionCopierFusion"},
+    {"PopSelCollerIn1", "MenuEditionCollerIn1"},
+    {"PopSelCollerIn2", "MenuEditionCollerIn2"},
+    {"PopSelEffacer", "MenuEditionEffacer"},
+    {"PopSelInvert", "MenuSelInverser"},
+    {"PopSelParams", "MenuSelParams"},
+    {"PopSelAucunLissage", "MenuSelAucunLissage"},
+    {"PopSelLisser", "MenuSelLisser"},
+    {"PopSelContourProgressif", "MenuSelContourProgressif"},
+    {"PopSelMasquer", "MenuSelSelection"},
+    {"PopFormNouveau", "MenuFichierNouveau"},
+    {"PopFormOuvrir", "MenuFichierOuvrir"},
+    {"PopFormColler", "MenuEditionCollerImg"},
+    {"PopFormTwain", "MenuTwainNumeriser"},
+    {"PopFormReorganiser", "MenuFenetreCascade"},
+    {"PopFormFermer", "MenuFichierFermerTout"},
+    {"PopCalqueRenommer", "MenuCalqueRenommer"},
+    {"PopCalqueOptions", "MenuCalqueOptions"},
+    {"PopCalqueParams", "MenuCalqueParams"},
+    {"PopCalqueRedim", "MenuCalqueTransformEchelle"},
+    {"PopCalqueDistort", "MenuCalqueTransformDistort"},
+    {"PopCalqueTransformParams", "MenuCalqueTransformParams"},
+    {"PopCalqueEditAlpha", "MenuCalqueEditAlpha"},
+    {"PopEditionCollageAlpha", "MenuEditionCollageAlpha"},
+    {"PopCalqueTxtToCalque", "MenuCalqueTxtToCalque"},
+    {"PopCalqueFusionOmbre", "MenuCalqueFusionOmbre"},
+    {"PopCalqueFusionPrev", "MenuCalqueFusionPrev"},
+    {"PopCalqueDupliquer", "MenuCalqueDupliquer"},
+    {"PopCalqueSupprimer", "MenuCalqueSupprimer"},
+};
+
+constexpr const char* kCommandOf = "CommandOf";
+
+bool IsSeparator(const TMenuRow& row) { return std::string_view(row.Caption) == "-"; }
 
 }  // namespace
+
+// Builds the rows under the bar (menus of depth 0 on it) or as pop-up menus
+// owned by the main window; every item gets its name, caption, shortcut,
+// tag, check and visibility, and leaf items run RunCommand.
+void TMainForm::BuildMenuRows(std::span<const TMenuRow> rows, bool onBar) {
+  std::vector<QMenu*> parents;
+  std::vector<QActionGroup*> groups;  // the open radio group per depth
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const TMenuRow& row = rows[i];
+    const size_t depth = size_t(row.Depth);
+    parents.resize(depth);
+    groups.resize(depth + 1, nullptr);
+    const bool sub = (row.Flags & mfSub) || (i + 1 < rows.size() && rows[i + 1].Depth > row.Depth);
+    QAction* a = nullptr;
+    if (depth == 0) {
+      QMenu* m = nullptr;
+      if (onBar) {
+        m = menuBar()->addMenu(QStr(row.Caption));
+        m->setObjectName(QString(row.Name) + "Menu");
+        m->menuAction()->setObjectName(row.Name);
+      } else {
+        m = new QMenu(this);
+        m->setObjectName(row.Name);
+      }
+      parents.push_back(m);
+      groups.assign(groups.size(), nullptr);
+      continue;
+    }
+    QMenu* parent = parents[depth - 1];
+    if (sub) {
+      QMenu* m = parent->addMenu(QStr(row.Caption));
+      m->setObjectName(QString(row.Name) + "Menu");
+      a = m->menuAction();
+      parents.push_back(m);
+    } else if (IsSeparator(row)) {
+      a = parent->addSeparator();
+    } else {
+      a = parent->addAction(QStr(row.Caption));
+      if (row.Shortcut[0]) a->setShortcut(QKeySequence(QString::fromLatin1(row.Shortcut)));
+      a->setCheckable(row.Flags & (mfCheck | mfChecked | mfRadio));
+      a->setChecked(row.Flags & mfChecked);
+      // Commands of later work exist, disabled, until they are built.
+      a->setEnabled(false);
+      connect(a, &QAction::triggered, this, [this, a] { RunCommand(a); });
+    }
+    a->setObjectName(row.Name);
+    SetTag(a, row.Tag);
+    if (row.Flags & mfHidden) a->setVisible(false);
+    // Radio siblings: one exclusive group until another kind of row comes.
+    if (row.Flags & mfRadio) {
+      if (!groups[depth]) groups[depth] = new QActionGroup(parent);
+      groups[depth]->addAction(a);
+    } else {
+      groups[depth] = nullptr;
+    }
+    if (depth + 1 < groups.size()) std::fill(groups.begin() + long(depth) + 1, groups.end(), nullptr);
+  }
+}
 
 void TMainForm::BuildMenus() {
   FMdiArea = new QMdiArea(this);
@@ -34,38 +176,17 @@ void TMainForm::BuildMenus() {
   FMdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setCentralWidget(FMdiArea);
 
-  QMenuBar* bar = menuBar();
-  auto addMenu = [&](QWidget* parentMenu, const char* name, const char* caption) {
-    QMenu* m = parentMenu ? static_cast<QMenu*>(parentMenu)->addMenu(QStr(caption)) : bar->addMenu(QStr(caption));
-    m->setObjectName(QString(name) + "Menu");
-    m->menuAction()->setObjectName(name);
-    return m;
-  };
-  auto addItems = [&](QMenu* m, std::initializer_list<TItem> items) {
-    for (const TItem& i : items) {
-      QAction* a = std::string(i.Caption) == "-" ? m->addSeparator() : m->addAction(QStr(i.Caption));
-      a->setObjectName(i.Name);
-      if (i.Shortcut[0]) a->setShortcut(QKeySequence(QString::fromLatin1(i.Shortcut)));
-      SetTagOf(a, i.Tag);
-      a->setCheckable(i.Checkable);
-      // Commands of later work exist, disabled, until they are built.
-      if (std::string(i.Caption) != "-") a->setEnabled(false);
-    }
-  };
+  BuildMenuRows(kMainMenuRows, true);
+  BuildMenuRows(kPopupMenuRows, false);
+  for (const TTwin& t : kTwins)
+    if (QAction* item = MenuItem(t.Item)) item->setProperty(kCommandOf, QString(t.CommandOf));
 
-  QMenu* file = addMenu(nullptr, "MenuFichier", "&Fichier");
-  addItems(file, {{"MenuFichierNouveau", "Nouveau...", "Ctrl+N", 0, false},
-                  {"MenuFichierOuvrir", "Ouvrir...", "Ctrl+O", 0, false},
-                  {"MenuFichierRetablir", "Rétablir", "Ctrl+R", 0, false}});
-  QMenu* recent = addMenu(file, "MenuFichierRecents", "Fichiers récents");
-  for (int i = 1; i <= MaxRecentFiles; ++i) {
-    QAction* a = recent->addAction(QStr("Fichier " + IntToStr(i)));
-    a->setObjectName(QStr("MenuFichierRecent" + IntToStr(i)));
-    SetTagOf(a, i - 1);
-    connect(a, &QAction::triggered, this, [this, i] {
+  // The recent files: captions follow the list when the sub-menu opens.
+  QMenu* recent = findChild<QMenu*>("MenuFichierRecentsMenu");
+  for (int i = 1; i <= MaxRecentFiles; ++i)
+    SetCommand("MenuFichierRecent" + IntToStr(i), [this, i] {
       if (size_t(i - 1) < FSettings.RecentFiles.size()) OpenImage(FSettings.RecentFiles[size_t(i - 1)], true, true);
     });
-  }
   connect(recent, &QMenu::aboutToShow, this, [this, recent] {
     const auto items = recent->actions();
     for (int i = 0; i < items.size(); ++i) {
@@ -74,61 +195,14 @@ void TMainForm::BuildMenus() {
       if (used) items[i]->setText(QStr(EscapeAmpersands(FSettings.RecentFiles[size_t(i)])));
     }
   });
-  addItems(file, {{"MenuFichierEnregistrer", "Enregistrer", "Ctrl+S", 0, false},
-                  {"MenuFichierEnregistrerSous", "Enregistrer sous...", "Ctrl+Shift+S", 0, false}});
-  QMenu* saveIn = addMenu(file, "MenuFichierEnregistrerDans", "Enregistrer dans");
-  addItems(saveIn, {{"MenuEnregistrerDansImage", "Le dossier de l'image en cours...", "", 0, false},
-                    {"MenuEnregistrerDansMasques", "Le dossier des masques...", "", 1, false},
-                    {"MenuEnregistrerDansMotifs", "Le dossier des motifs...", "", 2, false},
-                    {"MenuEnregistrerDansTextures", "Le dossier des textures...", "", 3, false},
-                    {"MenuEnregistrerDansPNG", "Le dossier data des PNG...", "", 4, false}});
-  addItems(file, {{"MenuFichierSep1", "-", "", 0, false},
-                  {"MenuFichierFermer", "Fermer", "Ctrl+W", 0, false},
-                  {"MenuFichierFermerTout", "Fermer tout", "", 0, false},
-                  {"MenuFichierSep2", "-", "", 0, false},
-                  {"MenuFichierImprimer", "Imprimer...", "Ctrl+P", 0, false},
-                  {"MenuFichierInfos", "Propriétés de l'image", "Ctrl+J", 0, false},
-                  {"MenuFichierSep3", "-", "", 0, false},
-                  {"MenuFichierQuiter", "Quitter", "Ctrl+Q", 0, false}});
-
-  QMenu* view = addMenu(nullptr, "MenuAffichage", "&Affichage");
-  addItems(view, {{"MenuAffichageBarreFiltres", "Barre des filtres", "", 0, true},
-                  {"MenuAffichageBarrePlugins", "Barre des modules", "", 0, true},
-                  {"MenuAffichageOutils", "Palette d'outils", "Ctrl+L", 0, true},
-                  {"MenuAffichageSep1", "-", "", 0, false},
-                  {"MenuAffichageMaximiser", "Maximiser les images à l'ouverture", "", 0, true},
-                  {"MenuCadreOmbre", "Limites et ombrage des images", "", 0, true},
-                  {"MenuAfficherLisser", "Lisser", "", 0, true}});
-  QMenu* thumbs = addMenu(view, "MenuAffichageMiniature", "Miniature des calques");
-  addItems(thumbs, {{"MenuAffichageMiniature1", "Masquer", "", 0, true},
-                    {"MenuAffichageMiniature2", "Taille standard", "", 80, true},
-                    {"MenuAffichageMiniature3", "Taille large", "", 120, true},
-                    {"MenuAffichageMiniature4", "Texte", "", -1, true}});
-  auto* thumbGroup = new QActionGroup(thumbs);
-  for (QAction* a : thumbs->actions()) thumbGroup->addAction(a);
-
-  QMenu* tools = addMenu(nullptr, "MenuOutils", "&Outils");
-  addItems(tools, {{"MenuParams", "Préférences...", "", 0, false},
-                   {"MenuExtensionShellSep", "-", "", 0, false},
-                   {"MenuExtensionShell", "Extension shell", "", 0, true}});
-
-  QMenu* window = addMenu(nullptr, "MenuFenetre", "F&enêtre");
-  addItems(window, {{"MenuFenetreCascade", "Réorganiser tout", "", 0, false},
-                    {"MenuFenetreMosaiqueH", "Mosaïque horizontale", "", 0, false},
-                    {"MenuFenetreMosaiqueV", "Mosaïque verticale", "", 0, false},
-                    {"MenuFenetreReduire", "Réduire tout", "", 0, false},
-                    {"MenuFenetreRestaure", "Restaurer tout", "", 0, false}});
-  QMenu* help = addMenu(nullptr, "MenuAide", "&Aide");
-  addItems(help, {{"MenuAideInfos", "Informations", "F1", 0, false},
-                  {"MenuAideWeb", "Site web officiel", "", 0, false},
-                  {"MenuAideForum", "Forum", "", 0, false},
-                  {"MenuAideSep1", "-", "", 0, false},
-                  {"MenuAproposQuadrivelle", "A propos de Quadrivelle Kavren", "", 0, false}});
 
   // The commands that exist so far.
   SetCommand("MenuFichierOuvrir", [this] { OpenImage("", true, true); });
   SetCommand("MenuFichierQuiter", [this] { close(); });
   SetCommand("MenuFichierFermer", [this] { FMdiArea->closeActiveSubWindow(); });
+  SetCommand("MenuEditionUndo", [this] { MenuEditionUndoClick(false); });
+  SetCommand("MenuEditionRedo", [this] { MenuEditionRedoClick(false); });
+  SetCommand("MenuEditionRepeter", [] { MenuEditionRepeterClick(); });
   for (const char* name : {"MenuAffichageMaximiser", "MenuCadreOmbre", "MenuAfficherLisser",
                            "MenuAffichageBarreFiltres", "MenuAffichageOutils", "MenuAffichageMiniature1",
                            "MenuAffichageMiniature2", "MenuAffichageMiniature3", "MenuAffichageMiniature4"})
@@ -148,3 +222,92 @@ void TMainForm::BuildMenus() {
   connect(FMdiArea, &QMdiArea::subWindowActivated, this, [this] { RefreshCommandStates(); });
 }
 
+namespace {
+
+// A copy of a main-menu item: caption, tag and (unless told otherwise) the
+// image index go with it; its click runs the item's command.
+QAction* CopyItem(QMenu* into, const QAction* item, bool withTag, bool withIcon) {
+  QAction* copy = into->addAction(item->text());
+  if (withIcon) copy->setIcon(item->icon());
+  if (withTag) SetTag(copy, Tag(item));
+  copy->setCheckable(item->isCheckable());
+  copy->setProperty(kCommandOf, item->objectName());
+  return copy;
+}
+
+}  // namespace
+
+void TMainForm::BuildPopupCopies() {
+  const auto submenu = [this](const char* name) { return findChild<QMenu*>(QString(name) + "Menu"); };
+  const auto copyAll = [this](QMenu* into, QMenu* from, bool withTag) {
+    for (QAction* item : from->actions())
+      if (item->isSeparator())
+        into->addSeparator();
+      else
+        AddCopy(CopyItem(into, item, withTag, true));
+  };
+  // The selection's transformations, then the layer's distortion and parametric transform.
+  QMenu* selTransform = submenu("PopSelTransform");
+  copyAll(selTransform, submenu("MenuSelTransform"), true);
+  selTransform->addSeparator();
+  for (const char* name : {"MenuCalqueTransformDistort", "MenuCalqueTransformParams"})
+    AddCopy(CopyItem(selTransform, MenuItem(name), true, false));
+  // The shapes, twice: the selection's and the drawing shape's.
+  for (const char* name : {"PopSelForme", "PopImgForme"}) {
+    MenuItem(name)->setProperty(kCommandOf, QString("MenuSelForme"));
+    copyAll(submenu(name), submenu("MenuSelForme"), true);
+  }
+  // The layer order, without the tags.
+  MenuItem("PopCalqueOrdre")->setProperty(kCommandOf, QString("MenuCalqueOrdre"));
+  copyAll(submenu("PopCalqueOrdre"), submenu("MenuCalqueOrdre"), false);
+}
+
+void TMainForm::AddCopy(QAction* copy) {
+  const QAction* item = MenuItem(StdStr(copy->property(kCommandOf).toString()));
+  copy->setEnabled(HasCommand(item));
+  copy->setProperty("HasCommand", HasCommand(item));
+  connect(copy, &QAction::triggered, this, [this, copy] { RunCommand(copy); });
+}
+
+QMenu* TMainForm::PopupMenu(const std::string& name) const { return findChild<QMenu*>(QStr(name)); }
+
+QAction* TMainForm::CommandOwner(const QAction* item) const {
+  const QString of = item ? item->property(kCommandOf).toString() : QString();
+  return of.isEmpty() ? nullptr : MenuItem(StdStr(of));
+}
+
+bool TMainForm::SetCommand(const std::string& name, std::function<void()> handler) {
+  QAction* item = MenuItem(name);
+  if (!item) return false;
+  FCommands[item] = std::move(handler);
+  item->setProperty("HasCommand", true);
+  item->setEnabled(true);
+  // Its pop-up twins and copies run it too.
+  for (QAction* other : findChildren<QAction*>())
+    if (other != item && other->property(kCommandOf).toString() == item->objectName() && !FCommands.count(other)) {
+      other->setProperty("HasCommand", true);
+      other->setEnabled(true);
+    }
+  return true;
+}
+
+bool TMainForm::HasCommand(const QAction* item) { return item && item->property("HasCommand").toBool(); }
+
+void TMainForm::RunCommand(QAction* clicked) {
+  auto it = FCommands.find(clicked);
+  if (it == FCommands.end())
+    if (QAction* owner = CommandOwner(clicked)) it = FCommands.find(owner);
+  if (it == FCommands.end()) return;
+  const std::function<void()> run = it->second;
+  struct TSenderScope {
+    QPointer<QAction>& Sender;
+    QPointer<QAction> Previous;
+    ~TSenderScope() { Sender = Previous; }
+  } scope{FCommandSender, FCommandSender};
+  FCommandSender = clicked;
+  run();
+}
+
+QMenu* TMainForm::ImagePopupMenu() { return PopupMenu("PopImg"); }
+QMenu* TMainForm::SelectionPopupMenu() { return PopupMenu("PopSel"); }
+QMenu* TMainForm::LayerPopupMenu() { return PopupMenu("PopCalque"); }

@@ -1,0 +1,318 @@
+// The main menu's trees and the main window's pop-up menus: names, captions,
+// shortcuts, tags, placement, the start-up copies and the command wiring.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <string_view>
+
+#include "QtTestSupport.h"
+#include "document/ui/ImageWindowHost.h"
+#include "platform/qt/Forms.h"
+#include "shell/MainForm.h"
+#include "shell/MenuTranslation.h"
+
+namespace {
+
+struct MainMenusTest : ::testing::Test {
+  QTemporaryDir root;
+  std::unique_ptr<TMainForm> form;
+
+  void SetUp() override {
+    QApplication::setQuitOnLastWindowClosed(false);
+    QDir(root.path()).mkdir("prog");
+    TStartEnvironment e;
+    e.Arguments = {"-ini:" + root.path().toStdString() + "/q.ini"};
+    e.ProgramFolder = root.path().toStdString() + "/prog/";
+    e.InstanceName = root.path() + "/qd.instance";
+    e.InstanceTimeoutMs = 2000;
+    form = std::make_unique<TMainForm>(e);
+  }
+  QAction* Item(const char* name) const { return form->MenuItem(name); }
+  // The component name of the menu (or pop-up) the item sits in.
+  static QString ParentOf(const QAction* a) {
+    for (QObject* w : a->associatedObjects())
+      if (auto* m = qobject_cast<QMenu*>(w); m && m->menuAction() != a) {
+        QString n = m->objectName();
+        return n.endsWith("Menu") ? n.chopped(4) : n;
+      }
+    return {};
+  }
+};
+
+}  // namespace
+
+TEST_F(MainMenusTest, SampleItemsOfEveryMenuAndPopupWithCaptionShortcutTagAndPlace) {
+  struct Case {
+    const char* name;
+    const char* parent;
+    const char* caption;
+    const char* shortcut;
+    int tag;
+    bool enabled;
+    bool visible;
+  } cases[] = {
+      // File: twain and the plug-in entries (hidden until plug-ins are found).
+      {"MenuFichierRetablir", "MenuFichier", "Rétablir", "Ctrl+R", 0, false, true},
+      {"MenuTwainNumeriser", "MenuTwain", "Numériser une image...", "", 0, false, true},
+      {"MenuPluginExport", "MenuFichier", "Exportation", "", 0, false, false},
+      {"MenuFichierInfos", "MenuFichier", "Propriétés de l'image", "Ctrl+J", 0, false, true},
+      // Edit: Repeat and Undo have their commands already.
+      {"MenuEditionRepeter", "MenuEdition", "Répéter", "Ctrl+K", 0, true, true},
+      {"MenuEditionUndo", "MenuEdition", "Défaire", "Ctrl+Z", 0, true, true},
+      {"MenuEditionCopierFusion", "MenuEdition", "Copier avec fusion", "Ctrl+Shift+C", 0, false, true},
+      {"MenuEditionCollerIn2", "MenuEditionCollerIn", "Ajuster la taille", "", 1, false, true},
+      {"MenuEditionEffacer", "MenuEdition", "Effacer", "Del", 0, false, true},
+      {"MenuPurgerMotif", "MenuEditionPurger", "Motif", "", 0, false, true},
+      // Layer, with the never visible sub-menus.
+      {"MenuTexte", "MenuCalqueNouveau", "Texte...", "Ctrl+T", 0, false, true},
+      {"MenuCalqueSupprimer", "MenuCalque", "Supprimer", "Ctrl+Del", 0, false, true},
+      {"MenuCalque90a", "MenuCalqueTransform", "Rotation 90° antihoraire", "", 4, false, true},
+      {"MenuCalqueCentre2", "MenuCalqueCentre", "Horizontalement", "", 9, false, true},
+      {"MenuCalqueFusionPrev", "MenuCalque", "Fusionner avec le calque inférieur", "Ctrl+Return", 0, false, true},
+      {"MenuCalqueFusionAll", "MenuCalque", "Fusionner tous les calques", "Shift+Return", 0, false, true},
+      {"MenuCalqueEffetBord", "MenuCalque", "Effet de bord", "", 0, false, false},
+      {"MenuCalqueDegrade", "MenuCalqueTransp", "Dégradé transparent", "", 0, false, false},
+      {"MenuEditionCollageAlpha", "MenuCalque", "Coller en tant que couche Alpha", "", 0, false, true},
+      // Selection.
+      {"MenuSelCalque", "MenuSelection", "Sélectionner le calque", "Ctrl+Shift+A", 0, false, true},
+      {"MenuSelTriangle3", "MenuSelForme", "Triangle base à gauche", "", 6, false, true},
+      {"MenuSelPolygone", "MenuSelForme", "Polygone", "", 10, false, true},
+      {"MenuSelAdapter4", "MenuSelAdapter", "Format 16:9", "", 3, false, true},
+      {"MenuTransform180", "MenuSelTransform", "Rotation 180°", "", 4, false, true},
+      {"MenuSelRoundRectDivisor3", "MenuSelRoundRectDivisor", "Elevé", "", 2, false, true},
+      {"MenuSelParams", "MenuSelection", "Paramétrage manuel...", "Ctrl+G", 0, false, true},
+      // Image.
+      {"MenuDupliquer", "MenuImage", "Dupliquer", "Ctrl+U", 0, false, true},
+      {"MenuImageZone", "MenuImage", "Taille de la zone de travail...", "Shift+H", 0, false, true},
+      {"MenuImageRot270_2", "MenuImageRot270", "Tous les calques", "", 0, false, true},
+      {"MenuImageRecadrer", "MenuImage", "Recadrer", "Ctrl+Shift+H", 0, false, true},
+      {"MenuImagePerspective", "MenuImage", "Correction de perspective...", "", 0, false, false},
+      {"MenuImageTransAutoIn", "MenuImageTransAuto", "Région intérieure à la sélection", "", 0, false, true},
+      // Adjust and Filter.
+      {"MenuReglageRemplacer2", "MenuReglage", "Remplacer une gamme...", "", 0, false, true},
+      {"MenuReglageNivAuto", "MenuReglage", "Niveaux automatiques", "", 0, false, true},
+      {"MenuFiltreBrume1", "MenuFiltreBrume", "Noire", "", 0, false, true},
+      {"MenuFiltreFusain", "MenuDessin", "Fusain / Sanguine...", "", 0, false, true},
+      {"MenuTexturePapier", "MenuTexture", "Papier à grain ", "", 0, false, true},
+      {"MenuLignes2", "MenuFiltreLignes", "Lignes blanches", "", 0, false, true},
+      {"MenuFiltreMasqueRadial", "MenuAutre", "Masque radial...", "", 0, false, true},
+      {"MenuSorbelin", "MenuFiltre", "Sorbelin...", "", 0, false, false},
+      {"Menu8bfFiltre", "MenuFiltre", "Filtre 8BF", "", 0, false, false},
+      // Tools.
+      {"MenuExplore", "MenuOutils", "Explorateur d'images", "Ctrl+E", 0, false, true},
+      {"MenuRenommerImage", "MenuGestionImage", "Renommer l'image...", "F2", 3, false, true},
+      {"MenuSupprimerImage", "MenuGestionImage", "Supprimer l'image", "Shift+Del", 4, false, true},
+      {"MenuNaviguerSuivant", "MenuNaviguer", "Image suivante", "PgDown", 2, false, true},
+      {"MenuOutilsPathOpen", "MenuOutilsPath", "Ouvrir...", "", 0, false, true},
+      {"MenuPapierPeintAjuster", "MenuPapierPeint", "Ajuster à l'écran", "", 0, false, true},
+      // View, Window, Help.
+      {"MenuAfficherMagnGrille", "MenuAffichage", "Magnétisme de la grille", "", 0, false, true},
+      {"MenuZoomPe", "MenuAffichage", "Plein écran / Diaporama", "Ctrl+F", 0, false, true},
+      {"MenuFenetreRestaure", "MenuFenetre", "Restaurer tout", "", 0, false, true},
+      {"MenuAideInfos", "MenuAide", "Informations", "F1", 0, false, true},
+      {"MenuPluginAPropos", "MenuAide", "A propos du module", "", 0, false, false},
+      // The pop-ups.
+      {"PopImgRedo", "PopImg", "Refaire", "", 0, true, true},
+      {"PopImgZone", "PopImg", "Taille de la zone de travail...", "", 0, false, true},
+      {"PopSelCollerIn1", "PopSelCollerIn", "Centrer", "", 0, false, true},
+      {"PopSelRatio", "PopSel", "Conserver les proportions", "", 0, false, true},
+      {"PopFormTwain", "PopForm", "Numériser...", "", 0, false, true},
+      {"PopFormOuvrir", "PopForm", "Ouvrir...", "", 0, true, true},
+      {"PopZoom14", "PopZoom", "1200%   (12:1)", "", 14, false, true},
+      {"PopZoomAuto", "PopZoom", "<Auto>", "", 0, false, true},
+      {"PopCalqueDistort", "PopCalque", "Distorsion", "", 1, false, true},
+      {"PopDistorsionAnnuler", "PopTortion", "Annuler", "", 0, false, true},
+      {"PopPathDeplacer", "PopPath", "Déplacer tous les points", "", 5, false, true},
+      {"PopPathFlipV", "PopPathTransform", "Symétrie verticale", "", 1, false, true},
+      {"PopPathContourRemplir", "PopPath", "Contour et remplissage...", "", 2, false, true},
+  };
+  for (const Case& c : cases) {
+    QAction* a = Item(c.name);
+    ASSERT_NE(a, nullptr) << c.name;
+    EXPECT_EQ(ParentOf(a), QString(c.parent)) << c.name;
+    EXPECT_EQ(a->text(), QString::fromUtf8(c.caption)) << c.name;
+    EXPECT_EQ(a->shortcut(), QKeySequence(c.shortcut)) << c.name;
+    EXPECT_EQ(Tag(a), c.tag) << c.name;
+    EXPECT_EQ(a->isEnabled(), c.enabled) << c.name;
+    EXPECT_EQ(a->isVisible(), c.visible) << c.name;
+    // A hidden sub-menu is one to show, not an item waiting for a command.
+    if (!c.visible && a->menu()) {
+      a->setVisible(true);
+      EXPECT_TRUE(a->isEnabled()) << c.name;
+    }
+  }
+}
+
+TEST_F(MainMenusTest, TheBarHoldsElevenMenusInOrderAndEveryNameIsUnique) {
+  QStringList bar;
+  for (QAction* a : form->menuBar()->actions()) bar << a->objectName();
+  EXPECT_EQ(bar, QStringList({"MenuFichier", "MenuEdition", "MenuCalque", "MenuSelection", "MenuImage",
+                              "MenuReglage", "MenuFiltre", "MenuOutils", "MenuAffichage", "MenuFenetre",
+                              "MenuAide"}));
+  QSet<QString> seen;
+  for (const QAction* a : form->findChildren<QAction*>()) {
+    if (a->objectName().isEmpty()) continue;  // the start-up copies and the bar's own
+    EXPECT_FALSE(seen.contains(a->objectName())) << a->objectName().toStdString();
+    seen.insert(a->objectName());
+  }
+  // Every item the translation names exists in the main window (the
+  // explorer's items live in their own form).
+  int named = 0;
+  for (const TMenuCaption& row : MenuCaptions()) {
+    if (std::string_view(row.Operation) == "TranslateExplorerMenus") continue;
+    ++named;
+    EXPECT_NE(Item(row.Item), nullptr) << row.Operation << " " << row.Item;
+  }
+  EXPECT_EQ(named, 505 - 29);
+}
+
+TEST_F(MainMenusTest, CheckItemsRadioGroupsAndStartTicks) {
+  struct Case {
+    const char* name;
+    bool checkable;
+    bool checked;
+  } cases[] = {
+      {"MenuSelLisser", true, true},        {"MenuSelAucunLissage", true, false},
+      {"MenuSelRoundRectDivisor1", true, true}, {"MenuSelReperes", true, true},
+      {"MenuSelAnimer", true, false},       {"PopSelLisser", true, true},
+      {"PopDistorsionRatio", true, true},   {"PopPathAjouter", true, true},
+      {"PopCalqueVisible", true, false},    {"MenuModeIndex", true, false},
+      {"MenuSelCopier", false, false},      {"MenuFichierNouveau", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Item(c.name)->isCheckable(), c.checkable) << c.name;
+    EXPECT_EQ(Item(c.name)->isChecked(), c.checked) << c.name;
+  }
+  // Radio siblings exclude each other, one group per sub-menu.
+  struct Group {
+    const char* pick;
+    const char* unticked;
+  } groups[] = {{"MenuSelContourProgressif", "MenuSelLisser"},
+                {"MenuSelRoundRectDivisor2", "MenuSelRoundRectDivisor1"},
+                {"PopPathModif", "PopPathAjouter"},
+                {"PopSelAucunLissage", "PopSelLisser"}};
+  for (const Group& g : groups) {
+    Item(g.pick)->setChecked(true);
+    EXPECT_FALSE(Item(g.unticked)->isChecked()) << g.pick;
+    ASSERT_NE(Item(g.pick)->actionGroup(), nullptr) << g.pick;
+    EXPECT_EQ(Item(g.pick)->actionGroup(), Item(g.unticked)->actionGroup()) << g.pick;
+  }
+  // Two radio groups of different menus stay apart.
+  EXPECT_NE(Item("MenuSelLisser")->actionGroup(), Item("PopSelLisser")->actionGroup());
+}
+
+TEST_F(MainMenusTest, StartUpCopiesFillFourPopupsWithTheItemsOfTheirMenus) {
+  struct Case {
+    const char* popup;
+    std::vector<std::pair<const char*, int>> items;  // caption ("-" a separator), tag
+  } cases[] = {
+      {"PopSelTransformMenu",
+       {{"Symétrie verticale", 0}, {"Symétrie horizontale", 1}, {"Rotation 90° horaire", 2},
+        {"Rotation 90° antihoraire", 3}, {"Rotation 180°", 4}, {"-", 0}, {"Distorsion", 1},
+        {"Transformation paramétrée...", 0}}},
+      {"PopSelFormeMenu",
+       {{"Rectangle", 0}, {"Ellipse", 1}, {"Coins arrondis", 2}, {"Losange", 9}, {"Triangle base en bas", 5},
+        {"Triangle base à gauche", 6}, {"Triangle base en haut", 7}, {"Triangle base à droite", 8},
+        {"Polygone", 10}}},
+      {"PopImgFormeMenu",
+       {{"Rectangle", 0}, {"Ellipse", 1}, {"Coins arrondis", 2}, {"Losange", 9}, {"Triangle base en bas", 5},
+        {"Triangle base à gauche", 6}, {"Triangle base en haut", 7}, {"Triangle base à droite", 8},
+        {"Polygone", 10}}},
+      // The order's copies carry no tag.
+      {"PopCalqueOrdreMenu",
+       {{"Mettre en premier plan", 0}, {"Monter", 0}, {"Descendre", 0}, {"Mettre en arrière plan", 0}}},
+  };
+  for (const Case& c : cases) {
+    auto* menu = form->findChild<QMenu*>(c.popup);
+    ASSERT_NE(menu, nullptr) << c.popup;
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), qsizetype(c.items.size())) << c.popup;
+    for (size_t i = 0; i < c.items.size(); ++i) {
+      const QAction* a = actions[qsizetype(i)];
+      if (std::string_view(c.items[i].first) == "-") {
+        EXPECT_TRUE(a->isSeparator()) << c.popup << " " << i;
+        continue;
+      }
+      EXPECT_EQ(a->text(), QString::fromUtf8(c.items[i].first)) << c.popup << " " << i;
+      EXPECT_EQ(Tag(a), c.items[i].second) << c.popup << " " << i;
+      // No command yet behind them.
+      EXPECT_FALSE(a->isEnabled()) << c.popup << " " << i;
+    }
+  }
+}
+
+TEST_F(MainMenusTest, ACommandReachesItsPopupTwinsAndCopiesWhichItReportsAsSender) {
+  std::vector<QAction*> senders;
+  auto record = [&] { senders.push_back(form->CommandSender()); };
+  // A twin and a copy are disabled until their main-menu item gets its command.
+  EXPECT_FALSE(Item("PopSelCopier")->isEnabled());
+  QAction* rectCopy = form->findChild<QMenu*>("PopImgFormeMenu")->actions().first();
+  ASSERT_TRUE(form->SetCommand("MenuEditionCopier", record));
+  ASSERT_TRUE(form->SetCommand("MenuSelRect", record));
+  EXPECT_FALSE(form->SetCommand("NoSuchItem", record));
+  EXPECT_TRUE(Item("PopSelCopier")->isEnabled());
+  EXPECT_TRUE(Item("PopImgCopier")->isEnabled());
+  EXPECT_TRUE(rectCopy->isEnabled());
+  EXPECT_TRUE(TMainForm::HasCommand(Item("PopImgCopier")));
+  Item("MenuEditionCopier")->trigger();
+  Item("PopSelCopier")->trigger();
+  rectCopy->trigger();
+  ASSERT_EQ(senders.size(), 3u);
+  EXPECT_EQ(senders[0], Item("MenuEditionCopier"));
+  EXPECT_EQ(senders[1], Item("PopSelCopier"));
+  EXPECT_EQ(senders[2], rectCopy);
+  EXPECT_EQ(form->CommandSender(), nullptr);
+  // A command of its own replaces the twin's: it runs once, alone.
+  int own = 0;
+  senders.clear();
+  ASSERT_TRUE(form->SetCommand("PopSelCopier", [&] { ++own; }));
+  Item("PopSelCopier")->trigger();
+  EXPECT_EQ(own, 1);
+  EXPECT_TRUE(senders.empty());
+  // Setting a command again replaces it too.
+  ASSERT_TRUE(form->SetCommand("MenuEditionCopier", [&] { own += 10; }));
+  Item("MenuEditionCopier")->trigger();
+  Item("PopImgCopier")->trigger();
+  EXPECT_EQ(own, 21);
+  // The disabled items run nothing.
+  Item("MenuSelEllipse")->trigger();
+  EXPECT_EQ(own, 21);
+}
+
+TEST_F(MainMenusTest, TheImageWindowsGetThePictureSelectionAndLayerPopups) {
+  TImageWindowHost* host = InstalledImageWindowHost();
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(host->ImagePopupMenu(), form->PopupMenu("PopImg"));
+  EXPECT_EQ(host->SelectionPopupMenu(), form->PopupMenu("PopSel"));
+  EXPECT_EQ(host->LayerPopupMenu(), form->PopupMenu("PopCalque"));
+  for (const char* name : {"PopImg", "PopSel", "PopForm", "PopZoom", "PopCalque", "PopTortion", "PopPath"})
+    EXPECT_NE(form->PopupMenu(name), nullptr) << name;
+}
+
+TEST_F(MainMenusTest, OpenMenusAreGrabbed) {
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  SaveScreen(form.get(), "MainMenus_Bar");
+  for (const char* name : {"MenuFiltreMenu", "MenuCalqueMenu", "MenuSelectionMenu", "MenuImageMenu"}) {
+    auto* menu = form->findChild<QMenu*>(name);
+    ASSERT_NE(menu, nullptr) << name;
+    menu->popup(form->mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu)) << name;
+    EXPECT_GT(menu->height(), 100) << name;
+    SaveScreen(menu, QString("MainMenus_") + name);
+    menu->hide();
+  }
+  QMenu* popup = form->PopupMenu("PopSel");
+  popup->popup(form->mapToGlobal(QPoint(40, 40)));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+  SaveScreen(popup, "MainMenus_PopSel");
+  popup->hide();
+}
