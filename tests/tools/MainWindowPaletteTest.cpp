@@ -177,15 +177,15 @@ TEST_F(PaletteInMainWindow, TextsCursorsAndShapeButtonsOfThePaletteInTheProgram)
     EXPECT_EQ(W->cursor().hotSpot(), Pipette.hotSpot());
     EXPECT_EQ(W->cursor().pixmap().toImage(), Pipette.pixmap().toImage());
   }
-  // "Charger une forme..." runs the menu item of that name, and only when it is enabled.
-  auto* Load = new QAction(&F);
-  Load->setObjectName("MenuSelCharger");
+  // "Charger une forme..." runs the menu item of that name, and only once it has its command.
+  QAction* Load = F.MenuItem("MenuSelCharger");
+  ASSERT_NE(Load, nullptr);
+  EXPECT_EQ(P.TB7->toolTip(), QString::fromUtf8("Charger une forme"));
+  ASSERT_FALSE(Load->isEnabled());
   int Runs = 0;
-  QObject::connect(Load, &QAction::triggered, [&] { ++Runs; });
-  Load->setEnabled(false);
   P.TB7->trigger();
   EXPECT_EQ(Runs, 0);
-  Load->setEnabled(true);
+  ASSERT_TRUE(F.SetCommand("MenuSelCharger", [&] { ++Runs; }));
   P.TB7->trigger();
   EXPECT_EQ(Runs, 1);
 }
