@@ -14,6 +14,7 @@
 
 #include "../shell/MainFormFixture.h"
 #include "QtTestSupport.h"
+#include "../shell/TextTableGuard.h"
 #include "ToolFixtures.h"
 #include "document/ui/NewImgForm.h"
 #include "platform/IniFile.h"
@@ -253,4 +254,23 @@ TEST_F(PaletteInMainWindow, TheFloatingPaletteHandsOnTheFocusAndAppliesItsEditsW
   ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &F; }));
   EXPECT_EQ(P.SELineWidth->Value(), 2);
   EXPECT_EQ(P.SELineOpacite->Value(), 10);
+}
+
+TEST_F(PaletteInMainWindow, ThePaletteTakesItsHintsFromTheLanguageLibrary) {
+  TTextTableGuard Texts;
+  TStartEnvironment E = Env();
+  E.ProgramFolder = std::string(QD_TQX_DIR) + "/names/";
+  TMainForm F(E);
+  ASSERT_TRUE(LanguageLoaded);
+  TOutilsForm& P = InstallToolPalette(F);
+  // The tool hints are the library's, each with its key letter once.
+  struct TCase {
+    QAction* Button;
+    const char* Hint;
+  };
+  const TCase Cases[] = {{P.BtnPipette, "GetTrHntPipetteTool [K]"},
+                         {P.BtnSel, "GetTrHntSelTool [A..J]"},
+                         {P.BtnArt, "GetTrHntArtTool [Z]"},
+                         {P.TB5, "GetTrMnuSelLasso [I]"}};
+  for (const TCase& C : Cases) EXPECT_EQ(C.Button->toolTip().toStdString(), C.Hint);
 }
