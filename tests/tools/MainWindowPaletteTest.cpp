@@ -274,3 +274,20 @@ TEST_F(PaletteInMainWindow, ThePaletteTakesItsHintsFromTheLanguageLibrary) {
                          {P.TB5, "GetTrMnuSelLasso [I]"}};
   for (const TCase& C : Cases) EXPECT_EQ(C.Button->toolTip().toStdString(), C.Hint);
 }
+
+TEST_F(PaletteInMainWindow, ThePaletteWritesItsValuesAtExitAndKeepsItsToolMeanwhile) {
+  {
+    TMainForm F(Env());
+    TOutilsForm& P = InstallToolPalette(F);
+    WaitFirstPaint(F);
+    P.SetPaletteColor(0x2040C0, false);
+    P.SetSwatchIndex(7);
+    P.SELineWidth->SetValue(17);
+  }
+  TMainForm F(Env());
+  TOutilsForm& P = InstallToolPalette(F);
+  WaitFirstPaint(F);
+  EXPECT_EQ(P.GetPaletteColor(false), TColor(0x2040C0));
+  EXPECT_EQ(P.SwatchIndex(), 7);
+  EXPECT_EQ(P.SELineWidth->Value(), 17);
+}
