@@ -34,6 +34,7 @@
 #include "platform/qt/Controls.h"
 #include "platform/qt/SingleInstance.h"
 #include "raster/pixels/ColorUtils.h"
+#include "shell/MenuTranslation.h"
 #include "shell/Splash.h"
 #include "shell/ToolCursors.h"
 #include "shell/ToolPaletteWindow.h"
@@ -147,7 +148,11 @@ void TMainForm::FormCreate() {
   ConnectToolPalette();
   InstallLanguageLoaderEvents(this);
   LanguageLoaded = FEnv.ProgramFolder.empty() ? false : LoadTranslation(FEnv.ProgramFolder);
-  // The popup copies are made after the translation, so they carry its captions.
+  TranslateDerivedLabels();
+  TranslateMainMenu(this);
+  TranslatePopupMenus(this);
+  TranslateToolbarHints(this);
+  // After the translation, so that the copies carry its captions.
   BuildPopupCopies();
   // A library's print unit and default font win over the built-in ones.
   const bool inchesByLanguage = LanguageLoaded && UiTextTable.GetTrPrnUnit != 0;
@@ -183,6 +188,7 @@ void TMainForm::FormCreate() {
   FPluginsPresent = false;
   if (!FPluginsPresent) MenuItem("MenuAffichageBarrePlugins")->setChecked(false);
   if (FSplash) FSplash->SetCaptionLine(StdStr(MenuItem("MenuParams")->text()));
+  InstallMenuLook();
   ForgetLastCommand();
   RefreshCommandStates();
   // The message box, the dialogs, the image windows and the hub lean on the main window.

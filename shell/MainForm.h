@@ -82,7 +82,9 @@ class TMainForm : public QMainWindow,
   QAction* MenuItem(const std::string& name) const;
   // Gives the item of that component name its command: the libraries above
   // the shell (tools, filters) connect their commands through it at start-up.
-  // Items without a command stay disabled. False when no item has that name.
+  // Items without a command stay disabled. The command of a menu or sub-menu
+  // (or of a pop-up menu, by its name) runs each time it opens. A second call
+  // replaces the command. False when no item has that name.
   bool SetCommand(const std::string& name, std::function<void()> handler);
   // The item has a command (its enabled state is the menu-state rules' then).
   // Pop-up items that run a main-menu item's command (the twins and the
@@ -116,6 +118,7 @@ class TMainForm : public QMainWindow,
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void FormCreate();
@@ -126,6 +129,7 @@ class TMainForm : public QMainWindow,
   void BuildMenus();
   void BuildMenuRows(std::span<const TMenuRow> rows, bool onBar);
   void BuildPopupCopies();
+  void InstallMenuLook();
   void AddCopy(QAction* copy);
   QAction* CommandOwner(const QAction* item) const;
   void RunCommand(QAction* clicked);
@@ -159,6 +163,9 @@ class TMainForm : public QMainWindow,
   QMenu* ImagePopupMenu() override;
   QMenu* SelectionPopupMenu() override;
   QMenu* LayerPopupMenu() override;
+  // A menu of the bar or a pop-up menu opens / its loop ends.
+  void BeginMenuLoop() override;
+  void EndMenuLoop() override;
   // TNewImageWindowHost: every new image window, opened files included.
   TMyImageLayered* NewImageWindow(const TBitmap& bitmap, int colorCount, uint8_t unsaved,
                                   const std::string& name) override;

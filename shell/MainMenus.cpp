@@ -11,10 +11,13 @@
 
 #include "document/LastFilter.h"
 #include "document/UndoRoad.h"
+#include "document/ui/NewImgForm.h"
 #include "platform/Numerics.h"
 #include "platform/qt/Controls.h"
 #include "shell/MainForm.h"
 #include "widgets/FoncUtils.h"
+#include "widgets/MenuDrawing.h"
+#include "widgets/ThemeFlags.h"
 
 namespace {
 
@@ -113,7 +116,8 @@ bool IsSeparator(const TMenuRow& row) { return std::string_view(row.Caption) == 
 
 // Builds the rows under the bar (menus of depth 0 on it) or as pop-up menus
 // owned by the main window; every item gets its name, caption, shortcut,
-// tag, check and visibility, and leaf items run RunCommand.
+// tag, check and visibility. An item runs its command when clicked, a menu
+// (its menu action, named like the menu) when it opens.
 void TMainForm::BuildMenuRows(std::span<const TMenuRow> rows, bool onBar) {
   std::vector<QMenu*> parents;
   std::vector<QActionGroup*> groups;  // the open radio group per depth
@@ -133,7 +137,10 @@ void TMainForm::BuildMenuRows(std::span<const TMenuRow> rows, bool onBar) {
       } else {
         m = new QMenu(this);
         m->setObjectName(row.Name);
+        m->menuAction()->setObjectName(row.Name);
       }
+      // The command of a menu is its opening handler.
+      connect(m, &QMenu::aboutToShow, this, [this, a = m->menuAction()] { RunCommand(a); });
       parents.push_back(m);
       groups.assign(groups.size(), nullptr);
       continue;
@@ -143,6 +150,7 @@ void TMainForm::BuildMenuRows(std::span<const TMenuRow> rows, bool onBar) {
       QMenu* m = parent->addMenu(QStr(row.Caption));
       m->setObjectName(QString(row.Name) + "Menu");
       a = m->menuAction();
+      connect(m, &QMenu::aboutToShow, this, [this, a] { RunCommand(a); });
       parents.push_back(m);
     } else if (IsSeparator(row)) {
       a = parent->addSeparator();
@@ -220,6 +228,44 @@ void TMainForm::BuildMenus() {
       if (on) FSettings.ThumbSize = i;
     });
   connect(FMdiArea, &QMdiArea::subWindowActivated, this, [this] { RefreshCommandStates(); });
+  // The bar's menus make a menu loop of the main window.
+  for (QAction* top : menuBar()->actions()) {
+    connect(top->menu(), &QMenu::aboutToShow, this, [this] { BeginMenuLoop(); });
+    connect(top->menu(), &QMenu::aboutToHide, this, [this] { EndMenuLoop(); });
+  }
+}
+
+// With the modern menu look, the main menu and the seven pop-ups are
+// owner-drawn; the bar itself only on systems older than Vista.
+void TMainForm::InstallMenuLook() {
+  if (!FSettings.XPMenu) return;
+  MenuDrawing.FadeBand = !IsVistaOrLater;
+  MenuDrawing.HighlightText = false;
+  MenuDrawing.HorizontalGradient = !IsVistaOrLater;
+  InstallMainMenuDrawing(menuBar(), !IsVistaOrLater);
+  for (const char* name : {"PopImg", "PopSel", "PopForm", "PopZoom", "PopCalque", "PopTortion", "PopPath"})
+    InstallPopupMenuDrawing(PopupMenu(name));
+}
+
+bool TMainForm::event(QEvent* event) {
+  if (event->type() == PopupLoopBeginEvent) {
+    BeginMenuLoop();
+    return true;
+  }
+  if (event->type() == PopupLoopEndEvent) {
+    EndMenuLoop();
+    return true;
+  }
+  return QMainWindow::event(event);
+}
+
+void TMainForm::BeginMenuLoop() {
+  ClearMousePositionStatus();
+  if (TNewImgForm* w = CurrentImageWindow()) w->BrushCursor().HideOutline(false);
+}
+
+void TMainForm::EndMenuLoop() {
+  if (TNewImgForm* w = CurrentImageWindow()) UpdateToolCursor(*w);
 }
 
 namespace {

@@ -6,18 +6,27 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
+#include <map>
 #include <string_view>
 
 #include "QtTestSupport.h"
+#include "document/CurEx.h"
 #include "document/ui/ImageWindowHost.h"
+#include "document/ui/NewImgForm.h"
 #include "platform/qt/Forms.h"
 #include "shell/MainForm.h"
+#include "formats/hub/BmpOE2.h"
+#include "shell/LangLoader.h"
 #include "shell/MenuTranslation.h"
+#include "widgets/LangEntries.h"
+#include "widgets/MenuDrawing.h"
 
 namespace {
 
@@ -297,7 +306,38 @@ TEST_F(MainMenusTest, TheImageWindowsGetThePictureSelectionAndLayerPopups) {
     EXPECT_NE(form->PopupMenu(name), nullptr) << name;
 }
 
+TEST_F(MainMenusTest, APopupMenuLoopHidesTheBrushOutlineOfTheCurrentWindow) {
+  const QString png = root.path() + "/p.png";
+  QImage image(40, 30, QImage::Format_RGB888);
+  image.fill(Qt::green);
+  ASSERT_TRUE(image.save(png));
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  ASSERT_TRUE(form->OpenImage(png.toStdString(), true, false));
+  TNewImgForm* w = CurrentImageWindow();
+  ASSERT_NE(w, nullptr);
+  struct Case {
+    QEvent::Type type;
+    bool shownAfter;
+  } cases[] = {{PopupLoopEndEvent, true}, {PopupLoopBeginEvent, false}};
+  for (const Case& c : cases) {
+    w->BrushCursor().Hidden = false;
+    w->BrushCursor().Shown = true;
+    QEvent e(c.type);
+    QApplication::sendEvent(form.get(), &e);
+    EXPECT_EQ(w->BrushCursor().Shown, c.shownAfter) << int(c.type);
+  }
+  // A menu of the bar does the same.
+  w->BrushCursor().Shown = true;
+  auto* edit = form->findChild<QMenu*>("MenuEditionMenu");
+  edit->popup(QPoint(10, 10));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(edit));
+  EXPECT_FALSE(w->BrushCursor().Shown);
+  edit->hide();
+}
+
 TEST_F(MainMenusTest, OpenMenusAreGrabbed) {
+  InstallMenuStyle();
   form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
   SaveScreen(form.get(), "MainMenus_Bar");
@@ -315,4 +355,147 @@ TEST_F(MainMenusTest, OpenMenusAreGrabbed) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
   SaveScreen(popup, "MainMenus_PopSel");
   popup->hide();
+}
+
+namespace {
+
+// A start whose program folder is given, with its own settings text; the UI
+// texts, the language flag and the menu look are put back afterwards.
+struct MainMenusStartTest : ::testing::Test {
+  QTemporaryDir root;
+  TUiTextTable table = UiTextTable;
+  std::vector<std::string> words;
+  bool loaded = LanguageLoaded;
+  TMenuDrawingState look = MenuDrawing;
+
+  void SetUp() override {
+    QApplication::setQuitOnLastWindowClosed(false);
+    for (const TLangEntry& e : LangEntries())
+      if (e.Text) words.push_back(*e.Text);
+  }
+  void TearDown() override {
+    size_t i = 0;
+    for (const TLangEntry& e : LangEntries())
+      if (e.Text) *e.Text = words[i++];
+    UiTextTable = table;
+    LanguageLoaded = loaded;
+    MenuDrawing = look;
+  }
+  std::unique_ptr<TMainForm> Start(const std::string& programFolder, const char* settings = "") {
+    const std::string ini = root.path().toStdString() + "/q.ini";
+    FILE* f = fopen(ini.c_str(), "w");
+    fputs(settings, f);
+    fclose(f);
+    TStartEnvironment e;
+    e.Arguments = {"-ini:" + ini};
+    e.ProgramFolder = programFolder;
+    e.InstanceName = root.path() + "/qd.instance";
+    e.InstanceTimeoutMs = 2000;
+    return std::make_unique<TMainForm>(e);
+  }
+};
+
+}  // namespace
+
+TEST_F(MainMenusStartTest, ALanguageLibraryCaptionsTheRealMenusAndTheirStartUpCopies) {
+  // The library answers every entry with its own name.
+  auto form = Start(std::string(QD_TQX_DIR) + "/names/");
+  ASSERT_TRUE(LanguageLoaded);
+  // Each item takes the text of the last row that names it.
+  std::map<std::string, std::string> expected;
+  for (const TMenuCaption& row : MenuCaptions())
+    if (std::string_view(row.Operation) != "TranslateExplorerMenus") expected[row.Item] = MenuCaptionText(row);
+  ASSERT_EQ(expected["MenuFiltreFusain"], "GetTrMnuCharcoal / GetTrMnuBlood...");
+  ASSERT_EQ(expected["Menu8bfFiltre"], "GetTrMnuFilter 8BF");
+  for (const auto& [name, caption] : expected) {
+    const QAction* a = form->MenuItem(name);
+    ASSERT_NE(a, nullptr) << name;
+    EXPECT_EQ(a->text().toStdString(), caption) << name;
+  }
+  // The copies are made after the translation.
+  const QList<QAction*> shapes = form->findChild<QMenu*>("PopImgFormeMenu")->actions();
+  ASSERT_EQ(shapes.size(), 9);
+  EXPECT_EQ(shapes[0]->text(), "GetTrMnuSelRect");
+  EXPECT_EQ(shapes[5]->text(), "GetTrMnuSelTriangle2");
+  EXPECT_EQ(form->findChild<QMenu*>("PopSelTransformMenu")->actions().last()->text(),
+            "GetTrMnuTransformFree...");
+  EXPECT_EQ(form->findChild<QMenu*>("PopCalqueOrdreMenu")->actions().first()->text(), "GetTrMnuBringToFront");
+  // The derived texts came with it; the hub's titles follow the translated captions.
+  EXPECT_EQ(UiTextTable.DerivedNoiseFormat, "GetTrMnuNoise : %d");
+  EXPECT_EQ(OptionsOE.OpenTitle, "GetTrMnuOpen");
+}
+
+TEST_F(MainMenusStartTest, WithoutALibraryTheFrenchCaptionsStayAndTheMenuLookFollowsItsSetting) {
+  struct Case {
+    const char* settings;
+    bool ownerDrawn;
+  } cases[] = {{"[Params]\nXPMenu=1\n", true}, {"[Params]\nXPMenu=0\n", false}};
+  for (const Case& c : cases) {
+    MenuDrawing = look;
+    auto form = Start(root.path().toStdString() + "/", c.settings);
+    EXPECT_FALSE(LanguageLoaded);
+    EXPECT_EQ(form->MenuItem("MenuFiltreFusain")->text(), "Fusain / Sanguine...");
+    EXPECT_EQ(form->findChild<QMenu*>("PopSelFormeMenu")->actions()[4]->text(), "Triangle base en bas");
+    for (const char* name : {"PopImg", "PopSel", "PopForm", "PopZoom", "PopCalque", "PopTortion", "PopPath"})
+      EXPECT_EQ(IsMenuOwnerDrawn(form->PopupMenu(name)), c.ownerDrawn) << c.settings << name;
+    EXPECT_EQ(IsMenuOwnerDrawn(form->findChild<QMenu*>("MenuFiltreMenu")), c.ownerDrawn) << c.settings;
+    // Sub-menus too; the bar itself stays the platform's from Vista on.
+    EXPECT_EQ(IsMenuOwnerDrawn(form->findChild<QMenu*>("MenuColoriserMenu")), c.ownerDrawn) << c.settings;
+    EXPECT_FALSE(form->menuBar()->property("qdOwnerDraw").toBool());
+    if (c.ownerDrawn) {
+      EXPECT_FALSE(MenuDrawing.FadeBand);
+      EXPECT_FALSE(MenuDrawing.HorizontalGradient);
+      EXPECT_FALSE(MenuDrawing.HighlightText);
+    } else {
+      EXPECT_EQ(MenuDrawing.HighlightText, look.HighlightText);
+    }
+  }
+}
+
+TEST_F(MainMenusTest, AMenuCommandRunsWhenItOpensAlsoForItsPopupCopies) {
+  std::vector<QAction*> senders;
+  auto record = [&] { senders.push_back(form->CommandSender()); };
+  ASSERT_TRUE(form->SetCommand("MenuFichier", record));
+  ASSERT_TRUE(form->SetCommand("MenuSelForme", record));
+  ASSERT_TRUE(form->SetCommand("PopImg", record));
+  struct Case {
+    const char* menu;
+    const char* sender;
+  } cases[] = {{"MenuFichierMenu", "MenuFichier"},
+               {"MenuSelFormeMenu", "MenuSelForme"},
+               {"PopSelFormeMenu", "PopSelForme"},
+               {"PopImgFormeMenu", "PopImgForme"},
+               {"PopImg", "PopImg"}};
+  for (const Case& c : cases) {
+    senders.clear();
+    auto* menu = form->findChild<QMenu*>(c.menu);
+    ASSERT_NE(menu, nullptr) << c.menu;
+    menu->popup(QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu)) << c.menu;
+    ASSERT_EQ(senders.size(), 1u) << c.menu;
+    EXPECT_EQ(senders[0], Item(c.sender)) << c.menu;
+    menu->hide();
+  }
+  // Menus without a command open without one.
+  senders.clear();
+  auto* help = form->findChild<QMenu*>("MenuAideMenu");
+  help->popup(QPoint(10, 10));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
+  help->hide();
+  EXPECT_TRUE(senders.empty());
+}
+
+TEST_F(MainMenusTest, ShortcutsReadWithTheFrenchKeyNames) {
+  struct Case {
+    const char* name;
+    const char* text;
+  } cases[] = {
+      {"MenuCalqueFusionPrev", "Ctrl+Entrée"},   {"MenuCalqueFusionAll", "Maj+Entrée"},
+      {"MenuCalqueSupprimer", "Ctrl+Suppr"},     {"MenuEditionEffacer", "Suppr"},
+      {"MenuSupprimerImage", "Maj+Suppr"},       {"MenuNaviguerPremier", "Origine"},
+      {"MenuNaviguerPrecedent", "PagePréc"},     {"MenuNaviguerSuivant", "PageSuiv"},
+      {"MenuNaviguerDernier", "Fin"},            {"MenuRenommerImage", "F2"},
+      {"MenuFichierEnregistrerSous", "Maj+Ctrl+S"}, {"MenuSelCalque", "Maj+Ctrl+A"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShortCutToText(Item(c.name)->shortcut()), c.text) << c.name;
 }
