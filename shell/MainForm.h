@@ -138,6 +138,7 @@ class TMainForm : public QMainWindow,
   void RefreshCommandStates();
   void OpenFiles(const std::vector<std::string>& files);
   void ConnectToolPalette();
+  QWidget* ClientRow();
   void ShowToolPaletteAtStart();
   void CloseToolPalette();
 

@@ -2,11 +2,8 @@
 // show at the first paint, docking at the left or right edge, and the
 // last hide at exit. The palette itself lives in the tools library and is
 // reached through TToolPaletteWindow.
-#include <algorithm>
-
 #include <QAction>
-#include <QEvent>
-#include <QDockWidget>
+#include <QHBoxLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -14,27 +11,7 @@
 #include "shell/ToolPaletteWindow.h"
 
 namespace {
-
-constexpr const char* DockName = "DockOutils";
-
-// The edge holds the palette only while the palette is meant to show: its
-// explicit show and hide, whatever the main window's own visibility.
-class TDockFollower : public QObject {
- public:
-  explicit TDockFollower(QDockWidget* dock) : QObject(dock), FDock(dock) {}
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    auto* palette = static_cast<QWidget*>(watched);
-    if (palette->parentWidget() == FDock) {
-      if (event->type() == QEvent::ShowToParent) FDock->show();
-      if (event->type() == QEvent::HideToParent) FDock->hide();
-    }
-    return false;
-  }
-
- private:
-  QDockWidget* FDock;
-};
-
+constexpr const char* RowName = "ClientRow";
 }  // namespace
 
 void TMainForm::ConnectToolPalette() {
@@ -68,37 +45,41 @@ void TMainForm::CloseToolPalette() {
   if (TToolPaletteWindow* palette = CurrentToolPaletteWindow()) palette->ClosePalette();
 }
 
+QWidget* TMainForm::ClientRow() {
+  if (auto* row = findChild<QWidget*>(RowName)) return row;
+  // The image windows' area shares one row with a docked palette, below
+  // whatever stands above that area (the tool panel).
+  auto* row = new QWidget;
+  row->setObjectName(RowName);
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(0, 0, 0, 0);
+  line->setSpacing(0);
+  if (centralWidget() == FMdiArea) {
+    takeCentralWidget();
+    line->addWidget(FMdiArea, 1);
+    setCentralWidget(row);
+  } else if (QLayout* holder = FMdiArea->parentWidget() ? FMdiArea->parentWidget()->layout() : nullptr) {
+    delete holder->replaceWidget(FMdiArea, row);
+    line->addWidget(FMdiArea, 1);
+  } else {
+    delete row;
+    return nullptr;
+  }
+  return row;
+}
+
 void TMainForm::PlaceToolPalette(QWidget* palette, int state, int bevelWidth) {
   (void)bevelWidth;  // the palette's own width already counts its bevel
-  auto* dock = findChild<QDockWidget*>(DockName, Qt::FindDirectChildrenOnly);
-  if (state == 0) {
+  QWidget* row = ClientRow();
+  if (state == 0 || !row) {
     // A tool window above the main window, which keeps owning it.
     palette->setParent(this, Qt::Tool);
-    if (dock) {
-      removeDockWidget(dock);
-      dock->hide();
-    }
     return;
   }
-  if (!dock) {
-    dock = new QDockWidget(this);
-    dock->setObjectName(DockName);
-    dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
-    // No title bar: the palette sits flush against the client edge.
-    dock->setTitleBarWidget(new QWidget(dock));
-    dock->hide();
-    (new TDockFollower(dock))->setObjectName("DockFollower");
-  }
-  // The palette's height may shrink to nothing (it scrolls), never below.
-  palette->setMinimumHeight(std::max(1, palette->minimumHeight()));
+  auto* line = static_cast<QHBoxLayout*>(row->layout());
+  // A hidden palette takes no room at the edge; docking keeps it hidden.
   const bool hidden = palette->isHidden();
-  if (dock->widget() != palette) {
-    dock->setWidget(palette);  // which shows it
-    // Installed once, however often the palette comes back to the edge.
-    palette->installEventFilter(dock->findChild<QObject*>("DockFollower", Qt::FindDirectChildrenOnly));
-  }
-  if (hidden) palette->hide();
-  removeDockWidget(dock);
-  addDockWidget(state == 1 ? Qt::LeftDockWidgetArea : Qt::RightDockWidgetArea, dock);
-  dock->setVisible(!palette->isHidden());
+  line->removeWidget(palette);
+  line->insertWidget(state == 1 ? 0 : line->count(), palette);
+  palette->setVisible(!hidden);
 }

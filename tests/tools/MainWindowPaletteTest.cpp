@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QDockWidget>
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -33,7 +32,9 @@ namespace {
 
 struct PaletteInMainWindow : TMainFormFixture {
   void WriteSettings(const std::string& Text) { std::ofstream(ini) << Text; }
-  static QDockWidget* Dock(TMainForm& F) { return F.findChild<QDockWidget*>("DockOutils"); }
+  // The row that the image windows' area shares with a docked palette.
+  static QWidget* Row(TMainForm& F) { return F.findChild<QWidget*>("ClientRow"); }
+  static QRect InWindow(TMainForm& F, QWidget* W) { return {W->mapTo(&F, QPoint(0, 0)), W->size()}; }
 };
 
 }  // namespace
@@ -47,9 +48,9 @@ TEST_F(PaletteInMainWindow, ShownAtTheFirstPaintAndToggledByCtrlLAndTheViewItem)
   ASSERT_TRUE(P.isVisible());
   // The remembered alignment by default: docked right.
   EXPECT_EQ(P.GetDockState(), 2);
-  ASSERT_NE(Dock(F), nullptr);
-  EXPECT_EQ(F.dockWidgetArea(Dock(F)), Qt::RightDockWidgetArea);
-  EXPECT_EQ(P.parentWidget(), Dock(F));
+  ASSERT_NE(Row(F), nullptr);
+  EXPECT_EQ(P.parentWidget(), Row(F));
+  EXPECT_EQ(InWindow(F, &P).left(), InWindow(F, F.MdiArea()).right() + 1);
   SaveScreen(&F, "ToolPalette_MainWindowDockedRight");
 
   QAction* Item = F.MenuItem("MenuAffichageOutils");
@@ -68,8 +69,9 @@ TEST_F(PaletteInMainWindow, ShownAtTheFirstPaintAndToggledByCtrlLAndTheViewItem)
     else
       Item->trigger();
     EXPECT_EQ(P.isVisible(), S.Visible) << S.ByKey;
-    // No empty strip stays at the edge.
-    EXPECT_EQ(Dock(F)->isVisible(), S.Visible);
+    // Hidden, it leaves no empty strip at the edge.
+    QApplication::processEvents();
+    EXPECT_EQ(F.MdiArea()->width() == Row(F)->width(), !S.Visible);
     EXPECT_EQ(Item->isChecked(), S.Visible);
     EXPECT_EQ(F.MainSettings().ToolsPalette, S.Visible);
   }
@@ -132,13 +134,9 @@ TEST_F(PaletteInMainWindow, DockingWidthsAndSidesInTheRealWindow) {
   struct TCase {
     int State;
     int ClientWidth;
-    Qt::DockWidgetArea Area;
   };
   // Floating last, after left: 97 minus the bevel again.
-  const TCase Cases[] = {{1, 99, Qt::LeftDockWidgetArea},
-                         {2, 95, Qt::RightDockWidgetArea},
-                         {1, 99, Qt::LeftDockWidgetArea},
-                         {0, 95, Qt::NoDockWidgetArea}};
+  const TCase Cases[] = {{1, 99}, {2, 95}, {1, 99}, {0, 95}};
   for (const TCase& C : Cases) {
     P.DockPalette(C.State);
     QApplication::processEvents();
@@ -147,20 +145,22 @@ TEST_F(PaletteInMainWindow, DockingWidthsAndSidesInTheRealWindow) {
     EXPECT_EQ(P.BvlOutils->isVisible(), C.State != 0);
     if (C.State == 0) {
       EXPECT_TRUE(P.isWindow());
-      EXPECT_FALSE(Dock(F)->isVisible());
+      EXPECT_EQ(F.MdiArea()->width(), Row(F)->width());
       EXPECT_DOUBLE_EQ(P.windowOpacity(), DialogAlphaBlend ? DialogAlphaValue / 255.0 : 1.0);
       continue;
     }
     EXPECT_FALSE(P.isWindow());
-    EXPECT_EQ(F.dockWidgetArea(Dock(F)), C.Area);
+    EXPECT_EQ(P.parentWidget(), Row(F));
     EXPECT_DOUBLE_EQ(P.windowOpacity(), 1.0);
-    // The palette stands beside the image windows' area, on its side.
-    const QRect Client = F.MdiArea()->geometry();
-    const QRect Palette(P.mapTo(&F, QPoint(0, 0)), P.size());
+    // The palette stands right beside the image windows' area, on its side,
+    // from its top to its bottom.
+    const QRect Client = InWindow(F, F.MdiArea()), Palette = InWindow(F, &P);
     if (C.State == 1)
-      EXPECT_LE(Palette.right(), Client.left());
+      EXPECT_EQ(Palette.right() + 1, Client.left());
     else
-      EXPECT_GE(Palette.left(), Client.right());
+      EXPECT_EQ(Palette.left(), Client.right() + 1);
+    EXPECT_EQ(Palette.top(), Client.top());
+    EXPECT_EQ(Palette.height(), Client.height());
     SaveScreen(&F, C.State == 1 ? "ToolPalette_DockedLeft" : "ToolPalette_DockedRight");
   }
 }
