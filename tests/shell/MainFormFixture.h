@@ -1,6 +1,6 @@
 #pragma once
-// A real main window for a test: each start gets its own program folder,
-// settings file, dialog-values file and single-instance socket.
+// A main window of its own for each test: its program folder, settings file
+// and single-instance socket in a fresh temporary folder.
 #include <gtest/gtest.h>
 
 #include <QApplication>
