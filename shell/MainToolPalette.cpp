@@ -58,6 +58,9 @@ QWidget* TMainForm::ClientRow() {
     takeCentralWidget();
     line->addWidget(FMdiArea, 1);
     setCentralWidget(row);
+    // First among the form's children again, so that the image windows go
+    // before the menus that list them.
+    row->lower();
   } else if (QLayout* holder = FMdiArea->parentWidget() ? FMdiArea->parentWidget()->layout() : nullptr) {
     delete holder->replaceWidget(FMdiArea, row);
     line->addWidget(FMdiArea, 1);

@@ -131,6 +131,12 @@ TEST_F(PaletteInMainWindow, DockingWidthsAndSidesInTheRealWindow) {
   TMainForm F(Env());
   TOutilsForm& P = InstallToolPalette(F);
   WaitFirstPaint(F);
+  // An image window stays open to the end: it goes before the menu that lists it.
+  const QString File = root.path() + "/picture.png";
+  QImage Picture(64, 48, QImage::Format_RGB888);
+  Picture.fill(Qt::darkCyan);
+  ASSERT_TRUE(Picture.save(File));
+  ASSERT_TRUE(F.OpenImage(File.toStdString(), true, true));
   struct TCase {
     int State;
     int ClientWidth;
