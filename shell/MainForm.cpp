@@ -35,6 +35,8 @@
 #include "platform/qt/SingleInstance.h"
 #include "raster/pixels/ColorUtils.h"
 #include "shell/MenuTranslation.h"
+#include "shell/PrefForm.h"
+#include "shell/ShellExtension.h"
 #include "shell/Splash.h"
 #include "shell/ToolCursors.h"
 #include "shell/ToolPaletteWindow.h"
@@ -145,6 +147,7 @@ void TMainForm::FormCreate() {
   // The menus exist before the language library translates them.
   BuildMenus();
   BuildStatusBar();
+  BuildToolbars();
   ConnectToolPalette();
   InstallLanguageLoaderEvents(this);
   LanguageLoaded = FEnv.ProgramFolder.empty() ? false : LoadTranslation(FEnv.ProgramFolder);
@@ -181,6 +184,8 @@ void TMainForm::FormCreate() {
     LoadSettings(ini, TRect{sg.left(), sg.top(), sg.right() + 1, sg.bottom() + 1}, FSettings);
   }
   ApplySettings();
+  LayoutToolbars();
+  InstallChrome();
   // The hub's dialog titles.
   OptionsOE.OpenTitle = CleanMenuCaption(StdStr(MenuItem("MenuFichierOuvrir")->text()));
   OptionsOE.SaveTitle = CleanMenuCaption(StdStr(MenuItem("MenuFichierEnregistrerSous")->text()));
@@ -202,9 +207,11 @@ void TMainForm::FormCreate() {
   ExifSoftwareText = ProgramTitle;
   TiffSoftwareText = ProgramTitle;
   // The shell extension's library in the plug-in folder.
-  const bool shellExt = FPluginsAvailable && FileExists(FFolders.Plugins + "/QdiShellExt.dll");
+  const bool shellExt = ShellExtensionPresent(FFolders.Plugins);
   MenuItem("MenuExtensionShell")->setVisible(shellExt);
   if (QAction* sep = findChild<QAction*>("MenuExtensionShellSep")) sep->setVisible(shellExt);
+  SetCommand("MenuExtensionShell", [this] { MenuExtensionShellClick(MenuItem("MenuExtensionShell"), FFolders.Plugins); });
+  SetCommand("MenuParams", [this] { ShowPreferences(*this); });
 
   const QRect g(FSettings.Bounds.Left, FSettings.Bounds.Top, FSettings.Bounds.Right - FSettings.Bounds.Left,
                 FSettings.Bounds.Bottom - FSettings.Bounds.Top);
@@ -239,7 +246,10 @@ void TMainForm::ApplySettings() {
   MenuItem("MenuAffichageBarrePlugins")->setChecked(s.PluginsBar);
   MenuItem("MenuAffichageOutils")->setChecked(s.ToolsPalette);
   MenuItem("MenuAffichageMiniature" + IntToStr(s.ThumbSize + 1))->setChecked(true);
-  s.ShellExtensionRegistered = s.ExtensionShellStored;
+  // Registered silently at each start until an exit has stored "1".
+  if (!s.ExtensionShellStored && !IsShellExtensionRegistered() && ShellExtensionPresent(FFolders.Plugins))
+    RegisterShellExtension(FFolders.Plugins, true, false);
+  s.ShellExtensionRegistered = IsShellExtensionRegistered();
   MenuItem("MenuExtensionShell")->setChecked(s.ShellExtensionRegistered);
 }
 
@@ -281,6 +291,7 @@ void TMainForm::paintEvent(QPaintEvent* event) {
 }
 
 void TMainForm::FormPaint() {
+  InstallProgressCallback(this);
   // The splash goes.
   if (FSplash) {
     FSplash->hide();
@@ -414,9 +425,11 @@ void TMainForm::FormDestroy() {
   if (FSecondInstance || !FCreated) return;
   FSettings.Maximized = isMaximized();
   FSettings.Preview = OptionsOE.PreviewChecked;
+  FSettings.ShellExtensionRegistered = MenuItem("MenuExtensionShell")->isChecked();
   const QRect g = isMaximized() ? normalGeometry() : geometry();
   SaveSettings(FSettingsPath, FSettings, TRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()});
   CloseToolPalette();
+  RemoveChrome();
   if (CurrentDialogHost() == this) InstallDialogHost(nullptr);
   if (CurrentMessageBoxObserver() == this) InstallMessageBoxObserver(nullptr);
   if (InstalledImageWindowHost() == this) InstallImageWindowHost(nullptr);

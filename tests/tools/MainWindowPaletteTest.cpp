@@ -111,7 +111,9 @@ TEST_F(PaletteInMainWindow, AFloatingPaletteOpensAtTheTopRightOfTheClientArea) {
   EXPECT_TRUE(P.windowFlags() & Qt::Tool);
   // Right edge 6 pixels in from the client's; top 6 pixels below the tool panel.
   const QPoint Origin = F.mapToGlobal(QPoint(0, 0));
-  const int PanelBottom = F.centralWidget()->geometry().top();
+  QWidget* Panel = F.findChild<QWidget*>("PnlOutils");
+  ASSERT_NE(Panel, nullptr);
+  const int PanelBottom = Panel->mapTo(&F, QPoint(0, Panel->height())).y();
   EXPECT_EQ(P.pos(), QPoint(Origin.x() + F.width() - P.width() - Scaled(&P, 6), Origin.y() + PanelBottom + Scaled(&P, 6)));
   EXPECT_EQ(P.pos(), P.FloatingPlace());
   // Translucent as the dialogs are.
