@@ -5,7 +5,6 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QMdiArea>
-#include <QMdiSubWindow>
 
 #include "shell/MainForm.h"
 #include "shell/ToolPaletteWindow.h"
@@ -28,10 +27,8 @@ void TMainForm::MenuAffichageOutilsClick() {
     // The tick says what is on the screen, whatever closed the palette before.
     MenuItem("MenuAffichageOutils")->setChecked(palette->PaletteWidget()->isVisible());
   }
-  if (QMdiSubWindow* w = FMdiArea->activeSubWindow())
-    w->widget()->setFocus();
-  else
-    setFocus();
+  RefitImageWindows();
+  FocusMainWindow();
 }
 
 void TMainForm::ShowToolPaletteAtStart() {
