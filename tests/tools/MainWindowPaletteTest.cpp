@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QWindow>
 #include <fstream>
 
@@ -15,6 +16,7 @@
 #include "QtTestSupport.h"
 #include "../shell/TextTableGuard.h"
 #include "ToolFixtures.h"
+#include "document/UndoRoad.h"
 #include "document/ui/NewImgForm.h"
 #include "platform/IniFile.h"
 #include "platform/qt/Forms.h"
@@ -298,4 +300,85 @@ TEST_F(PaletteInMainWindow, ThePaletteWritesItsValuesAtExitAndKeepsItsToolMeanwh
   EXPECT_EQ(P.GetPaletteColor(false), TColor(0x2040C0));
   EXPECT_EQ(P.SwatchIndex(), 7);
   EXPECT_EQ(P.SELineWidth->Value(), 17);
+}
+
+namespace {
+
+// A picture file of that size under the test's folder, in more than 256
+// colours (the painting tools need them), with no pure red in it.
+std::string ColourPicture(const QTemporaryDir& Root, int W, int H) {
+  const QString File = Root.path() + "/colours.png";
+  QImage Image(W, H, QImage::Format_RGB888);
+  for (int Y = 0; Y < H; ++Y)
+    for (int X = 0; X < W; ++X) Image.setPixelColor(X, Y, QColor(X * 2 % 250, Y * 3 % 250, 128));
+  Image.save(File);
+  return File.toStdString();
+}
+
+TNewImgForm* ActiveWindow(TMainForm& F) {
+  QMdiSubWindow* S = F.MdiArea()->activeSubWindow();
+  return S ? qobject_cast<TNewImgForm*>(S->widget()) : nullptr;
+}
+
+}  // namespace
+
+TEST_F(PaletteInMainWindow, AKeyLetterInAnImageWindowPicksItsTool) {
+  TMainForm F(Env());
+  TOutilsForm& P = InstallToolPalette(F);
+  WaitFirstPaint(F);
+  ASSERT_TRUE(F.OpenImage(ColourPicture(root, 120, 80), true, true));
+  TNewImgForm* W = ActiveWindow(F);
+  ASSERT_NE(W, nullptr);
+  QWidget* View = &W->ViewWidget();
+  struct TCase {
+    char Key;
+    QAction* Button;
+    int Shape;  // -1: the shape stays
+  };
+  const TCase Cases[] = {{'k', P.BtnPipette, -1}, {'u', P.BtnScroll, -1}, {'w', P.BtnLayer, -1},
+                         {'p', P.BtnPinceau1, -1}, {'x', P.BtnSel, -1},   {'v', P.BtnGomme, -1},
+                         {'z', P.BtnArt, -1},      {'0', P.BtnSel, -1},   {'q', P.BtnPinceau2, -1},
+                         {'B', P.BtnPinceau2, -1}, {'b', P.BtnSel, ssEllipse}, {'l', P.BtnMagic, -1},
+                         {'d', P.BtnSel, ssLosange}};
+  for (const TCase& C : Cases) {
+    const bool Upper = C.Key >= 'A' && C.Key <= 'Z';
+    QTest::keyClick(View, C.Key, Upper ? Qt::ShiftModifier : Qt::NoModifier);
+    EXPECT_EQ(P.DownButton(), C.Button) << C.Key;
+    if (C.Shape >= 0) EXPECT_EQ(W->Image().SelShape(), TMyShape(C.Shape)) << C.Key;
+  }
+}
+
+TEST_F(PaletteInMainWindow, AStrokeThroughAnImageWindowOfTheProgram) {
+  TMainForm F(Env());
+  TOutilsForm& P = InstallToolPalette(F);
+  WaitFirstPaint(F);
+  ASSERT_TRUE(F.OpenImage(ColourPicture(root, 120, 80), true, true));
+  TNewImgForm* W = ActiveWindow(F);
+  ASSERT_NE(W, nullptr);
+  // The main window re-evaluates the tools when its command states change.
+  EXPECT_TRUE(P.BtnPinceau1->isEnabled());
+  EXPECT_GT(W->Image().ColorCount, 256);
+  TSquareTool Disc;
+  TScopedToolHandler Register(itBrush, &Disc);
+  P.SelectTool(ToolPinceau1);
+  ASSERT_EQ(P.DownButton(), P.BtnPinceau1);
+  QWidget* VP = W->ViewWidget().viewport();
+  auto At = [&](int X, int Y) {
+    const TPoint S = W->Image().ImageToScreenPoint(TPoint(X, Y));
+    return QPoint(S.X, S.Y);
+  };
+  const TBitmap& Layer = W->Image().GetActiveLayer()->Image;
+  const TBitmap Before = Layer;
+  QTest::mousePress(VP, Qt::LeftButton, {}, At(10, 40));
+  QTest::mouseMove(VP, At(60, 40));
+  QTest::mouseMove(VP, At(100, 40));
+  QTest::mouseRelease(VP, Qt::LeftButton, {}, At(100, 40));
+  auto Red = [&](int X, int Y) { return Layer.ScanLine(Y)[3 * X + 2] == 0xFF && Layer.ScanLine(Y)[3 * X] == 0; };
+  for (int X = 10; X <= 100; X += 10) EXPECT_TRUE(Red(X, 40)) << X;
+  EXPECT_FALSE(Red(10, 10));
+  SaveScreen(&F, "ToolPalette_StrokeInProgram");
+  // One undo step gives the picture back byte for byte.
+  ASSERT_EQ(W->UndoList().GetCount(), 1);
+  UndoStep();
+  EXPECT_TRUE(SameBytes(Layer, Before));
 }
