@@ -7,6 +7,7 @@
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtTextRenderer.h"
 #include "shell/MainForm.h"
+#include "tools/ToolPalette.h"
 #include "widgets/MenuDrawing.h"
 
 int main(int argc, char** argv) {
@@ -19,8 +20,10 @@ int main(int argc, char** argv) {
   InstallMenuStyle();
   TMainForm form(TStartEnvironment::FromApplication());
   if (form.IsSecondInstance()) return 0;
-  // The libraries above the shell give the menu items their commands.
+  // The libraries above the shell give the menu items their commands and
+  // make their windows.
   InstallFilterMenuCommands(form);
+  InstallToolPalette(form);
   form.show();
   return app.exec();
 }

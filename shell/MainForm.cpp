@@ -39,6 +39,7 @@
 #include "shell/ShellExtension.h"
 #include "shell/Splash.h"
 #include "shell/ToolCursors.h"
+#include "shell/ToolPaletteWindow.h"
 #include "widgets/DlgEx.h"
 #include "widgets/DlgMain.h"
 #include "widgets/FoncUtils.h"
@@ -146,6 +147,7 @@ void TMainForm::FormCreate() {
   BuildStatusBar();
   BuildToolbars();
   ConnectServiceMenus();
+  ConnectToolPalette();
   InstallLanguageLoaderEvents(this);
   LanguageLoaded = FEnv.ProgramFolder.empty() ? false : LoadTranslation(FEnv.ProgramFolder);
   TranslateDerivedLabels();
@@ -275,6 +277,7 @@ void TMainForm::RefreshCommandStates() {
   UpdateZoomBox();
   UpdateCommandStates();
   UpdateStatusInfo();
+  if (TToolPaletteWindow* palette = CurrentToolPaletteWindow()) palette->UpdateToolAvailability();
 }
 
 void TMainForm::paintEvent(QPaintEvent* event) {
@@ -292,6 +295,7 @@ void TMainForm::FormPaint() {
     FSplash->hide();
     FSplash.reset();
   }
+  ShowToolPaletteAtStart();
   // The files of the command line, options skipped.
   std::vector<std::string> files;
   for (const std::string& f : CommandLineFiles(FEnv.Arguments)) {
@@ -386,6 +390,7 @@ void TMainForm::FormDestroy() {
   FSettings.ShellExtensionRegistered = MenuItem("MenuExtensionShell")->isChecked();
   const QRect g = isMaximized() ? normalGeometry() : geometry();
   SaveSettings(FSettingsPath, FSettings, TRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()});
+  CloseToolPalette();
   RemoveChrome();
   if (CurrentDialogHost() == this) InstallDialogHost(nullptr);
   if (CurrentMessageBoxObserver() == this) InstallMessageBoxObserver(nullptr);

@@ -188,6 +188,10 @@ class TMainForm : public QMainWindow,
   // The colour count the last decode reported (-1 when the class does not tell).
   int LastDecodeColorCount() const { return FDecodeColorCount; }
 
+  // View > "Palette d'outils": the tool palette hidden, or docked in its
+  // remembered alignment and shown.
+  void MenuAffichageOutilsClick();
+
   // --- services of the main window (MainServices.cpp, MainZoom.cpp, MenuStates.cpp) ---
   // The active image window: the last one activated (kept while the program
   // is in the background); null when none.
@@ -323,6 +327,10 @@ class TMainForm : public QMainWindow,
   void ApplySettings();
   void RefreshCommandStates();
   void OpenFiles(const std::vector<std::string>& files);
+  void ConnectToolPalette();
+  QWidget* ClientRow();
+  void ShowToolPaletteAtStart();
+  void CloseToolPalette();
   void BuildFileCommands();
   void MenuFichierOuvrirClick();
   void MenuFichierRetablirClick();

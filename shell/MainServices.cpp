@@ -669,20 +669,6 @@ std::string TMainForm::LayerOptionsName() {
   return GetCommandCaption(layer) + " > " + CleanMenuCaption(StdStr(options->text())) + "...";
 }
 
-void TMainForm::PlaceToolPalette(QWidget* palette, int state, int bevelWidth) {
-  (void)bevelWidth;
-  if (!palette) return;
-  if (state == 0) {
-    palette->setParent(nullptr, Qt::Tool);
-  } else {
-    palette->setParent(this);
-    const QRect c = centralWidget() ? centralWidget()->geometry() : rect();
-    palette->move(state == 1 ? c.left() : c.right() - palette->width() + 1, c.top());
-    palette->resize(palette->width(), c.height());
-  }
-  palette->show();
-}
-
 TRect TMainForm::VisibleLayerRect() {
   TMyImageLayered* d = GetActiveImage();
   if (!d || !d->GetActiveLayer()) return TRect{};

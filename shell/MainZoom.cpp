@@ -451,11 +451,7 @@ void TMainForm::ConnectServiceMenus() {
     SetCommand(name, [this, n = std::string(name)] { ViewCommand(n); });
   // Ticks the settings keep (their toggled handlers store them).
   SetCommand("MenuAffichageMaximiser", [] {});
-  SetCommand("MenuAffichageOutils", [this] {
-    if (QWidget* palette = findChild<QWidget*>("OutilsForm")) palette->setVisible(FSettings.ToolsPalette);
-    RefitImageWindows();
-    FocusMainWindow();
-  });
+  // "Palette d'outils" is connected with the palette (MainToolPalette.cpp).
   SetCommand("MenuCadreOmbre", [this] {
     SetImageFrameStyleAll(FSettings.BorderShadow, FSettings.BorderShadow);
     for (TNewImgForm* w : ImageWindows()) w->Image().Invalidate();

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -30,14 +31,19 @@
 #include "formats/hub/BmpOE2.h"
 #include "platform/Text.h"
 #include "raster/effects/Pattern32.h"
+#include "raster/pixels/ColorUtils.h"
 #include "platform/qt/Controls.h"
 #include "platform/qt/Forms.h"
 #include "platform/qt/QtBitmap.h"
+#include "platform/qt/QtCursors.h"
 #include "shell/OutilsHost.h"
+#include "shell/ToolCursors.h"
 #include "tools/Swatches.h"
 #include "tools/stroke/Stroke.h"
 #include "tools/stroke/ToolHandler.h"
 #include "widgets/ColorPicker.h"
+#include "widgets/DialogHost.h"
+#include "widgets/DlgEx.h"
 #include "widgets/FoncUtils.h"
 #include "widgets/MyBevel.h"
 #include "widgets/SpecialEdit.h"
@@ -172,34 +178,102 @@ struct TPageBuilder {
   }
 };
 
+// A tool button drawn by the system, in the advanced look (pressed or
+// pointed at: the highlight colour framed in 0x474747 over a soft shadow,
+// glyph 3 pixels in; else the palette's colour, glyph 4 pixels in), or as
+// a brush tip (a white square in a black frame, an orange inner frame on
+// the pressed tip, a black one on the tip under the pointer).
+class TPaletteButton : public QToolButton {
+ public:
+  enum TLook { lkSystem, lkAdvanced, lkTip };
+  TLook Look = lkSystem;
+  using QToolButton::QToolButton;
+
+ protected:
+  void paintEvent(QPaintEvent* E) override {
+    if (Look == lkSystem) return QToolButton::paintEvent(E);
+    QPainter P(this);
+    const QRect R = rect();
+    const bool Down = isChecked() || isDown();
+    const bool Hot = underMouse() && isEnabled();
+    int Inset = Scaled(this, 4);
+    if (Look == lkTip) {
+      P.fillRect(R, Qt::white);
+      P.setPen(Qt::black);
+      P.drawRect(R.adjusted(0, 0, -1, -1));
+      if (Down || Hot) {
+        P.setPen(Down ? ToQColor(TColor(0x0099FF)) : QColor(Qt::black));
+        P.drawRect(R.adjusted(1, 1, -2, -2));
+      }
+    } else if (Down || Hot) {
+      // The shadow one pixel off at the right and bottom, the frame over it.
+      P.fillRect(R.adjusted(1, 1, 0, 0), ToQColor(MixColors(ColorToRGB(clBtnFace), clBlack, 25)));
+      const QRect Box = R.adjusted(0, 0, -1, -1);
+      P.fillRect(Box, ToQColor(clBtnHighlight));
+      P.setPen(ToQColor(TColor(0x474747)));
+      P.drawRect(Box.adjusted(0, 0, -1, -1));
+      Inset = Scaled(this, 3);
+    } else {
+      P.fillRect(R, palette().color(QPalette::Window));
+    }
+    const QRect Glyph = R.adjusted(Inset, Inset, -Inset, -Inset);
+    icon().paint(&P, Glyph, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+  }
+  void enterEvent(QEnterEvent* E) override {
+    QToolButton::enterEvent(E);
+    update();
+  }
+  void leaveEvent(QEvent* E) override {
+    QToolButton::leaveEvent(E);
+    update();
+  }
+};
+
+// The brush tips stand in one black frame.
+class TTipGrid : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter P(this);
+    P.setPen(Qt::black);
+    P.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
+};
+
 // A tool bar's buttons laid out in rows (Qt's tool bars do not wrap): the
 // bar keeps the actions, a grid of buttons shows them. A button without a
 // glyph shows its key letter or its hint's first letter.
-QWidget* ButtonGrid(QToolBar* Bar, QWidget* Parent, int Left, int Top, int Columns, int Size) {
+QWidget* ButtonGrid(QToolBar* Bar, QWidget* Parent, int Left, int Top, int Columns, int Size, bool Tips = false) {
   Bar->hide();
-  auto* Grid = new QWidget(Parent);
+  QWidget* Grid = Tips ? new TTipGrid(Parent) : new QWidget(Parent);
   Grid->setObjectName(Bar->objectName() + "Grid");
   int Index = 0;
   for (QAction* A : Bar->actions()) {
     if (!A->isVisible()) continue;
-    auto* B = new QToolButton(Grid);
+    auto* B = new TPaletteButton(Grid);
+    B->setObjectName(A->objectName() + "Button");
+    if (Tips) B->Look = TPaletteButton::lkTip;
     B->setDefaultAction(A);
     B->setAutoRaise(true);
     B->setToolButtonStyle(Qt::ToolButtonIconOnly);
     if (A->icon().isNull()) {
-      QString Text = A->toolTip();
-      const int Open = Text.indexOf('[');
-      Text = Open >= 0 ? Text.mid(Open + 1, 1) : Text.isEmpty() ? QString::number(Index + 1) : Text.left(2);
+      QString Text = A->property("Letter").toString();
+      if (Text.isEmpty()) Text = A->toolTip().isEmpty() ? QString::number(Index + 1) : A->toolTip().left(2);
       QPixmap Glyph(Scaled(Parent, Size - 6), Scaled(Parent, Size - 6));
       Glyph.fill(Qt::transparent);
       QPainter P(&Glyph);
       P.drawText(Glyph.rect(), Qt::AlignCenter, Text);
       A->setIcon(QIcon(Glyph));
     }
-    SetBounds(B, (Index % Columns) * Size, (Index / Columns) * Size, Size, Size);
+    // The tips keep one pixel of the grid's frame free round them.
+    const int Edge = Tips ? 1 : 0;
+    SetBounds(B, Edge + (Index % Columns) * Size, Edge + (Index / Columns) * Size, Size, Size);
     ++Index;
   }
-  SetBounds(Grid, Left, Top, Columns * Size, ((Index + Columns - 1) / Columns) * Size);
+  const int Edge = Tips ? 2 : 0;
+  SetBounds(Grid, Left, Top, Edge + Columns * Size, Edge + ((Index + Columns - 1) / Columns) * Size);
   return Grid;
 }
 
@@ -235,6 +309,16 @@ static void RequirePattern(TCheckBox* Box) {
   ChoosePatternFile(FileName);
   if (!FileName.empty()) LoadCurrentPattern(FileName);
   if (CurrentPattern.IsEmpty()) Box->SetChecked(false);
+}
+
+void TOutilsForm::SetAdvancedDisplay(bool On) {
+  for (QToolBar* Bar : {TlbBtn, TlbSel})
+    for (QAction* A : Bar->actions())
+      for (QObject* W : A->associatedObjects())
+        if (auto* B = dynamic_cast<TPaletteButton*>(W)) {
+          B->Look = On ? TPaletteButton::lkAdvanced : TPaletteButton::lkSystem;
+          B->update();
+        }
 }
 
 int FloatingClientHeight(int ScreenHeight) { return ScreenHeight < 669 ? ScreenHeight - 177 : PaletteHeight; }
@@ -282,10 +366,12 @@ TOutilsForm::TOutilsForm(QWidget* Parent, int ScreenHeight) : TMainDialogForm(Pa
   qApp->installEventFilter(this);
   Instance = this;
   FInstall = std::make_unique<TScopedToolPaletteHost>(this);
+  FInstallWindow = std::make_unique<TScopedToolPaletteWindow>(this);
 }
 
 TOutilsForm::~TOutilsForm() {
   if (qApp) qApp->removeEventFilter(this);
+  FInstallWindow.reset();
   FInstall.reset();
   if (Instance == this) Instance = nullptr;
 }
@@ -327,10 +413,10 @@ void TOutilsForm::BuildToolBar() {
   };
   int Index = 0;
   for (const TTool& T : Tools) {
-    std::string Hint = T.Hint;
-    if (*T.Letter) Hint += std::string(" [") + T.Letter + "]";
-    QAction* A = AddToolAction(TlbBtn, FToolGroup, T.Name, Hint.c_str(), T.Page, Index++);
+    // The key letters join the hints with the texts of the language tables.
+    QAction* A = AddToolAction(TlbBtn, FToolGroup, T.Name, T.Hint, T.Page, Index++);
     A->setProperty("ToolNumber", T.Number);
+    A->setProperty("Letter", QString::fromLatin1(T.Letter));
     *T.Field = A;
   }
   // The retouch, deform and nozzle tools are not offered.
@@ -343,6 +429,13 @@ void TOutilsForm::BuildToolBar() {
 }
 
 void TOutilsForm::BuildSwatches() {
+  // Separators above and below the colours; with the advanced display,
+  // one-pixel lines in the theme's colour.
+  for (const auto& [Name, Top] : {std::pair{"BvlSepHaut", ToolBarHeight + 2}, std::pair{"BvlSepBas", NotebookTop - 6}}) {
+    auto* S = new TMyBevel(FContent, Name);
+    S->SetStyle(bsSeparator);
+    SetBounds(S, 0, Top, PaletteClientWidth, 2);
+  }
   PnlCouleur = new TPanel(FContent, "PnlCouleur");
   SetBounds(PnlCouleur, 6, 140, 30, 30);
   PnlCouleur->setFocusPolicy(Qt::StrongFocus);
@@ -370,6 +463,8 @@ void TOutilsForm::BuildSwatches() {
   SetBounds(ImgGrad2, 76, 132 + 8, 17, 54);
   for (TSwatchPicture* P : {ImgGrad, ImgGrad2}) {
     P->OnPick = [this, P](int X, int Y, bool Background) { SwatchPick(*P, X, Y, Background); };
+    // The first tool cursor is the pipette.
+    P->setCursor(ToQCursor(FirstToolCursor));
   }
   BtnPrevGrad = new TSpeedButton(FContent, "BtnPrevGrad");
   SetBounds(BtnPrevGrad, 4, 248, 20, 16);
@@ -443,7 +538,7 @@ void TOutilsForm::BuildPages() {
     TB0->setChecked(true);
     ButtonGrid(TlbSel, P, 4, 4, 3, 26);
     connect(TlbSel, &QToolBar::actionTriggered, this, [this](QAction* A) { ShapeButtonClick(A); });
-    TPageBuilder B{P, 108};
+    TPageBuilder B{P, 112};
     CBContour = B.Check("CBContour", "Contour", false);
     CBRemplir = B.Check("CBRemplir", "Remplir", false);
   }
@@ -496,7 +591,7 @@ void TOutilsForm::BuildPages() {
     int Index = 0;
     for (const char* T : Tips) AddToolAction(TlbDessin, Group, T, "", 0, Index++)->setToolTip(QString());
     Group->actions().front()->setChecked(true);
-    ButtonGrid(TlbDessin, P, 4, 4, 3, 26);
+    ButtonGrid(TlbDessin, P, 4, 4, 3, 26, true);
     connect(Group, &QActionGroup::triggered, this, [this](QAction* A) {
       A->setChecked(true);
       const int Glyph = A->property("ImageIndex").toInt();
@@ -664,12 +759,22 @@ void TOutilsForm::ToolBtnClick(QAction* Button) {
   if (H) H->RefreshForTool();
 }
 
+// Runs the main window's menu item of that name as a click on it would:
+// nothing while the item is disabled.
+static void RunMainMenuItem(const char* Name) {
+  QWidget* Main = DialogOwnerWindow();
+  QAction* Item = Main ? Main->findChild<QAction*>(Name) : nullptr;
+  if (Item && Item->isEnabled()) Item->trigger();
+}
+
 void TOutilsForm::ShapeButtonClick(QAction* Button) {
   const bool Shown = [] {
     TMyImageLayered* D = ActiveImage();
     return D && D->SelectionControl && D->SelectionControl->Visible();
   }();
-  if (Button == TB7 || ((Button == TB8 || Button == TB9 || Button == TB11) && Shown)) return;  // Selection menu commands
+  if (Button == TB7) return RunMainMenuItem("MenuSelCharger");
+  if (Shown && (Button == TB8 || Button == TB9 || Button == TB11))
+    return RunMainMenuItem(Button == TB8 ? "MenuSelAdapter0" : Button == TB9 ? "MenuSelAdapter2" : "MenuSelAdapter3");
   const int Shape = Tag(Button);
   TMyImageLayered* D = ActiveImage();
   if (D) {
@@ -846,14 +951,20 @@ void TOutilsForm::DockPalette(int State) {
   hide();
   TOutilsHost* H = Host();
   if (State != 0) {
+    setWindowOpacity(1.0);
     setWindowFlags(Qt::Widget);
   } else {
     setParent(nullptr, Qt::Tool);
+    setWindowOpacity(DialogAlphaBlend ? DialogAlphaValue / 255.0 : 1.0);
     SetClientSize(PaletteClientWidth, FloatingClientHeight(FScreenHeight));
   }
   FDockState = State;
   if (H) H->PlaceToolPalette(this, State, BevelWidth);
+  // Docked, the palette keeps its width whatever room the edge offers.
+  setMinimumWidth(0);
+  setMaximumWidth(QWIDGETSIZE_MAX);
   SetClientSize(ClientWidthFor(State), Unscaled(this, height()));
+  if (State != 0) setFixedWidth(width());
   if (State == 1) {
     SetBounds(BvlOutils, PaletteClientWidth, 0, BevelWidth, Unscaled(this, height()));
   } else {
@@ -997,7 +1108,36 @@ void TOutilsForm::AutoRepeatTick() {
 
 // --- show, hide, remembered values ---
 
+void TOutilsForm::ShowDocked(int State) {
+  DockPalette(State);
+  show();
+}
+
+void TOutilsForm::ClosePalette() {
+  FClosing = true;
+  hide();
+}
+
+QPoint TOutilsForm::FloatingPlace() const {
+  QWidget* Main = DialogOwnerWindow();
+  if (!Main) return pos();
+  // Client area: below the menu bar; the tool panel, when the main window
+  // has one, else whatever stands above its central area.
+  int ClientTop = 0, PanelHeight = 0;
+  if (auto* MW = qobject_cast<QMainWindow*>(Main)) {
+    if (QWidget* Menu = MW->menuWidget(); Menu && Menu->isVisible()) ClientTop = Menu->geometry().bottom() + 1;
+    if (QWidget* Central = MW->centralWidget()) PanelHeight = std::max(0, Central->geometry().top() - ClientTop);
+  }
+  if (auto* Panel = Main->findChild<QWidget*>("PnlOutils"); Panel && Panel->isVisible()) PanelHeight = Panel->height();
+  // Vista or later: four pixels of frame more.
+  const int Gap = Scaled(this, 4 * 1 + 2);
+  const QPoint Origin = Main->mapToGlobal(QPoint(0, 0));
+  return {Origin.x() + Main->width() - width() - Gap, Origin.y() + ClientTop + PanelHeight + Gap};
+}
+
 void TOutilsForm::DoShow() {
+  // Remembered values, read below, may move it again.
+  if (FDockState == 0 && isWindow()) move(FloatingPlace());
   TMainDialogForm::DoShow();
   FShown = true;
   QFont F = LblNomCalque->font();
@@ -1011,7 +1151,7 @@ void TOutilsForm::DoShow() {
 void TOutilsForm::DoHide() {
   ReleaseStrokeSelection();
   TOutilsHost* H = Host();
-  if (!(H && H->IsTerminating())) {
+  if (!FClosing && !(H && H->IsTerminating())) {
     FShown = false;
     SelectTool(0);
   }
@@ -1079,6 +1219,12 @@ void TOutilsForm::SetExtraParam(int Index, const std::string& Value) {
 
 bool TOutilsForm::eventFilter(QObject* Watched, QEvent* Event) {
   const QEvent::Type T = Event->type();
+  // The floating palette, once activated, hands the focus on; left, it
+  // applies what was typed into it.
+  if (Watched == this && FDockState == 0) {
+    if (T == QEvent::WindowActivate) ReturnFocus();
+    if (T == QEvent::WindowDeactivate) CommitPendingEdits();
+  }
   if ((T == QEvent::KeyPress || T == QEvent::KeyRelease) && static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Space &&
       !static_cast<QKeyEvent*>(Event)->isAutoRepeat())
     FSpaceHeld = T == QEvent::KeyPress;

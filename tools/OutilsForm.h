@@ -13,6 +13,7 @@
 
 #include "document/ToolPaletteHost.h"
 #include "platform/Bitmap.h"
+#include "shell/ToolPaletteWindow.h"
 #include "widgets/DlgMain.h"
 
 class QAction;
@@ -56,7 +57,7 @@ constexpr int ToolSelection = 0, ToolPipette = 1, ToolMagic = 2, ToolLigne = 3, 
               ToolPinceau1 = 6, ToolPinceau2 = 7, ToolGoutte = 8, ToolDoigt = 9, ToolTampon = 10,
               ToolScroll = 11, ToolGomme = 12, ToolLayer = 13, ToolArt = 16;
 
-class TOutilsForm : public TMainDialogForm, public TToolPaletteHost {
+class TOutilsForm : public TMainDialogForm, public TToolPaletteHost, public TToolPaletteWindow {
   Q_OBJECT
  public:
   // ScreenHeight 0: the primary screen's (designed pixels).
@@ -132,12 +133,16 @@ class TOutilsForm : public TMainDialogForm, public TToolPaletteHost {
   void ToolBtnClick(QAction* Button);
   void SetPaletteColor(TColor Color, bool Background) override;
   TColor GetPaletteColor(bool Background) const { return Background ? FBackColor : FForeColor; }
-  void UpdateToolAvailability();
-  void DockPalette(int State);
-  int GetDockState() const { return FDockState; }
-  bool HasFocusedInputControl(bool IncludeTrackBars) { return GetFocusedInputControl(IncludeTrackBars) != nullptr; }
+  void UpdateToolAvailability() override;
+  // The advanced display's look of the tool and shape buttons, else the system's.
+  void SetAdvancedDisplay(bool On);
+  void DockPalette(int State) override;
+  int GetDockState() const override { return FDockState; }
+  bool HasFocusedInputControl(bool IncludeTrackBars) override {
+    return GetFocusedInputControl(IncludeTrackBars) != nullptr;
+  }
   QWidget* GetFocusedInputControl(bool IncludeTrackBars);
-  bool CommitPendingEdits();
+  bool CommitPendingEdits() override;
   void ReturnFocus();
   void ValidateEdiHTML();
   void ShowLayerOptions();
@@ -156,6 +161,14 @@ class TOutilsForm : public TMainDialogForm, public TToolPaletteHost {
   void AutoRepeatTick();
   // 3 "Précis", 8 "Moyen", 16 "Saccadé".
   int ScrollStepSize() const;
+
+  // --- TToolPaletteWindow ---
+  QWidget* PaletteWidget() override { return this; }
+  void ShowDocked(int State) override;
+  void ClosePalette() override;
+  // Where a floating palette goes when shown: the top right of the main
+  // window's client area, below its tool panel (screen pixels).
+  QPoint FloatingPlace() const;
 
   // --- predicates ---
   bool IsSelectToolActive();
@@ -217,8 +230,10 @@ class TOutilsForm : public TMainDialogForm, public TToolPaletteHost {
   bool FSpaceHeld = false;
   int FRepeatCalls = 0;
   bool FShown = false;
+  bool FClosing = false;
   TImageTool FRepeatTool = itAirbrush;
   std::unique_ptr<TScopedToolPaletteHost> FInstall;
+  std::unique_ptr<TScopedToolPaletteWindow> FInstallWindow;
 };
 
 // The one palette; null before it is created.

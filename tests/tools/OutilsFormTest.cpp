@@ -10,6 +10,7 @@
 #include "platform/qt/Controls.h"
 #include "platform/qt/Forms.h"
 #include "raster/effects/Pattern32.h"
+#include "shell/MenuTranslation.h"
 #include "tools/Swatches.h"
 #include "widgets/SpecialEdit.h"
 #include "widgets/SpinEdits.h"
@@ -49,7 +50,11 @@ TEST(ToolPalette, CreationAndToolButtons) {
   EXPECT_EQ(P.GetPaletteColor(false), clBlack);
   EXPECT_EQ(P.GetPaletteColor(true), clWhite);
   EXPECT_EQ(CurrentToolPaletteHost(), &P);
+  // The key letter joins the hint with the texts (applied for the main window).
+  EXPECT_EQ(P.BtnPinceau1->toolTip(), QString::fromUtf8("Outil Pinceau"));
+  TranslateToolPalette(&P, nullptr);
   EXPECT_EQ(P.BtnPinceau1->toolTip(), QString::fromUtf8("Outil Pinceau [P]"));
+  EXPECT_EQ(P.BtnSel->toolTip(), QString::fromUtf8("Outil Sélection [A..J]"));
 
   const auto Doc = Picture(120, 90);
   F.Open(*Doc);

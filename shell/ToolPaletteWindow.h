@@ -1,0 +1,29 @@
+#pragma once
+// What the main window asks of the tool palette window: showing it docked
+// in a given state, hiding it, re-evaluating the tools after a command,
+// committing the texts typed into its edits and letting typed keys reach a
+// focused edit. The tools library implements it and installs it when it
+// creates the palette for the main window.
+#include "platform/ScopedInstall.h"
+
+class QWidget;
+
+class TToolPaletteWindow {
+ public:
+  virtual ~TToolPaletteWindow() = default;
+  virtual QWidget* PaletteWidget() = 0;
+  // Docks it in the state (0 floating, 1 left, 2 right), then shows it.
+  virtual void ShowDocked(int State) = 0;
+  virtual void DockPalette(int State) = 0;
+  virtual int GetDockState() const = 0;
+  virtual void UpdateToolAvailability() = 0;
+  virtual bool CommitPendingEdits() = 0;
+  virtual bool HasFocusedInputControl(bool IncludeTrackBars) = 0;
+  // The hide at exit: the values are written, the tool stays.
+  virtual void ClosePalette() = 0;
+};
+
+void InstallToolPaletteWindow(TToolPaletteWindow* Palette);
+TToolPaletteWindow* CurrentToolPaletteWindow();
+using TScopedToolPaletteWindow =
+    TScopedInstall<TToolPaletteWindow, InstallToolPaletteWindow, CurrentToolPaletteWindow>;

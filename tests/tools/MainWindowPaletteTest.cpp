@@ -1,0 +1,384 @@
+// The tool palette in the real main window: shown at the first paint,
+// toggled by Ctrl+L and the View item, placed at the top right when it
+// floats, docked at either edge, and a stroke through a real image window.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QImage>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QWindow>
+#include <fstream>
+
+#include "../shell/MainFormFixture.h"
+#include "QtTestSupport.h"
+#include "../shell/TextTableGuard.h"
+#include "ToolFixtures.h"
+#include "document/UndoRoad.h"
+#include "document/ui/NewImgForm.h"
+#include "platform/IniFile.h"
+#include "platform/qt/Forms.h"
+#include "platform/qt/QtCursors.h"
+#include "shell/ToolCursors.h"
+#include "shell/ToolPaletteWindow.h"
+#include "tools/ToolPalette.h"
+#include "platform/qt/Controls.h"
+#include "widgets/DlgEx.h"
+#include "widgets/SpinEdits.h"
+
+using namespace tools_test;
+
+namespace {
+
+struct PaletteInMainWindow : TMainFormFixture {
+  void WriteSettings(const std::string& Text) { std::ofstream(ini) << Text; }
+  // The row that the image windows' area shares with a docked palette.
+  static QWidget* Row(TMainForm& F) { return F.findChild<QWidget*>("ClientRow"); }
+  static QRect InWindow(TMainForm& F, QWidget* W) { return {W->mapTo(&F, QPoint(0, 0)), W->size()}; }
+};
+
+}  // namespace
+
+TEST_F(PaletteInMainWindow, ShownAtTheFirstPaintAndToggledByCtrlLAndTheViewItem) {
+  TMainForm F(Env());
+  TOutilsForm& P = InstallToolPalette(F);
+  EXPECT_EQ(CurrentToolPaletteWindow(), &P);
+  EXPECT_FALSE(P.isVisible());  // created hidden
+  WaitFirstPaint(F);
+  ASSERT_TRUE(P.isVisible());
+  // The remembered alignment by default: docked right.
+  EXPECT_EQ(P.GetDockState(), 2);
+  ASSERT_NE(Row(F), nullptr);
+  EXPECT_EQ(P.parentWidget(), Row(F));
+  EXPECT_EQ(InWindow(F, &P).left(), InWindow(F, F.MdiArea()).right() + 1);
+  SaveScreen(&F, "ToolPalette_MainWindowDockedRight");
+
+  QAction* Item = F.MenuItem("MenuAffichageOutils");
+  ASSERT_NE(Item, nullptr);
+  EXPECT_EQ(Item->shortcut(), QKeySequence("Ctrl+L"));
+  F.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&F));
+  struct TStep {
+    bool ByKey;
+    bool Visible;
+  };
+  const TStep Steps[] = {{true, false}, {true, true}, {false, false}, {false, true}, {true, false}};
+  for (const TStep& S : Steps) {
+    if (S.ByKey)
+      QTest::keyClick(&F, Qt::Key_L, Qt::ControlModifier);
+    else
+      Item->trigger();
+    EXPECT_EQ(P.isVisible(), S.Visible) << S.ByKey;
+    // Hidden, it leaves no empty strip at the edge.
+    QApplication::processEvents();
+    EXPECT_EQ(F.MdiArea()->width() == Row(F)->width(), !S.Visible);
+    EXPECT_EQ(Item->isChecked(), S.Visible);
+    EXPECT_EQ(F.MainSettings().ToolsPalette, S.Visible);
+  }
+  // Hidden by the user's own close: the item shows it again.
+  Item->trigger();
+  ASSERT_TRUE(P.isVisible());
+  P.close();
+  Item->trigger();
+  EXPECT_TRUE(P.isVisible());
+  EXPECT_TRUE(Item->isChecked());
+}
+
+TEST_F(PaletteInMainWindow, TheHiddenPaletteStaysHiddenAtTheNextStart) {
+  {
+    TMainForm F(Env());
+    InstallToolPalette(F);
+    WaitFirstPaint(F);
+    F.MenuItem("MenuAffichageOutils")->trigger();
+  }
+  EXPECT_EQ(TIniFile(ini).ReadString("Tools", "ToolsPalette", "?"), "0");
+  TMainForm F(Env());
+  TOutilsForm& P = InstallToolPalette(F);
+  WaitFirstPaint(F);
+  EXPECT_FALSE(P.isVisible());
+  EXPECT_FALSE(F.MenuItem("MenuAffichageOutils")->isChecked());
+}
+
+TEST_F(PaletteInMainWindow, AFloatingPaletteOpensAtTheTopRightOfTheClientArea) {
+  WriteSettings("[Tools]\nToolsAlignment=0\n");
+  TMainForm F(Env());
+  TOutilsForm& P = InstallToolPalette(F);
+  WaitFirstPaint(F);
+  ASSERT_TRUE(P.isVisible());
+  EXPECT_EQ(P.GetDockState(), 0);
+  EXPECT_TRUE(P.isWindow());
+  EXPECT_EQ(P.parentWidget(), &F);  // owned by the main window, above it
+  EXPECT_TRUE(P.windowFlags() & Qt::Tool);
+  // Right edge 6 pixels in from the client's; top 6 pixels below the tool panel.
+  const QPoint Origin = F.mapToGlobal(QPoint(0, 0));
+  QWidget* Panel = F.findChild<QWidget*>("PnlOutils");
+  ASSERT_NE(Panel, nullptr);
+  const int PanelBottom = Panel->mapTo(&F, QPoint(0, Panel->height())).y();
+  EXPECT_EQ(P.pos(), QPoint(Origin.x() + F.width() - P.width() - Scaled(&P, 6), Origin.y() + PanelBottom + Scaled(&P, 6)));
+  EXPECT_EQ(P.pos(), P.FloatingPlace());
+  // Translucent as the dialogs are.
+  EXPECT_DOUBLE_EQ(P.windowOpacity(), DialogAlphaBlend ? DialogAlphaValue / 255.0 : 1.0);
+  SaveScreen(&P, "ToolPalette_Floating");
+  // The remembered position wins at the next show.
+  P.hide();
+  P.show();
+  const QPoint Remembered(Origin.x() + 20, Origin.y() + 30);
+  P.move(Remembered);
+  P.hide();
+  P.show();
+  EXPECT_EQ(P.pos(), Remembered);
+}
+
+TEST_F(PaletteInMainWindow, DockingWidthsAndSidesInTheRealWindow) {
+  TMainForm F(Env());
+  TOutilsForm& P = InstallToolPalette(F);
+  WaitFirstPaint(F);
+  // An image window stays open to the end: it goes before the menu that lists it.
+  const QString File = root.path() + "/picture.png";
+  QImage Picture(64, 48, QImage::Format_RGB888);
+  Picture.fill(Qt::darkCyan);
+  ASSERT_TRUE(Picture.save(File));
+  ASSERT_TRUE(F.OpenImage(File.toStdString(), true, true));
+  struct TCase {
+    int State;
+    int ClientWidth;
+  };
+  // Floating last, after left: 97 minus the bevel again.
+  const TCase Cases[] = {{1, 99}, {2, 95}, {1, 99}, {0, 95}};
+  for (const TCase& C : Cases) {
+    P.DockPalette(C.State);
+    QApplication::processEvents();
+    EXPECT_TRUE(P.isVisible()) << C.State;
+    EXPECT_EQ(P.width(), Scaled(&P, C.ClientWidth)) << C.State;
+    EXPECT_EQ(P.BvlOutils->isVisible(), C.State != 0);
+    if (C.State == 0) {
+      EXPECT_TRUE(P.isWindow());
+      EXPECT_EQ(F.MdiArea()->width(), Row(F)->width());
+      EXPECT_DOUBLE_EQ(P.windowOpacity(), DialogAlphaBlend ? DialogAlphaValue / 255.0 : 1.0);
+      continue;
+    }
+    EXPECT_FALSE(P.isWindow());
+    EXPECT_EQ(P.parentWidget(), Row(F));
+    EXPECT_DOUBLE_EQ(P.windowOpacity(), 1.0);
+    // The palette stands right beside the image windows' area, on its side,
+    // from its top to its bottom.
+    const QRect Client = InWindow(F, F.MdiArea()), Palette = InWindow(F, &P);
+    if (C.State == 1)
+      EXPECT_EQ(Palette.right() + 1, Client.left());
+    else
+      EXPECT_EQ(Palette.left(), Client.right() + 1);
+    EXPECT_EQ(Palette.top(), Client.top());
+    EXPECT_EQ(Palette.height(), Client.height());
+    SaveScreen(&F, C.State == 1 ? "ToolPalette_DockedLeft" : "ToolPalette_DockedRight");
+  }
+}
+
+TEST_F(PaletteInMainWindow, TextsCursorsAndShapeButtonsOfThePaletteInTheProgram) {
+  TMainForm F(Env());
+  TOutilsForm& P = InstallToolPalette(F);
+  // Hints with their key letters once, and the pipette over both swatches.
+  EXPECT_EQ(P.BtnPipette->toolTip(), QString::fromUtf8("Outil Pipette [K]"));
+  EXPECT_EQ(P.BtnSel->toolTip(), QString::fromUtf8("Outil Sélection [A..J]"));
+  EXPECT_EQ(P.TB5->toolTip(), QString::fromUtf8("Lasso [I]"));
+  const QCursor Pipette = ToQCursor(FirstToolCursor);
+  for (QWidget* W : {static_cast<QWidget*>(P.ImgGrad), static_cast<QWidget*>(P.ImgGrad2)}) {
+    EXPECT_EQ(W->cursor().shape(), Qt::BitmapCursor);
+    EXPECT_EQ(W->cursor().hotSpot(), Pipette.hotSpot());
+    EXPECT_EQ(W->cursor().pixmap().toImage(), Pipette.pixmap().toImage());
+  }
+  // "Charger une forme..." runs the menu item of that name, and only once it has its command.
+  QAction* Load = F.MenuItem("MenuSelCharger");
+  ASSERT_NE(Load, nullptr);
+  EXPECT_EQ(P.TB7->toolTip(), QString::fromUtf8("Charger une forme"));
+  ASSERT_FALSE(Load->isEnabled());
+  int Runs = 0;
+  P.TB7->trigger();
+  EXPECT_EQ(Runs, 0);
+  ASSERT_TRUE(F.SetCommand("MenuSelCharger", [&] { ++Runs; }));
+  P.TB7->trigger();
+  EXPECT_EQ(Runs, 1);
+}
+
+TEST_F(PaletteInMainWindow, TheToolButtonsTakeTheLookTheSettingsAsk) {
+  // Pixel of a button's grab, as 0x00BBGGRR.
+  auto At = [](QWidget* B, int X, int Y) {
+    const QColor C = B->grab().toImage().pixelColor(X, Y);
+    return TColor(RGB(C.red(), C.green(), C.blue()));
+  };
+  auto ButtonOf = [](TOutilsForm& P, QAction* A) { return P.findChild<QWidget*>(A->objectName() + "Button"); };
+  struct TCase {
+    const char* Settings;
+    bool Advanced;
+  };
+  const TCase Cases[] = {{"", true}, {"[Params]\nAdvancedDisplay=0\n", false}};
+  for (const TCase& C : Cases) {
+    WriteSettings(C.Settings);
+    TMainForm F(Env());
+    TOutilsForm& P = InstallToolPalette(F);
+    WaitFirstPaint(F);
+    ASSERT_EQ(F.MainSettings().AdvancedDisplay, C.Advanced);
+    QWidget* Sel = ButtonOf(P, P.BtnSel);
+    QWidget* Layer = ButtonOf(P, P.BtnLayer);
+    ASSERT_NE(Sel, nullptr);
+    ASSERT_NE(Layer, nullptr);
+    // The pressed tool: framed in 0x474747 over the highlight colour.
+    EXPECT_EQ(At(Sel, 0, 0) == TColor(0x474747), C.Advanced) << C.Settings;
+    if (C.Advanced) {
+      EXPECT_EQ(At(Sel, 2, 2), ColorToRGB(clBtnHighlight));
+      // The others on the palette's own colour.
+      const QColor Window = P.palette().color(QPalette::Window);
+      EXPECT_EQ(At(Layer, 1, 1), TColor(RGB(Window.red(), Window.green(), Window.blue())));
+    }
+    // The brush tips are the palette's own drawing either way: the pressed
+    // tip framed in orange inside black, the others white.
+    P.SelectTool(ToolSelection);
+    P.NbkOptions->setCurrentIndex(4);
+    QWidget* Tip = ButtonOf(P, P.TlbDessin->actions()[0]);
+    QWidget* Other = ButtonOf(P, P.TlbDessin->actions()[1]);
+    ASSERT_TRUE(P.TlbDessin->actions()[0]->isChecked());
+    EXPECT_EQ(At(Tip, 0, 0), clBlack);
+    EXPECT_EQ(At(Tip, 1, 1), TColor(0x0099FF));
+    EXPECT_EQ(At(Other, 1, 1), clWhite);
+    if (C.Advanced) SaveScreen(&P, "ToolPalette_AdvancedLook");
+  }
+}
+
+TEST_F(PaletteInMainWindow, TheFloatingPaletteHandsOnTheFocusAndAppliesItsEditsWhenLeft) {
+  WriteSettings("[Tools]\nToolsAlignment=0\n");
+  TMainForm F(Env());
+  TOutilsForm& P = InstallToolPalette(F);
+  WaitFirstPaint(F);
+  // A tool window counts as active with its owner: wait for the palette itself.
+  P.windowHandle()->requestActivate();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &P; }));
+  // Activated: the foreground swatch holds the focus, no edit.
+  EXPECT_EQ(QApplication::focusWidget(), P.PnlCouleur);
+  P.SelectTool(ToolSelection);
+  P.NbkOptions->setCurrentIndex(2);
+  P.SELineWidth->setFocus();
+  P.SELineWidth->SetText("");
+  P.SELineOpacite->SetText("5");
+  F.windowHandle()->requestActivate();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &F; }));
+  EXPECT_EQ(P.SELineWidth->Value(), 2);
+  EXPECT_EQ(P.SELineOpacite->Value(), 10);
+}
+
+TEST_F(PaletteInMainWindow, ThePaletteTakesItsHintsFromTheLanguageLibrary) {
+  TTextTableGuard Texts;
+  TStartEnvironment E = Env();
+  E.ProgramFolder = std::string(QD_TQX_DIR) + "/names/";
+  TMainForm F(E);
+  ASSERT_TRUE(LanguageLoaded);
+  TOutilsForm& P = InstallToolPalette(F);
+  // The tool hints are the library's, each with its key letter once.
+  struct TCase {
+    QAction* Button;
+    const char* Hint;
+  };
+  const TCase Cases[] = {{P.BtnPipette, "GetTrHntPipetteTool [K]"},
+                         {P.BtnSel, "GetTrHntSelTool [A..J]"},
+                         {P.BtnArt, "GetTrHntArtTool [Z]"},
+                         {P.TB5, "GetTrMnuSelLasso [I]"}};
+  for (const TCase& C : Cases) EXPECT_EQ(C.Button->toolTip().toStdString(), C.Hint);
+}
+
+TEST_F(PaletteInMainWindow, ThePaletteWritesItsValuesAtExitAndKeepsItsToolMeanwhile) {
+  {
+    TMainForm F(Env());
+    TOutilsForm& P = InstallToolPalette(F);
+    WaitFirstPaint(F);
+    P.SetPaletteColor(0x2040C0, false);
+    P.SetSwatchIndex(7);
+    P.SELineWidth->SetValue(17);
+  }
+  TMainForm F(Env());
+  TOutilsForm& P = InstallToolPalette(F);
+  WaitFirstPaint(F);
+  EXPECT_EQ(P.GetPaletteColor(false), TColor(0x2040C0));
+  EXPECT_EQ(P.SwatchIndex(), 7);
+  EXPECT_EQ(P.SELineWidth->Value(), 17);
+}
+
+namespace {
+
+// A picture file of that size under the test's folder, in more than 256
+// colours (the painting tools need them), with no pure red in it.
+std::string ColourPicture(const QTemporaryDir& Root, int W, int H) {
+  const QString File = Root.path() + "/colours.png";
+  QImage Image(W, H, QImage::Format_RGB888);
+  for (int Y = 0; Y < H; ++Y)
+    for (int X = 0; X < W; ++X) Image.setPixelColor(X, Y, QColor(X * 2 % 250, Y * 3 % 250, 128));
+  Image.save(File);
+  return File.toStdString();
+}
+
+TNewImgForm* ActiveWindow(TMainForm& F) {
+  QMdiSubWindow* S = F.MdiArea()->activeSubWindow();
+  return S ? qobject_cast<TNewImgForm*>(S->widget()) : nullptr;
+}
+
+}  // namespace
+
+TEST_F(PaletteInMainWindow, AKeyLetterInAnImageWindowPicksItsTool) {
+  TMainForm F(Env());
+  TOutilsForm& P = InstallToolPalette(F);
+  WaitFirstPaint(F);
+  ASSERT_TRUE(F.OpenImage(ColourPicture(root, 120, 80), true, true));
+  TNewImgForm* W = ActiveWindow(F);
+  ASSERT_NE(W, nullptr);
+  QWidget* View = &W->ViewWidget();
+  struct TCase {
+    char Key;
+    QAction* Button;
+    int Shape;  // -1: the shape stays
+  };
+  const TCase Cases[] = {{'k', P.BtnPipette, -1}, {'u', P.BtnScroll, -1}, {'w', P.BtnLayer, -1},
+                         {'p', P.BtnPinceau1, -1}, {'x', P.BtnSel, -1},   {'v', P.BtnGomme, -1},
+                         {'z', P.BtnArt, -1},      {'0', P.BtnSel, -1},   {'q', P.BtnPinceau2, -1},
+                         {'B', P.BtnPinceau2, -1}, {'b', P.BtnSel, ssEllipse}, {'l', P.BtnMagic, -1},
+                         {'d', P.BtnSel, ssLosange}};
+  for (const TCase& C : Cases) {
+    const bool Upper = C.Key >= 'A' && C.Key <= 'Z';
+    QTest::keyClick(View, C.Key, Upper ? Qt::ShiftModifier : Qt::NoModifier);
+    EXPECT_EQ(P.DownButton(), C.Button) << C.Key;
+    if (C.Shape >= 0) EXPECT_EQ(W->Image().SelShape(), TMyShape(C.Shape)) << C.Key;
+  }
+}
+
+TEST_F(PaletteInMainWindow, AStrokeThroughAnImageWindowOfTheProgram) {
+  TMainForm F(Env());
+  TOutilsForm& P = InstallToolPalette(F);
+  WaitFirstPaint(F);
+  ASSERT_TRUE(F.OpenImage(ColourPicture(root, 120, 80), true, true));
+  TNewImgForm* W = ActiveWindow(F);
+  ASSERT_NE(W, nullptr);
+  // The main window re-evaluates the tools when its command states change.
+  EXPECT_TRUE(P.BtnPinceau1->isEnabled());
+  EXPECT_GT(W->Image().ColorCount, 256);
+  TSquareTool Disc;
+  TScopedToolHandler Register(itBrush, &Disc);
+  P.SelectTool(ToolPinceau1);
+  ASSERT_EQ(P.DownButton(), P.BtnPinceau1);
+  QWidget* VP = W->ViewWidget().viewport();
+  auto At = [&](int X, int Y) {
+    const TPoint S = W->Image().ImageToScreenPoint(TPoint(X, Y));
+    return QPoint(S.X, S.Y);
+  };
+  const TBitmap& Layer = W->Image().GetActiveLayer()->Image;
+  const TBitmap Before = Layer;
+  QTest::mousePress(VP, Qt::LeftButton, {}, At(10, 40));
+  QTest::mouseMove(VP, At(60, 40));
+  QTest::mouseMove(VP, At(100, 40));
+  QTest::mouseRelease(VP, Qt::LeftButton, {}, At(100, 40));
+  auto Red = [&](int X, int Y) { return Layer.ScanLine(Y)[3 * X + 2] == 0xFF && Layer.ScanLine(Y)[3 * X] == 0; };
+  for (int X = 10; X <= 100; X += 10) EXPECT_TRUE(Red(X, 40)) << X;
+  EXPECT_FALSE(Red(10, 10));
+  SaveScreen(&F, "ToolPalette_StrokeInProgram");
+  // One undo step gives the picture back byte for byte.
+  ASSERT_EQ(W->UndoList().GetCount(), 1);
+  UndoStep();
+  EXPECT_TRUE(SameBytes(Layer, Before));
+}
