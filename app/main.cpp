@@ -6,6 +6,7 @@
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtTextRenderer.h"
 #include "shell/MainForm.h"
+#include "tools/LayerMenu.h"
 #include "widgets/MenuDrawing.h"
 
 int main(int argc, char** argv) {
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
   InstallMenuStyle();
   TMainForm form(TStartEnvironment::FromApplication());
   if (form.IsSecondInstance()) return 0;
+  // The libraries above the shell give the menu items their commands.
+  InstallLayerMenuCommands(form);
   form.show();
   return app.exec();
 }

@@ -1,0 +1,41 @@
+#pragma once
+// A main window of its own for each test: its program folder, settings file
+// and single-instance socket in a fresh temporary folder.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "shell/MainForm.h"
+
+struct TMainFormFixture : ::testing::Test {
+  QTemporaryDir root;
+  std::string program, ini;
+  QString instance;
+
+  void SetUp() override {
+    QApplication::setQuitOnLastWindowClosed(false);
+    QDir(root.path()).mkdir("prog");
+    program = root.path().toStdString() + "/prog/";
+    ini = root.path().toStdString() + "/q.ini";
+    instance = root.path() + "/qd.instance";
+  }
+  TStartEnvironment Env(std::vector<std::string> extra = {}) const {
+    TStartEnvironment e;
+    e.Arguments = {"-ini:" + ini};
+    e.Arguments.insert(e.Arguments.end(), extra.begin(), extra.end());
+    e.ProgramFolder = program;
+    e.InstanceName = instance;
+    e.InstanceTimeoutMs = 2000;
+    return e;
+  }
+  static void WaitFirstPaint(TMainForm& f) {
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.FirstPaintDone(); }, 5000));
+  }
+};
