@@ -12,7 +12,10 @@
 #include <QProcess>
 #include <QRect>
 #include <QThread>
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <vector>
 
 namespace qdtest {
 
@@ -168,6 +171,29 @@ inline int CountNear(const QImage& image, QColor colour, int tolerance = 0, QRec
         ++n;
   }
   return n;
+}
+
+// The rectangle of the rows and columns that hold at least MinCount pixels
+// near Colour (smaller areas of that colour, a thumbnail, drop out); null
+// when there are none.
+inline QRect BoundsOfNear(const QImage& image, QColor colour, int tolerance, int minCount) {
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+  std::vector<int> columns(size_t(rgb.width())), rows(size_t(rgb.height()));
+  for (int y = 0; y < rgb.height(); ++y) {
+    const uchar* p = rgb.constScanLine(y);
+    for (int x = 0; x < rgb.width(); ++x, p += 3)
+      if (std::abs(p[0] - colour.red()) <= tolerance && std::abs(p[1] - colour.green()) <= tolerance &&
+          std::abs(p[2] - colour.blue()) <= tolerance)
+        ++columns[size_t(x)], ++rows[size_t(y)];
+  }
+  const auto first = [&](const std::vector<int>& v) {
+    return int(std::find_if(v.begin(), v.end(), [&](int n) { return n >= minCount; }) - v.begin());
+  };
+  const auto last = [&](const std::vector<int>& v) {
+    return int(v.rend() - std::find_if(v.rbegin(), v.rend(), [&](int n) { return n >= minCount; })) - 1;
+  };
+  const int left = first(columns), right = last(columns), top = first(rows), bottom = last(rows);
+  return right < left || bottom < top ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 // Grabs into Shot until Condition holds for the grab, or the time is up; the
