@@ -35,6 +35,8 @@
 #include "platform/qt/SingleInstance.h"
 #include "raster/pixels/ColorUtils.h"
 #include "shell/MenuTranslation.h"
+#include "shell/PrefForm.h"
+#include "shell/ShellExtension.h"
 #include "shell/Splash.h"
 #include "shell/ToolCursors.h"
 #include "widgets/DlgEx.h"
@@ -200,9 +202,11 @@ void TMainForm::FormCreate() {
   ExifSoftwareText = ProgramTitle;
   TiffSoftwareText = ProgramTitle;
   // The shell extension's library in the plug-in folder.
-  const bool shellExt = FPluginsAvailable && FileExists(FFolders.Plugins + "/QdiShellExt.dll");
+  const bool shellExt = ShellExtensionPresent(FFolders.Plugins);
   MenuItem("MenuExtensionShell")->setVisible(shellExt);
   if (QAction* sep = findChild<QAction*>("MenuExtensionShellSep")) sep->setVisible(shellExt);
+  SetCommand("MenuExtensionShell", [this] { MenuExtensionShellClick(MenuItem("MenuExtensionShell"), FFolders.Plugins); });
+  SetCommand("MenuParams", [this] { ShowPreferences(*this); });
 
   const QRect g(FSettings.Bounds.Left, FSettings.Bounds.Top, FSettings.Bounds.Right - FSettings.Bounds.Left,
                 FSettings.Bounds.Bottom - FSettings.Bounds.Top);
@@ -237,7 +241,10 @@ void TMainForm::ApplySettings() {
   MenuItem("MenuAffichageBarrePlugins")->setChecked(s.PluginsBar);
   MenuItem("MenuAffichageOutils")->setChecked(s.ToolsPalette);
   MenuItem("MenuAffichageMiniature" + IntToStr(s.ThumbSize + 1))->setChecked(true);
-  s.ShellExtensionRegistered = s.ExtensionShellStored;
+  // Registered silently at each start until an exit has stored "1".
+  if (!s.ExtensionShellStored && !IsShellExtensionRegistered() && ShellExtensionPresent(FFolders.Plugins))
+    RegisterShellExtension(FFolders.Plugins, true, false);
+  s.ShellExtensionRegistered = IsShellExtensionRegistered();
   MenuItem("MenuExtensionShell")->setChecked(s.ShellExtensionRegistered);
 }
 
@@ -410,6 +417,7 @@ void TMainForm::FormDestroy() {
   if (FSecondInstance || !FCreated) return;
   FSettings.Maximized = isMaximized();
   FSettings.Preview = OptionsOE.PreviewChecked;
+  FSettings.ShellExtensionRegistered = MenuItem("MenuExtensionShell")->isChecked();
   const QRect g = isMaximized() ? normalGeometry() : geometry();
   SaveSettings(FSettingsPath, FSettings, TRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()});
   if (CurrentDialogHost() == this) InstallDialogHost(nullptr);

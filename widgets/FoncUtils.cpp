@@ -99,6 +99,25 @@ std::string HexToString(const std::string& hex) {
   return out;
 }
 
+void SplitPluginName(const std::string& name, std::string& group, std::string& item) {
+  constexpr size_t MaxChars = 32;
+  const auto cut = [](const std::string& s) {
+    const std::u32string u = Utf8ToUtf32(s);
+    return u.size() <= MaxChars ? s : Utf32ToUtf8(u.substr(0, MaxChars));
+  };
+  const size_t bar = name.find('|');
+  if (bar != std::string::npos && bar > 0) {
+    group = name.substr(0, bar);
+    item = name.substr(bar + 1);
+  } else {
+    group = name;
+    if (bar != std::string::npos) group.erase(bar, 1);
+    item = group;
+  }
+  group = CleanMenuCaption(cut(group));
+  item = cut(item);
+}
+
 std::string CleanMenuCaption(const std::string& caption) {
   std::string s = caption;
   if (const size_t amp = s.find('&'); amp != std::string::npos) s.erase(amp, 1);

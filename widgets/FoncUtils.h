@@ -21,6 +21,11 @@ std::string CleanMenuCaption(const std::string& caption);
 // caption stays empty.
 std::string MenuTextToCaption(const std::string& text, int mode);
 std::string EscapeAmpersands(const std::string& text);
+// A plug-in's "group|item" name: Group the text before the first "|" (cut to
+// 32 characters, cleaned as a menu caption), Item the text after it (cut to
+// 32); without a "|" after the first character both are the name less its
+// first "|".
+void SplitPluginName(const std::string& name, std::string& group, std::string& item);
 // At most maxLen characters, then "...".
 std::string TruncateWithEllipsis(const std::string& text, int maxLen);
 std::string RemoveSubstring(const std::string& sub, const std::string& text, bool ignoreCase);

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPolygon>
 
 #include "platform/qt/Controls.h"
 
@@ -27,6 +28,22 @@ void SetPipetteGlyph(TSpeedButton* button) {
     tube.lineTo(2, 13);
     tube.closeSubpath();
     p.drawPath(tube);
+  }
+  button->setIcon(QIcon(glyph));
+}
+
+void SetFolderGlyph(TSpeedButton* button) {
+  if (!button) return;
+  QPixmap glyph(16, 16);
+  glyph.fill(Qt::transparent);
+  {
+    QPainter p(&glyph);
+    // A manila folder: the tab at the top left, the front flap lower.
+    p.setPen(QPen(QColor(150, 110, 30), 1));
+    p.setBrush(QColor(230, 190, 90));
+    p.drawPolygon(QPolygon({QPoint(1, 3), QPoint(6, 3), QPoint(7, 5), QPoint(14, 5), QPoint(14, 13), QPoint(1, 13)}));
+    p.setBrush(QColor(250, 215, 120));
+    p.drawPolygon(QPolygon({QPoint(1, 13), QPoint(3, 7), QPoint(15, 7), QPoint(14, 13)}));
   }
   button->setIcon(QIcon(glyph));
 }

@@ -89,6 +89,29 @@ TEST(FoncUtils, MenuTextToCaption) {
   for (const auto& c : cases) EXPECT_EQ(MenuTextToCaption(c.In, c.Mode), c.Out) << c.In;
 }
 
+TEST(FoncUtils, SplitPluginName) {
+  const std::string forty(40, 'g');
+  struct {
+    std::string In, Group, Item;
+  } cases[] = {
+      {"Effets|Flou magique", "Effets", "Flou magique"},
+      {"|Flou", "Flou", "Flou"},  // a bar in first place is no separator
+      {"Sans barre", "Sans barre", "Sans barre"},
+      {"&Outils...|&Rendu...", "Outils", "&Rendu..."},  // only the group is cleaned
+      {forty + "|x", std::string(32, 'g'), "x"},
+      {"a|" + forty, "a", std::string(32, 'g')},
+      {"Réglages|" + std::string(31, 'e') + "éé", "Réglages", std::string(31, 'e') + "é"},  // characters, not bytes
+      {"a|b|c", "a", "b|c"},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    std::string group = "?", item = "?";
+    SplitPluginName(c.In, group, item);
+    EXPECT_EQ(group, c.Group) << c.In;
+    EXPECT_EQ(item, c.Item) << c.In;
+  }
+}
+
 TEST(FoncUtils, ClampedNumbers) {
   EXPECT_EQ(StrToIntClamped("abc", 8, 7, 12), 8);
   EXPECT_EQ(StrToIntClamped("3", 8, 7, 12), 7);
