@@ -146,6 +146,7 @@ void TMainForm::FormCreate() {
   // The menus exist before the language library translates them.
   BuildMenus();
   BuildStatusBar();
+  BuildToolbars();
   InstallLanguageLoaderEvents(this);
   LanguageLoaded = FEnv.ProgramFolder.empty() ? false : LoadTranslation(FEnv.ProgramFolder);
   TranslateDerivedLabels();
@@ -181,6 +182,8 @@ void TMainForm::FormCreate() {
     LoadSettings(ini, TRect{sg.left(), sg.top(), sg.right() + 1, sg.bottom() + 1}, FSettings);
   }
   ApplySettings();
+  LayoutToolbars();
+  InstallChrome();
   // The hub's dialog titles.
   OptionsOE.OpenTitle = CleanMenuCaption(StdStr(MenuItem("MenuFichierOuvrir")->text()));
   OptionsOE.SaveTitle = CleanMenuCaption(StdStr(MenuItem("MenuFichierEnregistrerSous")->text()));
@@ -285,6 +288,7 @@ void TMainForm::paintEvent(QPaintEvent* event) {
 }
 
 void TMainForm::FormPaint() {
+  InstallProgressCallback(this);
   // The splash goes.
   if (FSplash) {
     FSplash->hide();
@@ -420,6 +424,7 @@ void TMainForm::FormDestroy() {
   FSettings.ShellExtensionRegistered = MenuItem("MenuExtensionShell")->isChecked();
   const QRect g = isMaximized() ? normalGeometry() : geometry();
   SaveSettings(FSettingsPath, FSettings, TRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()});
+  RemoveChrome();
   if (CurrentDialogHost() == this) InstallDialogHost(nullptr);
   if (CurrentMessageBoxObserver() == this) InstallMessageBoxObserver(nullptr);
   if (InstalledImageWindowHost() == this) InstallImageWindowHost(nullptr);

@@ -10,12 +10,14 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
 #include "document/NewImageWindow.h"
 #include "document/ui/ImageWindowHost.h"
 #include "platform/Bitmap.h"
+#include "raster/pixels/FilterEvent.h"
 #include "shell/LangLoader.h"
 #include "shell/Settings.h"
 #include "widgets/DialogHost.h"
@@ -30,6 +32,9 @@ class TFileDialogsUi;
 class TMyImageLayered;
 class TSingleInstance;
 class TSplashForm;
+class TSpecialEdit;
+class TToolPanel;
+class TPanelToolBar;
 struct TMenuRow;
 
 // What a start is given: its arguments (without the program name), the
@@ -54,7 +59,8 @@ class TMainForm : public QMainWindow,
                   private TLanguageLoaderEvents,
                   private TMessageBoxObserver,
                   private TImageWindowHost,
-                  private TNewImageWindowHost {
+                  private TNewImageWindowHost,
+                  private TFilterProgressEvent {
   Q_OBJECT
  public:
   explicit TMainForm(TStartEnvironment environment, QWidget* parent = nullptr);
@@ -75,6 +81,37 @@ class TMainForm : public QMainWindow,
   bool PrintingPossible() const { return FPrintingPossible; }
   bool ScanningPossible() const { return FScanningPossible; }
   QWidget* Splash() const;
+
+  // --- window chrome and application hooks (MainChrome.cpp) ---
+  // The MDI area's texture (empty when "BkgTexture" is off or building failed).
+  void BuildClientTexture();
+  void PaintClientBackground();
+  const TBitmap& ClientTexture() const { return FClientTexture; }
+  // Sizes and places the toolbars for the screen (start-up, after the settings).
+  void LayoutToolbars();
+  // The tool panel's height for the filter bar's tick.
+  void PlaceFilterBar();
+  TToolPanel* ToolPanel() const { return FPnlOutils; }
+  QWidget* PluginPanel() const { return FPnlPlugins; }
+  TSpecialEdit* ZoomBox() const { return FEdiZoom; }
+  int ToolRowHeight() const;
+  // Kind 0 a run begins, 1 its percentage, 2 it ends.
+  void ProgressDisplayHook(int Kind, int Value);
+  // The percentage panel 0 shows as a bar, 0 when none.
+  int ProgressPercent() const { return FProgressPercent; }
+  bool CanHandleShortcuts() const;
+  // 0 none, 1 add (Ctrl held), 2 subtract (Alt held).
+  int SelectionModifier() const { return FSelectionModifier; }
+  void ShowSelectionModifier(int key);
+  void ClearSelectionModifier();
+  bool ForegroundFlag() const { return FForeground; }
+  // Read and cleared by the batch between two files.
+  bool TakeBatchStopRequest() { return std::exchange(FBatchStopRequest, false); }
+  void UpdateImageViews();
+  void UpdateImageViewsIfAlphaBlend();
+  // A plug-in's window to hide and show with the main window; nullptr when none.
+  void SetPluginWindow(QWidget* window) { FPluginWindow = window; }
+
   QMdiArea* MdiArea() const { return FMdiArea; }
   // The panels of the status bar, 0 to 3.
   QLabel* StatusPanel(int index) const { return FStatusPanels[size_t(index)]; }
@@ -110,6 +147,7 @@ class TMainForm : public QMainWindow,
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -132,6 +170,31 @@ class TMainForm : public QMainWindow,
   void ApplySettings();
   void RefreshCommandStates();
   void OpenFiles(const std::vector<std::string>& files);
+
+  // Window chrome (MainChrome.cpp).
+  class TAppHooks;
+  friend class TAppHooks;
+  void BuildToolbars();
+  void InstallChrome();
+  void RemoveChrome();
+  void BuildToolbarImageLists();
+  void JoinClipboardChain();
+  void LeaveClipboardChain();
+  void OnClipboardChange();
+  void Progress(TFilterProgressStage Stage, int Value, void* Data) override;
+  std::string BuildProgressFormat(const std::string& panelText) const;
+  bool StatusBarDrawPanel(QWidget* panel);
+  bool AppMessage(QObject* receiver, QEvent* event);
+  bool AppShortCut(int key);
+  void AppKeyDown(int key);
+  void AppKeyUp(int key);
+  bool DispatchPaletteKeys(QObject* receiver, QEvent* event);
+  bool IsShortCut(const QKeySequence& key) const;
+  void AppActivate();
+  void AppDeactivate();
+  bool CommitPaletteInput(bool onlyWhenPointerOutside, const QPoint& globalPos);
+  bool PointerOverActiveView(const QPoint& globalPos) const;
+  void RefreshToolCursor();
 
   // TDialogHost
   QWidget* MainWindow() override { return this; }
@@ -184,6 +247,21 @@ class TMainForm : public QMainWindow,
   QMdiArea* FMdiArea = nullptr;
   std::vector<QLabel*> FStatusPanels;
   QPointer<QWidget> FActiveToolDialog, FAttachedDialog, FModalLikeDialog;
+  // Window chrome (MainChrome.cpp).
+  TBitmap FClientTexture;
+  TToolPanel* FPnlOutils = nullptr;
+  QWidget* FPnlPlugins = nullptr;
+  TSpecialEdit* FEdiZoom = nullptr;
+  std::vector<TPanelToolBar*> FToolBars;  // ToolBar1 .. ToolBar4
+  TAppHooks* FAppHooks = nullptr;  // a child of the form
+  QPointer<QWidget> FPluginWindow;
+  int FSelectionModifier = 0;
+  bool FForeground = true;
+  bool FBatchStopRequest = false;
+  bool FProgressShown = false;
+  int FProgressPercent = 0;
+  std::string FProgressSavedText, FProgressPrefix;
+  int FEatKey = 0;
   std::unordered_map<const QAction*, std::function<void()>> FCommands;
   QPointer<QAction> FCommandSender;
 };

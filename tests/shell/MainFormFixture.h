@@ -1,6 +1,6 @@
 #pragma once
-// A main window of its own for each test: its program folder, settings file
-// and single-instance socket in a fresh temporary folder.
+// A start of the main window of its own: program folder, settings file and
+// single-instance socket in a fresh temporary folder.
 #include <gtest/gtest.h>
 
 #include <QApplication>

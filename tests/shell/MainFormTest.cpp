@@ -23,6 +23,7 @@
 #include <sstream>
 
 #include "FileText.h"
+#include "MainFormFixture.h"
 #include "QtTestSupport.h"
 #include "document/ui/ImageViewWidget.h"
 #include "document/ui/NewImgForm.h"
@@ -53,33 +54,7 @@ std::string MakePicture(const QString& path) {
   return Std(path);
 }
 
-struct MainFormTest : ::testing::Test {
-  QTemporaryDir root;
-  std::string program, ini;
-  QString instance;
-
-  void SetUp() override {
-    QApplication::setQuitOnLastWindowClosed(false);
-    QDir(root.path()).mkdir("prog");
-    program = Std(root.path()) + "/prog/";
-    ini = Std(root.path()) + "/q.ini";
-    instance = root.path() + "/qd.instance";
-  }
-  TStartEnvironment Env(std::vector<std::string> extra = {}) const {
-    TStartEnvironment e;
-    e.Arguments = {"-ini:" + ini};
-    e.Arguments.insert(e.Arguments.end(), extra.begin(), extra.end());
-    e.ProgramFolder = program;
-    e.InstanceName = instance;
-    e.InstanceTimeoutMs = 2000;
-    return e;
-  }
-  static void WaitFirstPaint(TMainForm& f) {
-    f.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.FirstPaintDone(); }, 5000));
-  }
-};
+struct MainFormTest : TMainFormFixture {};
 
 }  // namespace
 

@@ -1,0 +1,861 @@
+// The main window's chrome: the tool panel with its toolbars and zoom box,
+// the textured MDI area, the progress bar of the status bar, the clipboard
+// watch, the menu-loop notifications and the application-wide hooks.
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QAbstractSpinBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <qdrawutil.h>
+
+#include "document/CommandHost.h"
+#include "document/MyImageLayered.h"
+#include "document/ToolPaletteHost.h"
+#include "document/ui/ImageViewWidget.h"
+#include "document/ui/NewImgForm.h"
+#include "platform/Canvas.h"
+#include "platform/Text.h"
+#include "platform/qt/Controls.h"
+#include "platform/qt/QtBitmap.h"
+#include "raster/effects/BuiltInTextures.h"
+#include "raster/kernels/Filtres24.h"
+#include "raster/kernels/MatrixConst.h"
+#include "raster/pixels/ColorUtils.h"
+#include "raster/pixels/Paste24.h"
+#include "shell/MainForm.h"
+#include "shell/widgets/ToolPanel.h"
+#include "widgets/Decorations.h"
+#include "widgets/FoncUtils.h"
+#include "widgets/LangEntries.h"
+#include "widgets/SpecialEdit.h"
+#include "widgets/ThemeFlags.h"
+
+namespace {
+
+constexpr int TextureWidth = 270, TextureHeight = 142;
+constexpr int DesignZoomWidth = 60;
+constexpr int ToolBarLeft = 9;
+constexpr int GlyphSize = 16;
+// The tool palette's form: its inputs take typed values, committed on leaving them.
+constexpr const char* PaletteFormName = "OutilsForm";
+
+// A toolbar button: its component name, the menu item it runs (none when the
+// button has a command of its own) and its glyph.
+struct TButtonDef {
+  const char* Name;
+  const char* Item;
+  int Bar;  // 0 ToolBar1, 1 ToolBar2, 2 ToolBar3
+  bool SeparatorBefore;
+};
+
+constexpr TButtonDef Buttons[] = {
+    {"BtnNew", "MenuFichierNouveau", 0, false},
+    {"BtnOuvrir", "MenuFichierOuvrir", 0, false},
+    {"BtnEnregistrer", "MenuFichierEnregistrer", 0, false},
+    {"BtnImprimer", "MenuFichierImprimer", 0, false},
+    {"BtnTwain", "MenuTwainNumeriser", 0, false},
+    {"BtnUndo", "MenuEditionUndo", 0, true},
+    {"BtnRedo", "MenuEditionRedo", 0, false},
+    {"BtnCopier", "MenuEditionCopier", 0, true},
+    {"BtnCollerSel", "MenuEditionCollerSel", 0, false},
+    {"BtnCollerImg", "MenuEditionCollerImg", 0, false},
+    {"BtnSelection", "MenuSelSelection", 0, true},
+    {"BtnRVB", "MenuModeRGB", 0, true},
+    {"BtnIndex", "MenuModeIndex", 0, false},
+    {"BtnTransparent", "MenuImageCouleurTrans", 0, false},
+    {"BtnRedim", "MenuImageRedim", 0, true},
+    {"BtnZone", "MenuImageZone", 0, false},
+    {"BtnText", "MenuTexte", 0, false},
+    {"BtnExplore", "MenuExplore", 0, true},
+    {"BtnAuto", "MenuAutomatisation", 0, false},
+    {"BtnParams", "MenuParams", 0, false},
+    {"BtnZoomPlus", "MenuZoomAvant", 1, false},
+    {"BtnZoomMoins", "MenuZoomArriere", 1, false},
+    {"BtnZoom100", "MenuZoom100", 1, false},
+    {"BtnZoomAuto", "MenuZoomAuto", 1, false},
+    {"BtnZoomPe", "MenuZoomPe", 1, true},
+    {"BtnAutoNiv", "MenuReglageNivAuto", 2, false},
+    {"BtnAutoCtr", "MenuReglageCtrAuto", 2, false},
+    {"BtnRGB", "MenuReglageRVB", 2, false},
+    {"BtnLumMoins", nullptr, 2, true},
+    {"BtnLumPlus", nullptr, 2, false},
+    {"BtnCtrMoins", nullptr, 2, false},
+    {"BtnCtrPlus", nullptr, 2, false},
+    {"BtnColMoins", nullptr, 2, false},
+    {"BtnColPlus", nullptr, 2, false},
+    {"BtnGamMoins", nullptr, 2, false},
+    {"BtnGamPlus", nullptr, 2, false},
+    {"BtnAntipoussiere", "MenuFiltreAntipoussiere", 2, true},
+    {"BtnAdoucir", "MenuFiltreAdoucir", 2, false},
+    {"BtnFlou", "MenuFiltreFlou", 2, false},
+    {"BtnDurcir", "MenuFiltreDurcir", 2, false},
+    {"BtnReinforce", "MenuFiltreRenforcement", 2, false},
+    {"BtnHistog", "MenuReglageHistog", 2, true},
+    {"BtnGris", "MenuFiltreGris", 2, false},
+    {"BtnSepia", "MenuFiltreTeinteSepia", 2, false},
+    {"BtnPhotoAncienne", "MenuFiltreVieillir3", 2, false},
+    {"BtnVariante", "MenuReglageVariante", 2, false},
+    {"BtnDegrade", "MenuFiltreDegrade", 2, false},
+    {"BtnLumidra", "MenuLumidra", 2, false},
+    {"BtnSymVert", nullptr, 2, true},
+    {"BtnSymHorz", nullptr, 2, false},
+    {"BtnRotation90a", nullptr, 2, false},
+    {"BtnRotation90h", nullptr, 2, false},
+};
+
+// --- glyphs, drawn here at 16 x 16 ---
+
+void Page(QPainter& p, const QRectF& r) {
+  QPolygonF sheet;
+  sheet << r.topLeft() << QPointF(r.right() - 4, r.top()) << QPointF(r.right(), r.top() + 4) << r.bottomRight()
+        << r.bottomLeft();
+  p.setPen(QColor(70, 70, 70));
+  p.setBrush(Qt::white);
+  p.drawPolygon(sheet);
+}
+
+void Magnifier(QPainter& p, const QString& sign) {
+  p.setPen(QPen(QColor(40, 40, 40), 2));
+  p.drawLine(QPointF(10, 10), QPointF(15, 15));
+  p.setPen(QPen(QColor(40, 40, 40), 1.2));
+  p.setBrush(QColor(205, 230, 250));
+  p.drawEllipse(QRectF(1, 1, 10, 10));
+  QFont f = p.font();
+  f.setPixelSize(8);
+  f.setBold(true);
+  p.setFont(f);
+  p.drawText(QRectF(1, 1, 10, 10), Qt::AlignCenter, sign);
+}
+
+void Arrow(QPainter& p, bool clockwise) {
+  p.setPen(QPen(QColor(30, 90, 170), 2));
+  p.setBrush(Qt::NoBrush);
+  const QRectF arc(3, 4, 10, 10);
+  p.drawArc(arc, clockwise ? 160 * 16 : 20 * 16, clockwise ? -250 * 16 : 250 * 16);
+  const QPointF tip = clockwise ? QPointF(12, 4) : QPointF(4, 4);
+  p.setBrush(QColor(30, 90, 170));
+  p.setPen(Qt::NoPen);
+  QPolygonF head;
+  head << tip + QPointF(clockwise ? 3 : -3, 0) << tip + QPointF(0, -3) << tip + QPointF(0, 3);
+  p.drawPolygon(head);
+}
+
+// A coloured badge with a short sign: the look of the commands without a picture of their own.
+void Badge(QPainter& p, const QColor& color, const QString& sign) {
+  p.setPen(color.darker(150));
+  p.setBrush(color);
+  p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
+  QFont f = p.font();
+  f.setPixelSize(sign.size() > 2 ? 7 : 9);
+  f.setBold(true);
+  p.setFont(f);
+  p.setPen(color.lightness() > 150 ? Qt::black : Qt::white);
+  p.drawText(QRectF(0, 0, 16, 16), Qt::AlignCenter, sign);
+}
+
+QImage Glyph(const std::string& name) {
+  QImage image(GlyphSize, GlyphSize, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor adjust(90, 150, 210), filter(120, 170, 90), geometry(200, 140, 60);
+  if (name == "BtnNew") {
+    Page(p, QRectF(3.5, 1.5, 10, 13));
+  } else if (name == "BtnOuvrir") {
+    p.setPen(QColor(150, 110, 20));
+    p.setBrush(QColor(240, 200, 80));
+    p.drawRect(QRectF(1.5, 4.5, 13, 9));
+    p.drawRect(QRectF(1.5, 2.5, 5, 2));
+  } else if (name == "BtnEnregistrer") {
+    p.setPen(QColor(20, 40, 110));
+    p.setBrush(QColor(50, 90, 180));
+    p.drawRect(QRectF(1.5, 1.5, 13, 13));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(4.5, 1.5, 7, 5));
+  } else if (name == "BtnImprimer") {
+    Page(p, QRectF(4.5, 1.5, 7, 6));
+    p.setPen(QColor(60, 60, 60));
+    p.setBrush(QColor(170, 170, 170));
+    p.drawRect(QRectF(1.5, 7.5, 13, 6));
+  } else if (name == "BtnTwain") {
+    p.setPen(QColor(60, 60, 60));
+    p.setBrush(QColor(190, 190, 190));
+    p.drawRect(QRectF(1.5, 6.5, 13, 6));
+    p.setPen(QPen(QColor(80, 200, 80), 2));
+    p.drawLine(QPointF(3, 9.5), QPointF(13, 9.5));
+  } else if (name == "BtnUndo" || name == "BtnRedo") {
+    Arrow(p, name == "BtnRedo");
+  } else if (name == "BtnCopier") {
+    Page(p, QRectF(1.5, 1.5, 8, 10));
+    Page(p, QRectF(6.5, 4.5, 8, 10));
+  } else if (name == "BtnCollerSel" || name == "BtnCollerImg") {
+    p.setPen(QColor(110, 70, 30));
+    p.setBrush(QColor(190, 140, 80));
+    p.drawRect(QRectF(2.5, 2.5, 11, 12));
+    Page(p, QRectF(5.5, 5.5, 8, 9));
+    if (name == "BtnCollerSel") {
+      p.setPen(QPen(Qt::black, 1, Qt::DashLine));
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(QRectF(6.5, 7.5, 5, 5));
+    }
+  } else if (name == "BtnSelection") {
+    p.setPen(QPen(Qt::black, 1, Qt::DashLine));
+    p.drawRect(QRectF(2.5, 3.5, 11, 9));
+  } else if (name == "BtnRVB") {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(230, 40, 40));
+    p.drawEllipse(QRectF(1, 1, 8, 8));
+    p.setBrush(QColor(40, 190, 40));
+    p.drawEllipse(QRectF(7, 1, 8, 8));
+    p.setBrush(QColor(40, 80, 230));
+    p.drawEllipse(QRectF(4, 7, 8, 8));
+  } else if (name == "BtnIndex") {
+    const QColor cells[4] = {QColor(200, 40, 40), QColor(240, 200, 40), QColor(40, 120, 200), QColor(60, 170, 60)};
+    for (int i = 0; i < 4; ++i) p.fillRect(QRectF(2 + 6 * (i % 2), 2 + 6 * (i / 2), 6, 6), cells[i]);
+  } else if (name == "BtnTransparent") {
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x)
+        p.fillRect(QRectF(1 + 3.5 * x, 1 + 3.5 * y, 3.5, 3.5), (x + y) % 2 ? QColor(200, 200, 200) : Qt::white);
+  } else if (name == "BtnRedim") {
+    Badge(p, geometry, "\u2194");
+  } else if (name == "BtnZone") {
+    p.setPen(QColor(60, 60, 60));
+    p.setBrush(QColor(250, 250, 250));
+    p.drawRect(QRectF(1.5, 1.5, 13, 13));
+    p.setBrush(geometry);
+    p.drawRect(QRectF(4.5, 4.5, 7, 7));
+  } else if (name == "BtnText") {
+    Badge(p, QColor(250, 250, 250), "T");
+  } else if (name == "BtnExplore") {
+    p.setPen(QColor(150, 110, 20));
+    p.setBrush(QColor(240, 200, 80));
+    p.drawRect(QRectF(0.5, 5.5, 10, 8));
+    Magnifier(p, "");
+  } else if (name == "BtnAuto") {
+    Badge(p, QColor(150, 100, 180), "B");
+  } else if (name == "BtnParams") {
+    Badge(p, QColor(120, 120, 120), "P");
+  } else if (name == "BtnZoomPlus") {
+    Magnifier(p, "+");
+  } else if (name == "BtnZoomMoins") {
+    Magnifier(p, "-");
+  } else if (name == "BtnZoom100") {
+    Magnifier(p, "1");
+  } else if (name == "BtnZoomAuto") {
+    Magnifier(p, "A");
+  } else if (name == "BtnZoomPe") {
+    p.setPen(QColor(30, 30, 30));
+    p.setBrush(QColor(60, 60, 80));
+    p.drawRect(QRectF(1.5, 2.5, 13, 10));
+    p.fillRect(QRectF(4, 5, 8, 5), QColor(120, 180, 230));
+  } else {
+    static const struct {
+      const char* Name;
+      const char* Sign;
+      int Group;  // 0 adjust, 1 filter, 2 geometry
+    } signs[] = {
+        {"BtnAutoNiv", "N", 0},        {"BtnAutoCtr", "C", 0},    {"BtnRGB", "RVB", 0},
+        {"BtnLumMoins", "L-", 0},      {"BtnLumPlus", "L+", 0},   {"BtnCtrMoins", "C-", 0},
+        {"BtnCtrPlus", "C+", 0},       {"BtnColMoins", "S-", 0},  {"BtnColPlus", "S+", 0},
+        {"BtnGamMoins", "\u03B3-", 0}, {"BtnGamPlus", "\u03B3+", 0}, {"BtnAntipoussiere", "AP", 1},
+        {"BtnAdoucir", "Ad", 1},       {"BtnFlou", "F", 1},       {"BtnDurcir", "D", 1},
+        {"BtnReinforce", "R", 1},      {"BtnHistog", "H", 0},     {"BtnGris", "G", 1},
+        {"BtnSepia", "Sp", 1},         {"BtnPhotoAncienne", "V", 1}, {"BtnVariante", "Va", 0},
+        {"BtnDegrade", "Dg", 1},       {"BtnLumidra", "Lu", 0},   {"BtnSymVert", "\u2194", 2},
+        {"BtnSymHorz", "\u2195", 2},   {"BtnRotation90a", "\u21BA", 2}, {"BtnRotation90h", "\u21BB", 2},
+    };
+    for (const auto& s : signs)
+      if (name == s.Name) {
+        const QColor c = s.Group == 0 ? adjust : s.Group == 1 ? filter : geometry;
+        Badge(p, name == "BtnGris" ? QColor(150, 150, 150) : name == "BtnSepia" ? QColor(170, 130, 90) : c,
+              QString::fromUtf8(s.Sign));
+      }
+  }
+  return image;
+}
+
+// A grey copy moved Percent % toward Tint, its opacity scaled by Soften %.
+QImage DisabledGlyph(const QImage& glyph, TColor tint, int percent, int soften) {
+  QImage out = glyph.convertToFormat(QImage::Format_ARGB32);
+  const TColor t = ColorToRGB(tint);
+  for (int y = 0; y < out.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < out.width(); ++x) {
+      const QRgb c = row[x];
+      const int a = qAlpha(c);
+      if (!a) continue;
+      const QColor un = QColor::fromRgba(c);  // straight (not premultiplied) channels
+      const int g = (un.red() * 30 + un.green() * 59 + un.blue() * 11) / 100;
+      const TColor m = MixColors(RGB(g, g, g), t, percent);
+      row[x] = qRgba(GetRValue(m), GetGValue(m), GetBValue(m), a * soften / 100);
+    }
+  }
+  return out;
+}
+
+// The glyph over a soft shadow one pixel down and right.
+QImage ShadowedGlyph(const QImage& glyph, int shadow, int soften) {
+  QImage out(glyph.width() + 1, glyph.height() + 1, QImage::Format_ARGB32_Premultiplied);
+  out.fill(Qt::transparent);
+  QImage dark = glyph.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < dark.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(dark.scanLine(y));
+    for (int x = 0; x < dark.width(); ++x) row[x] = qRgba(0, 0, 0, qAlpha(row[x]) * shadow / 100 * soften / 100);
+  }
+  QPainter p(&out);
+  p.drawImage(1, 1, dark);
+  p.drawImage(0, 0, glyph);
+  return out;
+}
+
+// An edit or spin edit of the tool palette with the focus, or nullptr.
+QWidget* PaletteInputWithFocus() {
+  QWidget* f = QApplication::focusWidget();
+  if (!f || !(qobject_cast<QLineEdit*>(f) || qobject_cast<QAbstractSpinBox*>(f))) return nullptr;
+  const QWidget* top = f->window();
+  return top && top->objectName() == PaletteFormName ? f : nullptr;
+}
+
+// Key code with the toolkit's modifiers, as a shortcut compares it.
+QKeySequence SequenceOf(const QKeyEvent& e) { return QKeySequence(e.keyCombination()); }
+
+}  // namespace
+
+// One application event filter carries every hook.
+class TMainForm::TAppHooks : public QObject {
+ public:
+  explicit TAppHooks(TMainForm& form) : QObject(&form), FForm(form) {}
+  bool eventFilter(QObject* watched, QEvent* event) override { return FForm.AppMessage(watched, event); }
+
+ private:
+  TMainForm& FForm;
+};
+
+// --- creation ---
+
+void TMainForm::BuildToolbars() {
+  // The tool panel, the plug-in panel and the MDI area, one under the other.
+  auto* client = new QWidget(this);
+  client->setObjectName("MainClient");
+  auto* column = new QVBoxLayout(client);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  FPnlOutils = new TToolPanel(client);
+  FPnlPlugins = new QWidget(client);
+  FPnlPlugins->setObjectName("PnlPlugins");
+  FPnlPlugins->setAutoFillBackground(true);
+  QMdiArea* area = qobject_cast<QMdiArea*>(takeCentralWidget());
+  if (area) area->setParent(client);
+  column->addWidget(FPnlOutils);
+  column->addWidget(FPnlPlugins);
+  if (area) column->addWidget(area, 1);
+  setCentralWidget(client);
+  // First among the form's children, so the image windows still go before the
+  // menus that list them.
+  client->lower();
+
+  for (const char* name : {"ToolBar1", "ToolBar2", "ToolBar3"}) FToolBars.push_back(new TPanelToolBar(FPnlOutils, name));
+  auto* pluginBar = new QToolBar(FPnlPlugins);
+  pluginBar->setObjectName("ToolBar4");
+  pluginBar->setMovable(false);
+  auto* pluginRow = new QHBoxLayout(FPnlPlugins);
+  pluginRow->setContentsMargins(ToolBarLeft, 1, 0, 1);
+  pluginRow->addWidget(pluginBar);
+  pluginRow->addStretch(1);
+  // Plug-ins place their buttons here once found; none is present yet.
+  FPnlPlugins->hide();
+
+  FEdiZoom = new TSpecialEdit(FPnlOutils, "EdiZoom");
+  FEdiZoom->resize(DesignZoomWidth, 21);
+
+  for (const TButtonDef& b : Buttons) {
+    QToolBar* bar = FToolBars[size_t(b.Bar)];
+    if (b.SeparatorBefore && !bar->actions().isEmpty()) bar->addSeparator();
+    auto* action = new QAction(bar);
+    action->setObjectName(b.Name);
+    bar->addAction(action);
+    // The button runs its item's command, with itself as the sender; a button
+    // without an item gets its own command through SetCommand.
+    connect(action, &QAction::triggered, this, [this, action] { RunCommand(action); });
+    action->setEnabled(false);
+    if (QAction* item = b.Item ? MenuItem(b.Item) : nullptr) {
+      action->setProperty("CommandOf", QString(b.Item));
+      action->setProperty("HasCommand", HasCommand(item));
+      action->setEnabled(item->isEnabled());
+      connect(item, &QAction::changed, action, [action, item] { action->setEnabled(item->isEnabled()); });
+    }
+  }
+  BuildToolbarImageLists();
+  // The filter bar and plug-in bar items of the View menu.
+  SetCommand("MenuAffichageBarreFiltres", [this] { PlaceFilterBar(); });
+  SetCommand("MenuAffichageBarrePlugins", [this] {
+    const QAction* item = MenuItem("MenuAffichageBarrePlugins");
+    FPnlPlugins->setVisible(item && item->isChecked() && FPluginsPresent);
+  });
+}
+
+void TMainForm::BuildToolbarImageLists() {
+  const TMainSettings& s = FSettings;
+  const bool advanced = s.AdvancedDisplay;
+  const TColor tint = s.VistaSkin ? RGB(128, 128, 128) : s.VistaColor2;
+  const int percent = s.VistaSkin ? 37 : 57;
+  for (TPanelToolBar* bar : FToolBars)
+    for (QAction* a : bar->actions()) {
+      if (a->isSeparator()) continue;
+      const QImage glyph = Glyph(StdStr(a->objectName()));
+      QIcon icon;
+      if (advanced) {
+        icon.addPixmap(QPixmap::fromImage(ShadowedGlyph(glyph, 37, 77)), QIcon::Normal);
+        icon.addPixmap(QPixmap::fromImage(DisabledGlyph(glyph, tint, percent, 77)), QIcon::Disabled);
+      } else {
+        icon.addPixmap(QPixmap::fromImage(glyph), QIcon::Normal);
+        icon.addPixmap(QPixmap::fromImage(DisabledGlyph(glyph, s.VistaColor2, 57, 100)), QIcon::Disabled);
+      }
+      a->setIcon(icon);
+    }
+}
+
+void TMainForm::InstallChrome() {
+  // The area never shows scroll bars: image windows may reach past its edges.
+  FMdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  FMdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  BuildClientTexture();
+  PaintClientBackground();
+  TToolPanelLook look;
+  look.VistaSkin = FSettings.VistaSkin;
+  look.AdvancedDisplay = FSettings.AdvancedDisplay;
+  look.BaseColor = FSettings.VistaColor2;
+  look.PanelColor = FSettings.VistaSkin ? FSettings.VistaColor3 : clBtnFace;
+  look.LineColor = FSettings.VistaSkin ? MixColors(ColorToRGB(FSettings.VistaColor2), clBlack, 37) : clBtnShadow;
+  look.RowHeight = ToolRowHeight();
+  look.ZoomLeft = FEdiZoom->x();
+  FPnlOutils->SetLook(look);
+  if (FSettings.VistaSkin) {
+    QPalette pal = FPnlPlugins->palette();
+    pal.setColor(QPalette::Window, ToQColor(FSettings.VistaColor3));
+    FPnlPlugins->setPalette(pal);
+  }
+  JoinClipboardChain();
+  FAppHooks = new TAppHooks(*this);
+  qApp->installEventFilter(FAppHooks);
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive)
+      AppActivate();
+    else
+      AppDeactivate();
+  });
+}
+
+void TMainForm::RemoveChrome() {
+  if (FAppHooks) {
+    qApp->removeEventFilter(FAppHooks);
+    delete FAppHooks;
+    FAppHooks = nullptr;
+  }
+  LeaveClipboardChain();
+  if (CurrentProgressCallback() == this) InstallProgressCallback(nullptr);
+  FClientTexture = TBitmap();
+}
+
+// --- MDI area ---
+
+void TMainForm::BuildClientTexture() {
+  FClientTexture = TBitmap();
+  if (!FSettings.BkgTexture) return;
+  try {
+    TBitmap texture(TextureWidth, TextureHeight);
+    const TRect all(0, 0, TextureWidth, TextureHeight);
+    {
+      TCanvas canvas(texture);
+      canvas.Brush.Style = bsSolid;
+      canvas.Brush.Color = ColorToRGB(FSettings.VistaSkin ? FSettings.VistaColor1 : clAppWorkSpace);
+      canvas.FillRect(all);
+    }
+    TBitmap shades;
+    if (!LoadBuiltInTexture("TXT8", shades)) return;
+    ApplyTextureShades24(shades, texture, all, 3);
+    ApplyKernel3x3(texture, KernelEmboss, 100, all);
+    FClientTexture = std::move(texture);
+  } catch (...) {
+    FClientTexture = TBitmap();
+  }
+}
+
+void TMainForm::PaintClientBackground() {
+  if (FSettings.BkgTexture && !FClientTexture.Empty())
+    FMdiArea->setBackground(QBrush(QPixmap::fromImage(BitmapToImage(FClientTexture))));
+  else
+    FMdiArea->setBackground(ToQColor(FSettings.VistaSkin ? FSettings.VistaColor1 : clAppWorkSpace));
+  FMdiArea->viewport()->repaint();
+}
+
+// --- layout ---
+
+int TMainForm::ToolRowHeight() const { return FToolBars.empty() ? 0 : FToolBars[0]->height() + 3; }
+
+void TMainForm::LayoutToolbars() {
+  const QScreen* screen = QApplication::primaryScreen();
+  const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
+  const int screenWidth = screen ? screen->geometry().width() : 1024;
+  const TToolbarMetrics m = ToolbarMetricsFor(dpi, screenWidth, IsVistaOrLater);
+  const int bh = m.ButtonHeight, bw = m.ButtonWidth, zoomWidth = m.ZoomWidth, statusHeight = m.StatusBarHeight;
+  statusBar()->setFixedHeight(statusHeight);
+  for (size_t i = 0; i < 3; ++i) {
+    QToolBar* bar = FToolBars[i];
+    bar->setIconSize(QSize(GlyphSize + 1, GlyphSize + 1));
+    for (QAction* a : bar->actions())
+      if (QWidget* w = bar->widgetForAction(a); w && !a->isSeparator()) w->setFixedSize(bw, bh);
+    bar->adjustSize();
+    bar->resize(bar->sizeHint().width(), bh);
+  }
+  FToolBars[0]->move(ToolBarLeft, 2);
+  FToolBars[2]->move(ToolBarLeft, bh + 5);
+  // The box keeps at least the height of an edit in its font.
+  FEdiZoom->resize(zoomWidth, std::max(FEdiZoom->height(), FEdiZoom->EditBoxHeight()));
+  FEdiZoom->move(FToolBars[0]->x() + FToolBars[0]->width() + 12, (bh + 4 - FEdiZoom->height()) / 2);
+  FToolBars[1]->move(FEdiZoom->x() + FEdiZoom->width() + 5, 2);
+  PlaceFilterBar();
+  TToolPanelLook look = FPnlOutils->Look();
+  look.RowHeight = ToolRowHeight();
+  look.ZoomLeft = FEdiZoom->x();
+  FPnlOutils->SetLook(look);
+}
+
+void TMainForm::PlaceFilterBar() {
+  const QAction* item = MenuItem("MenuAffichageBarreFiltres");
+  const bool shown = item && item->isChecked();
+  QToolBar* first = FToolBars[0];
+  QToolBar* filters = FToolBars[2];
+  int h = first->y() + first->height() + 1;
+  if (shown) h += filters->height() + 3;
+  if (!FSettings.AdvancedDisplay) h += 1;
+  FPnlOutils->setFixedHeight(h + 1);
+  filters->setVisible(shown);
+}
+
+// --- progress in panel 0 ---
+
+void TMainForm::Progress(TFilterProgressStage Stage, int Value, void*) { ProgressDisplayHook(Stage, Value); }
+
+std::string TMainForm::BuildProgressFormat(const std::string& panelText) const {
+  const std::string cleaned = CleanMenuCaption(panelText);
+  if (cleaned == UiTextTable.GetTrStaReady) return UiTextTable.GetTrStaProcessing;
+  return Trim(cleaned.substr(0, cleaned.find(':')));
+}
+
+void TMainForm::ProgressDisplayHook(int Kind, int Value) {
+  QLabel* panel = FStatusPanels[0];
+  switch (Kind) {
+    case fpsBegin:
+      if (!IsFirstProgressPass()) return;
+      FProgressSavedText = StdStr(panel->text());
+      FProgressPrefix = BuildProgressFormat(FProgressSavedText);
+      break;
+    case fpsStep:
+      // The label is text, never a format: a "%" in it stays as it is.
+      FProgressPercent = std::clamp(Value, 0, 100);
+      FProgressShown = true;
+      panel->setText(QStr(FProgressPrefix + " : " + std::to_string(FProgressPercent) + "%"));
+      panel->repaint();
+      break;
+    default:
+      if (!IsLastProgressPass()) return;
+      FProgressPercent = 0;
+      if (FProgressShown) {
+        panel->setText(QStr(FProgressSavedText));
+        panel->repaint();
+      }
+      FProgressShown = false;
+      break;
+  }
+}
+
+bool TMainForm::StatusBarDrawPanel(QWidget* widget) {
+  auto* panel = static_cast<QLabel*>(widget);
+  if (!FProgressShown) return false;
+  QPainter p(panel);
+  const QRect all = panel->rect();
+  p.fillRect(all, panel->palette().window());
+  qDrawShadePanel(&p, all, panel->palette(), true, 1);
+  const QRect inside = all.adjusted(1, 1, -1, -1);
+  const int barWidth = inside.width() * FProgressPercent / 100;
+  if (barWidth > 0 && inside.height() > 0) {
+    TBitmap bar(barWidth, inside.height());
+    TCanvas canvas(bar);
+    const TRect r(0, 0, barWidth, inside.height());
+    if (FSettings.VistaSkin) {
+      DrawGlossBand(canvas, RGB(255, 153, 0), r, 0, inside.height());
+    } else {
+      const TColor turquoise = RGB(119, 227, 220);
+      DrawGradientBar(canvas, r, MixColors(turquoise, clWhite, 69), MixColors(turquoise, clBlack, 33), false);
+    }
+    p.drawImage(inside.topLeft(), BitmapImageView(bar));
+  }
+  p.setPen(panel->palette().color(QPalette::WindowText));
+  p.drawText(inside.adjusted(1, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, panel->text());
+  return true;
+}
+
+// --- clipboard ---
+
+void TMainForm::JoinClipboardChain() {
+  connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &TMainForm::OnClipboardChange,
+          Qt::UniqueConnection);
+}
+
+void TMainForm::LeaveClipboardChain() { QApplication::clipboard()->disconnect(this); }
+
+// --- window behaviour ---
+
+void TMainForm::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange || !FPluginWindow) return;
+  // A plug-in's window goes and comes back with the main window.
+  const bool wasMinimized = static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized;
+  if (isMinimized())
+    FPluginWindow->hide();
+  else if (wasMinimized)
+    FPluginWindow->show();
+}
+
+void TMainForm::RefreshToolCursor() {
+  if (TNewImgForm* w = CurrentImageWindow()) UpdateToolCursor(*w);
+}
+
+void TMainForm::UpdateImageViews() {
+  for (QMdiSubWindow* s : FMdiArea->subWindowList())
+    if (auto* w = qobject_cast<TNewImgForm*>(s->widget())) w->repaint();
+}
+
+void TMainForm::UpdateImageViewsIfAlphaBlend() {
+  if (FSettings.AlphaBlendForm) UpdateImageViews();
+}
+
+// --- application hooks ---
+
+bool TMainForm::PointerOverActiveView(const QPoint& globalPos) const {
+  TNewImgForm* w = CurrentImageWindow();
+  if (!w) return false;
+  const QWidget* view = &w->ViewWidget();
+  return view->isVisible() && view->rect().contains(view->mapFromGlobal(globalPos));
+}
+
+bool TMainForm::CommitPaletteInput(bool onlyWhenPointerOutside, const QPoint& globalPos) {
+  QWidget* input = PaletteInputWithFocus();
+  if (!input) return false;
+  if (onlyWhenPointerOutside) {
+    const QRect around(input->mapToGlobal(QPoint(0, 0)) - QPoint(3, 3), input->size() + QSize(6, 6));
+    if (around.contains(globalPos)) return false;
+  }
+  // Leaving the input ends its editing: the palette takes the typed value.
+  input->clearFocus();
+  return true;
+}
+
+bool TMainForm::CanHandleShortcuts() const {
+  if (FActiveToolDialog) return false;
+  if (const_cast<TMainForm*>(this)->PluginLoaded()) return false;
+  if (QApplication::activeModalWidget()) return false;
+  if (const TNewImgForm* w = CurrentImageWindow()) {
+    if (w->Image().IsDrawing()) return false;
+    if (w->Selection().DragState() != 0) return false;
+  }
+  return true;
+}
+
+bool TMainForm::IsShortCut(const QKeySequence& key) const {
+  if (CanHandleShortcuts() && !PaletteInputWithFocus()) return true;
+  // Only the main menu's own shortcuts are held back.
+  for (const QAction* a : findChildren<QAction*>())
+    if (!a->shortcut().isEmpty() && a->shortcut().matches(key) == QKeySequence::ExactMatch) return false;
+  return true;
+}
+
+void TMainForm::ShowSelectionModifier(int key) {
+  const QAction* menu = MenuItem("MenuSelection");
+  const std::string caption = menu ? CleanMenuCaption(StdStr(menu->text())) : std::string();
+  FSelectionModifier = key == Qt::Key_Control ? 1 : 2;
+  FStatusPanels[0]->setText(QStr(caption + (FSelectionModifier == 1 ? " (+)" : " (-)")));
+  FStatusPanels[0]->repaint();
+  UpdateImageToolMode();
+}
+
+void TMainForm::ClearSelectionModifier() {
+  if (FSelectionModifier == 0) return;
+  FSelectionModifier = 0;
+  FStatusPanels[0]->setText(QStr(UiTextTable.GetTrStaReady));
+  FStatusPanels[0]->repaint();
+  UpdateImageToolMode();
+}
+
+void TMainForm::AppKeyDown(int key) {
+  TNewImgForm* w = CurrentImageWindow();
+  if (!w || w->Image().IsDrawing() || !PointerOverActiveView(QCursor::pos())) return;
+  if (key == Qt::Key_Control || key == Qt::Key_Alt) {
+    const TToolPaletteHost* palette = CurrentToolPaletteHost();
+    // The selection tool leaves the document in shape mode; the wand is asked.
+    const bool selecting = w->Image().SelectionMode == smShape ||
+                           (palette && const_cast<TToolPaletteHost*>(palette)->IsToolActive(itMagicWand));
+    if (w->Selection().Visible() && selecting) ShowSelectionModifier(key);
+    if (key == Qt::Key_Control) RefreshToolCursor();
+  } else if (key == Qt::Key_Space) {
+    RefreshToolCursor();
+  }
+}
+
+void TMainForm::AppKeyUp(int key) {
+  TNewImgForm* w = CurrentImageWindow();
+  if (!w || w->Image().IsDrawing()) return;
+  if (key == Qt::Key_Control || key == Qt::Key_Alt) {
+    ClearSelectionModifier();
+    if (key == Qt::Key_Control) RefreshToolCursor();
+  } else if (key == Qt::Key_Space) {
+    RefreshToolCursor();
+  }
+}
+
+bool TMainForm::DispatchPaletteKeys(QObject*, QEvent* event) {
+  auto* key = static_cast<QKeyEvent*>(event);
+  // The system's keys (Alt itself, keys with Alt, F10) are never dispatched.
+  if ((key->modifiers() & Qt::AltModifier) || key->key() == Qt::Key_Alt || key->key() == Qt::Key_F10) return false;
+  QWidget* active = QApplication::activeWindow();
+  TNewImgForm* w = CurrentImageWindow();
+  if (!w || !active || active->objectName() != PaletteFormName || !active->isVisible()) return false;
+  // An input of the palette (edit, slider, open list) keeps its keys; its buttons do not.
+  if (QWidget* f = QApplication::focusWidget(); f && f != active && !qobject_cast<QAbstractButton*>(f)) return false;
+  if (event->type() == QEvent::KeyPress) {
+    ImageKeyDown(*w, *key);
+  } else {
+    ImageKeyUp(*w, *key);
+  }
+  return true;
+}
+
+bool TMainForm::AppShortCut(int key) {
+  if (PluginLoaded() && key == Qt::Key_Tab) {
+    // The plug-in's window takes Tab for its own focus order.
+    if (FPluginWindow) {
+      QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+      QApplication::sendEvent(FPluginWindow, &tab);
+    }
+    return true;
+  }
+  if (FBatchRunning) {
+    FBatchStopRequest = true;
+    return true;
+  }
+  if (key == Qt::Key_F5) {
+    const TNewImgForm* w = CurrentImageWindow();
+    if (GetOverlayEditMode() != 0 || FActiveToolDialog || (w && w->Image().IsDrawing())) return false;
+    QAction* explore = MenuItem("MenuExplore");
+    if (!explore || !HasCommand(explore)) return false;
+    explore->trigger();
+    QApplication::processEvents();
+    return true;
+  }
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) return CommitPaletteInput(false, QPoint());
+  return false;
+}
+
+void TMainForm::AppActivate() { OnClipboardChange(); }
+
+void TMainForm::AppDeactivate() {
+  CommitPaletteInput(false, QPoint());
+  FForeground = false;
+  RefreshToolCursor();
+}
+
+bool TMainForm::AppMessage(QObject* receiver, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Paint:
+      if (!FStatusPanels.empty() && receiver == FStatusPanels[0]) return StatusBarDrawPanel(FStatusPanels[0]);
+      return false;
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseMove: {
+      if (!receiver->isWidgetType()) return false;
+      const QPoint at = QCursor::pos();
+      TNewImgForm* w = CurrentImageWindow();
+      if (!w || PointerOverActiveView(at)) {
+        const bool foreground = QApplication::activeWindow() != nullptr;
+        if (foreground != FForeground) {
+          FForeground = foreground;
+          RefreshToolCursor();
+        }
+      } else {
+        ClearMousePositionStatus();
+        if (!w->Image().IsDrawing()) ClearSelectionModifier();
+        w->BrushCursor().HideOutline(false);
+      }
+      return false;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonPress: {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->button() == Qt::LeftButton || mouse->button() == Qt::RightButton)
+        CommitPaletteInput(true, mouse->globalPosition().toPoint());
+      // A right click on the free MDI area brings the main window's pop-up.
+      if (mouse->button() == Qt::RightButton && receiver == FMdiArea->viewport() && !FActiveToolDialog)
+        if (QMenu* pop = PopupMenu("PopForm")) {
+          pop->popup(mouse->globalPosition().toPoint());
+          return true;
+        }
+      return false;
+    }
+    case QEvent::Wheel: {
+      auto* wheel = static_cast<QWheelEvent*>(event);
+      if (!FActiveToolDialog && PointerOverActiveView(wheel->globalPosition().toPoint()) && !isActiveWindow())
+        activateWindow();
+      return false;
+    }
+    case QEvent::ShortcutOverride: {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (AppShortCut(key->key())) {
+        // Handled here: neither a shortcut nor the focused control gets the key.
+        FEatKey = key->key();
+        event->accept();
+        return true;
+      }
+      if (!IsShortCut(SequenceOf(*key))) {
+        // Not a shortcut now: the key goes to the focused control.
+        event->accept();
+        return true;
+      }
+      return false;
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+      if (!receiver->isWidgetType()) return false;
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (FEatKey != 0 && key->key() == FEatKey) {
+        if (event->type() == QEvent::KeyRelease) FEatKey = 0;
+        return true;
+      }
+      // Each key once: at the control with the focus (or a window without one).
+      QWidget* focus = QApplication::focusWidget();
+      if (focus ? receiver != focus : !static_cast<QWidget*>(receiver)->isWindow()) return false;
+      if (event->type() == QEvent::KeyPress)
+        AppKeyDown(key->key());
+      else
+        AppKeyUp(key->key());
+      return DispatchPaletteKeys(receiver, event);
+    }
+    default:
+      return false;
+  }
+}
+
+void TMainForm::OnClipboardChange() {
+  // The toolbar states include the clipboard buttons.
+  if (TCommandHost* host = CurrentCommandHost()) host->UpdateCommandStates();
+}
