@@ -58,6 +58,18 @@ void BM_SmoothMask24_HardEdges_6000x4000(benchmark::State& state) {
   Run(state, HardMask(), [](TBitmap& m) { SmoothMask24(m, UnboundedRect); });
 }
 
+// The hard mask maxed into the photograph's mask, placed as it is and tiled
+// from a 256 x 256 corner.
+void BM_MaxMask24_6000x4000(benchmark::State& state) {
+  const TBitmap& hard = HardMask();
+  Run(state, BenchMask(), [&](TBitmap& m) { MaxMask24(hard, m, 0, 0, UnboundedRect); });
+}
+void BM_MaxMaskTiled24_6000x4000(benchmark::State& state) {
+  TBitmap tile(256, 256);
+  for (int y = 0; y < 256; ++y) std::memcpy(tile.ScanLine(y), HardMask().ScanLine(y), 256 * 3);
+  Run(state, BenchMask(), [&](TBitmap& m) { MaxMaskTiled24(tile, m, 17, 5, UnboundedRect); });
+}
+
 }  // namespace
 
 BENCHMARK(BM_GrowShrinkMask_Grow10_6000x4000)->Unit(benchmark::kMillisecond);
@@ -67,3 +79,5 @@ BENCHMARK(BM_GrowShrinkMask_Shrink10_HardEdges_6000x4000)->Unit(benchmark::kMill
 BENCHMARK(BM_GrowShrinkMask_Grow100_HardEdges_6000x4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmoothMask24_6000x4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmoothMask24_HardEdges_6000x4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MaxMask24_6000x4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MaxMaskTiled24_6000x4000)->Unit(benchmark::kMillisecond);

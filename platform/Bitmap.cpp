@@ -249,7 +249,9 @@ void TBitmap::SetSize(int width, int height) {
   if (indexed) {
     const int white = NearestPaletteIndex(FPalette, clWhite);
     for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) WriteIndex(data.data() + y * rowBytes, x, FFormat, unsigned(white));
+      if (FFormat == pf8bit) std::memset(data.data() + y * rowBytes, white, size_t(width));
+      else
+        for (int x = 0; x < width; ++x) WriteIndex(data.data() + y * rowBytes, x, FFormat, unsigned(white));
   } else {
     std::memset(data.data(), 0xFF, data.size());
     if (FFormat == pf15bit)

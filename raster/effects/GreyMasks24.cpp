@@ -388,12 +388,17 @@ void MaxMask24(const TBitmap& Source, TBitmap& Dest, int X, int Y, TRect Rect) {
   const int64_t r = std::min<int64_t>(Rect.Right, int64_t(X) + Source.Width());
   const int64_t b = std::min<int64_t>(Rect.Bottom, int64_t(Y) + Source.Height());
   if (l >= r || t >= b) return;
-  for (int y = int(t); y < int(b); ++y) {
-    const uint8_t* s = Row(Source, int(y - int64_t(Y))) + 3 * (l - X);
-    uint8_t* d = Row(Dest, y) + 3 * l;
-    for (int64_t x = l; x < r; ++x, s += 3, d += 3)
-      if (d[0] < s[0]) pixmix::Copy(d, s);
-  }
+  auto rows = [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* s = Row(Source, int(y - int64_t(Y))) + 3 * (l - X);
+      uint8_t* d = Row(Dest, y) + 3 * l;
+      for (int64_t x = l; x < r; ++x, s += 3, d += 3)
+        if (d[0] < s[0]) pixmix::Copy(d, s);
+    }
+  };
+  // A mask maxed with itself shifted reads rows that other rows change: in order.
+  if (&Source == &Dest) rows(int(t), int(b));
+  else ParallelRows(int(t), int(b), 0, rows);
 }
 
 void MaxMaskTiled24(const TBitmap& Source, TBitmap& Dest, int X, int Y, TRect Rect) {
@@ -401,15 +406,19 @@ void MaxMaskTiled24(const TBitmap& Source, TBitmap& Dest, int X, int Y, TRect Re
   const int SW = Source.Width(), SH = Source.Height();
   auto wrap = [](int64_t v, int n) { return int(((v % n) + n) % n); };
   const int sx0 = wrap(int64_t(Rect.Left) - X, SW);
-  for (int y = Rect.Top; y < Rect.Bottom; ++y) {
-    const uint8_t* s = Row(Source, wrap(int64_t(y) - Y, SH));
-    uint8_t* d = Row(Dest, y) + 3 * Rect.Left;
-    int sx = sx0;
-    for (int x = Rect.Left; x < Rect.Right; ++x, d += 3) {
-      if (d[0] < s[3 * sx]) pixmix::Copy(d, s + 3 * sx);
-      if (++sx == SW) sx = 0;
+  auto rows = [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* s = Row(Source, wrap(int64_t(y) - Y, SH));
+      uint8_t* d = Row(Dest, y) + 3 * Rect.Left;
+      int sx = sx0;
+      for (int x = Rect.Left; x < Rect.Right; ++x, d += 3) {
+        if (d[0] < s[3 * sx]) pixmix::Copy(d, s + 3 * sx);
+        if (++sx == SW) sx = 0;
+      }
     }
-  }
+  };
+  if (&Source == &Dest) rows(Rect.Top, Rect.Bottom);
+  else ParallelRows(Rect.Top, Rect.Bottom, 0, rows);
 }
 
 void AntialiasMask(TBitmap& Mask, TRect Rect, int MaxRun) {

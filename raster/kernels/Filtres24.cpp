@@ -273,28 +273,55 @@ void DitherMonochrome24(TBitmap& Picture, TRect Rect) {
 
 void Mosaic24(TBitmap& Picture, int Size, TRect Rect) {
   if (Size <= 0 || !Usable(Picture, Rect)) return;
-  // Rows go down and blocks start at or before the rectangle, so every source
-  // pixel is read before it could change (it keeps its own colour).
-  for (int y = Rect.Top; y < Rect.Bottom; ++y) {
-    const uint8_t* src = Picture.ScanLine(Size * (y / Size));
-    uint8_t* row = Picture.ScanLine(y);
-    for (int x = Rect.Left; x < Rect.Right; ++x) {
-      const uint8_t* s = src + 3 * (Size * (x / Size));
-      uint8_t* p = row + 3 * x;
-      p[0] = s[0];
-      p[1] = s[1];
-      p[2] = s[2];
+  // Every row of a block reads the block's top row at the block's first column,
+  // a pixel that keeps its own colour (blocks start at or before the rectangle):
+  // bands of whole blocks share nothing.
+  const int64_t size = Size;
+  ParallelRows(int(Rect.Top / size), int((Rect.Bottom - 1) / size) + 1, 0, [&](int b0, int b1) {
+    const int y0 = int(std::max<int64_t>(Rect.Top, b0 * size)), y1 = int(std::min<int64_t>(Rect.Bottom, b1 * size));
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* src = Picture.ScanLine(int(size * (y / size)));
+      uint8_t* row = Picture.ScanLine(y);
+      for (int64_t bx = Rect.Left / size * size; bx < Rect.Right; bx += size) {
+        const uint8_t* s = src + 3 * bx;
+        const uint8_t b = s[0], g = s[1], r = s[2];
+        uint8_t* p = row + 3 * std::max<int64_t>(bx, Rect.Left);
+        for (uint8_t* end = row + 3 * std::min<int64_t>(bx + size, Rect.Right); p < end; p += 3) {
+          p[0] = b;
+          p[1] = g;
+          p[2] = r;
+        }
+      }
     }
-  }
+  });
 }
 
 void TintHorizontalLines24(TBitmap& Picture, int BandHeight, int Gap, TColor Colour, int Percent, TRect Rect) {
   if (Percent <= 0 || int64_t(BandHeight) + Gap <= 0 || !Usable(Picture, Rect)) return;
-  for (int64_t y = int64_t(Rect.Top) + Gap; y < Rect.Bottom; y += int64_t(BandHeight) + Gap) {
-    const int top = int(std::max<int64_t>(y, Rect.Top));
-    const int bottom = int(std::min<int64_t>(y + BandHeight, Rect.Bottom));
-    if (top < bottom) TintToColor24(Picture, Colour, Percent, TRect(Rect.Left, top, Rect.Right, bottom));
+  if (Gap < 0) {
+    // Bands overlap and their common rows are tinted twice: band by band.
+    for (int64_t y = int64_t(Rect.Top) + Gap; y < Rect.Bottom; y += int64_t(BandHeight) + Gap) {
+      const int top = int(std::max<int64_t>(y, Rect.Top));
+      const int bottom = int(std::min<int64_t>(y + BandHeight, Rect.Bottom));
+      if (top < bottom) TintToColor24(Picture, Colour, Percent, TRect(Rect.Left, top, Rect.Right, bottom));
+    }
+    return;
   }
+  const TPixel24 c = ResolvedPixel(Colour);
+  Percent = std::min(Percent, 100);
+  const TTable tb = TintTable(c.B, Percent), tg = TintTable(c.G, Percent), tr = TintTable(c.R, Percent);
+  const int64_t first = int64_t(Rect.Top) + Gap, step = int64_t(BandHeight) + Gap;
+  ParallelRows(Rect.Top, Rect.Bottom, 0, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      if (y < first || (y - first) % step >= BandHeight) continue;
+      uint8_t* p = Picture.ScanLine(y) + 3 * Rect.Left;
+      for (int x = Rect.Left; x < Rect.Right; ++x, p += 3) {
+        p[0] = tb[p[0]];
+        p[1] = tg[p[1]];
+        p[2] = tr[p[2]];
+      }
+    }
+  });
 }
 
 void Threshold24(TBitmap& Picture, int Level, TColor BelowColour, TColor AboveColour, TRect Rect) {

@@ -24,12 +24,12 @@ class TFastColorLookup final : public TColorLookup {
   explicit TFastColorLookup(const TPaletteEntries& Palette);
   int IndexOfColor(int Red, int Green, int Blue, int& R, int& G, int& B) override {
     const int key = KeyOf(Red, Green, Blue);
-    const int index = FCache[key] >= 0 ? FCache[key] : Search(key, Red, Green, Blue);
-    const TRGBQuad& e = FEntries[index];
-    R = e.rgbRed;
-    G = e.rgbGreen;
-    B = e.rgbBlue;
-    return index;
+    uint32_t answer = FCache[size_t(key)];
+    if (answer == FUnknown) answer = Search(key, Red, Green, Blue);
+    R = int(answer >> 8 & 255);
+    G = int(answer >> 16 & 255);
+    B = int(answer >> 24);
+    return int(answer & 255);
   }
 
   static int KeyOf(int Red, int Green, int Blue) {
@@ -37,13 +37,18 @@ class TFastColorLookup final : public TColorLookup {
   }
   // Answers Key as a first colour Red, Green, Blue of it would.
   void Settle(int Key, int Red, int Green, int Blue) {
-    if (FCache[size_t(Key)] < 0) Search(Key, Red, Green, Blue);
+    if (FCache[size_t(Key)] == FUnknown) Search(Key, Red, Green, Blue);
   }
 
  private:
-  int Search(int Key, int Red, int Green, int Blue);
+  uint32_t Answer(int Index) const;
+  uint32_t Search(int Key, int Red, int Green, int Blue);
   TPaletteEntries FEntries;  // never empty: a palette without entries answers black
-  std::vector<int16_t> FCache;
+  // Per key the index with its entry's red, green and blue above it, one load
+  // on the ditherer's chain from pixel to pixel. FUnknown pairs index 0 with a
+  // colour other than entry 0's, which no answer does.
+  std::vector<uint32_t> FCache;
+  uint32_t FUnknown = 0;
 };
 
 // The 216-colour cube.

@@ -1,6 +1,10 @@
-#include <algorithm>
-
 #include "raster/pixels/ColorQuantizer.h"
+
+#include <algorithm>
+#include <array>
+#include <mutex>
+
+#include "raster/pixels/ParallelRows.h"
 
 namespace {
 constexpr int kChunkNodes = 256;
@@ -39,13 +43,122 @@ void TColorQuantizer::FreeNode(TOctreeNode* Node) {
 }
 
 void TColorQuantizer::AddImage(const TDIBReader& Reader) {
+  const int bands = std::min(Reader.Height(), PixelThreadCount());
+  if (bands > 1 && Reader.Width() > 0) return AddImageInBands(Reader, bands);
   for (int y = 0; y < Reader.Height(); ++y) {
     const uint8_t* p = Reader.ScanLine(y);
-    for (int x = 0; x < Reader.Width(); ++x, p += 3) AddColor(p[2], p[1], p[0]);
+    for (int x = 0; x < Reader.Width(); ++x, p += 3) AddColor(p[2], p[1], p[0], 1);
   }
 }
 
-void TColorQuantizer::AddColor(int Red, int Green, int Blue) {
+namespace {
+uint32_t ColorAt(const uint8_t* p) { return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]; }
+
+// The child index of colour C (red, green, blue from the top) at bit Shift.
+uint32_t ChildIndex(uint32_t C, int Shift) { return (C >> (Shift + 14) & 4) | (C >> (Shift + 7) & 2) | (C >> Shift & 1); }
+
+// One bit per 24-bit colour.
+struct TColorSet {
+  std::vector<uint64_t> Bits = std::vector<uint64_t>(size_t(1) << 18);
+  bool Insert(uint32_t c) {
+    uint64_t& w = Bits[c >> 6];
+    const uint64_t bit = uint64_t(1) << (c & 63);
+    if (w & bit) return false;
+    w |= bit;
+    return true;
+  }
+};
+}  // namespace
+
+// Only a colour met for the first time can add nodes, and the sums never steer
+// a reduction: the tree's shape follows the colours in order of first
+// appearance alone. The bands list theirs, which merged in band order give
+// that order; the shape is built from it, then every pixel's sums go to the
+// leaf on its path, the one its sums would have been merged into.
+void TColorQuantizer::AddImageInBands(const TDIBReader& Reader, int Bands) {
+  const int W = Reader.Width(), H = Reader.Height();
+  auto bandRows = [&](int b) { return std::pair(int(int64_t(H) * b / Bands), int(int64_t(H) * (b + 1) / Bands)); };
+  std::vector<std::vector<uint32_t>> firsts(static_cast<size_t>(Bands));
+  ParallelRows(0, Bands, 1, [&](int b0, int b1) {
+    for (int b = b0; b < b1; ++b) {
+      TColorSet seen;
+      std::vector<uint32_t>& f = firsts[size_t(b)];
+      uint32_t last = 0xFFFFFFFFu;
+      const auto [y0, y1] = bandRows(b);
+      for (int y = y0; y < y1; ++y) {
+        const uint8_t* p = Reader.ScanLine(y);
+        for (int x = 0; x < W; ++x, p += 3) {
+          const uint32_t c = ColorAt(p);
+          if (c != last && seen.Insert(c)) f.push_back(c);
+          last = c;
+        }
+      }
+    }
+  });
+  {
+    TColorSet seen;
+    for (std::vector<uint32_t>& f : firsts) {
+      for (uint32_t c : f)
+        if (seen.Insert(c)) AddColor(int(c >> 16), int(c >> 8 & 255), int(c & 255), 0);
+      std::vector<uint32_t>().swap(f);
+    }
+  }
+  if (!FRoot) return;
+  std::vector<TOctreeNode*> leaves;
+  auto number = [&leaves](auto& self, TOctreeNode* node) -> void {
+    if (node->Leaf) {
+      node->LeafIndex = int(leaves.size());
+      leaves.push_back(node);
+      return;
+    }
+    for (TOctreeNode* child : node->Child)
+      if (child) self(self, child);
+  };
+  number(number, FRoot);
+  using TSums = std::array<int64_t, 4>;  // count, red, green, blue
+  // The node at the end of each path's first four levels (or the leaf before),
+  // by the top four bits of red, green and blue: most pixels find their leaf there.
+  std::vector<const TOctreeNode*> top(4096);
+  for (uint32_t i = 0; i < 4096; ++i) {
+    const uint32_t c = (i >> 8) << 20 | (i >> 4 & 15) << 12 | (i & 15) << 4;
+    const TOctreeNode* node = FRoot;
+    for (int shift = 7; node && !node->Leaf && shift >= 4; --shift) node = node->Child[ChildIndex(c, shift)];
+    top[i] = node;  // null where no colour goes
+  }
+  // Sums are integers: added in any order they are the same.
+  std::mutex merging;
+  ParallelRows(0, H, 0, [&](int y0, int y1) {
+    std::vector<TSums> s(leaves.size());
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* p = Reader.ScanLine(y);
+      uint32_t last = 0xFFFFFFFFu;
+      TSums* leaf = nullptr;
+      for (int x = 0; x < W; ++x, p += 3) {
+        const uint32_t c = ColorAt(p);
+        if (c != last) {
+          const TOctreeNode* node = top[(c >> 12 & 0xF00) | (c >> 8 & 0xF0) | (c >> 4 & 0xF)];
+          for (int shift = 3; !node->Leaf; --shift) node = node->Child[ChildIndex(c, shift)];
+          leaf = &s[size_t(node->LeafIndex)];
+          last = c;
+        }
+        (*leaf)[0] += 1;
+        (*leaf)[1] += p[2];
+        (*leaf)[2] += p[1];
+        (*leaf)[3] += p[0];
+      }
+    }
+    const std::lock_guard<std::mutex> lock(merging);
+    for (size_t i = 0; i < leaves.size(); ++i) {
+      leaves[i]->PixelCount += s[i][0];
+      leaves[i]->RedSum += s[i][1];
+      leaves[i]->GreenSum += s[i][2];
+      leaves[i]->BlueSum += s[i][3];
+    }
+  });
+  FLastLeaf = nullptr;
+}
+
+void TColorQuantizer::AddColor(int Red, int Green, int Blue, int64_t Count) {
   const int color = (Red << 16) | (Green << 8) | Blue;
   TOctreeNode* node = FLastLeaf;
   if (!node || color != FLastColor) {
@@ -59,10 +172,10 @@ void TColorQuantizer::AddColor(int Red, int Green, int Blue) {
       node = child;
     }
   }
-  ++node->PixelCount;
-  node->RedSum += Red;
-  node->GreenSum += Green;
-  node->BlueSum += Blue;
+  node->PixelCount += Count;
+  node->RedSum += Red * Count;
+  node->GreenSum += Green * Count;
+  node->BlueSum += Blue * Count;
   FLastLeaf = node;
   FLastColor = color;
   while (FLeafCount > FMaxColors)

@@ -13,6 +13,7 @@ struct TOctreeNode {
   int64_t RedSum = 0, GreenSum = 0, BlueSum = 0;
   TOctreeNode* Next = nullptr;  // next node of the level's reducible list
   TOctreeNode* Child[8] = {};
+  int LeafIndex = 0;  // while the sums of a split picture are gathered
 };
 
 class TColorQuantizer {
@@ -24,6 +25,7 @@ class TColorQuantizer {
 
   // Adds every pixel of a 24-bit reader, rows from the top; the tree is reduced
   // after each pixel so it never holds more than MaxColors leaves for long.
+  // On every core with the same tree as one walk in order.
   void AddImage(const TDIBReader& Reader);
   int LeafCount() const { return FLeafCount; }
   // One colour per leaf, depth first, children in order 0 to 7.
@@ -32,7 +34,8 @@ class TColorQuantizer {
  private:
   TOctreeNode* NewNode(int Level);
   void FreeNode(TOctreeNode* Node);
-  void AddColor(int Red, int Green, int Blue);
+  void AddColor(int Red, int Green, int Blue, int64_t Count);
+  void AddImageInBands(const TDIBReader& Reader, int Bands);
   bool ReduceTree();
 
   int FMaxColors;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "raster/pixels/Dither.h"
 
@@ -55,39 +56,56 @@ inline int Adjusted(int value, int32_t errorSum) {
   return std::clamp(value + (errorSum + D / 2) / D, 0, 255);
 }
 
+// The error carried along the current row, for the pixels one and two columns on.
+struct TCarry {
+  int32_t R1 = 0, G1 = 0, B1 = 0, R2 = 0, G2 = 0, B2 = 0;
+};
+
+// Tap I of the kernel, unrolled so that the carried error stays in registers.
+template <class K, bool Carry, size_t I>
+inline void SpreadTap(int32_t* const* rows, int x, int dir, int er, int eg, int eb, TCarry& carry) {
+  constexpr TTap t = K::Taps[I];
+  if constexpr (Carry && t.Dy == 0) {
+    static_assert(t.Dx == 1 || t.Dx == 2);
+    int32_t& r = t.Dx == 1 ? carry.R1 : carry.R2;
+    int32_t& g = t.Dx == 1 ? carry.G1 : carry.G2;
+    int32_t& b = t.Dx == 1 ? carry.B1 : carry.B2;
+    r += er * t.W;
+    g += eg * t.W;
+    b += eb * t.W;
+  } else {
+    int32_t* p = rows[t.Dy] + (x + t.Dx * dir + K::Margin) * 3;
+    p[0] += er * t.W;
+    p[1] += eg * t.W;
+    p[2] += eb * t.W;
+  }
+}
+
 // One pixel at column x: the lookup's index, with the error spread to the cells
 // of the rows below. Cells hold (red, green, blue) sums of weight x error.
-// With Carry, the error that stays on the current row travels in `pending`
-// (pending[3k..3k+2] for the pixel k + 1 columns on) instead of the row's cells,
-// which keeps the pixel-to-pixel chain out of memory.
+// With Carry, the error that stays on the current row travels in `carry`
+// instead of the row's cells, which keeps the pixel-to-pixel chain out of memory.
 template <class K, bool Carry, class L>
 inline int Step(int32_t* const* rows, int x, int dir, L& lookup, int red, int green, int blue, int& R, int& G,
-                int& B, int32_t* pending) {
+                int& B, TCarry& carry) {
   if constexpr (K::Rows == 0) {
     return lookup.IndexOfColor(red, green, blue, R, G, B);
   } else {
     const int32_t* s = rows[0] + (x + K::Margin) * 3;
     int32_t sr = s[0], sg = s[1], sb = s[2];
     if constexpr (Carry) {
-      sr += pending[0];
-      sg += pending[1];
-      sb += pending[2];
-      pending[0] = pending[3];
-      pending[1] = pending[4];
-      pending[2] = pending[5];
-      pending[3] = pending[4] = pending[5] = 0;
+      sr += carry.R1;
+      sg += carry.G1;
+      sb += carry.B1;
+      carry = TCarry{carry.R2, carry.G2, carry.B2, 0, 0, 0};
     }
     const int r = Adjusted<K::D>(red, sr), g = Adjusted<K::D>(green, sg), b = Adjusted<K::D>(blue, sb);
     const int index = lookup.IndexOfColor(r, g, b, R, G, B);
     const int er = r - R, eg = g - G, eb = b - B;
-    if (er | eg | eb) {
-      for (const TTap& t : K::Taps) {
-        int32_t* p = Carry && t.Dy == 0 ? pending + 3 * (t.Dx - 1) : rows[t.Dy] + (x + t.Dx * dir + K::Margin) * 3;
-        p[0] += er * t.W;
-        p[1] += eg * t.W;
-        p[2] += eb * t.W;
-      }
-    }
+    if (er | eg | eb)
+      [&]<size_t... I>(std::index_sequence<I...>) {
+        (SpreadTap<K, Carry, I>(rows, x, dir, er, eg, eb, carry), ...);
+      }(std::make_index_sequence<K::Taps.size()>());
     return index;
   }
 }
@@ -106,10 +124,10 @@ struct TDitherEngine::TRunner {
     const int width = e.FWidth, dir = e.FDirection;
     int x = e.FColumn;
     int R, G, B;
-    int32_t pending[6] = {};
+    TCarry carry;
     for (; x >= 0 && x < width; x += dir) {
       const uint8_t* p = src + 3 * x;
-      dst[x] = uint8_t(Step<K, true>(rows, x, dir, lookup, p[2], p[1], p[0], R, G, B, pending));
+      dst[x] = uint8_t(Step<K, true>(rows, x, dir, lookup, p[2], p[1], p[0], R, G, B, carry));
     }
     e.FColumn = x;
   }
@@ -132,7 +150,8 @@ struct TDitherEngine::TRunner {
     const int x = e.FColumn, dir = e.FDirection;
     TColorLookup& l = e.FLookup;
     auto step = [&](auto kernel) {
-      return Step<decltype(kernel), false>(rows, x, dir, l, red, green, blue, R, G, B, nullptr);
+      TCarry unused;
+      return Step<decltype(kernel), false>(rows, x, dir, l, red, green, blue, R, G, B, unused);
     };
     switch (e.FKernel) {
       case TKernel::None: break;

@@ -43,6 +43,20 @@ TEST(Bitmap, DefaultTransparentColour) {
   EXPECT_EQ(mono.TransparentColor(), clWhite | 0x02000000);
 }
 
+// Grown indexed pictures: new pixels white, old ones kept, row padding zero.
+TEST(Bitmap, GrownIndexedRowsAreWhiteWithZeroPadding) {
+  for (TPixelFormat pf : {pf1bit, pf4bit, pf8bit}) {
+    TBitmap b(2, 1, pf);
+    b.SetPixel(0, 0, clBlack);
+    b.SetSize(9, 3);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 9; ++x) EXPECT_EQ(b.GetPixel(x, y), x == 0 && y == 0 ? clBlack : clWhite) << pf << " " << x << "," << y;
+    const size_t used = (9 * size_t(pf == pf1bit ? 1 : pf == pf4bit ? 4 : 8) + 7) / 8;
+    for (int y = 0; y < 3; ++y)
+      for (size_t i = used; i < size_t(b.RowBytes()); ++i) EXPECT_EQ(b.ScanLine(y)[i], 0) << pf << " row " << y;
+  }
+}
+
 TEST(Bitmap, PaletteWideningTo24) {
   for (TPixelFormat pf : {pf1bit, pf4bit, pf8bit}) {
     TBitmap b(9, 3, pf);

@@ -12,6 +12,7 @@
 #include "raster/effects/ArtisticFilters24.h"
 #include "raster/effects/Distortions24.h"
 #include "raster/effects/GreyMasks24.h"
+#include "raster/kernels/Filtres24.h"
 #include "raster/pixels/ColorLookup.h"
 #include "raster/pixels/ColorReduction.h"
 #include "raster/pixels/Dither.h"
@@ -109,6 +110,31 @@ TBitmap Mapped(int Method) {
   return IndicesAsGrey(QuantizeBitmap(copy, Method, 0, RandomPalette(200), 8));
 }
 
+// The palette as a row of pixels.
+TBitmap PaletteRow(const TPaletteEntries& Palette) {
+  TBitmap row(std::max<int>(1, int(Palette.size())), 1, pf24bit);
+  for (size_t i = 0; i < Palette.size(); ++i) {
+    uint8_t* p = row.ScanLine(0) + 3 * i;
+    p[0] = Palette[i].rgbBlue;
+    p[1] = Palette[i].rgbGreen;
+    p[2] = Palette[i].rgbRed;
+  }
+  return row;
+}
+
+// Channels cut to their top Bits bits: colours recur all over the picture.
+TBitmap Posterised(int Bits) {
+  TBitmap b = Photo();
+  const uint8_t keep = uint8_t(0xFF << (8 - Bits));
+  for (int y = 0; y < b.Height(); ++y)
+    for (uint8_t *p = b.ScanLine(y), *end = p + 3 * b.Width(); p < end; ++p) *p &= keep;
+  return b;
+}
+
+TBitmap OptimisedPalette(TBitmap Picture, int Colors, int ColorBits, bool KeepSystemColors) {
+  return PaletteRow(BuildOptimizedPalette(Picture, Colors, ColorBits, KeepSystemColors));
+}
+
 std::vector<TCoreCase> Cases() {
   const TRect inner(3, 5, 318, 250);
   return {
@@ -130,6 +156,9 @@ std::vector<TCoreCase> Cases() {
       {"StrokeEdge5", [] { TBitmap d = Noisy(331, 257, 32); StrokeMaskEdge24(Mask(), d, clLime, 5, 100, UnboundedRect); return d; }},
       {"StrokeEdge2Rect", [=] { TBitmap d = Noisy(331, 257, 33); StrokeMaskEdge24(Mask(), d, clRed, 2, 30, inner); return d; }},
       {"StrokeEdgeOnItself", [] { return MaskAfter([](TBitmap& m) { StrokeMaskEdge24(m, m, clWhite, 3, 60, UnboundedRect); }); }},
+      {"MaxMask", [=] { TBitmap d = Noisy(331, 257, 40); MaxMask24(Mask(), d, -7, 11, inner); return d; }},
+      {"MaxMaskOnItselfShifted", [] { return MaskAfter([](TBitmap& m) { MaxMask24(m, m, 3, 5, UnboundedRect); }); }},
+      {"MaxMaskTiled", [=] { TBitmap d = Noisy(331, 257, 41); MaxMaskTiled24(GreyMask(37, 23, 42), d, 5, -9, inner); return d; }},
       {"AntialiasUnlimited", [] { return MaskAfter([](TBitmap& m) { AntialiasMask(m, UnboundedRect, -1); }); }},
       {"Antialias33Rect", [=] { return MaskAfter([=](TBitmap& m) { AntialiasMask(m, inner, 33); }); }},
       {"ZoomNearestDown", [] { return Zoomed(0.37, false); }},
@@ -137,6 +166,12 @@ std::vector<TCoreCase> Cases() {
       {"ZoomHalftoneDown", [] { return Zoomed(0.37, true); }},
       {"ZoomHalftoneSlight", [] { return Zoomed(0.93, true); }},
       {"MapFastLookup", [] { return Mapped(9); }},
+      {"OctreeEveryColourDistinct", [] { return OptimisedPalette(Photo(), 256, 8, false); }},
+      {"OctreeRecurringColours", [] { return OptimisedPalette(Posterised(4), 256, 8, false); }},
+      {"OctreeFewColoursLeft", [] { return OptimisedPalette(Posterised(2), 256, 8, false); }},
+      {"OctreeSystemColoursFiveBits", [] { return OptimisedPalette(Posterised(5), 100, 5, true); }},
+      {"OctreeTwoColours", [] { return OptimisedPalette(Photo(), 2, 8, false); }},
+      {"QuantizeOctreeFloydSteinberg", [] { TBitmap b = Posterised(6); return IndicesAsGrey(QuantizeBitmap(b, 7, 1, {}, 8)); }},
       {"MapColourCube", [] { return Mapped(6); }},
       {"MapGrey", [] { return Mapped(5); }},
       {"PasteOpacity", [] { TBitmap d = Noisy(331, 257, 26); PasteRegionOpacity24(Photo(), UnboundedRect, d, 4, -3, UnboundedRect, 37); return d; }},
@@ -151,6 +186,11 @@ std::vector<TCoreCase> Cases() {
          FillClouds(b, clNavy, clYellow, inner);
          return b;
        }},
+      {"Mosaic7Rect", [=] { TBitmap b = Photo(); Mosaic24(b, 7, inner); return b; }},
+      {"Mosaic1", [] { TBitmap b = Photo(); Mosaic24(b, 1, UnboundedRect); return b; }},
+      {"MosaicTallerThanPicture", [] { TBitmap b = Photo(); Mosaic24(b, 300, TRect(10, 20, 331, 257)); return b; }},
+      {"TintLines", [=] { TBitmap b = Photo(); TintHorizontalLines24(b, 2, 3, clWhite, 33, inner); return b; }},
+      {"TintLinesOverlapping", [=] { TBitmap b = Photo(); TintHorizontalLines24(b, 3, -1, clRed, 40, inner); return b; }},
       {"ContoursNet", [] { TBitmap b = Photo(); FiltreContoursNet(b, Photo(), UnboundedRect); return b; }},
       {"ContoursCouleurs", [=] { TBitmap b = Photo(); FiltreContoursCouleurs(b, Photo(), inner); return b; }},
       {"Verre", [] { TBitmap b = Photo(); FiltreVerre(b, Photo(), 6, UnboundedRect); return b; }},

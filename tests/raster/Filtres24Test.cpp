@@ -173,6 +173,14 @@ TEST(Filtres24, TintedBandsStartAfterTheGap) {
   EXPECT_TRUE(SamePixels(q, Filled(3, 10, clBlack)));
 }
 
+TEST(Filtres24, OverlappingBandsTintTheirCommonRowsTwice) {
+  // Bands of 3 every 2 rows from row -1: rows 1, 3, 5 lie in two bands.
+  TBitmap p = Filled(2, 7, clBlack);
+  TintHorizontalLines24(p, 3, -1, clWhite, 50, UnboundedRect);
+  const int want[7] = {127, 191, 127, 191, 127, 191, 127};
+  for (int y = 0; y < 7; ++y) EXPECT_EQ(Red(p, 1, y), want[y]) << y;
+}
+
 TEST(Filtres24, ReplaceColourAndHue) {
   TBitmap p = Filled(3, 1, RGB(100, 50, 25));
   p.SetPixel(1, 0, RGB(101, 50, 25));
