@@ -50,13 +50,6 @@ void ClearSystemClipboard() {
   if (TClipboard* C = CurrentClipboard()) C->Clear();
 }
 
-// Layer 0 masked, hidden or faded.
-bool IsBackgroundTransparent(const TMyImageLayered& Doc) {
-  if (Doc.Layers.GetCount() == 0) return false;
-  const TLayerItem& B = Doc.Layers.GetItem(0);
-  return !B.Mask.Empty() || !B.Visible || B.Opacity < 100;
-}
-
 // The part the selection covers black (opaque), the rest white: an inverted
 // selection covers what lies outside its shape.
 bool SelectionMaskWhite(const TActive& A) { return A.Sel && A.Sel->Visible() && A.Sel->Inverted(); }

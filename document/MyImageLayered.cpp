@@ -532,3 +532,9 @@ void TMyImageLayered::ImageScrolled(int DX, int DY) {
     SelectionControl->ScrollBuffer(-DX, -DY);
   TMyImage::ImageScrolled(DX, DY);
 }
+
+bool IsBackgroundTransparent(const TMyImageLayered& Doc) {
+  if (Doc.Layers.GetCount() == 0) return false;
+  const TLayerItem& B = Doc.Layers.GetItem(0);
+  return !B.Mask.Empty() || !B.Visible || B.Opacity < 100;
+}

@@ -184,3 +184,7 @@ class TMyImageLayered : public TMyImage, public TPersistent {
   TPoint FMousePoint;     // client point of the last mouse event
   bool FShiftState = false;
 };
+
+// The background shows through: layer 0 has a mask, is hidden or is below 100 % opacity.
+bool IsBackgroundTransparent(const TMyImageLayered& Doc);
+

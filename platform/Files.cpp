@@ -105,6 +105,21 @@ std::string ExpandFileName(const std::string& path) {
   return p.lexically_normal().string();
 }
 
+std::string CanonicalFileName(const std::string& path) {
+  if (path.empty()) return path;
+  std::error_code ec;
+  const fs::path p = fs::canonical(path, ec);
+  return ec ? ExpandFileName(path) : p.string();
+}
+
+bool CopyFileNoOverwrite(const std::string& from, const std::string& to) {
+  if (!FileExists(from) || fs::exists(fs::symlink_status(to))) return false;
+  std::error_code ec;
+  // skip_existing still refuses when the target appears meanwhile.
+  const bool copied = fs::copy_file(from, to, fs::copy_options::skip_existing, ec);
+  return copied && !ec;
+}
+
 namespace {
 std::string gTempFolder;
 std::once_flag gTempOnce;

@@ -23,6 +23,11 @@ std::string ChangeFileExt(const std::string& path, const std::string& ext);
 std::string IncludeTrailingPathDelimiter(const std::string& path);
 std::string ExcludeTrailingPathDelimiter(const std::string& path);
 std::string ExpandFileName(const std::string& path);
+// The file's identity: the absolute path with links and "." / ".." resolved
+// (letter case kept); ExpandFileName's answer when the file does not exist.
+std::string CanonicalFileName(const std::string& path);
+// Copies a regular file; fails (false) when the target exists.
+bool CopyFileNoOverwrite(const std::string& from, const std::string& to);
 
 // The process's private temporary folder, created on first use (mode 0700)
 // and removed with its content at exit; the program's temporary file names

@@ -49,8 +49,6 @@ namespace {
 
 constexpr const char* ProgramTitle = "Quadrivelle 7";
 constexpr int StatusPanelWidths[4] = {200, 110, 120, 50};
-// The menu items dropped files reach, at most this many per drop.
-constexpr int MaxDroppedFiles = 20;
 
 std::string Folder(const std::string& programFolder, const char* sub, const std::string& fallback) {
   const std::string f = programFolder + sub;
@@ -307,48 +305,11 @@ void TMainForm::FormPaint() {
   FFirstPaintDone = true;
 }
 
-void TMainForm::OpenFiles(const std::vector<std::string>& files) {
-  for (const std::string& f : files) OpenImage(f, true, true);
-}
-
-void TMainForm::OnSecondInstance(const QStringList& arguments) {
-  if (isMinimized()) showNormal();
-  raise();
-  activateWindow();
-  std::vector<std::string> files;
-  for (qsizetype i = 0; i < arguments.size() && i < MaxForwardedArguments; ++i)
-    if (!arguments[i].startsWith('-') && !arguments[i].isEmpty()) files.push_back(StdStr(arguments[i]));
-  OpenFiles(files);
-}
-
-bool TMainForm::OpenImage(const std::string& fileName, bool inNewWindow, bool remember) {
-  (void)inNewWindow;
-  std::string name = fileName;
-  TBitmap picture;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  FStatusPanels[0]->setText(QStr(UiTextTable.GetTrStaOpening));
-  FStatusPanels[0]->repaint();
-  const int result = OpenImageFile(name, picture, FSettings.OpenDir);
-  QApplication::restoreOverrideCursor();
-  if (result <= 0) {
-    RefreshCommandStates();
-    return false;
-  }
-  NewImageWindow(picture, -1, 0, name);
-  if (remember) {
-    if (!FSettings.LockDir) {
-      FSettings.OpenDir = ExtractFileDir(name);
-      if (FSettings.UniqueDir || FSettings.SaveDir.empty()) FSettings.SaveDir = FSettings.OpenDir;
-    }
-    AddRecentFile(name);
-  }
-  RefreshCommandStates();
-  return true;
-}
-
 void TMainForm::AddRecentFile(const std::string& fileName) {
   auto& list = FSettings.RecentFiles;
-  std::erase(list, fileName);
+  // One entry per file, whatever the spelling; letter case tells files apart.
+  const std::string identity = CanonicalFileName(fileName);
+  std::erase_if(list, [&](const std::string& entry) { return CanonicalFileName(entry) == identity; });
   list.insert(list.begin(), fileName);
   if (list.size() > size_t(MaxRecentFiles)) list.resize(size_t(MaxRecentFiles));
 }
@@ -431,20 +392,6 @@ void TMainForm::FormDestroy() {
   if (CurrentNewImageWindowHost() == this) InstallNewImageWindowHost(nullptr);
   if (CurrentLanguageLoaderEvents() == this) InstallLanguageLoaderEvents(nullptr);
   if (CurrentLoadSaveUi() == FLoadSaveUi.get()) InstallLoadSaveUi(nullptr);
-}
-
-void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
-}
-
-void TMainForm::dropEvent(QDropEvent* event) {
-  std::vector<std::string> files;
-  for (const QUrl& url : event->mimeData()->urls()) {
-    if (files.size() >= size_t(MaxDroppedFiles)) break;
-    if (url.isLocalFile()) files.push_back(StdStr(url.toLocalFile()));
-  }
-  event->acceptProposedAction();
-  OpenFiles(files);
 }
 
 void TMainForm::SetModalLikeDialog(QWidget* dialog) {

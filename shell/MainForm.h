@@ -16,6 +16,8 @@
 
 #include "document/NewImageWindow.h"
 #include "document/ui/ImageWindowHost.h"
+#include "formats/hub/LoadSaveHook.h"
+#include "formats/metadata/ExifUtils.h"
 #include "platform/Bitmap.h"
 #include "raster/pixels/FilterEvent.h"
 #include "shell/LangLoader.h"
@@ -30,6 +32,7 @@ class QMdiSubWindow;
 class QMenu;
 class TFileDialogsUi;
 class TMyImageLayered;
+class TNewImgForm;
 class TSingleInstance;
 class TSplashForm;
 class TSpecialEdit;
@@ -60,6 +63,8 @@ class TMainForm : public QMainWindow,
                   private TMessageBoxObserver,
                   private TImageWindowHost,
                   private TNewImageWindowHost,
+                  private TLoadSaveHook,
+                  private TMetadataHook,
                   private TFilterProgressEvent {
   Q_OBJECT
  public:
@@ -138,12 +143,29 @@ class TMainForm : public QMainWindow,
   // Set by the batch while it runs: closing is refused meanwhile.
   void SetBatchRunning(bool running) { FBatchRunning = running; }
 
-  // Decodes a file and shows it in a new image window; Remember moves the
+  // --- opening and saving (MainFiles.cpp) ---
+  // Decodes a file (an empty name asks for one) and shows it: in a new image
+  // window, or in place of the active window's document. Remember moves the
   // open folder and the recent files. False when nothing was opened.
   bool OpenImage(const std::string& fileName, bool inNewWindow, bool remember);
+  // Saves the active window: into fileName in its format, else through the
+  // save dialog starting from proposedName. True only when written.
+  bool SaveImage(const std::string& fileName, const std::string& proposedName, bool remember, bool checkFormat);
   // The arguments of a second start: every one that is not an option is opened.
   void OnSecondInstance(const QStringList& arguments);
   void AddRecentFile(const std::string& fileName);
+  // The entry renamed in place (a moved or renamed file); nothing when absent.
+  void RenameRecentFile(const std::string& oldName, const std::string& newName);
+  void RemoveRecentFile(const std::string& fileName);
+  // "N  name" of entry Index (0-based) for the recent-files menu.
+  std::string RecentFileCaption(int index) const;
+  // Raised by the commands that reopen a file in the current window (folder
+  // navigation, file management): the already-open check is skipped.
+  void SetNavigating(bool on) { FNavigating = on; }
+  // The active window takes a new file name (caption, status, recent entry).
+  void SetActiveFileName(const std::string& fileName);
+  // The colour count the last decode reported (-1 when the class does not tell).
+  int LastDecodeColorCount() const { return FDecodeColorCount; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -170,6 +192,35 @@ class TMainForm : public QMainWindow,
   void ApplySettings();
   void RefreshCommandStates();
   void OpenFiles(const std::vector<std::string>& files);
+  void BuildFileCommands();
+  void MenuFichierOuvrirClick();
+  void MenuFichierRetablirClick();
+  void MenuFichierRecentsClick();
+  void MenuFichierNClick(int tag);
+  void MenuFichierEnregistrerClick();
+  void MenuFichierEnregistrerSousClick();
+  void MenuFichierEnregistrerDansClick();
+  void MenuEnregistrerDansClick(int tag);
+  bool CheckAlreadyOpen(const std::string& fileName);
+  int DetermineOpenedColorCount(const std::string& fileName, TMyImageLayered& opened, TBitmap& picture);
+  void ApplyExifOrientation(const std::string& fileName, TBitmap& bitmap);
+  void ChooseSaveExtension(const std::string& fileName, std::string& proposedName);
+  void PrepareSaveBitmap(const std::string& fileName);
+  void FileIoEvent(TPersistent* picture, const std::string& fileName, TLoadSaveEvent kind, bool& result);
+  // The active window's layers become the document's, or one background of Background.
+  void ReplaceActiveDocument(TMyImageLayered& document, const TBitmap* background);
+  TNewImgForm* NewWindowOnDocument(const TMyImageLayered& document, int colorCount, const std::string& name);
+  // The command guard and the busy state, through the command host when one is installed.
+  bool CommandAllowed();
+  void BeginFileBusy(const std::string& text);
+  void EndFileBusy();
+  // TLoadSaveHook
+  void LoadSaveEvent(TPersistent* picture, const std::string& fileName, TLoadSaveEvent event, bool& ok) override {
+    FileIoEvent(picture, fileName, event, ok);
+  }
+  // TMetadataHook: the EXIF resolution of the file being opened.
+  void MetadataRead(const std::string& fileName, TimgData& data, bool hasComment, bool hasIptc,
+                    bool hasExif) override;
 
   // Window chrome (MainChrome.cpp).
   class TAppHooks;
@@ -224,6 +275,11 @@ class TMainForm : public QMainWindow,
   // TNewImageWindowHost: every new image window, opened files included.
   TMyImageLayered* NewImageWindow(const TBitmap& bitmap, int colorCount, uint8_t unsaved,
                                   const std::string& name) override;
+  // The image window's own save and format check; Flag asks for the format check.
+  bool CheckSaveFormat(TNewImgForm& window) override;
+  bool SaveImage(const std::string& fileName, const std::string& proposedName, int flag, bool remember) override {
+    return SaveImage(fileName, proposedName, remember, flag != 0);
+  }
 
   TStartEnvironment FEnv;
   TCommandLineOptions FOptions;
@@ -247,6 +303,17 @@ class TMainForm : public QMainWindow,
   QMdiArea* FMdiArea = nullptr;
   std::vector<QLabel*> FStatusPanels;
   QPointer<QWidget> FActiveToolDialog, FAttachedDialog, FModalLikeDialog;
+  // The open and save road.
+  int FDecodeColorCount = -1;
+  bool FReverting = false;
+  bool FNavigating = false;
+  bool FResolutionPending = false;
+  int FExifOrientation = 0;
+  bool FCheckFormat = false;
+  int FBusyDepth = 0;
+  TMyImageLayered* FOpening = nullptr;  // the temporary document of an open
+  TNewImgForm* FSaving = nullptr;       // the window being saved
+  std::unique_ptr<TBitmap> FWorkBitmap;
   // Window chrome (MainChrome.cpp).
   TBitmap FClientTexture;
   TToolPanel* FPnlOutils = nullptr;

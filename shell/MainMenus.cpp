@@ -189,23 +189,9 @@ void TMainForm::BuildMenus() {
   for (const TTwin& t : kTwins)
     if (QAction* item = MenuItem(t.Item)) item->setProperty(kCommandOf, QString(t.CommandOf));
 
-  // The recent files: captions follow the list when the sub-menu opens.
-  QMenu* recent = findChild<QMenu*>("MenuFichierRecentsMenu");
-  for (int i = 1; i <= MaxRecentFiles; ++i)
-    SetCommand("MenuFichierRecent" + IntToStr(i), [this, i] {
-      if (size_t(i - 1) < FSettings.RecentFiles.size()) OpenImage(FSettings.RecentFiles[size_t(i - 1)], true, true);
-    });
-  connect(recent, &QMenu::aboutToShow, this, [this, recent] {
-    const auto items = recent->actions();
-    for (int i = 0; i < items.size(); ++i) {
-      const bool used = size_t(i) < FSettings.RecentFiles.size();
-      items[i]->setVisible(used);
-      if (used) items[i]->setText(QStr(EscapeAmpersands(FSettings.RecentFiles[size_t(i)])));
-    }
-  });
 
   // The commands that exist so far.
-  SetCommand("MenuFichierOuvrir", [this] { OpenImage("", true, true); });
+  BuildFileCommands();
   SetCommand("MenuFichierQuiter", [this] { close(); });
   SetCommand("MenuFichierFermer", [this] { FMdiArea->closeActiveSubWindow(); });
   SetCommand("MenuEditionUndo", [this] { MenuEditionUndoClick(false); });

@@ -55,6 +55,9 @@ class TNewImgForm : public QWidget {
   bool ChangedInPlace = false;
   bool AutoFit = false;
   bool HasSelection = false;
+  // The file holds EXIF or IPTC data; the EXIF orientation it was opened with (0 none).
+  bool HasMetadata = false;
+  int ExifOrientation = 0;
   bool CloseConfirmed = false;
   bool Creating = true;
   int32_t SelectionVisibleMemo = -1;

@@ -22,6 +22,7 @@
 #include "formats/hub/QdvImage.h"
 #include "formats/icons/IconGraphic.h"
 #include "formats/jpeg/JpegUtils.h"
+#include "formats/metadata/ExifUtils.h"
 #include "formats/png/PngUtils.h"
 #include "formats/raw/RawImage.h"
 #include "formats/tiff/TiffUtils.h"
@@ -260,7 +261,16 @@ int WriteObjectRoad(THubClass which, const TBitmap& picture, const std::string& 
         png->Resolution = OptionsOE.Resolution;
       }
     }
-    if (auto* targa = dynamic_cast<TTargaGraphic*>(object.get())) {
+    if (auto* jpeg = dynamic_cast<TJpegImage2*>(object.get())) {
+      // The JPEG writer carries the metadata the options ask for.
+      jpeg->KeepMetadata = OptionsOE.KeepMetadata;
+      jpeg->BuildExifForForeign = OptionsOE.BuildExifForForeign;
+      jpeg->Comment = OptionsOE.Comment;
+      jpeg->SourceFileName = OptionsOE.SourceFileName;
+      jpeg->Resolution = OptionsOE.Resolution;
+      ExifDateStamp = OptionsOE.KeepFileDate ? SourceFileAge : -1;
+      jpeg->SaveWithMetadata(fileName);
+    } else if (auto* targa = dynamic_cast<TTargaGraphic*>(object.get())) {
       // Run-length encoded or not as the options say.
       TSafeFileStream stream(fileName);
       targa->WriteTarga(stream, OptionsOE.TargaRle);

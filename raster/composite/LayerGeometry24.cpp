@@ -6,6 +6,7 @@
 #include "raster/pixels/BitmapUtils.h"
 #include "raster/pixels/BmpData24.h"
 #include "raster/pixels/FilterEvent.h"
+#include "raster/pixels/ParallelRows.h"
 #include "raster/pixels/Paste24.h"
 #include "raster/pixels/RectUtils.h"
 #include "raster/pixels/ScanMan.h"
@@ -145,4 +146,19 @@ int SplitBitmapToLayer(const TBitmap& Bitmap, TBitmap& Colour, TBitmap& Mask) {
 
 void MergeLayerToRGBA(const TBitmap& Colour, const TBitmap& Mask, TBitmap& Target) {
   MergeAlpha32(Colour, Mask, Target, false);
+}
+
+void MaskKeyColour(const TBitmap& Colour, TBitmap& Mask, TColor Key) {
+  if (!Is24(Colour) || Colour.Empty()) return;
+  const int W = Colour.Width(), H = Colour.Height();
+  if (Mask.Empty() || Mask.Width() != W || Mask.Height() != H || !Is24(Mask)) NewBitmap24(Mask, W, H, clBlack);
+  const uint8_t R = uint8_t(Key & 0xFF), G = uint8_t((Key >> 8) & 0xFF), B = uint8_t((Key >> 16) & 0xFF);
+  ParallelRows(0, H, 0, [&](int Y0, int Y1) {
+    for (int Y = Y0; Y < Y1; ++Y) {
+      const uint8_t* P = Colour.ScanLine(Y);
+      uint8_t* M = Mask.ScanLine(Y);
+      for (int X = 0; X < W; ++X, P += 3, M += 3)
+        if (P[0] == B && P[1] == G && P[2] == R) M[0] = M[1] = M[2] = 255;
+    }
+  });
 }

@@ -36,6 +36,10 @@ void TrimLayerToMask(TBitmap& Colour, TBitmap& Mask, TPoint& Origin);
 // A layer's colour picture and mask from any picture: 0 no transparency, 1 from
 // a key colour, 2 from an alpha channel.
 int SplitBitmapToLayer(const TBitmap& Bitmap, TBitmap& Colour, TBitmap& Mask);
+// Every pixel of Colour that is exactly Key turns transparent (255) in Mask,
+// which is made opaque first when empty; the other mask pixels stay. Nothing
+// for a Colour that is not 24-bit.
+void MaskKeyColour(const TBitmap& Colour, TBitmap& Mask, TColor Key);
 // Target becomes 32-bit with alpha 255 - mask.
 void MergeLayerToRGBA(const TBitmap& Colour, const TBitmap& Mask, TBitmap& Target);
 

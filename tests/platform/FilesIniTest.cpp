@@ -73,6 +73,34 @@ TEST(Files, ListFolderDoesNotFollowFolderLinks) {
   EXPECT_EQ(dirs[0].Name, "sub");
 }
 
+TEST(Files, CanonicalNamesAndCopiesThatNeverOverwrite) {
+  const std::string dir = TempFilePath("canon");
+  ForceDirectories(dir + "/sub");
+  SaveFileBytes(dir + "/pic.png", "abc", 3);
+  SaveFileBytes(dir + "/PIC.png", "xyz", 3);
+  ASSERT_EQ(symlink((dir + "/pic.png").c_str(), (dir + "/alias.png").c_str()), 0);
+  const std::string real = CanonicalFileName(dir + "/pic.png");
+  struct Case {
+    std::string path;
+    bool same;
+  } cases[] = {{dir + "/sub/../pic.png", true}, {dir + "/./pic.png", true}, {dir + "/alias.png", true},
+               {dir + "/PIC.png", false}};
+  for (const Case& c : cases) EXPECT_EQ(CanonicalFileName(c.path) == real, c.same) << c.path;
+  // A missing file keeps its absolute, normalised spelling.
+  EXPECT_EQ(CanonicalFileName(dir + "/sub/../gone.png"), dir + "/gone.png");
+
+  EXPECT_TRUE(CopyFileNoOverwrite(dir + "/pic.png", dir + "/sub/pic.png"));
+  std::ifstream copied(dir + "/sub/pic.png");
+  std::string text;
+  copied >> text;
+  EXPECT_EQ(text, "abc");
+  EXPECT_FALSE(CopyFileNoOverwrite(dir + "/PIC.png", dir + "/sub/pic.png"));  // there already
+  EXPECT_FALSE(CopyFileNoOverwrite(dir + "/missing.png", dir + "/sub/m.png"));
+  std::ifstream again(dir + "/sub/pic.png");
+  again >> text;
+  EXPECT_EQ(text, "abc");
+}
+
 TEST(Files, PathPieces) {
   EXPECT_EQ(ExtractFileExt("/a.b/c"), "");
   EXPECT_EQ(ExtractFileExt("/a/c.PNG"), ".PNG");

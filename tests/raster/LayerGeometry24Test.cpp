@@ -6,6 +6,7 @@
 #include "RasterTestUtil.h"
 #include "raster/pixels/AlphaSplit.h"
 #include "raster/pixels/FilterEvent.h"
+#include "raster/pixels/ParallelRows.h"
 #include "raster/pixels/RectUtils.h"
 #include "raster/resample/Resize24.h"
 
@@ -197,4 +198,33 @@ TEST(LayerGeometry24, LayerFromAKeyedPictureAndBackToRGBAKeepsTheKeyColour) {
   EXPECT_EQ(rgba.ScanLine(0)[3], 255);
   EXPECT_EQ(SplitBitmapToLayer(Numbered(2, 2), colour, mask), TransparencyNone);
   EXPECT_TRUE(mask.Empty());
+}
+
+TEST(LayerGeometry24, MaskKeyColourHidesExactlyTheKeyOnAnyThreadCount) {
+  const TColor key = RGB(10, 20, 30);
+  TBitmap colour = Filled(5, 300, clRed);
+  colour.SetPixel(1, 0, key);
+  colour.SetPixel(4, 299, key);
+  colour.SetPixel(2, 150, RGB(10, 20, 31));  // one step away: stays
+  struct Case {
+    const char* what;
+    TBitmap mask;
+    int threads;
+  } cases[] = {{"no mask yet", TBitmap(), 1}, {"no mask yet, every core", TBitmap(), 0},
+               {"a mask with a hole", Grey(5, 300, 0), 0}};
+  cases[2].mask.SetPixel(3, 3, RGB(128, 128, 128));
+  for (Case& c : cases) {
+    TScopedPixelThreads threads(c.threads);
+    MaskKeyColour(colour, c.mask, key);
+    ASSERT_EQ(c.mask.Width(), 5) << c.what;
+    ASSERT_EQ(c.mask.Height(), 300) << c.what;
+    EXPECT_EQ(c.mask.GetPixel(1, 0), clWhite) << c.what;
+    EXPECT_EQ(c.mask.GetPixel(4, 299), clWhite) << c.what;
+    EXPECT_EQ(c.mask.GetPixel(2, 150), clBlack) << c.what;
+    EXPECT_EQ(c.mask.GetPixel(0, 0), clBlack) << c.what;
+  }
+  EXPECT_EQ(cases[2].mask.GetPixel(3, 3), RGB(128, 128, 128));  // other mask pixels stay
+  TBitmap indexed(4, 4, pf8bit), untouched;
+  MaskKeyColour(indexed, untouched, key);
+  EXPECT_TRUE(untouched.Empty());
 }

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 #include <string>
@@ -32,6 +33,15 @@ struct TMainFormFixture : ::testing::Test {
     e.InstanceName = instance;
     e.InstanceTimeoutMs = 2000;
     return e;
+  }
+  // A 64 x 48 picture, red on the left half and blue on the right.
+  static std::string MakePicture(const QString& path) {
+    QImage image(64, 48, QImage::Format_RGB888);
+    image.fill(Qt::red);
+    for (int y = 0; y < 48; ++y)
+      for (int x = 32; x < 64; ++x) image.setPixelColor(x, y, Qt::blue);
+    image.save(path);
+    return path.toStdString();
   }
   static void WaitFirstPaint(TMainForm& f) {
     f.show();

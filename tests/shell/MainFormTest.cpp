@@ -43,17 +43,6 @@ namespace {
 
 std::string Std(const QString& s) { return s.toStdString(); }
 
-
-// A 64 x 48 picture, red on the left half and blue on the right.
-std::string MakePicture(const QString& path) {
-  QImage image(64, 48, QImage::Format_RGB888);
-  image.fill(Qt::red);
-  for (int y = 0; y < 48; ++y)
-    for (int x = 32; x < 64; ++x) image.setPixelColor(x, y, Qt::blue);
-  image.save(path);
-  return Std(path);
-}
-
 struct MainFormTest : TMainFormFixture {};
 
 }  // namespace
@@ -101,9 +90,9 @@ TEST_F(MainFormTest, MenuItemsKeepTheirNamesCaptionsShortcutsAndTags) {
       {"MenuFichierOuvrir", "Ouvrir...", "Ctrl+O", 0, true},
       {"MenuFichierQuiter", "Quitter", "Ctrl+Q", 0, true},
       {"MenuFichierNouveau", "Nouveau...", "Ctrl+N", 0, false},
-      {"MenuFichierEnregistrerSous", "Enregistrer sous...", "Ctrl+Shift+S", 0, false},
+      {"MenuFichierEnregistrerSous", "Enregistrer sous...", "Ctrl+Shift+S", 0, true},
       {"MenuFichierRecent12", "Fichier 12", "", 11, true},
-      {"MenuEnregistrerDansPNG", "Le dossier data des PNG...", "", 4, false},
+      {"MenuEnregistrerDansPNG", "Le dossier data des PNG...", "", 4, true},
       {"MenuAffichageMiniature3", "Taille large", "", 120, true},
       {"MenuAffichageMiniature4", "Texte", "", -1, true},
       {"MenuAffichageOutils", "Palette d'outils", "Ctrl+L", 0, true},

@@ -69,7 +69,7 @@ TEST_F(MainMenusTest, SampleItemsOfEveryMenuAndPopupWithCaptionShortcutTagAndPla
     bool visible;
   } cases[] = {
       // File: twain and the plug-in entries (hidden until plug-ins are found).
-      {"MenuFichierRetablir", "MenuFichier", "Rétablir", "Ctrl+R", 0, false, true},
+      {"MenuFichierRetablir", "MenuFichier", "Rétablir", "Ctrl+R", 0, true, true},
       {"MenuTwainNumeriser", "MenuTwain", "Numériser une image...", "", 0, false, true},
       {"MenuPluginExport", "MenuFichier", "Exportation", "", 0, false, false},
       {"MenuFichierInfos", "MenuFichier", "Propriétés de l'image", "Ctrl+J", 0, false, true},

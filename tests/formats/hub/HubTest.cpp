@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "formats/bmp/BitmapGraphic.h"
@@ -10,6 +11,7 @@
 #include "platform/Files.h"
 #include "platform/Streams.h"
 #include "tests/formats/hub/HubTestSupport.h"
+#include "ReferenceTools.h"
 
 using namespace hubtest;
 
@@ -260,6 +262,47 @@ TEST(HubSave, ResolutionWrittenIntoTheBmp) {
   const auto bytes = LoadFileBytes(name);
   EXPECT_EQ(GetU32LE(bytes.data() + 38), 11811u);
   EXPECT_EQ(GetU32LE(bytes.data() + 42), 11811u);
+}
+
+TEST(HubSave, JpegCarriesTheMetadataOptions) {
+  REQUIRE_REFERENCE_TOOL("exiftool");
+  const std::string source = "/work/shared/corpora/exif/jpg/orientation/landscape_6.jpg";
+  auto tag = [](const std::string& file, const std::string& name) {
+    std::string out;
+    if (FILE* p = popen(("exiftool -s3 -n -" + name + " '" + file + "'").c_str(), "r")) {
+      char buf[256];
+      while (fgets(buf, sizeof buf, p)) out += buf;
+      pclose(p);
+    }
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  };
+  struct Case {
+    bool keep;
+    std::string sourceFile;
+    const char* orientation;  // "" none
+    const char* exifWidth;    // "" no EXIF block
+  } cases[] = {
+      {true, source, "6", nullptr},          // the source's EXIF kept
+      {false, source, "", ""},               // nothing kept
+      {true, TempFilePath("hub_src.bmp"), "1", "8"},  // a foreign source: a fresh minimal block
+  };
+  for (const Case& c : cases) {
+    THubFixture hub;
+    OptionsOE.KeepMetadata = c.keep;
+    OptionsOE.BuildExifForForeign = true;
+    OptionsOE.SourceFileName = c.sourceFile;
+    OptionsOE.Comment = "note";
+    OptionsOE.Resolution = 150;
+    TBitmap picture(8, 6);
+    picture.FillColor(clRed);
+    std::string name = TempFilePath("hub_meta.jpg");
+    ASSERT_EQ(SaveImageFile(name, picture, ""), 1);
+    EXPECT_EQ(tag(name, "Comment"), "note") << c.sourceFile;
+    EXPECT_EQ(tag(name, "Orientation"), c.orientation) << c.sourceFile << " " << c.keep;
+    if (c.exifWidth) EXPECT_EQ(tag(name, "ExifImageWidth"), c.exifWidth) << c.sourceFile << " " << c.keep;
+    EXPECT_EQ(tag(name, "XResolution"), "150") << c.sourceFile << " " << c.keep;
+  }
 }
 
 TEST(HubSave, KeepFileDate) {

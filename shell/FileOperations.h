@@ -1,0 +1,25 @@
+#pragma once
+// Checks and file operations on pictures that the commands of every
+// subsystem share: whether a format can hold what a document uses, the
+// neighbouring picture files of a folder, and open-with, copy, move, rename
+// and trash of an image file.
+#include <string>
+
+class TMainForm;
+class TMyImageLayered;
+
+// Before a save into FileName's format: asks (Yes/No) when the format cannot
+// keep the layers, the background's alpha or its transparent colour, in that
+// order. True to go on.
+bool CheckSaveFormat(const TMyImageLayered& Doc, const std::string& FileName);
+
+// The picture files of FileName's folder, sorted without regard to case.
+// Which 0 the first, 1 the previous, 2 the next, 3 the last; empty when there
+// is none (fewer than two files, or already at that end).
+std::string GetSiblingImageFile(const std::string& FileName, int Which);
+
+enum TImageFileOperation { ifoOpenWith = 0, ifoCopy = 1, ifoMove = 2, ifoRename = 3, ifoTrash = 4 };
+// Caption: the cleaned caption of the command. Result receives the file name
+// the operation leads to, and stays empty when nothing was done.
+void ImageFileOperation(TMainForm& Main, const std::string& Caption, const std::string& FileName, int Operation,
+                        std::string& Result);
