@@ -1,7 +1,7 @@
 // A new user's first use of the built program, end to end, on a virtual
-// screen with real keys and mouse: a photograph opened from the command line,
-// a layer added, undone and redone, the window closed and the program quit.
-// Each step leaves its grab as build/test/screens/walk_NN_<step>.png.
+// screen with real keys: a photograph opened from the command line, saved as
+// .qdi, closed, reopened, saved as PNG, and the program quit. Each step
+// leaves its grab as build/test/screens/walk_NN_<step>.png.
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -13,6 +13,7 @@
 
 #include "ProgramSupport.h"
 #include "ReferenceTools.h"
+#include "document/MyImageLayered.h"
 
 namespace {
 
@@ -22,6 +23,8 @@ using namespace qdtest;
 // levels), over a sky-like gradient so that the picture looks like a photograph.
 const QColor kRose(208, 32, 144);
 const QColor kTeal(32, 160, 160);
+const QRect kRoseBlock(20, 100, 120, 100);
+const QRect kTealBlock(180, 60, 110, 150);
 const int kTolerance = 18;
 
 QString MakePhotograph(const QString& path) {
@@ -31,11 +34,16 @@ QString MakePhotograph(const QString& path) {
   sky.setColorAt(0, QColor(90, 140, 220));
   sky.setColorAt(1, QColor(240, 220, 170));
   p.fillRect(image.rect(), sky);
-  p.fillRect(QRect(20, 100, 120, 100), kRose);
-  p.fillRect(QRect(180, 60, 110, 150), kTeal);
+  p.fillRect(kRoseBlock, kRose);
+  p.fillRect(kTealBlock, kTeal);
   p.end();
   image.save(path, "JPG", 92);
   return path;
+}
+
+// Within the smearing of a JPEG's colour edges.
+bool Near(QRect r, QSize size) {
+  return std::abs(r.width() - size.width()) <= 3 && std::abs(r.height() - size.height()) <= 3;
 }
 
 class TWalk {
@@ -62,19 +70,63 @@ class TWalk {
   QString Ini() const { return Dir.path() + "/q.ini"; }
   QString File(const QString& name) const { return Dir.path() + "/" + name; }
 
-  // The next step's grab, polled until Condition holds.
+  // The next step's grab, polled until Condition holds; the last grab is kept.
   bool Step(const QString& name, const std::function<bool(const QImage&)>& condition, int timeoutMs = 20000) {
     const QString shot = ScreensDir() + QString("/walk_%1_%2.png").arg(++FStep, 2, 10, QChar('0')).arg(name);
-    return WaitForScreen(Screen, shot, condition, timeoutMs);
+    const bool held = WaitForScreen(Screen, shot, condition, timeoutMs);
+    Last = QImage(shot);
+    return held;
   }
   // The rose block's pixels on the whole screen: the view's and each layer thumbnail's.
   static int Rose(const QImage& screen) { return CountNear(screen, kRose, kTolerance); }
+  // The teal block in the view (thumbnails are too small to count).
+  static QRect TealInView(const QImage& screen) { return BoundsOfNear(screen, kTeal, kTolerance, 45); }
+
+  // A window of the program other than the main window (a dialog or a
+  // message box), focused; empty when none came.
+  QString WaitForDialog(int timeoutMs = 20000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+      for (const QString& w : Xdo.Windows("."))
+        if (w != MainWindow && Xdo.Geometry(w).width() > 50) {
+          Xdo.Focus(w);
+          return w;
+        }
+      QThread::msleep(100);
+    }
+    return {};
+  }
+  // The file dialog: the name box has the focus; a whole path replaces what
+  // it shows. True once the dialog has gone.
+  bool AnswerFileDialog(const QString& path) {
+    const QString dialog = WaitForDialog();
+    if (dialog.isEmpty()) return false;
+    Xdo.Keys({"ctrl+a"});
+    Xdo.Type(path);
+    Xdo.Keys({"Return"});
+    return DialogGone(dialog);
+  }
+  // Without a window manager, the keyboard goes back to the main window by hand.
+  bool DialogGone(const QString& window, int timeoutMs = 20000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+      if (!Xdo.Windows(".").contains(window)) {
+        Xdo.Focus(MainWindow);
+        return true;
+      }
+      QThread::msleep(100);
+    }
+    return false;
+  }
 
   QTemporaryDir Dir;
   TVirtualScreen Screen;
   TXdo Xdo;
   QProcess Program;
   QString MainWindow;
+  QImage Last;
 
  private:
   int FStep = 0;
@@ -90,22 +142,56 @@ TEST(Walk, NewUserFirstUse) {
   QFile::setPermissions(walk.Dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   const QString photo = MakePhotograph(walk.File("photo.jpg"));
   ASSERT_TRUE(walk.Start({photo}));
+  TXdo& xdo = walk.Xdo;
 
-  // The photograph shows at full size (its rose block, 120 x 100, whole in the view).
-  int opened = 0;
-  ASSERT_TRUE(walk.Step("open", [&](const QImage& s) {
-    opened = TWalk::Rose(s);
-    return CountNear(s, kTeal, kTolerance) >= 110 * 150 && opened >= 120 * 100;
-  }));
+  // The photograph shows at full size (its teal block whole in the view).
+  ASSERT_TRUE(walk.Step("open", [&](const QImage& s) { return Near(TWalk::TealInView(s), kTealBlock.size()); }));
+  const int oneLayer = TWalk::Rose(walk.Last);
 
-  // File > Close (Ctrl+W): an unchanged picture closes without a question.
-  walk.Xdo.Keys({"ctrl+w"});
-  EXPECT_TRUE(walk.Step("close", [](const QImage& s) { return TWalk::Rose(s) < 200; }));
+  // File > "Enregistrer sous..." (Ctrl+Shift+S) as .qdi.
+  const QString qdi = walk.File("walk.qdi");
+  xdo.Keys({"ctrl+shift+s"});
+  ASSERT_TRUE(walk.AnswerFileDialog(qdi));
+  ASSERT_TRUE(walk.Step("save_qdi", [&](const QImage&) { return QFile::exists(qdi); }));
 
-  // File > Quit, the last item of the menu.
-  walk.Xdo.Keys({"alt+f", "Up", "Return"});
+  // File > "Fermer" (Ctrl+W): the picture is saved, no question.
+  xdo.Keys({"ctrl+w"});
+  ASSERT_TRUE(walk.Step("close", [](const QImage& s) { return TWalk::Rose(s) < 50; }));
+
+  // File > "Ouvrir..." (Ctrl+O) the .qdi: the picture and its one thumbnail come back.
+  xdo.Keys({"ctrl+o"});
+  ASSERT_TRUE(walk.AnswerFileDialog(qdi));
+  ASSERT_TRUE(walk.Step("reopen", [&](const QImage& s) { return std::abs(TWalk::Rose(s) - oneLayer) < 50; }));
+
+  // File > "Enregistrer sous..." as PNG.
+  const QString png = walk.File("walk.png");
+  xdo.Keys({"ctrl+shift+s"});
+  ASSERT_TRUE(walk.AnswerFileDialog(png));
+  ASSERT_TRUE(walk.Step("save_png", [&](const QImage&) { return QFile::exists(png); }));
+
+  // File > "Quitter", the last item of the menu.
+  xdo.Keys({"alt+f", "Up", "Return"});
   ASSERT_TRUE(walk.Program.waitForFinished(20000));
   EXPECT_EQ(walk.Program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(walk.Program.exitCode(), 0);
   EXPECT_TRUE(QFile::exists(walk.Ini()));  // quitting writes the settings
+
+  // The files: the .qdi holds the picture as one layer; the PNG is the
+  // flattened picture (read by Qt's own PNG reader).
+  TMyImageLayered doc;
+  ASSERT_TRUE(doc.LoadFromFile(qdi.toStdString()));
+  ASSERT_EQ(doc.Layers.GetCount(), 1);
+  ASSERT_EQ(doc.Layers.GetItem(0).Image.Width(), 320);
+  ASSERT_EQ(doc.Layers.GetItem(0).Image.Height(), 240);
+  const auto colour = [](const TBitmap& b, QPoint p) {
+    const TColor c = b.GetPixel(p.x(), p.y());
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+  };
+  doc.FlattenToPicture(false);
+  const QImage saved = QImage(png).convertToFormat(QImage::Format_RGB888);
+  ASSERT_EQ(saved.size(), QSize(320, 240));
+  int differing = 0;
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) differing += saved.pixelColor(x, y) != colour(doc.Picture, QPoint(x, y));
+  EXPECT_EQ(differing, 0);
 }
