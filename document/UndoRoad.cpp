@@ -238,10 +238,12 @@ void CancelCommand(bool Restore) {
   ForgetLastCommand();
   TActive A;
   if (!A.Ready()) return;
-  if (TUndoBmpItem* Item = A.History->GetCurrentItem(); Item && Restore) {
-    Item->Restore();
-    if (auto* Expand = dynamic_cast<TUndoExpandLayer*>(Item)) Expand->Shrink();
-    A.Doc->SyncPictureSize();
+  // A grown layer shrinks back whether or not its pixels come back.
+  if (TUndoBmpItem* Item = A.History->GetCurrentItem()) {
+    if (Restore) Item->Restore();
+    auto* Expand = dynamic_cast<TUndoExpandLayer*>(Item);
+    if (Expand) Expand->Shrink();
+    if (Restore || Expand) A.Doc->SyncPictureSize();
   }
   A.Commands->InvalidateImage();
   A.History->DeleteLast();

@@ -365,7 +365,7 @@ void TMainForm::ChooseSaveExtension(const std::string& fileName, std::string& pr
   }
   if (!w || w->Image().Layers.GetCount() == 0) return;
   const TMyImageLayered& doc = w->Image();
-  const bool alpha = IsBackgroundTransparent(doc);
+  const bool alpha = ::IsBackgroundTransparent(doc);
   if (doc.Layers.GetCount() >= 2 && !FormatKeepsLayers(proposedName)) {
     proposedName = ChangeFileExt(proposedName, ".qdi");
   } else if (!alpha || FormatKeepsAlpha(proposedName)) {
@@ -381,7 +381,7 @@ void TMainForm::PrepareSaveBitmap(const std::string& fileName) {
   TMyImageLayered& doc = FSaving->Image();
   if (doc.Layers.GetCount() == 0) return;
   TBitmap& work = *FWorkBitmap;
-  if (IsBackgroundTransparent(doc) && (FormatKeepsAlpha(fileName) || IsGifFile(fileName))) {
+  if (::IsBackgroundTransparent(doc) && (FormatKeepsAlpha(fileName) || IsGifFile(fileName))) {
     doc.GetFlattened(work);
   } else if (doc.Layers.GetCount() < 2) {
     const TBitmap& background = doc.Layers.GetItem(0).Image;

@@ -145,6 +145,7 @@ void TMainForm::FormCreate() {
   BuildMenus();
   BuildStatusBar();
   BuildToolbars();
+  ConnectServiceMenus();
   InstallLanguageLoaderEvents(this);
   LanguageLoaded = FEnv.ProgramFolder.empty() ? false : LoadTranslation(FEnv.ProgramFolder);
   TranslateDerivedLabels();
@@ -197,6 +198,8 @@ void TMainForm::FormCreate() {
   InstallMessageBoxObserver(this);
   InstallImageWindowHost(this);
   InstallNewImageWindowHost(this);
+  InstallServices();
+  InstallMenuStates();
   FLoadSaveUi = std::make_unique<TFileDialogsUi>();
   InstallLoadSaveUi(FLoadSaveUi.get());
   // The software name the writers store.
@@ -266,15 +269,12 @@ void TMainForm::BuildStatusBar() {
 }
 
 void TMainForm::RefreshCommandStates() {
-  const bool image = FMdiArea->activeSubWindow() != nullptr;
+  const bool image = GetActiveImageWindow() != nullptr;
   MenuItem("MenuFichierFermer")->setEnabled(image);
   FStatusPanels[0]->setText(QStr(UiTextTable.GetTrStaReady));
-  if (QMdiSubWindow* w = FMdiArea->activeSubWindow(); w && qobject_cast<TNewImgForm*>(w->widget())) {
-    const TBitmap& p = static_cast<TNewImgForm*>(w->widget())->Image().Picture;
-    FStatusPanels[1]->setText(QString("%1 x %2").arg(p.Width()).arg(p.Height()));
-  } else {
-    FStatusPanels[1]->clear();
-  }
+  UpdateZoomBox();
+  UpdateCommandStates();
+  UpdateStatusInfo();
 }
 
 void TMainForm::paintEvent(QPaintEvent* event) {
@@ -317,11 +317,12 @@ void TMainForm::AddRecentFile(const std::string& fileName) {
 TMyImageLayered* TMainForm::NewImageWindow(const TBitmap& bitmap, int colorCount, uint8_t unsaved,
                                            const std::string& name) {
   // Maximised when so ticked; else a new window follows the active one.
-  const bool maximized = FSettings.MaximizeImgWin || (FMdiArea->activeSubWindow() &&
-                                                      FMdiArea->activeSubWindow()->isMaximized());
+  TNewImgForm* active = GetActiveImageWindow();
+  const bool maximized = FSettings.MaximizeImgWin || (active && active->IsMaximised());
   auto* w = new TNewImgForm(FMdiArea, maximized, true, colorCount, unsaved > 0, name, nullptr, &bitmap);
   w->SubWindow()->setProperty("FileName", QStr(w->FileName));
   w->ViewWidget().setFocus();
+  SetZoomBoxIndex(0);
   RefreshCommandStates();
   return &w->Image();
 }
@@ -392,15 +393,11 @@ void TMainForm::FormDestroy() {
   if (CurrentNewImageWindowHost() == this) InstallNewImageWindowHost(nullptr);
   if (CurrentLanguageLoaderEvents() == this) InstallLanguageLoaderEvents(nullptr);
   if (CurrentLoadSaveUi() == FLoadSaveUi.get()) InstallLoadSaveUi(nullptr);
-}
-
-void TMainForm::SetModalLikeDialog(QWidget* dialog) {
-  FModalLikeDialog = dialog;
-  menuBar()->setEnabled(dialog == nullptr);
+  UninstallServices();
 }
 
 void TMainForm::UpdateActiveImageNow() {
-  if (QMdiSubWindow* w = FMdiArea->activeSubWindow()) w->widget()->repaint();
+  if (TNewImgForm* w = GetActiveImageWindow()) w->repaint();
 }
 
 void TMainForm::ShowStartupStatus(const std::string& fileName) {

@@ -14,18 +14,29 @@
 #include <unordered_map>
 #include <vector>
 
+#include "document/ActiveDocumentHost.h"
+#include "document/CommandHost.h"
+#include "document/InvalidData.h"
+#include "document/LayerList.h"
+#include "document/LossyStepQuestion.h"
 #include "document/NewImageWindow.h"
+#include "document/ShapeManager.h"
 #include "document/ui/ImageWindowHost.h"
 #include "formats/hub/LoadSaveHook.h"
 #include "formats/metadata/ExifUtils.h"
 #include "platform/Bitmap.h"
+#include "raster/effects/Pattern32.h"
 #include "raster/pixels/FilterEvent.h"
 #include "shell/LangLoader.h"
+#include "shell/OutilsHost.h"
 #include "shell/Settings.h"
+#include "shell/VisibleArea.h"
 #include "widgets/DialogHost.h"
 #include "widgets/MyMsgDlg.h"
 
 class QAction;
+class QDialog;
+class QKeyEvent;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -34,8 +45,10 @@ class TFileDialogsUi;
 class TMyImageLayered;
 class TNewImgForm;
 class TSingleInstance;
-class TSplashForm;
+class TSelectionControl;
 class TSpecialEdit;
+class TSplashForm;
+class TUndoList;
 class TToolPanel;
 class TPanelToolBar;
 struct TMenuRow;
@@ -63,6 +76,14 @@ class TMainForm : public QMainWindow,
                   private TMessageBoxObserver,
                   private TImageWindowHost,
                   private TNewImageWindowHost,
+                  private TActiveDocumentHost,
+                  private TCommandHost,
+                  private TLossyStepQuestion,
+                  private TPatternHost,
+                  private TLayerNameHook,
+                  private TOutilsHost,
+                  private TVisibleArea,
+                  private TErrorMessageBox,
                   private TLoadSaveHook,
                   private TMetadataHook,
                   private TFilterProgressEvent {
@@ -167,6 +188,116 @@ class TMainForm : public QMainWindow,
   // The colour count the last decode reported (-1 when the class does not tell).
   int LastDecodeColorCount() const { return FDecodeColorCount; }
 
+  // --- services of the main window (MainServices.cpp, MainZoom.cpp, MenuStates.cpp) ---
+  // The active image window: the last one activated (kept while the program
+  // is in the background); null when none.
+  TNewImgForm* GetActiveImageWindow() const;
+  bool HasActiveImage() const { return GetActiveImageWindow() != nullptr; }
+  TMyImageLayered* GetActiveImage() override;
+  TBitmap* GetActiveLayerBitmap();
+  TBitmap* GetActiveLayerMask();
+  TBitmap* GetBackgroundBitmap();
+  TLayerNavigator* GetLayerNavigator() override;
+  TSelectionControl* GetSelectionControl();
+  TUndoList* GetUndoList() override;
+  bool IsTrueColor();
+  bool IsBackgroundTransparent(bool includeHiddenOrFaded);
+  bool ActiveLayerHasMask();
+  bool IsAlphaDrawActive() override;
+  std::string GetActiveFileName();
+  bool GetHasSelection();
+  void SetHasSelection(bool flag);
+  int GetColorCount();
+  void SetColorCount(int count);
+  bool IsPlainRectTrueColor();
+  bool ClipboardHasImage(bool requireTrueColorImage);
+  // The selection is shown on the active window.
+  bool SelectionShown();
+
+  void ClipResultToSelection(int smoothMode);
+  void RestoreFromSnapshot();
+  void CancelCommand(bool restore);
+  void AfterCommandRefresh() override;
+  void InvalidateImage() override;
+  void ClearWorkArea();
+  bool ExecuteColorDialog(TColor& color) override;
+  bool ShowModalDialog(QDialog* dialog);
+  bool CloseImageWindow(TNewImgForm& window, bool noPrompt) override;
+  void ResetAfterImageChange() override;
+
+  void SetStatusText(const std::string& text);
+  void BeginBusy(const std::string& text, bool hourglass) override;
+  void EndBusy() override;
+  void ShowMousePosition(TPoint imagePoint) override;
+  void ClearMousePositionStatus() override;
+  void UpdateStatusInfo() override;
+  void ShowRectStatus(TRect rect) override;
+  void ShowLayerBoundsStatus() override;
+  std::string GetCommandCaption(const QAction* item) const;
+  void BeginModalState();
+  void EndModalState();
+  int ModalDepth() const { return FModalDepth; }
+  void RefreshToolCursor();
+  void UpdateToolCursor(TNewImgForm& window) override;
+  void HideBrushOutline();
+  void UpdateImageToolMode() override;
+  void SetBatchDialog(QWidget* dialog);
+  // The cursor numbers last chosen for the active window (image, default).
+  std::pair<int, int> ToolCursors() const { return FToolCursors; }
+
+  void UpdateUndoCommands() override;
+  void UpdateCommandStates() override;
+  void UpdateToolbarStates();
+  void UpdateClipboardButtons();
+  // The command guard; Sender tells the zoom buttons apart.
+  bool CheckCommandAllowed(const QObject* sender);
+  bool CheckCommandAllowed() override { return CheckCommandAllowed(nullptr); }
+  // A free transformation (1) or the path editor (2) holds the main window,
+  // 0 none; set by their owners with the bounds the status bar shows.
+  void SetOverlayEditMode(int mode, std::function<TRect()> bounds = {}) {
+    FOverlayEditMode = mode;
+    FOverlayRect = std::move(bounds);
+  }
+  int GetOverlayEditMode() override { return FOverlayEditMode; }
+
+  // Zoom, work rectangle, selection and input (MainZoom.cpp).
+  QMenu* ZoomMenu() const { return FPopZoom; }
+  bool ZoomStep(int direction);
+  void ApplyZoom() override;
+  void SetZoomFromBox(bool adaptWindow, bool alwaysGrow);
+  void UpdateZoomBox() override;
+  void SetZoomBoxIndex(int index) override;
+  TRect GetWorkRect() override;
+  void ShowSelection() override;
+  void HideSelection() override;
+  void SetSelectionShape(TMyShape shape, bool multiLine, int mode);
+  // The visible part of the picture inset by a tenth of its shorter side.
+  TRect GetDefaultSelectionRect();
+  // R's size centred on the visible part, kept inside the picture.
+  void PlaceSelectionRect(TRect r);
+  // A name that is only an extension asks for the file first.
+  void LoadSelectionShape(const std::string& fileName);
+  bool ImageKeyDown(TNewImgForm& window, QKeyEvent& event) override;
+  bool ImageKeyUp(TNewImgForm& window, QKeyEvent& event) override;
+  void ImageKeyPress(QKeyEvent& event);
+  // Delta above 0 for wheel up; Global the mouse position.
+  bool MouseWheel(bool down, QPoint global);
+  void RefitImageWindows() override;
+  void SetInterfaceEnabled(bool enabled, bool includeWindows) override;
+  // The help files' folder (the program folder unless a test says otherwise).
+  void OpenHelp();
+  // The keys held now; replaced in tests.
+  std::function<Qt::KeyboardModifiers()> KeyboardModifiers;
+  // Opens a URL or file with the desktop; replaced in tests.
+  std::function<bool(const QString&)> OpenWithDesktop;
+
+  // Menu states (MenuStates.cpp): each top-level menu computes its items when opened.
+  void MenuOpening(QMenu* menu);
+  bool NeedsLayerExpansion(int kind) override;
+  int SelectionSmoothing() override;
+  TBitmap& BeforeImage() override { return FBeforeImage; }
+  TBitmap& BeforeMask() override { return FBeforeMask; }
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -245,14 +376,13 @@ class TMainForm : public QMainWindow,
   void AppDeactivate();
   bool CommitPaletteInput(bool onlyWhenPointerOutside, const QPoint& globalPos);
   bool PointerOverActiveView(const QPoint& globalPos) const;
-  void RefreshToolCursor();
 
   // TDialogHost
   QWidget* MainWindow() override { return this; }
   QWidget* ActiveToolDialog() override { return FActiveToolDialog; }
   QWidget* AttachedDialog() override { return FAttachedDialog; }
-  void SetActiveToolDialog(QWidget* dialog) override { FActiveToolDialog = dialog; }
-  void SetAttachedDialog(QWidget* dialog) override { FAttachedDialog = dialog; }
+  void SetActiveToolDialog(QWidget* dialog) override;
+  void SetAttachedDialog(QWidget* dialog) override;
   void SetModalLikeDialog(QWidget* dialog) override;
   void UpdateActiveImageNow() override;
   // TLanguageLoaderEvents
@@ -303,6 +433,58 @@ class TMainForm : public QMainWindow,
   QMdiArea* FMdiArea = nullptr;
   std::vector<QLabel*> FStatusPanels;
   QPointer<QWidget> FActiveToolDialog, FAttachedDialog, FModalLikeDialog;
+
+  // TCommandHost, TLossyStepQuestion, TPatternHost, TLayerNameHook, TOutilsHost, TVisibleArea
+  bool ConfirmTextLayersToPictures() override;
+  int OpenImageFile(std::string& fileName, TBitmap& target, const std::string& initialDir) override;
+  void SuppressNextFileError() override;
+  std::string PatternsFolder() override { return FFolders.Patterns; }
+  void DisablePatternOptions() override {}
+  void RewriteName(const TLayerItem& item, std::string& name) override;
+  void FocusMainWindow() override;
+  bool IsTerminating() override { return FDestroyed; }
+  bool ToolDialogActive() override { return FActiveToolDialog != nullptr; }
+  bool ColorPickingDialogAttached() override { return FAttachedDialog != nullptr; }
+  bool AcceptsShortcuts() override;
+  void RefreshForTool() override;
+  bool LayerBoundsSetting() override { return FSettings.LayerBounds; }
+  std::string LayerOptionsName() override;
+  void PlaceToolPalette(QWidget* palette, int state, int bevelWidth) override;
+  TRect VisibleLayerRect() override;
+  void ShowErrorMessage(const std::string& text) override;
+  bool ToolDialogAttached() override { return FActiveToolDialog != nullptr; }
+  void CloseToolDialog() override;
+  bool PipetteDialogOpen() override;
+  void PipetteColor(TColor color) override;
+  TColor GetColorAtWindowPoint(int x, int y, bool merged) override;
+  void EnableSelectionButton() override;
+  void SelectionDrawn(TMyImage& sender, const TRect& r, TSelOption option) override;
+  void MenuSelReperesClick() override;
+  void InstallServices();
+  void InstallMenuStates();
+  void UninstallServices();
+  void BuildZoomBox();
+  void ConnectServiceMenus();
+  void ViewCommand(const std::string& name);
+  void TileWindows(bool vertical);
+  void EnableOthers(bool enabled, bool includeMain);
+
+  int FModalDepth = 0;
+  bool FBusyCursor = false;
+  // Set by the explorer while it scans a folder.
+  bool FExplorerScanning = false;
+  // Raised by the layer-rotation dialog while it is shown.
+  bool FShowLayerBounds = false;
+  // The open free transformation's or path's bounds, for the status bar.
+  std::function<TRect()> FOverlayRect;
+  // Taken at the start of a shape drawn with the mouse: 0 none, 1 add, 2 subtract.
+  int FDrawModifier = 0;
+  int FOverlayEditMode = 0;
+  bool FZoomAtMouse = false;
+  QPoint FZoomMouse;
+  std::pair<int, int> FToolCursors{0, 0};
+  QMenu* FPopZoom = nullptr;
+  QPointer<QWidget> FBatchDialog;
   // The open and save road.
   int FDecodeColorCount = -1;
   bool FReverting = false;

@@ -33,7 +33,7 @@
 #include "platform/qt/Controls.h"
 #include "platform/qt/Forms.h"
 #include "platform/qt/QtBitmap.h"
-#include "tools/OutilsHost.h"
+#include "shell/OutilsHost.h"
 #include "tools/Swatches.h"
 #include "tools/stroke/Stroke.h"
 #include "tools/stroke/ToolHandler.h"

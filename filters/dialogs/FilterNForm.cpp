@@ -13,7 +13,7 @@
 #include "document/CommandHost.h"
 #include "document/MyImageLayered.h"
 #include "document/SelMask.h"
-#include "filters/dialogs/VisibleArea.h"
+#include "shell/VisibleArea.h"
 #include "document/LastFilter.h"
 #include "platform/Numerics.h"
 #include "platform/Text.h"

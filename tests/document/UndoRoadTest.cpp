@@ -376,6 +376,20 @@ TEST(UndoRoad, OutOfMemoryLeavesTheDocumentAsItWas) {
   EXPECT_NE(W.UndoList.GetNextItem(), nullptr);
 }
 
+TEST(UndoRoad, CancelWithoutRestoreStillShrinksAGrownLayer) {
+  TWindow W;
+  W.AlphaDraw = true;
+  W.ExpandLayer = true;
+  W.WorkRect = TRect(-4, -3, 10, 6);
+  const TDocumentDump Before = DumpDocument(W.Doc);
+  BeginUndoableAction(10, "Dégradé");
+  ASSERT_EQ(W.Layer(2).Image.Width(), 40);
+  CancelCommand(false);
+  EXPECT_EQ(W.Layer(2).Position, TPoint(20, 15));
+  EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), Before), "");
+  EXPECT_EQ(W.UndoList.GetCount(), 0);
+}
+
 TEST(UndoRoad, LayerGrownToTheCanvasShrinksBack) {
   TWindow W;
   W.AlphaDraw = true;

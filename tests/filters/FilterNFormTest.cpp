@@ -1,5 +1,5 @@
 #include "filters/dialogs/FilterNForm.h"
-#include "filters/dialogs/VisibleArea.h"
+#include "shell/VisibleArea.h"
 
 #include <gtest/gtest.h>
 

@@ -211,7 +211,8 @@ TEST_F(MainFormTest, CommandLineFilesOpenAtTheFirstPaintOptionsSkipped) {
   EXPECT_EQ(blue, 32 * 48);
   EXPECT_EQ(f.RecentFiles(), std::vector<std::string>{pic});
   EXPECT_EQ(f.MainSettings().OpenDir, Std(root.path()));
-  EXPECT_EQ(f.StatusPanel(1)->text(), "64 x 48");
+  // Width x height x colours; the colour count is the open road's.
+  EXPECT_TRUE(f.StatusPanel(1)->text().startsWith("64x48x")) << Std(f.StatusPanel(1)->text());
   SaveScreen(&f, "MainForm_CommandLinePicture");
 }
 
@@ -382,5 +383,5 @@ TEST_F(MainFormTest, CommandsThatMakeANewImageGetAWindowFromTheMainWindow) {
   EXPECT_EQ(&window->Image(), document);
   EXPECT_TRUE(window->Unsaved);
   EXPECT_EQ(window->FileName.rfind("Sans titre", 0), 0u) << window->FileName;
-  EXPECT_EQ(f.StatusPanel(1)->text(), "30 x 20");
+  EXPECT_EQ(f.StatusPanel(1)->text(), "30x20x256");
 }

@@ -73,9 +73,9 @@ TEST_F(MainMenusTest, SampleItemsOfEveryMenuAndPopupWithCaptionShortcutTagAndPla
       {"MenuTwainNumeriser", "MenuTwain", "Numériser une image...", "", 0, false, true},
       {"MenuPluginExport", "MenuFichier", "Exportation", "", 0, false, false},
       {"MenuFichierInfos", "MenuFichier", "Propriétés de l'image", "Ctrl+J", 0, false, true},
-      // Edit: Repeat and Undo have their commands already.
+      // Edit: Repeat and Undo have their commands already; Undo waits for a step.
       {"MenuEditionRepeter", "MenuEdition", "Répéter", "Ctrl+K", 0, true, true},
-      {"MenuEditionUndo", "MenuEdition", "Défaire", "Ctrl+Z", 0, true, true},
+      {"MenuEditionUndo", "MenuEdition", "Défaire", "Ctrl+Z", 0, false, true},
       {"MenuEditionCopierFusion", "MenuEdition", "Copier avec fusion", "Ctrl+Shift+C", 0, false, true},
       {"MenuEditionCollerIn2", "MenuEditionCollerIn", "Ajuster la taille", "", 1, false, true},
       {"MenuEditionEffacer", "MenuEdition", "Effacer", "Del", 0, false, true},
@@ -123,10 +123,10 @@ TEST_F(MainMenusTest, SampleItemsOfEveryMenuAndPopupWithCaptionShortcutTagAndPla
       {"MenuOutilsPathOpen", "MenuOutilsPath", "Ouvrir...", "", 0, false, true},
       {"MenuPapierPeintAjuster", "MenuPapierPeint", "Ajuster à l'écran", "", 0, false, true},
       // View, Window, Help.
-      {"MenuAfficherMagnGrille", "MenuAffichage", "Magnétisme de la grille", "", 0, false, true},
+      {"MenuAfficherMagnGrille", "MenuAffichage", "Magnétisme de la grille", "", 0, true, true},
       {"MenuZoomPe", "MenuAffichage", "Plein écran / Diaporama", "Ctrl+F", 0, false, true},
-      {"MenuFenetreRestaure", "MenuFenetre", "Restaurer tout", "", 0, false, true},
-      {"MenuAideInfos", "MenuAide", "Informations", "F1", 0, false, true},
+      {"MenuFenetreRestaure", "MenuFenetre", "Restaurer tout", "", 0, true, true},
+      {"MenuAideInfos", "MenuAide", "Informations", "F1", 0, true, true},
       {"MenuPluginAPropos", "MenuAide", "A propos du module", "", 0, false, false},
       // The pop-ups.
       {"PopImgRedo", "PopImg", "Refaire", "", 0, true, true},
@@ -135,8 +135,8 @@ TEST_F(MainMenusTest, SampleItemsOfEveryMenuAndPopupWithCaptionShortcutTagAndPla
       {"PopSelRatio", "PopSel", "Conserver les proportions", "", 0, false, true},
       {"PopFormTwain", "PopForm", "Numériser...", "", 0, false, true},
       {"PopFormOuvrir", "PopForm", "Ouvrir...", "", 0, true, true},
-      {"PopZoom14", "PopZoom", "1200%   (12:1)", "", 14, false, true},
-      {"PopZoomAuto", "PopZoom", "<Auto>", "", 0, false, true},
+      {"PopZoom14", "PopZoom", "1200%   (12:1)", "", 14, true, true},
+      {"PopZoomAuto", "PopZoom", "<Auto>", "", 0, true, true},
       {"PopCalqueDistort", "PopCalque", "Distorsion", "", 1, false, true},
       {"PopDistorsionAnnuler", "PopTortion", "Annuler", "", 0, false, true},
       {"PopPathDeplacer", "PopPath", "Déplacer tous les points", "", 5, false, true},
@@ -319,7 +319,11 @@ TEST_F(MainMenusTest, APopupMenuLoopHidesTheBrushOutlineOfTheCurrentWindow) {
   struct Case {
     QEvent::Type type;
     bool shownAfter;
-  } cases[] = {{PopupLoopEndEvent, true}, {PopupLoopBeginEvent, false}};
+  } cases[] = {
+      // The end gives the outline back to the tool-cursor rule: shown only for
+      // a painting tool with "CursorEx", and no tool is active here.
+      {PopupLoopEndEvent, false},
+      {PopupLoopBeginEvent, false}};
   for (const Case& c : cases) {
     w->BrushCursor().Hidden = false;
     w->BrushCursor().Shown = true;

@@ -12,7 +12,7 @@
 #include "widgets/MyBevel.h"
 #include "raster/effects/BrushDabs24.h"
 #include "tools/OutilsForm.h"
-#include "tools/OutilsHost.h"
+#include "shell/OutilsHost.h"
 #include "tools/stroke/Stroke.h"
 #include "tools/stroke/ToolHandler.h"
 

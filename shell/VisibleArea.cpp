@@ -1,4 +1,4 @@
-#include "filters/dialogs/VisibleArea.h"
+#include "shell/VisibleArea.h"
 
 namespace {
 TVisibleArea*& Installed() {

@@ -1,4 +1,4 @@
-#include "tools/OutilsHost.h"
+#include "shell/OutilsHost.h"
 
 namespace {
 TOutilsHost* Installed = nullptr;

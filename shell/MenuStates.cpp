@@ -1,0 +1,167 @@
+// The menus' item states, computed from the program's state when a menu
+// opens and before a shortcut is matched; the layer expansion test.
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "document/Calque.h"
+#include "document/LastFilter.h"
+#include "document/MyImageLayered.h"
+#include "document/SelectionControl.h"
+#include "document/UndoItems.h"
+#include "document/UndoList.h"
+#include "document/ui/NewImgForm.h"
+#include "platform/Files.h"
+#include "platform/qt/Controls.h"
+#include "raster/effects/Pattern32.h"
+#include "shell/MainForm.h"
+#include "shell/MainRules.h"
+#include "widgets/SpecialEdit.h"
+
+namespace {
+
+constexpr const char* TopMenus[] = {"MenuFichier", "MenuEdition", "MenuCalque", "MenuSelection", "MenuImage",
+                                    "MenuReglage", "MenuFiltre", "MenuAffichage", "MenuOutils", "MenuFenetre",
+                                    "MenuAide"};
+
+// An item that runs nothing stays disabled; a sub-menu follows the rules.
+bool Runnable(const QAction* a) { return a->menu() != nullptr || TMainForm::HasCommand(a); }
+
+QAction* FindItem(QMenu* menu, const std::string& name) {
+  const QString n = QString::fromStdString(name);
+  for (QAction* a : menu->actions())
+    if (a->objectName() == n) return a;
+  return menu->findChild<QAction*>(n);
+}
+
+void Apply(QMenu* menu, const TMenuStates& states) {
+  if (states.All)
+    for (QAction* a : menu->actions())
+      if (!a->isSeparator()) a->setEnabled(*states.All && Runnable(a));
+  for (const TItemState& s : states.Items) {
+    QAction* a = FindItem(menu, s.Name);
+    if (!a) continue;
+    if (s.Visible) a->setVisible(*s.Visible);
+    if (s.Caption) a->setText(QString::fromStdString(*s.Caption));
+    if (s.Checked && a->isCheckable()) a->setChecked(*s.Checked);
+    if (s.Enabled) a->setEnabled(*s.Enabled && Runnable(a));
+  }
+}
+
+// Menu states are refreshed before a shortcut is matched against the items.
+class TShortcutRefresh : public QObject {
+ public:
+  explicit TShortcutRefresh(TMainForm* form) : QObject(form), FForm(form) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ShortcutOverride && FForm->isActiveWindow() && !FInside) {
+      FInside = true;
+      for (const char* name : TopMenus)
+        if (QMenu* m = FForm->findChild<QMenu*>(QString(name) + "Menu")) FForm->MenuOpening(m);
+      FInside = false;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  TMainForm* FForm;
+  bool FInside = false;
+};
+
+}  // namespace
+
+void TMainForm::MenuOpening(QMenu* menu) {
+  if (!menu) return;
+  const std::string name = StdStr(menu->menuAction()->objectName());
+  TMenuContext c;
+  TNewImgForm* w = GetActiveImageWindow();
+  TMyImageLayered* d = w ? &w->Image() : nullptr;
+  const TLayerItem* l = d ? d->GetActiveLayer() : nullptr;
+  c.Image = d && l;
+  c.ToolDialog = FActiveToolDialog != nullptr;
+  c.AnyImageWindow = !ImageWindows().empty();
+  c.PrinterInstalled = FPrintingPossible;
+  c.ScanningPossible = FScanningPossible;
+  c.ClipboardImage = ClipboardHasImage(false);
+  c.AnyWindowHasUndo = AnyUndoHistory();
+  c.PatternNotEmpty = !CurrentPattern.IsEmpty();
+  c.PluginsPresent = FPluginsPresent;
+  c.ToolPaletteSetting = FSettings.ToolsPalette;
+  c.BorderShadow = FSettings.BorderShadow;
+  c.ExplorerVisible = false;
+  const TLastFilter& repeat = LastFilter();
+  c.RepeatStored = bool(repeat.Handler);
+  c.RepeatName = repeat.Name;
+  c.RepeatKind = repeat.Kind;
+  if (c.Image) {
+    const TLayerItem& b = d->Layers.GetItem(0);
+    c.TrueColor = IsTrueColor();
+    c.Editable = l->Visible && !l->Locked;
+    c.PictureLayer = l->Kind == lkBitmap;
+    c.ActiveLayerVisible = l->Visible;
+    c.ActiveLayerHasMask = !l->Mask.Empty();
+    c.NoTransparentColor = !b.Image.Transparent();
+    c.BackgroundAlpha = IsBackgroundTransparent(true);
+    c.BackgroundHasMask = !b.Mask.Empty();
+    c.BackgroundLocked = b.Locked;
+    c.BackgroundVisible = b.Visible;
+    c.BackgroundNeedsNoChecker = !d->BackgroundNeedsChecker();
+    c.LayerCount = d->Layers.GetCount();
+    c.BackgroundActive = d->ActiveIndex == 0;
+    c.AnyLayerVisible = AnyLayerVisible();
+    c.SelectLayerPossible = d->ActiveIndex > 0 && l->Visible && l->Kind == lkBitmap;
+    const TSelectionControl& s = w->Selection();
+    c.SelectionShown = s.Visible();
+    c.Inverted = s.Inverted();
+    c.BitmapShape = s.Shape() == ssBitmap;
+    c.RectShape = s.Shape() == ssRect;
+    c.SelFrame = s.ShowFrame();
+    c.SelAnimated = s.Animated();
+    c.HasSelectionFlag = w->HasSelection;
+    c.Untitled = ExtractFileDir(w->FileName).empty();
+    c.Modified = w->IsImageModified();
+    const TUndoList& u = w->UndoList();
+    const TUndoBmpItem* current = u.GetCurrentItem();
+    c.HasUndo = current != nullptr;
+    c.HasRedo = u.GetNextItem() != nullptr;
+    if (current) {
+      c.UndoName = current->Name;
+      c.UndoKind = current->GetParam(uvKind);
+      c.UndoNoFade = current->GetParam(uvNoFade) != 0;
+    }
+    c.Grid = d->ShowGrid;
+    c.GridSnap = d->GridAlign;
+    c.ZoomIn = ZoomStepTarget(d->GetZoom(), 0) >= 0;
+    c.ZoomOut = ZoomStepTarget(d->GetZoom(), 2) >= 0;
+    c.ZoomBoxIndex = FEdiZoom ? FEdiZoom->ItemIndex() : 0;
+  }
+  Apply(menu, MenuStates(name, c));
+}
+
+bool TMainForm::NeedsLayerExpansion(int kind) {
+  TMyImageLayered* d = GetActiveImage();
+  const TLayerItem* l = d ? d->GetActiveLayer() : nullptr;
+  if (!l || d->Layers.GetCount() == 0) return false;
+  const TSelectionControl* s = GetSelectionControl();
+  const bool shown = s && s->Visible();
+  const TBitmap& b = d->Layers.GetItem(0).Image;
+  return LayerExpansionNeeded(FSettings.AutoExpandLayer, kind, shown, shown && s->Inverted(),
+                              shown ? s->SelectionRect() : TRect{}, TRect{0, 0, b.Width(), b.Height()},
+                              l->GetBounds());
+}
+
+int TMainForm::SelectionSmoothing() {
+  for (int i = 0; i < 3; ++i) {
+    constexpr const char* names[3] = {"MenuSelAucunLissage", "MenuSelLisser", "MenuSelContourProgressif"};
+    if (const QAction* a = MenuItem(names[i]); a && a->isChecked()) return i;
+  }
+  return 1;
+}
+
+void TMainForm::InstallMenuStates() {
+  for (const char* name : TopMenus)
+    if (QMenu* m = findChild<QMenu*>(QString(name) + "Menu"))
+      connect(m, &QMenu::aboutToShow, this, [this, m] { MenuOpening(m); });
+  qApp->installEventFilter(new TShortcutRefresh(this));
+}
