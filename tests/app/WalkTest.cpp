@@ -1,7 +1,9 @@
 // A new user's first use of the built program, end to end, on a virtual
-// screen with real keys: a photograph opened from the command line, saved as
-// .qdi, closed, reopened, saved as PNG, and the program quit. Each step
-// leaves its grab as build/test/screens/walk_NN_<step>.png.
+// screen with real keys and mouse: a photograph opened from the command
+// line, zoomed in and out, a rectangle selected, a layer added, undone and
+// redone, saved as .qdi, closed, reopened, saved as PNG (the layers warning
+// answered), and the program quit. Each step leaves its grab as
+// build/test/screens/walk_NN_<step>.png.
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -146,7 +148,33 @@ TEST(Walk, NewUserFirstUse) {
 
   // The photograph shows at full size (its teal block whole in the view).
   ASSERT_TRUE(walk.Step("open", [&](const QImage& s) { return Near(TWalk::TealInView(s), kTealBlock.size()); }));
+  const QRect teal = TWalk::TealInView(walk.Last);
+  const QPoint origin = teal.topLeft() - kTealBlock.topLeft();  // the picture's top-left on the screen
   const int oneLayer = TWalk::Rose(walk.Last);
+
+  // "+" zooms in, "-" out again (keys of the picture).
+  xdo.Keys({"plus"});
+  ASSERT_TRUE(walk.Step("zoom_in", [&](const QImage& s) { return TWalk::TealInView(s).width() > teal.width() * 5 / 4; }));
+  xdo.Keys({"minus"});
+  ASSERT_TRUE(walk.Step("zoom_out", [&](const QImage& s) { return TWalk::TealInView(s) == teal; }));
+
+  // A rectangle dragged across both blocks with the selection tool.
+  const QRect selected(QPoint(60, 80), QPoint(250, 180));
+  xdo.Drag(origin + selected.topLeft(), origin + selected.bottomRight());
+  ASSERT_TRUE(walk.Step("selection", [&](const QImage& s) {
+    // The marching outline crosses the teal block's top edge.
+    return CountNear(s, kTeal, kTolerance, QRect(origin + QPoint(200, 79), QSize(30, 3))) < 90;
+  }));
+
+  // Layer > "Dupliquer": a second thumbnail in the layers palette.
+  xdo.Keys({"alt+c", "Down", "Return"});
+  ASSERT_TRUE(walk.Step("layer", [&](const QImage& s) { return TWalk::Rose(s) > oneLayer + 100; }));
+
+  // Edit > "Défaire" (Ctrl+Z) takes the layer back, "Refaire" (Ctrl+Y) brings it again.
+  xdo.Keys({"ctrl+z"});
+  ASSERT_TRUE(walk.Step("undo", [&](const QImage& s) { return std::abs(TWalk::Rose(s) - oneLayer) < 50; }));
+  xdo.Keys({"ctrl+y"});
+  ASSERT_TRUE(walk.Step("redo", [&](const QImage& s) { return TWalk::Rose(s) > oneLayer + 100; }));
 
   // File > "Enregistrer sous..." (Ctrl+Shift+S) as .qdi.
   const QString qdi = walk.File("walk.qdi");
@@ -158,15 +186,20 @@ TEST(Walk, NewUserFirstUse) {
   xdo.Keys({"ctrl+w"});
   ASSERT_TRUE(walk.Step("close", [](const QImage& s) { return TWalk::Rose(s) < 50; }));
 
-  // File > "Ouvrir..." (Ctrl+O) the .qdi: the picture and its one thumbnail come back.
+  // File > "Ouvrir..." (Ctrl+O) the .qdi: both layers come back.
   xdo.Keys({"ctrl+o"});
   ASSERT_TRUE(walk.AnswerFileDialog(qdi));
-  ASSERT_TRUE(walk.Step("reopen", [&](const QImage& s) { return std::abs(TWalk::Rose(s) - oneLayer) < 50; }));
+  ASSERT_TRUE(walk.Step("reopen", [&](const QImage& s) { return TWalk::Rose(s) > oneLayer + 100; }));
 
-  // File > "Enregistrer sous..." as PNG.
+  // Saved as PNG: the layers warning is answered "Oui" (its default button).
   const QString png = walk.File("walk.png");
   xdo.Keys({"ctrl+shift+s"});
   ASSERT_TRUE(walk.AnswerFileDialog(png));
+  const QString warning = walk.WaitForDialog();
+  ASSERT_FALSE(warning.isEmpty());
+  walk.Step("layers_warning", [](const QImage&) { return true; });
+  xdo.Keys({"Return"});
+  ASSERT_TRUE(walk.DialogGone(warning));
   ASSERT_TRUE(walk.Step("save_png", [&](const QImage&) { return QFile::exists(png); }));
 
   // File > "Quitter", the last item of the menu.
@@ -176,17 +209,26 @@ TEST(Walk, NewUserFirstUse) {
   EXPECT_EQ(walk.Program.exitCode(), 0);
   EXPECT_TRUE(QFile::exists(walk.Ini()));  // quitting writes the settings
 
-  // The files: the .qdi holds the picture as one layer; the PNG is the
-  // flattened picture (read by Qt's own PNG reader).
+  // The files: the .qdi holds both layers; the PNG is the flattened picture
+  // (read by Qt's own PNG reader).
   TMyImageLayered doc;
   ASSERT_TRUE(doc.LoadFromFile(qdi.toStdString()));
-  ASSERT_EQ(doc.Layers.GetCount(), 1);
-  ASSERT_EQ(doc.Layers.GetItem(0).Image.Width(), 320);
-  ASSERT_EQ(doc.Layers.GetItem(0).Image.Height(), 240);
+  ASSERT_EQ(doc.Layers.GetCount(), 2);
   const auto colour = [](const TBitmap& b, QPoint p) {
     const TColor c = b.GetPixel(p.x(), p.y());
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
   };
+  // The second layer is the background's copy.
+  const TBitmap& background = doc.Layers.GetItem(0).Image;
+  const TBitmap& copy = doc.Layers.GetItem(1).Image;
+  ASSERT_EQ(background.Width(), 320);
+  ASSERT_EQ(background.Height(), 240);
+  ASSERT_EQ(copy.Width(), 320);
+  ASSERT_EQ(copy.Height(), 240);
+  int unlike = 0;
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) unlike += background.GetPixel(x, y) != copy.GetPixel(x, y);
+  EXPECT_EQ(unlike, 0);
   doc.FlattenToPicture(false);
   const QImage saved = QImage(png).convertToFormat(QImage::Format_RGB888);
   ASSERT_EQ(saved.size(), QSize(320, 240));
