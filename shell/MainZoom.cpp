@@ -39,8 +39,6 @@ namespace {
 
 // The help files in the program folder, the compiled one first.
 constexpr const char* HelpFiles[2] = {"Quadrivelle.chm", "Quadrivelle.html"};
-constexpr const char* WebSite = "https://quadrivelle.org/";
-constexpr const char* Forum = "https://quadrivelle.org/forum/";
 // Pixels one wheel notch scrolls over a scroll bar.
 constexpr int WheelScrollStep = 33;
 
@@ -508,8 +506,8 @@ void TMainForm::ConnectServiceMenus() {
   });
   // Help.
   SetCommand("MenuAideInfos", [this] { OpenHelp(); });
-  SetCommand("MenuAideWeb", [this] { OpenWithDesktop(WebSite); });
-  SetCommand("MenuAideForum", [this] { OpenWithDesktop(Forum); });
+  // "Site web officiel" and "Forum" keep no command: the program has no web
+  // site of its own to send the user to.
   // The wheel over every image view.
   auto* wheel = new TWheelFilter(this);
   connect(FMdiArea, &QMdiArea::subWindowActivated, this, [wheel](QMdiSubWindow* sub) {

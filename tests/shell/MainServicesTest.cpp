@@ -449,6 +449,12 @@ TEST_F(MainServicesTest, MenusComputeTheirStatesWhenOpenedOrByShortcut) {
   QTest::keyClick(&f, Qt::Key_F1);
   ASSERT_EQ(opened.size(), 1);
   EXPECT_TRUE(opened[0].endsWith("/prog/Quadrivelle.html")) << opened[0].toStdString();
+  // No web site of the program's own: those two items open nothing.
+  for (const char* name : {"MenuAideWeb", "MenuAideForum"}) {
+    f.MenuOpening(help);
+    EXPECT_FALSE(TMainForm::HasCommand(f.MenuItem(name))) << name;
+    EXPECT_FALSE(f.MenuItem(name)->isEnabled()) << name;
+  }
 }
 
 TEST_F(MainServicesTest, MissingHelpFileIsReported) {
