@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "document/Calque.h"
+#include "filters/commands/FilterMenu.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtTextRenderer.h"
 #include "shell/MainForm.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   TMainForm form(TStartEnvironment::FromApplication());
   if (form.IsSecondInstance()) return 0;
   // The libraries above the shell give the menu items their commands.
+  InstallFilterMenuCommands(form);
   InstallLayerMenuCommands(form);
   form.show();
   return app.exec();

@@ -11,6 +11,7 @@
 #include "document/SelMask.h"
 #include "document/UndoList.h"
 #include "document/LastFilter.h"
+#include "platform/Numerics.h"
 #include "raster/composite/LayerGeometry24.h"
 #include "raster/effects/ArtisticFilters24.h"
 #include "raster/effects/BuiltInTextures.h"
@@ -22,6 +23,8 @@
 #include "raster/pixels/Paste24.h"
 #include "widgets/DialogHost.h"
 #include "widgets/FoncUtils.h"
+#include "widgets/LibLang.h"
+#include "widgets/MyMsgDlg.h"
 
 namespace {
 
@@ -104,6 +107,37 @@ void ColourEdges(TFilterWork& W) { FiltreContoursCouleurs(W.Picture, W.Before, W
 void BlackEdges(TFilterWork& W) { FiltreContours(W.Picture, 7, W.R, true); }
 void Chalk(TFilterWork& W) { FiltreCraie(W.Picture, W.R); }
 
+// The central half of R in each direction: its sides moved inward by three
+// quarters of its size, the crossed rectangle normalised by the routines.
+TRect SampleRect(TRect R) {
+  const int DX = 3 * R.Width() / 4, DY = 3 * R.Height() / 4;
+  return TRect(R.Left + DX, R.Top + DY, R.Right - DX, R.Bottom - DY);
+}
+void AutoLevels(TFilterWork& W) {
+  uint8_t Red = 0, Green = 0, Blue = 0;
+  ChannelMeansInRange24(W.Picture, SampleRect(W.R), 77, 177, Red, Green, Blue);
+  if (Red == 0 || Green == 0 || Blue == 0) {
+    W.Stop = true;
+    return;
+  }
+  GammaRGB24(W.Picture, 133.0 / Red, 133.0 / Green, 133.0 / Blue, W.R);
+}
+void AutoContrast(TFilterWork& W) {
+  int Dark = 0, Mid = 0, Light = 0;
+  CountToneRanges24(W.Picture, SampleRect(W.R), 77, 177, Dark, Mid, Light);
+  const int Total = Dark + Mid + Light;
+  if (Total == 0) return;  // nothing measured: no division by zero
+  const int PDark = int(Round(100.0 * Dark / Total));
+  const int PMid = int(Round(100.0 * Mid / Total));
+  const int PLight = int(Round(100.0 * Light / Total));
+  ContrastInRange24(W.Picture, (PMid - PDark) / 2, 0, 127, 127, W.R);
+  ContrastInRange24(W.Picture, (PMid - PLight) / 2, 128, 255, 128, W.R);
+}
+void MoreShadows(TFilterWork& W) { ContrastInRange24(W.Picture, 33, 0, 100, 100, W.R); }
+void MoreHighlights(TFilterWork& W) { ContrastInRange24(W.Picture, 33, 150, 255, 150, W.R); }
+void Dither(TFilterWork& W) { DitherMonochrome24(W.Picture, W.R); }
+void Negative(TFilterWork& W) { Invert24(W.Picture, W.R); }
+
 using N = TCommandNaming;
 
 const TDirectCommand Commands[] = {
@@ -147,6 +181,15 @@ const TDirectCommand Commands[] = {
     {"MenuFiltreCraie", "Craie blanche", nullptr, N::Item, nullptr, false, 7, Chalk},
 };
 
+const TDirectCommand AdjustCommands[] = {
+    {"MenuReglageNivAuto", "Niveaux automatiques", nullptr, N::Item, "BtnAutoNiv", true, 7, AutoLevels},
+    {"MenuReglageCtrAuto", "Contraste automatique", nullptr, N::Item, "BtnAutoCtr", true, 7, AutoContrast},
+    {"MenuReglageTonsSombres", "Renforcer les tons sombres", nullptr, N::Item, nullptr, false, 7, MoreShadows},
+    {"MenuReglageTonsClairs", "Renforcer les tons clairs", nullptr, N::Item, nullptr, false, 7, MoreHighlights},
+    {"MenuReglageTramage", "Tramage", nullptr, N::Item, nullptr, false, 7, Dither},
+    {"MenuReglageNegatif", "Négatif", nullptr, N::Item, nullptr, false, 7, Negative},
+};
+
 // Ends the busy state on every way out of the road.
 struct TBusy {
   TCommandHost* Commands;
@@ -159,10 +202,12 @@ struct TBusy {
 }  // namespace
 
 std::span<const TDirectCommand> FilterDirectCommands() { return Commands; }
+std::span<const TDirectCommand> AdjustDirectCommands() { return AdjustCommands; }
 
 const TDirectCommand* FindFilterCommand(const std::string& ItemName) {
-  for (const TDirectCommand& C : Commands)
-    if (ItemName == C.ItemName) return &C;
+  for (std::span<const TDirectCommand> Menu : {FilterDirectCommands(), AdjustDirectCommands()})
+    for (const TDirectCommand& C : Menu)
+      if (ItemName == C.ItemName) return &C;
   return nullptr;
 }
 
@@ -183,6 +228,8 @@ bool RunDirectCommand(const TDirectCommand& Command, const TCommandOrigin& Origi
   TActiveDocumentHost* Host = CurrentActiveDocumentHost();
   if (!Commands || !Host) return false;
   if (Command.Guard && !Commands->CheckCommandAllowed()) return false;
+  // The menu disables the item then; a shortcut, a copy or Repeat must not run it either.
+  if (!PixelCommandsAvailable()) return false;
   TBusy Busy(Commands);
   TMyImageLayered* Doc = Host->GetActiveImage();
   TLayerItem* Layer = Doc ? Doc->GetActiveLayer() : nullptr;
@@ -195,6 +242,7 @@ bool RunDirectCommand(const TDirectCommand& Command, const TCommandOrigin& Origi
   try {
     TFilterWork Work{*Layer, Layer->Image, Host->BeforeImage(), Host->GetWorkRect()};
     Command.Work(Work);
+    if (Work.Stop) return false;
   } catch (...) {
     CancelCommand(true);
     throw;
@@ -206,9 +254,24 @@ bool RunDirectCommand(const TDirectCommand& Command, const TCommandOrigin& Origi
   RememberLastCommand(Name, Again.Sender, rkAlways, [&Command, Again](const void* Sender) {
     TCommandOrigin O = Again;
     O.Sender = Sender;
-    RunDirectCommand(Command, O);
+    // Repeat runs from a menu item: a failure is reported here, not thrown into the event loop.
+    try {
+      RunDirectCommand(Command, O);
+    } catch (...) {
+      ReportCommandException();
+    }
   });
   return true;
+}
+
+void ReportCommandException() {
+  try {
+    throw;
+  } catch (const std::exception& E) {
+    ShowMessageBox(E.what(), mtError, mbOK);
+  } catch (...) {
+    ShowMessageBox(GetDlgError, mtError, mbOK);
+  }
 }
 
 bool PixelCommandsAvailable() {

@@ -1,5 +1,5 @@
 #pragma once
-// The direct commands of the Filter menu and the road every direct pixel
+// The direct commands of the Filter and Adjust menus and the road every direct pixel
 // command follows: guard, busy, one undo item named after the command, the
 // pixel work on the active layer within the work rectangle, the pixels
 // outside the selection put back, repaint, the Repeat record, idle. The
@@ -20,6 +20,7 @@ struct TFilterWork {
   TBitmap& Picture;      // its picture
   const TBitmap& Before; // the picture's copy from before the command
   TRect R;               // the work rectangle
+  bool Stop = false;     // set by a work that found nothing to do: the road ends, its undo item stays
 };
 using TFilterWorkProc = void (*)(TFilterWork& Work);
 
@@ -43,7 +44,9 @@ struct TDirectCommand {
 
 // Every direct command of the Filter menu, in menu order.
 std::span<const TDirectCommand> FilterDirectCommands();
-// Null for an unknown item name.
+// Every direct command of the Adjust menu, in menu order.
+std::span<const TDirectCommand> AdjustDirectCommands();
+// Either menu's; null for an unknown item name.
 const TDirectCommand* FindFilterCommand(const std::string& ItemName);
 
 // Who asked: the clicked item (a filter-bar button passes its menu item) and
@@ -56,10 +59,15 @@ struct TCommandOrigin {
 
 std::string DirectCommandName(const TDirectCommand& Command, const TCommandOrigin& Origin);
 
-// The whole road. False when the guard refused or no layer could be worked
-// on. An exception of the pixel work restores the picture, drops the undo
-// item and Repeat, ends the busy state and passes on.
+// The whole road. False when the guard refused, the active layer takes no
+// pixel commands (PixelCommandsAvailable) or the work stopped. An exception of the pixel work restores the
+// picture, drops the undo item and Repeat, ends the busy state and passes
+// on; run again by Repeat, the command reports it instead.
 bool RunDirectCommand(const TDirectCommand& Command, const TCommandOrigin& Origin);
+
+// Inside a catch block: shows the exception that stopped a command in the
+// program's message box, as the application's error handler would.
+void ReportCommandException();
 
 // The Filter and Adjust menus' items are enabled: no tool dialog holds the
 // main window and the active layer takes pixel commands (LastFilter.h).

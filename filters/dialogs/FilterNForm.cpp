@@ -13,6 +13,7 @@
 #include "document/CommandHost.h"
 #include "document/MyImageLayered.h"
 #include "document/SelMask.h"
+#include "filters/commands/FilterCommands.h"
 #include "shell/VisibleArea.h"
 #include "document/LastFilter.h"
 #include "platform/Numerics.h"
@@ -125,10 +126,8 @@ template <class F>
 void TFilterNForm::Guarded(F Step) {
   try {
     Step();
-  } catch (const std::exception& E) {
-    ShowMessageBox(E.what(), mtError, mbOK);
   } catch (...) {
-    ShowMessageBox(GetDlgError, mtError, mbOK);
+    ReportCommandException();
   }
 }
 
@@ -613,7 +612,7 @@ void TFilterNForm::BOkClick() {
   }
   FWhole = false;
   if (Repeatable && !Dirty)
-    RememberLastCommand(StdStr(windowTitle()), this, RepeatKind, [this](const void*) { RepeatFilter(); });
+    RememberLastCommand(StdStr(windowTitle()), this, RepeatKind, [this](const void*) { Guarded([this] { RepeatFilter(); }); });
   else
     ForgetLastCommand();
   if (TCommandHost* Commands = CurrentCommandHost()) Commands->AfterCommandRefresh();

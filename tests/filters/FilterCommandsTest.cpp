@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 
+#include "DirectWorks.h"
 #include "FilterFixtures.h"
 #include "document/LastFilter.h"
 #include "document/PaletteColors.h"
@@ -32,7 +33,8 @@ struct TFilterMenu {
   QMenu Menu;
   std::map<std::string, QAction*> Actions;
   TFilterMenu() {
-    for (const TDirectCommand& C : FilterDirectCommands()) {
+    for (std::span<const TDirectCommand> Table : {FilterDirectCommands(), AdjustDirectCommands()})
+      for (const TDirectCommand& C : Table) {
       QAction* A = Menu.addAction(QStr(C.Caption));
       A->setObjectName(C.ItemName);
       const std::string Parent = C.ParentCaption ? C.ParentCaption : "";
@@ -40,106 +42,14 @@ struct TFilterMenu {
         RunDirectCommand(C, {A, StdStr(A->text()), Parent});
       });
       Actions[C.ItemName] = A;
-    }
+      }
   }
   void Click(const std::string& Item) { Actions.at(Item)->trigger(); }
 };
 
-using TWork = std::function<void(TBitmap& P, const TBitmap& Before, TRect R)>;
-
-// What each item does, written from the menu's table.
-std::map<std::string, TWork> Expected() {
-  auto K = [](const TKernel3x3& Kernel, int Strength) {
-    return [&Kernel, Strength](TBitmap& P, const TBitmap&, TRect R) { ApplyKernel3x3(P, Kernel, Strength, R); };
-  };
-  auto Tint = [](int Red, int Green, int Blue) {
-    return [=](TBitmap& P, const TBitmap&, TRect R) {
-      Grayscale24(P, R);
-      BrightnessRGB24(P, Red, Green, Blue, R);
-    };
-  };
-  auto Age = [](bool Sepia) {
-    return [=](TBitmap& P, const TBitmap&, TRect R) {
-      Grayscale24(P, R);
-      if (Sepia) GammaRGB24(P, 1.2, 1, 0.5, R);
-      Contrast24(P, 20, R);
-      AddMonoNoise24(P, 15, R);
-      ApplyKernel3x3(P, KernelEmbossSoft, 100, R);
-      Contrast24(P, -10, R);
-    };
-  };
-  return {
-      {"MenuFiltreAdoucir", K(KernelSoften, 100)},
-      {"MenuFiltreFlou", [](TBitmap& P, const TBitmap&, TRect R) { BoxBlur3x3(P, R); }},
-      {"MenuFiltreLisser", [](TBitmap& P, const TBitmap&, TRect R) { Smooth24(P, 100, R); }},
-      {"MenuFiltreContoursNet", [](TBitmap& P, const TBitmap& B, TRect R) { FiltreContoursNet(P, B, R); }},
-      {"MenuFiltreDurcir", K(KernelSharpen, 100)},
-      {"MenuFiltreFlouInt", [](TBitmap& P, const TBitmap& B, TRect R) { FiltreFlouInt(P, B, R); }},
-      {"MenuFiltreRelief3", K(KernelEmbossSoft, 100)},
-      {"MenuFiltreRelief", K(KernelEmboss, 100)},
-      {"MenuFiltreRelief2", K(KernelEmbossMore, 77)},
-      {"MenuFiltreSaturer", [](TBitmap& P, const TBitmap&, TRect R) { Saturation24(P, 50, R); }},
-      {"MenuFiltreDesaturer", [](TBitmap& P, const TBitmap&, TRect R) { Saturation24(P, -70, R); }},
-      {"MenuFiltreGris", [](TBitmap& P, const TBitmap&, TRect R) { Grayscale24(P, R); }},
-      {"MenuFiltreTeinteSepia",
-       [](TBitmap& P, const TBitmap&, TRect R) {
-         Grayscale24(P, R);
-         GammaRGB24(P, 1.2, 1, 0.5, R);
-       }},
-      {"MenuFiltreNuit",
-       [](TBitmap& P, const TBitmap&, TRect R) {
-         Gamma24(P, 0.5, R);
-         GammaRGB24(P, 0.6, 0.6, 1.1, R);
-       }},
-      {"MenuFiltreSoleil",
-       [](TBitmap& P, const TBitmap&, TRect R) {
-         Gamma24(P, 0.5, R);
-         GammaRGB24(P, 3, 0.9, 0.9, R);
-       }},
-      {"MenuFiltreTeinteBleu", Tint(-5, -5, 30)},
-      {"MenuFiltreTeinteVert", Tint(-5, 20, -5)},
-      {"MenuFiltreTeinteRouge", Tint(30, -5, -5)},
-      {"MenuFiltreTeinteViolet", Tint(20, -5, 20)},
-      {"MenuFiltreTeinteJaune", Tint(10, 10, -88)},
-      {"MenuFiltreContoursEncres", [](TBitmap& P, const TBitmap&, TRect R) { FiltreContoursEncres(P, R); }},
-      {"MenuFiltreBrume2", [](TBitmap& P, const TBitmap&, TRect R) { FiltreBrume(P, clWhite, 50, R); }},
-      {"MenuFiltreBrume1", [](TBitmap& P, const TBitmap&, TRect R) { FiltreBrume(P, clBlack, 50, R); }},
-      {"MenuFiltreFlouArt",
-       [](TBitmap& P, const TBitmap& B, TRect R) {
-         GaussianBlur24(P, 7, R);
-         PasteRegionOpacity24(B, R, P, R.Left, R.Top, R, 33);
-       }},
-      {"MenuFiltreFragmenter", [](TBitmap& P, const TBitmap& B, TRect R) { FiltreFragmenter(P, B, R); }},
-      {"MenuFiltreEllipse", [](TBitmap& P, const TBitmap& B, TRect R) { TransformEllipse(B, P, clWhite, R, 2); }},
-      {"MenuFiltreVerre", [](TBitmap& P, const TBitmap& B, TRect R) { FiltreVerre(P, B, 7, R); }},
-      {"MenuFiltreReflet", [](TBitmap& P, const TBitmap& B, TRect R) { TransformReflection(B, P, 6, 10, clWhite, R); }},
-      {"MenuFiltreDiffusion", [](TBitmap& P, const TBitmap&, TRect R) { Diffuse24(P, 1, 0, R); }},
-      {"MenuFiltreVieillir1", Age(false)},
-      {"MenuFiltreVieillir2", Age(true)},
-      {"MenuFiltreVieillir1", Age(false)},
-      {"MenuFiltreVieillir2", Age(true)},
-      {"MenuFiltreVieillir3", [](TBitmap& P, const TBitmap&, TRect R) { FiltrePhotoAncienne(P, R); }},
-      {"MenuFiltrePapier", [](TBitmap& P, const TBitmap&, TRect R) { FiltrePapier(P, R); }},
-      {"MenuFiltrePhotocopie", [](TBitmap& P, const TBitmap&, TRect R) { FiltrePhotocopie(P, R); }},
-      {"MenuFiltrePlatre",
-       [](TBitmap& P, const TBitmap&, TRect R) {
-         ApplyKernel3x3(P, KernelPlaster, 100, R);
-         Invert24(P, R);
-         Grayscale24(P, R);
-       }},
-      {"MenuFiltreContoursCouleurs", [](TBitmap& P, const TBitmap& B, TRect R) { FiltreContoursCouleurs(P, B, R); }},
-      {"MenuFiltreContours", [](TBitmap& P, const TBitmap&, TRect R) { FiltreContours(P, 7, R, true); }},
-      {"MenuFiltreCraie", [](TBitmap& P, const TBitmap&, TRect R) { FiltreCraie(P, R); }},
-  };
-}
-
-bool IsGrey(const TBitmap& B, TRect R) {
+void Paint(TBitmap& B, TRect R, TColor C) {
   for (int y = R.Top; y < R.Bottom; ++y)
-    for (int x = R.Left; x < R.Right; ++x) {
-      const TColor C = B.GetPixel(x, y);
-      if ((C & 0xFF) != ((C >> 8) & 0xFF) || (C & 0xFF) != ((C >> 16) & 0xFF)) return false;
-    }
-  return true;
+    for (int x = R.Left; x < R.Right; ++x) B.SetPixel(x, y, C);
 }
 
 }  // namespace
@@ -411,4 +321,107 @@ TEST(FilterCommands, FailingWorkRestoresAndPassesOn) {
   TUndoWindow Empty;
   EXPECT_FALSE(RunDirectCommand(*FindFilterCommand("MenuFiltreFlou"), {}));
   EXPECT_EQ(FindFilterCommand("MenuInconnu"), nullptr);
+}
+
+TEST(FilterCommands, AdjustCommandsRunFromTheirItems) {
+  const auto Works = ExpectedAdjust();
+  const TRect R(4, 2, 56, 38);
+  ASSERT_EQ(AdjustDirectCommands().size(), Works.size());
+  for (const TDirectCommand& C : AdjustDirectCommands()) {
+    SCOPED_TRACE(C.ItemName);
+    TFilterWindow W;
+    TFilterMenu Menu;
+    W.Select(ssRect, R);
+    const TBitmap Before(W.Picture());
+    Menu.Click(C.ItemName);
+    ASSERT_EQ(W.Items(), 1);
+    EXPECT_EQ(W.Current()->Name, C.Caption);
+    EXPECT_EQ(W.Current()->GetParam(uvKind), 7);
+    TBitmap Want(Before);
+    Works.at(C.ItemName)(Want, Before, R);
+    EXPECT_TRUE(SamePixels(W.Picture(), Want));
+    EXPECT_FALSE(SamePixels(W.Picture(), Before));
+    EXPECT_EQ(W.Calls["CheckCommandAllowed"], C.Guard ? 1 : 0);
+    EXPECT_EQ(LastFilter().Sender, Menu.Actions.at(C.ItemName));
+    EXPECT_EQ(RepeatMenuCaption(UiTextTable.GetTrMnuRepeat), std::string("Répéter ") + C.Caption);
+    EXPECT_EQ(FindFilterCommand(C.ItemName), &C);
+  }
+}
+
+TEST(FilterCommands, AutomaticLevelsMeasureTheCentralHalf) {
+  // 60 x 40: the sample is columns 15..44 and rows 10..29. Mid-tones outside
+  // it would move the means if they were counted.
+  TFilterWindow W;
+  TFilterMenu Menu;
+  W.Picture().FillColor(0xAAAAAA);
+  Paint(W.Picture(), TRect(15, 10, 45, 30), 0x8C7864);  // red 100, green 120, blue 140
+  Menu.Click("MenuReglageNivAuto");
+  ASSERT_EQ(W.Items(), 1);
+  // Each channel's gamma is 133 / its mean: 255 (v / 255)^(mean / 133), truncated.
+  EXPECT_EQ(W.Picture().GetPixel(30, 20), TColor(0x87817E));  // 126, 129, 135
+  EXPECT_EQ(W.Picture().GetPixel(2, 2), TColor(0xA6B0BB));    // 187, 176, 166
+  EXPECT_EQ(W.Picture().GetPixel(14, 9), TColor(0xA6B0BB));
+  EXPECT_EQ(LastFilter().Name, "Niveaux automatiques");
+
+  // A channel without mid-tones in the sample: nothing changes, nothing is
+  // remembered, the undo step stays.
+  TFilterWindow V;
+  TFilterMenu Menu2;
+  ForgetLastCommand();
+  V.Picture().FillColor(0x808080);
+  Paint(V.Picture(), TRect(15, 10, 45, 30), 0x8080F0);  // red 240 in the sample
+  const TBitmap Before(V.Picture());
+  Menu2.Click("MenuReglageNivAuto");
+  EXPECT_EQ(V.Items(), 1);
+  EXPECT_TRUE(SamePixels(V.Picture(), Before));
+  EXPECT_FALSE(RepeatAvailable());
+  EXPECT_EQ(V.Calls["InvalidateImage"], 0);
+  EXPECT_EQ(V.Calls["BeginBusy"], 1);
+  EXPECT_EQ(V.Calls["EndBusy"], 1);
+}
+
+TEST(FilterCommands, AutomaticContrastFromTheToneShares) {
+  // The sample (600 pixels) is half dark, a quarter mid and a quarter light:
+  // the dark values move toward 127 by (25 - 50) / 2 = -12 %, the light ones
+  // stay (25 - 25 = 0). Outside the sample, grey 100 is dark too.
+  TFilterWindow W;
+  TFilterMenu Menu;
+  W.Picture().FillColor(0x646464);
+  Paint(W.Picture(), TRect(15, 10, 45, 20), 0x323232);
+  Paint(W.Picture(), TRect(15, 20, 45, 25), 0x808080);
+  Paint(W.Picture(), TRect(15, 25, 45, 30), 0xC8C8C8);
+  Menu.Click("MenuReglageCtrAuto");
+  ASSERT_EQ(W.Items(), 1);
+  struct {
+    int X, Y;
+    TColor Want;
+  } Cases[] = {
+      {20, 12, 0x3B3B3B},  // 50 + 12 * 77 / 100 = 59
+      {2, 2, 0x676767},    // 100 + 12 * 27 / 100 = 103
+      {20, 22, 0x808080},  // 128: light side, unchanged
+      {20, 27, 0xC8C8C8},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(W.Picture().GetPixel(C.X, C.Y), C.Want) << C.X << "," << C.Y;
+}
+
+TEST(FilterCommands, ALayerThatTakesNoPixelCommandsIsLeftAlone) {
+  struct {
+    const char* Why;
+    std::function<void(TFilterWindow&)> Make;
+  } Cases[] = {
+      {"locked", [](TFilterWindow& W) { W.Layer().Locked = true; }},
+      {"hidden", [](TFilterWindow& W) { W.Layer().Visible = false; }},
+      {"256 colours", [](TFilterWindow& W) { W.Doc.ColorCount = 256; }},
+      {"transparent colour", [](TFilterWindow& W) { W.Layer().Image.SetTransparent(true); }},
+  };
+  for (const auto& C : Cases) {
+    TFilterWindow W;
+    TFilterMenu Menu;
+    C.Make(W);
+    const TBitmap Before(W.Picture());
+    Menu.Click("MenuReglageNegatif");
+    Menu.Click("MenuFiltreGris");
+    EXPECT_EQ(W.Items(), 0) << C.Why;
+    EXPECT_TRUE(SamePixels(W.Picture(), Before)) << C.Why;
+  }
 }

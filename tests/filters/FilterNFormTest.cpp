@@ -393,10 +393,13 @@ TEST(FilterNForm, RepeatAppliesAgainWithTheControlsValues) {
   C.Dialog.Preview = false;
   MenuEditionRepeterClick();
   EXPECT_EQ(C.Window.Items(), 2);
-  // A failing repeat takes its own item back and restores.
+  // A failing repeat takes its own item back, restores and is reported, not thrown.
   C.Dialog.Preview = true;
   C.Dialog.Fail = true;
-  EXPECT_THROW(MenuEditionRepeterClick(), std::runtime_error);
+  const size_t Boxes = C.Boxes.Texts.size();
+  EXPECT_NO_THROW(MenuEditionRepeterClick());
+  ASSERT_EQ(C.Boxes.Texts.size(), Boxes + 1);
+  EXPECT_EQ(C.Boxes.Texts.back(), "Le filtre a échoué");
   EXPECT_EQ(C.Window.Items(), 2);
   EXPECT_TRUE(SamePixels(C.Window.Picture(), Fog(Once, clBlack, 50, C.Window.WorkRect)));
   EXPECT_FALSE(RepeatAvailable());
