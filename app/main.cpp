@@ -7,6 +7,7 @@
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtTextRenderer.h"
 #include "shell/MainForm.h"
+#include "tools/LayerMenu.h"
 #include "tools/ToolPalette.h"
 #include "widgets/MenuDrawing.h"
 
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   // The libraries above the shell give the menu items their commands and
   // make their windows.
   InstallFilterMenuCommands(form);
+  InstallLayerMenuCommands(form);
   InstallToolPalette(form);
   form.show();
   return app.exec();

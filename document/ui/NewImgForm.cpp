@@ -174,6 +174,12 @@ TNewImgForm::TNewImgForm(QMdiArea* Owner, bool Maximised, bool Fit, int ColorCou
   FSubWindow->setAttribute(Qt::WA_DeleteOnClose, false);
   FSubWindow->setMinimumSize(200, 155);
   FSubWindow->setWindowTitle(QString::fromStdString(NamePart(this->FileName)));
+  // The child's own menu closes with Ctrl+F4 alone: Ctrl+W is File > "Fermer",
+  // and a key with two owners runs neither.
+  if (QMenu* System = FSubWindow->systemMenu())
+    for (QAction* A : System->actions())
+      if (A->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_W)))
+        A->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
   const int Index = int(Windows.size());
   if (FArea) {
     FArea->addSubWindow(FSubWindow);

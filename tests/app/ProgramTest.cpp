@@ -5,17 +5,18 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
+#include "ProgramSupport.h"
 #include "ReferenceTools.h"
 
 namespace {
+
+using namespace qdtest;
 
 QString MakePicture(const QString& path, QColor left, QColor right) {
   QImage image(64, 48, QImage::Format_RGB888);
@@ -25,62 +26,12 @@ QString MakePicture(const QString& path, QColor left, QColor right) {
   return path;
 }
 
-// A virtual screen for the test's life.
-class TVirtualScreen {
- public:
-  bool Start() {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-      const int n = 100 + int((getpid() + attempt * 37) % 800);
-      if (QFile::exists(QString("/tmp/.X%1-lock").arg(n))) continue;
-      FServer.start("Xvfb", {QString(":%1").arg(n), "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-      QElapsedTimer clock;
-      clock.start();
-      while (clock.elapsed() < 5000 && FServer.state() != QProcess::NotRunning) {
-        if (QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n))) {
-          Display = QString(":%1").arg(n);
-          return true;
-        }
-        QThread::msleep(50);
-      }
-      FServer.kill();
-      FServer.waitForFinished();
-    }
-    return false;
-  }
-  ~TVirtualScreen() {
-    FServer.terminate();
-    if (!FServer.waitForFinished(3000)) FServer.kill();
-  }
-  // The whole screen, null when it cannot be grabbed.
-  QImage Grab(const QString& path) const {
-    QProcess::execute("import", {"-display", Display, "-window", "root", path});
-    return QImage(path);
-  }
-  QString Display;
-
- private:
-  QProcess FServer;
-};
-
-int CountColour(const QImage& image, QColor colour) {
-  int n = 0;
-  const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-  for (int y = 0; y < rgb.height(); ++y)
-    for (int x = 0; x < rgb.width(); ++x)
-      if (rgb.pixelColor(x, y) == colour) ++n;
-  return n;
-}
-
 // Grabs until the picture's two halves show (each 32 x 48), or the time is up.
 bool WaitForPicture(const TVirtualScreen& screen, const QString& shot, QColor a, QColor b, int timeoutMs) {
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < timeoutMs) {
-    const QImage image = screen.Grab(shot);
-    if (!image.isNull() && CountColour(image, a) >= 32 * 48 && CountColour(image, b) >= 32 * 48) return true;
-    QThread::msleep(200);
-  }
-  return false;
+  return WaitForScreen(
+      screen, shot,
+      [&](const QImage& image) { return CountNear(image, a) >= 32 * 48 && CountNear(image, b) >= 32 * 48; },
+      timeoutMs);
 }
 
 }  // namespace
@@ -94,15 +45,9 @@ TEST(Program, ShowsItsPictureHandsOverASecondStartAndSurvivesAKilledFirst) {
   ASSERT_TRUE(screen.Start());
   const QString red = MakePicture(dir.path() + "/redblue.png", Qt::red, Qt::blue);
   const QString green = MakePicture(dir.path() + "/green.png", Qt::green, Qt::yellow);
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("DISPLAY", screen.Display);
-  env.insert("QT_QPA_PLATFORM", "xcb");
-  env.insert("XDG_RUNTIME_DIR", dir.path());
-  env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
-  env.insert("ASAN_OPTIONS", "detect_leaks=0");
+  const QProcessEnvironment env = ProgramEnvironment(screen, dir.path());
   const QStringList settings{"-ini:" + dir.path() + "/q.ini"};
-  const QString screens = QStringLiteral(QD_SCREENS_DIR);
-  QDir().mkpath(screens);
+  const QString screens = ScreensDir();
 
   QProcess first;
   first.setProcessEnvironment(env);

@@ -2,7 +2,10 @@
 // placement and fitting, activation, mouse dispatch and the layer-move undo.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMenu>
 #include <QScrollBar>
+#include <algorithm>
 
 #include "ImageWindowFixtures.h"
 #include "document/UndoRoad.h"
@@ -504,4 +507,26 @@ TEST(ImageWindow, AWindowOnABitmapHasOneBackgroundLayer) {
     EXPECT_EQ(W->NavigatorWidget().Thumbnails().size(), 1u);
     EXPECT_TRUE(W->IsImageModified());
   }
+}
+
+// Ctrl+W belongs to the main menu's "Fermer": the child window's own menu
+// closes with Ctrl+F4 only, else the key would have two owners and run neither.
+TEST(ImageWindow, CtrlWReachesTheMainMenu) {
+  TImageWindowFixture F;
+  QAction Fermer(&F.Area);
+  Fermer.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+  F.Area.addAction(&Fermer);
+  int Runs = 0;
+  QObject::connect(&Fermer, &QAction::triggered, [&] { ++Runs; });
+  const auto Doc = Picture(64, 48);
+  TNewImgForm* W = F.Open(*Doc);
+  F.Area.activateWindow();
+  W->ViewWidget().viewport()->setFocus();
+  QTest::keyClick(W->ViewWidget().viewport(), Qt::Key_W, Qt::ControlModifier);
+  EXPECT_EQ(Runs, 1);
+  const QList<QAction*> System = W->SubWindow()->systemMenu()->actions();
+  const bool ClosesWithCtrlF4 = std::any_of(System.begin(), System.end(), [](const QAction* A) {
+    return A->shortcuts() == QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_F4)};
+  });
+  EXPECT_TRUE(ClosesWithCtrlF4);
 }

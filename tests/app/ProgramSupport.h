@@ -1,0 +1,213 @@
+#pragma once
+// The built program on a virtual X screen: the screen itself, the program's
+// environment and process, real keys and mouse through xdotool, and waiting
+// on what the screen shows (by polling grabs, never by sleeping alone).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRect>
+#include <QThread>
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace qdtest {
+
+// A virtual screen for the test's life.
+class TVirtualScreen {
+ public:
+  bool Start() {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      const int n = 100 + int((getpid() + attempt * 37) % 800);
+      if (QFile::exists(QString("/tmp/.X%1-lock").arg(n))) continue;
+      FServer.start("Xvfb", {QString(":%1").arg(n), "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+      QElapsedTimer clock;
+      clock.start();
+      while (clock.elapsed() < 5000 && FServer.state() != QProcess::NotRunning) {
+        if (QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n))) {
+          Display = QString(":%1").arg(n);
+          return true;
+        }
+        QThread::msleep(50);
+      }
+      FServer.kill();
+      FServer.waitForFinished();
+    }
+    return false;
+  }
+  ~TVirtualScreen() {
+    FServer.terminate();
+    if (!FServer.waitForFinished(3000)) FServer.kill();
+  }
+  // The whole screen, null when it cannot be grabbed.
+  QImage Grab(const QString& path) const {
+    QProcess::execute("import", {"-display", Display, "-window", "root", path});
+    return QImage(path);
+  }
+  QString Display;
+
+ private:
+  QProcess FServer;
+};
+
+// What the program runs with on the screen: no desktop session of the
+// machine's user leaks in, leaks are not counted for a process that is
+// killed at the end.
+inline QProcessEnvironment ProgramEnvironment(const TVirtualScreen& screen, const QString& dir) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("DISPLAY", screen.Display);
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  env.insert("XDG_RUNTIME_DIR", dir);
+  env.insert("XDG_CONFIG_HOME", dir + "/config");
+  env.insert("ASAN_OPTIONS", "detect_leaks=0");
+  return env;
+}
+
+inline QString ScreensDir() {
+  const QString screens = QStringLiteral(QD_SCREENS_DIR);
+  QDir().mkpath(screens);
+  return screens;
+}
+
+// Real key presses and mouse moves on the screen (xdotool's XTEST input).
+class TXdo {
+ public:
+  explicit TXdo(const TVirtualScreen& screen) : FScreen(screen) {}
+  // xdotool's output, trimmed; empty when it failed.
+  QString Run(const QStringList& args, int timeoutMs = 10000) const {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", FScreen.Display);
+    p.setProcessEnvironment(env);
+    p.start("xdotool", args);
+    if (!p.waitForFinished(timeoutMs)) {
+      p.kill();
+      p.waitForFinished();
+      return {};
+    }
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+  }
+  // Key names as xdotool knows them ("alt+f", "Down", "Return", "ctrl+z").
+  void Keys(const QStringList& keys) const { Run(QStringList{"key", "--delay", "60"} + keys); }
+  void Type(const QString& text) const { Run({"type", "--delay", "40", text}); }
+  void MoveTo(QPoint p) const { Run({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())}); }
+  void Click(QPoint p) const {
+    MoveTo(p);
+    Run({"click", "1"});
+  }
+  // Pressed at From, moved in steps (the program sees every move), released at To.
+  void Drag(QPoint from, QPoint to) const {
+    MoveTo(from);
+    Run({"mousedown", "1"});
+    for (int i = 1; i <= 8; ++i) {
+      MoveTo(from + (to - from) * i / 8);
+      QThread::msleep(20);
+    }
+    Run({"mouseup", "1"});
+  }
+  // The visible top-level windows whose title matches the regular
+  // expression (xdotool's search), in stacking order.
+  QStringList Windows(const QString& titleRegex) const {
+    const QString out = Run({"search", "--onlyvisible", "--name", titleRegex});
+    return out.isEmpty() ? QStringList{} : out.split('\n');
+  }
+  // Polls for such a window; empty when none came in time.
+  QString WaitForWindow(const QString& titleRegex, int timeoutMs) const {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+      const QStringList found = Windows(titleRegex);
+      if (!found.isEmpty()) return found.last();
+      QThread::msleep(100);
+    }
+    return {};
+  }
+  bool WaitForNoWindow(const QString& titleRegex, int timeoutMs) const {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+      if (Windows(titleRegex).isEmpty()) return true;
+      QThread::msleep(100);
+    }
+    return false;
+  }
+  // On the screen; null when the window is gone.
+  QRect Geometry(const QString& window) const {
+    const QString out = Run({"getwindowgeometry", "--shell", window});
+    int x = 0, y = 0, w = 0, h = 0;
+    for (const QString& line : out.split('\n')) {
+      const QString value = line.section('=', 1);
+      if (line.startsWith("X=")) x = value.toInt();
+      if (line.startsWith("Y=")) y = value.toInt();
+      if (line.startsWith("WIDTH=")) w = value.toInt();
+      if (line.startsWith("HEIGHT=")) h = value.toInt();
+    }
+    return QRect(x, y, w, h);
+  }
+  // The window gets the keyboard (there is no window manager to do it).
+  void Focus(const QString& window) const { Run({"windowfocus", "--sync", window}); }
+
+ private:
+  const TVirtualScreen& FScreen;
+};
+
+// Pixels of the image within Tolerance of Colour on every channel (a JPEG's
+// flat areas come back close, not equal).
+inline int CountNear(const QImage& image, QColor colour, int tolerance = 0, QRect area = {}) {
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+  const QRect r = area.isNull() ? rgb.rect() : area.intersected(rgb.rect());
+  int n = 0;
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    const uchar* p = rgb.constScanLine(y) + 3 * r.left();
+    for (int x = r.left(); x <= r.right(); ++x, p += 3)
+      if (std::abs(p[0] - colour.red()) <= tolerance && std::abs(p[1] - colour.green()) <= tolerance &&
+          std::abs(p[2] - colour.blue()) <= tolerance)
+        ++n;
+  }
+  return n;
+}
+
+// The rectangle of the rows and columns that hold at least MinCount pixels
+// near Colour (smaller areas of that colour, a thumbnail, drop out); null
+// when there are none.
+inline QRect BoundsOfNear(const QImage& image, QColor colour, int tolerance, int minCount) {
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+  std::vector<int> columns(size_t(rgb.width())), rows(size_t(rgb.height()));
+  for (int y = 0; y < rgb.height(); ++y) {
+    const uchar* p = rgb.constScanLine(y);
+    for (int x = 0; x < rgb.width(); ++x, p += 3)
+      if (std::abs(p[0] - colour.red()) <= tolerance && std::abs(p[1] - colour.green()) <= tolerance &&
+          std::abs(p[2] - colour.blue()) <= tolerance)
+        ++columns[size_t(x)], ++rows[size_t(y)];
+  }
+  const auto first = [&](const std::vector<int>& v) {
+    return int(std::find_if(v.begin(), v.end(), [&](int n) { return n >= minCount; }) - v.begin());
+  };
+  const auto last = [&](const std::vector<int>& v) {
+    return int(v.rend() - std::find_if(v.rbegin(), v.rend(), [&](int n) { return n >= minCount; })) - 1;
+  };
+  const int left = first(columns), right = last(columns), top = first(rows), bottom = last(rows);
+  return right < left || bottom < top ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// Grabs into Shot until Condition holds for the grab, or the time is up; the
+// last grab stays in Shot either way.
+inline bool WaitForScreen(const TVirtualScreen& screen, const QString& shot,
+                          const std::function<bool(const QImage&)>& condition, int timeoutMs) {
+  QElapsedTimer clock;
+  clock.start();
+  for (;;) {
+    const QImage image = screen.Grab(shot);
+    if (!image.isNull() && condition(image)) return true;
+    if (clock.elapsed() >= timeoutMs) return false;
+    QThread::msleep(150);
+  }
+}
+
+}  // namespace qdtest

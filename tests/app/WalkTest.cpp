@@ -1,0 +1,239 @@
+// A new user's first use of the built program, end to end, on a virtual
+// screen with real keys and mouse: a photograph opened from the command
+// line, zoomed in and out, a rectangle selected, a layer added, undone and
+// redone, saved as .qdi, closed, reopened, saved as PNG (the layers warning
+// answered), and the program quit. Each step leaves its grab as
+// build/test/screens/walk_NN_<step>.png.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "ProgramSupport.h"
+#include "ReferenceTools.h"
+#include "document/MyImageLayered.h"
+
+namespace {
+
+using namespace qdtest;
+
+// Flat blocks the screen checks look for (a JPEG keeps them within a few
+// levels), over a sky-like gradient so that the picture looks like a photograph.
+const QColor kRose(208, 32, 144);
+const QColor kTeal(32, 160, 160);
+const QRect kRoseBlock(20, 100, 120, 100);
+const QRect kTealBlock(180, 60, 110, 150);
+const int kTolerance = 18;
+
+QString MakePhotograph(const QString& path) {
+  QImage image(320, 240, QImage::Format_RGB888);
+  QPainter p(&image);
+  QLinearGradient sky(0, 0, 0, 240);
+  sky.setColorAt(0, QColor(90, 140, 220));
+  sky.setColorAt(1, QColor(240, 220, 170));
+  p.fillRect(image.rect(), sky);
+  p.fillRect(kRoseBlock, kRose);
+  p.fillRect(kTealBlock, kTeal);
+  p.end();
+  image.save(path, "JPG", 92);
+  return path;
+}
+
+// Within the smearing of a JPEG's colour edges.
+bool Near(QRect r, QSize size) {
+  return std::abs(r.width() - size.width()) <= 3 && std::abs(r.height() - size.height()) <= 3;
+}
+
+class TWalk {
+ public:
+  TWalk() : Xdo(Screen) {}
+  bool Start(const QStringList& arguments) {
+    if (!Screen.Start()) return false;
+    Program.setProcessEnvironment(ProgramEnvironment(Screen, Dir.path()));
+    Program.setWorkingDirectory(Dir.path());
+    Program.setProcessChannelMode(QProcess::ForwardedChannels);
+    Program.start(QD_PROGRAM, QStringList{"-ini:" + Ini()} + arguments);
+    if (!Program.waitForStarted()) return false;
+    MainWindow = Xdo.WaitForWindow("^Quadrivelle", 60000);
+    if (MainWindow.isEmpty()) return false;
+    Xdo.Focus(MainWindow);
+    return true;
+  }
+  ~TWalk() {
+    if (Program.state() != QProcess::NotRunning) {
+      Program.kill();
+      Program.waitForFinished(5000);
+    }
+  }
+  QString Ini() const { return Dir.path() + "/q.ini"; }
+  QString File(const QString& name) const { return Dir.path() + "/" + name; }
+
+  // The next step's grab, polled until Condition holds; the last grab is kept.
+  bool Step(const QString& name, const std::function<bool(const QImage&)>& condition, int timeoutMs = 20000) {
+    const QString shot = ScreensDir() + QString("/walk_%1_%2.png").arg(++FStep, 2, 10, QChar('0')).arg(name);
+    const bool held = WaitForScreen(Screen, shot, condition, timeoutMs);
+    Last = QImage(shot);
+    return held;
+  }
+  // The rose block's pixels on the whole screen: the view's and each layer thumbnail's.
+  static int Rose(const QImage& screen) { return CountNear(screen, kRose, kTolerance); }
+  // The teal block in the view (thumbnails are too small to count).
+  static QRect TealInView(const QImage& screen) { return BoundsOfNear(screen, kTeal, kTolerance, 45); }
+
+  // A window of the program other than the main window (a dialog or a
+  // message box), focused; empty when none came.
+  QString WaitForDialog(int timeoutMs = 20000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+      for (const QString& w : Xdo.Windows("."))
+        if (w != MainWindow && Xdo.Geometry(w).width() > 50) {
+          Xdo.Focus(w);
+          return w;
+        }
+      QThread::msleep(100);
+    }
+    return {};
+  }
+  // The file dialog: the name box has the focus; a whole path replaces what
+  // it shows. True once the dialog has gone.
+  bool AnswerFileDialog(const QString& path) {
+    const QString dialog = WaitForDialog();
+    if (dialog.isEmpty()) return false;
+    Xdo.Keys({"ctrl+a"});
+    Xdo.Type(path);
+    Xdo.Keys({"Return"});
+    return DialogGone(dialog);
+  }
+  // Without a window manager, the keyboard goes back to the main window by hand.
+  bool DialogGone(const QString& window, int timeoutMs = 20000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+      if (!Xdo.Windows(".").contains(window)) {
+        Xdo.Focus(MainWindow);
+        return true;
+      }
+      QThread::msleep(100);
+    }
+    return false;
+  }
+
+  QTemporaryDir Dir;
+  TVirtualScreen Screen;
+  TXdo Xdo;
+  QProcess Program;
+  QString MainWindow;
+  QImage Last;
+
+ private:
+  int FStep = 0;
+};
+
+}  // namespace
+
+TEST(Walk, NewUserFirstUse) {
+  REQUIRE_REFERENCE_TOOL("Xvfb");
+  REQUIRE_REFERENCE_TOOL("import");
+  REQUIRE_REFERENCE_TOOL("xdotool");
+  TWalk walk;
+  QFile::setPermissions(walk.Dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const QString photo = MakePhotograph(walk.File("photo.jpg"));
+  ASSERT_TRUE(walk.Start({photo}));
+  TXdo& xdo = walk.Xdo;
+
+  // The photograph shows at full size (its teal block whole in the view).
+  ASSERT_TRUE(walk.Step("open", [&](const QImage& s) { return Near(TWalk::TealInView(s), kTealBlock.size()); }));
+  const QRect teal = TWalk::TealInView(walk.Last);
+  const QPoint origin = teal.topLeft() - kTealBlock.topLeft();  // the picture's top-left on the screen
+  const int oneLayer = TWalk::Rose(walk.Last);
+
+  // "+" zooms in, "-" out again (keys of the picture).
+  xdo.Keys({"plus"});
+  ASSERT_TRUE(walk.Step("zoom_in", [&](const QImage& s) { return TWalk::TealInView(s).width() > teal.width() * 5 / 4; }));
+  xdo.Keys({"minus"});
+  ASSERT_TRUE(walk.Step("zoom_out", [&](const QImage& s) { return TWalk::TealInView(s) == teal; }));
+
+  // A rectangle dragged across both blocks with the selection tool.
+  const QRect selected(QPoint(60, 80), QPoint(250, 180));
+  xdo.Drag(origin + selected.topLeft(), origin + selected.bottomRight());
+  ASSERT_TRUE(walk.Step("selection", [&](const QImage& s) {
+    // The marching outline crosses the teal block's top edge.
+    return CountNear(s, kTeal, kTolerance, QRect(origin + QPoint(200, 79), QSize(30, 3))) < 90;
+  }));
+
+  // Layer > "Dupliquer": a second thumbnail in the layers palette.
+  xdo.Keys({"alt+c", "Down", "Return"});
+  ASSERT_TRUE(walk.Step("layer", [&](const QImage& s) { return TWalk::Rose(s) > oneLayer + 100; }));
+
+  // Edit > "Défaire" (Ctrl+Z) takes the layer back, "Refaire" (Ctrl+Y) brings it again.
+  xdo.Keys({"ctrl+z"});
+  ASSERT_TRUE(walk.Step("undo", [&](const QImage& s) { return std::abs(TWalk::Rose(s) - oneLayer) < 50; }));
+  xdo.Keys({"ctrl+y"});
+  ASSERT_TRUE(walk.Step("redo", [&](const QImage& s) { return TWalk::Rose(s) > oneLayer + 100; }));
+
+  // File > "Enregistrer sous..." (Ctrl+Shift+S) as .qdi.
+  const QString qdi = walk.File("walk.qdi");
+  xdo.Keys({"ctrl+shift+s"});
+  ASSERT_TRUE(walk.AnswerFileDialog(qdi));
+  ASSERT_TRUE(walk.Step("save_qdi", [&](const QImage&) { return QFile::exists(qdi); }));
+
+  // File > "Fermer" (Ctrl+W): the picture is saved, no question.
+  xdo.Keys({"ctrl+w"});
+  ASSERT_TRUE(walk.Step("close", [](const QImage& s) { return TWalk::Rose(s) < 50; }));
+
+  // File > "Ouvrir..." (Ctrl+O) the .qdi: both layers come back.
+  xdo.Keys({"ctrl+o"});
+  ASSERT_TRUE(walk.AnswerFileDialog(qdi));
+  ASSERT_TRUE(walk.Step("reopen", [&](const QImage& s) { return TWalk::Rose(s) > oneLayer + 100; }));
+
+  // Saved as PNG: the layers warning is answered "Oui" (its default button).
+  const QString png = walk.File("walk.png");
+  xdo.Keys({"ctrl+shift+s"});
+  ASSERT_TRUE(walk.AnswerFileDialog(png));
+  const QString warning = walk.WaitForDialog();
+  ASSERT_FALSE(warning.isEmpty());
+  walk.Step("layers_warning", [](const QImage&) { return true; });
+  xdo.Keys({"Return"});
+  ASSERT_TRUE(walk.DialogGone(warning));
+  ASSERT_TRUE(walk.Step("save_png", [&](const QImage&) { return QFile::exists(png); }));
+
+  // File > "Quitter", the last item of the menu.
+  xdo.Keys({"alt+f", "Up", "Return"});
+  ASSERT_TRUE(walk.Program.waitForFinished(20000));
+  EXPECT_EQ(walk.Program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(walk.Program.exitCode(), 0);
+  EXPECT_TRUE(QFile::exists(walk.Ini()));  // quitting writes the settings
+
+  // The files: the .qdi holds both layers; the PNG is the flattened picture
+  // (read by Qt's own PNG reader).
+  TMyImageLayered doc;
+  ASSERT_TRUE(doc.LoadFromFile(qdi.toStdString()));
+  ASSERT_EQ(doc.Layers.GetCount(), 2);
+  const auto colour = [](const TBitmap& b, QPoint p) {
+    const TColor c = b.GetPixel(p.x(), p.y());
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+  };
+  // The second layer is the background's copy.
+  const TBitmap& background = doc.Layers.GetItem(0).Image;
+  const TBitmap& copy = doc.Layers.GetItem(1).Image;
+  ASSERT_EQ(background.Width(), 320);
+  ASSERT_EQ(background.Height(), 240);
+  ASSERT_EQ(copy.Width(), 320);
+  ASSERT_EQ(copy.Height(), 240);
+  int unlike = 0;
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) unlike += background.GetPixel(x, y) != copy.GetPixel(x, y);
+  EXPECT_EQ(unlike, 0);
+  doc.FlattenToPicture(false);
+  const QImage saved = QImage(png).convertToFormat(QImage::Format_RGB888);
+  ASSERT_EQ(saved.size(), QSize(320, 240));
+  int differing = 0;
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) differing += saved.pixelColor(x, y) != colour(doc.Picture, QPoint(x, y));
+  EXPECT_EQ(differing, 0);
+}
