@@ -1,8 +1,8 @@
 // A new user's first use of the built program, end to end, on a virtual
 // screen with real keys and mouse: a photograph opened from the command
-// line, zoomed in and out, a rectangle selected, a layer added, undone and
-// redone, saved as .qdi, closed, reopened, saved as PNG (the layers warning
-// answered), and the program quit. Each step leaves its grab as
+// line, zoomed in and out, a rectangle selected, a filter applied to it, a
+// layer added, undone and redone, saved as .qdi, closed, reopened, saved as
+// PNG, and the program quit. Each step leaves its grab as
 // build/test/screens/walk_NN_<step>.png.
 #include <gtest/gtest.h>
 
@@ -46,6 +46,10 @@ QString MakePhotograph(const QString& path) {
 // Within the smearing of a JPEG's colour edges.
 bool Near(QRect r, QSize size) {
   return std::abs(r.width() - size.width()) <= 3 && std::abs(r.height() - size.height()) <= 3;
+}
+
+bool IsGrey(QColor c) {
+  return std::abs(c.red() - c.green()) <= 2 && std::abs(c.green() - c.blue()) <= 2;
 }
 
 class TWalk {
@@ -165,16 +169,24 @@ TEST(Walk, NewUserFirstUse) {
     // The marching outline crosses the teal block's top edge.
     return CountNear(s, kTeal, kTolerance, QRect(origin + QPoint(200, 79), QSize(30, 3))) < 90;
   }));
+  // Filter > "Couleur" > "Niveau de gris": grey inside, colour outside.
+  xdo.Keys({"alt+l", "Down", "Down", "Down", "Down", "Right", "Down", "Down", "Return"});
+  const QPoint roseInside = origin + QPoint(100, 150), roseOutside = origin + QPoint(30, 190);
+  ASSERT_TRUE(walk.Step("filter", [&](const QImage& s) {
+    return IsGrey(s.pixelColor(roseInside)) && !IsGrey(s.pixelColor(roseOutside));
+  }));
 
   // Layer > "Dupliquer": a second thumbnail in the layers palette.
+  const int filtered = TWalk::Rose(walk.Last);
   xdo.Keys({"alt+c", "Down", "Return"});
-  ASSERT_TRUE(walk.Step("layer", [&](const QImage& s) { return TWalk::Rose(s) > oneLayer + 100; }));
+  ASSERT_TRUE(walk.Step("layer", [&](const QImage& s) { return TWalk::Rose(s) > filtered + 100; }));
+  const int twoLayers = TWalk::Rose(walk.Last);
 
   // Edit > "Défaire" (Ctrl+Z) takes the layer back, "Refaire" (Ctrl+Y) brings it again.
   xdo.Keys({"ctrl+z"});
-  ASSERT_TRUE(walk.Step("undo", [&](const QImage& s) { return std::abs(TWalk::Rose(s) - oneLayer) < 50; }));
+  ASSERT_TRUE(walk.Step("undo", [&](const QImage& s) { return std::abs(TWalk::Rose(s) - filtered) < 50; }));
   xdo.Keys({"ctrl+y"});
-  ASSERT_TRUE(walk.Step("redo", [&](const QImage& s) { return TWalk::Rose(s) > oneLayer + 100; }));
+  ASSERT_TRUE(walk.Step("redo", [&](const QImage& s) { return std::abs(TWalk::Rose(s) - twoLayers) < 50; }));
 
   // File > "Enregistrer sous..." (Ctrl+Shift+S) as .qdi.
   const QString qdi = walk.File("walk.qdi");
@@ -189,7 +201,7 @@ TEST(Walk, NewUserFirstUse) {
   // File > "Ouvrir..." (Ctrl+O) the .qdi: both layers come back.
   xdo.Keys({"ctrl+o"});
   ASSERT_TRUE(walk.AnswerFileDialog(qdi));
-  ASSERT_TRUE(walk.Step("reopen", [&](const QImage& s) { return TWalk::Rose(s) > oneLayer + 100; }));
+  ASSERT_TRUE(walk.Step("reopen", [&](const QImage& s) { return std::abs(TWalk::Rose(s) - twoLayers) < 50; }));
 
   // Saved as PNG: the layers warning is answered "Oui" (its default button).
   const QString png = walk.File("walk.png");
@@ -209,8 +221,8 @@ TEST(Walk, NewUserFirstUse) {
   EXPECT_EQ(walk.Program.exitCode(), 0);
   EXPECT_TRUE(QFile::exists(walk.Ini()));  // quitting writes the settings
 
-  // The files: the .qdi holds both layers; the PNG is the flattened picture
-  // (read by Qt's own PNG reader).
+  // The files: the .qdi holds both layers, the filter on the background's
+  // selected part only; the PNG is the flattened picture.
   TMyImageLayered doc;
   ASSERT_TRUE(doc.LoadFromFile(qdi.toStdString()));
   ASSERT_EQ(doc.Layers.GetCount(), 2);
@@ -218,17 +230,13 @@ TEST(Walk, NewUserFirstUse) {
     const TColor c = b.GetPixel(p.x(), p.y());
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
   };
-  // The second layer is the background's copy.
-  const TBitmap& background = doc.Layers.GetItem(0).Image;
-  const TBitmap& copy = doc.Layers.GetItem(1).Image;
-  ASSERT_EQ(background.Width(), 320);
-  ASSERT_EQ(background.Height(), 240);
-  ASSERT_EQ(copy.Width(), 320);
-  ASSERT_EQ(copy.Height(), 240);
-  int unlike = 0;
-  for (int y = 0; y < 240; ++y)
-    for (int x = 0; x < 320; ++x) unlike += background.GetPixel(x, y) != copy.GetPixel(x, y);
-  EXPECT_EQ(unlike, 0);
+  for (int i = 0; i < 2; ++i) {
+    const TBitmap& image = doc.Layers.GetItem(i).Image;
+    ASSERT_EQ(image.Width(), 320);
+    ASSERT_EQ(image.Height(), 240);
+    EXPECT_TRUE(IsGrey(colour(image, QPoint(100, 150)))) << i;
+    EXPECT_FALSE(IsGrey(colour(image, QPoint(30, 190)))) << i;
+  }
   doc.FlattenToPicture(false);
   const QImage saved = QImage(png).convertToFormat(QImage::Format_RGB888);
   ASSERT_EQ(saved.size(), QSize(320, 240));
