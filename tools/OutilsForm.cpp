@@ -367,6 +367,7 @@ TOutilsForm::TOutilsForm(QWidget* Parent, int ScreenHeight) : TMainDialogForm(Pa
   Instance = this;
   FInstall = std::make_unique<TScopedToolPaletteHost>(this);
   FInstallWindow = std::make_unique<TScopedToolPaletteWindow>(this);
+  FInstallColors = std::make_unique<TScopedPaletteColorSource>(this);
 }
 
 TOutilsForm::~TOutilsForm() {

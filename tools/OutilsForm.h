@@ -9,8 +9,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "document/PaletteColors.h"
 #include "document/ToolPaletteHost.h"
 #include "platform/Bitmap.h"
 #include "shell/ToolPaletteWindow.h"
@@ -57,7 +59,10 @@ constexpr int ToolSelection = 0, ToolPipette = 1, ToolMagic = 2, ToolLigne = 3, 
               ToolPinceau1 = 6, ToolPinceau2 = 7, ToolGoutte = 8, ToolDoigt = 9, ToolTampon = 10,
               ToolScroll = 11, ToolGomme = 12, ToolLayer = 13, ToolArt = 16;
 
-class TOutilsForm : public TMainDialogForm, public TToolPaletteHost, public TToolPaletteWindow {
+class TOutilsForm : public TMainDialogForm,
+                    public TToolPaletteHost,
+                    public TToolPaletteWindow,
+                    public TPaletteColorSource {
   Q_OBJECT
  public:
   // ScreenHeight 0: the primary screen's (designed pixels).
@@ -133,6 +138,8 @@ class TOutilsForm : public TMainDialogForm, public TToolPaletteHost, public TToo
   void ToolBtnClick(QAction* Button);
   void SetPaletteColor(TColor Color, bool Background) override;
   TColor GetPaletteColor(bool Background) const { return Background ? FBackColor : FForeColor; }
+  // The document commands that paint read the same two colours.
+  TColor GetPaletteColor(bool Background) override { return std::as_const(*this).GetPaletteColor(Background); }
   void UpdateToolAvailability() override;
   // The advanced display's look of the tool and shape buttons, else the system's.
   void SetAdvancedDisplay(bool On);
@@ -234,6 +241,7 @@ class TOutilsForm : public TMainDialogForm, public TToolPaletteHost, public TToo
   TImageTool FRepeatTool = itAirbrush;
   std::unique_ptr<TScopedToolPaletteHost> FInstall;
   std::unique_ptr<TScopedToolPaletteWindow> FInstallWindow;
+  std::unique_ptr<TScopedPaletteColorSource> FInstallColors;
 };
 
 // The one palette; null before it is created.

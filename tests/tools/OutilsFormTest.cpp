@@ -169,6 +169,9 @@ TEST(ToolPalette, ColoursSwatchesAndTheWebEdit) {
   QTest::mouseClick(P.ImgSwap, Qt::LeftButton);
   EXPECT_EQ(P.GetPaletteColor(false), TColor(0x00FF00));
   EXPECT_EQ(P.GetPaletteColor(true), TColor(0x336699));
+  // Document commands that paint (a background fill, a cleared area) read the same colours.
+  EXPECT_EQ(::GetPaletteColor(false), TColor(0x00FF00));
+  EXPECT_EQ(::GetPaletteColor(true), TColor(0x336699));
   QTest::mouseClick(P.ImgNB, Qt::LeftButton);
   EXPECT_EQ(P.GetPaletteColor(false), clBlack);
   EXPECT_EQ(P.GetPaletteColor(true), clWhite);
