@@ -819,6 +819,8 @@ bool TMainForm::AppMessage(QObject* receiver, QEvent* event) {
       return false;
     }
     case QEvent::ShortcutOverride: {
+      // A shortcut cannot run a command its menu would show disabled.
+      RefreshMenusForShortcut();
       auto* key = static_cast<QKeyEvent*>(event);
       if (AppShortCut(key->key())) {
         // Handled here: neither a shortcut nor the focused control gets the key.

@@ -470,6 +470,10 @@ class TMainForm : public QMainWindow,
   void MenuSelReperesClick() override;
   void InstallServices();
   void InstallMenuStates();
+  // Before a shortcut is matched: every top-level menu's states anew (the
+  // application hooks call it, so no second filter sees every event).
+  void RefreshMenusForShortcut();
+  bool FRefreshingMenus = false;
   void UninstallServices();
   void BuildZoomBox();
   void ConnectServiceMenus();

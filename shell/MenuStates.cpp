@@ -50,25 +50,6 @@ void Apply(QMenu* menu, const TMenuStates& states) {
   }
 }
 
-// Menu states are refreshed before a shortcut is matched against the items.
-class TShortcutRefresh : public QObject {
- public:
-  explicit TShortcutRefresh(TMainForm* form) : QObject(form), FForm(form) {}
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::ShortcutOverride && FForm->isActiveWindow() && !FInside) {
-      FInside = true;
-      for (const char* name : TopMenus)
-        if (QMenu* m = FForm->findChild<QMenu*>(QString(name) + "Menu")) FForm->MenuOpening(m);
-      FInside = false;
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  TMainForm* FForm;
-  bool FInside = false;
-};
-
 }  // namespace
 
 void TMainForm::MenuOpening(QMenu* menu) {
@@ -163,5 +144,12 @@ void TMainForm::InstallMenuStates() {
   for (const char* name : TopMenus)
     if (QMenu* m = findChild<QMenu*>(QString(name) + "Menu"))
       connect(m, &QMenu::aboutToShow, this, [this, m] { MenuOpening(m); });
-  qApp->installEventFilter(new TShortcutRefresh(this));
+}
+
+void TMainForm::RefreshMenusForShortcut() {
+  if (!isActiveWindow() || FRefreshingMenus) return;
+  FRefreshingMenus = true;
+  for (const char* name : TopMenus)
+    if (QMenu* m = findChild<QMenu*>(QString(name) + "Menu")) MenuOpening(m);
+  FRefreshingMenus = false;
 }
