@@ -483,10 +483,6 @@ class TMainForm : public QMainWindow,
 
   int FModalDepth = 0;
   bool FBusyCursor = false;
-  // Set by the explorer while it scans a folder.
-  bool FExplorerScanning = false;
-  // Raised by the layer-rotation dialog while it is shown.
-  bool FShowLayerBounds = false;
   // The open free transformation's or path's bounds, for the status bar.
   std::function<TRect()> FOverlayRect;
   // Taken at the start of a shape drawn with the mouse: 0 none, 1 add, 2 subtract.

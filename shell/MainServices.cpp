@@ -291,7 +291,7 @@ void TMainForm::EndBusy() {
   SetProgressPasses(1);
   KeepProgressStartTime(false);
   SetProgressData(nullptr);
-  FStatusPanels[0]->setText(QStr(FExplorerScanning ? UiTextTable.GetTrStaExploring : UiTextTable.GetTrStaReady));
+  FStatusPanels[0]->setText(QStr(UiTextTable.GetTrStaReady));
   FStatusPanels[0]->repaint();
   if (FBusyCursor) {
     FBusyCursor = false;
@@ -351,7 +351,7 @@ void TMainForm::ShowLayerBoundsStatus() {
   const TLayerItem* l = d ? d->GetActiveLayer() : nullptr;
   if (!l) return;
   const bool layerTool = CurrentToolPaletteHost() && CurrentToolPaletteHost()->IsLayerToolActive();
-  if (!layerTool && !FShowLayerBounds) return;
+  if (!layerTool) return;
   if (l->Kind == lkAdjustment || l->Kind == lkColorFill) {
     FStatusPanels[3]->setText(QStr(GetActiveFileName()));
     return;

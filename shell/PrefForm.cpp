@@ -110,7 +110,6 @@ void RemoveFirst(std::string& text, const std::string& word) {
 }
 
 // Written as the settings file's flags: "1" on, "0" off.
-const char* Flag(bool on) { return on ? "1" : "0"; }
 
 }  // namespace
 
@@ -655,44 +654,44 @@ void TPrefForm::SaveOptions() {
     ini.BeginUpdate();
     ini.WriteString("Params", "Open", EdiDirOuvrir->Text());
     ini.WriteString("Params", "Save", s.SaveDir);
-    ini.WriteString("Params", "UniqueDir", Flag(s.UniqueDir));
-    ini.WriteString("Params", "LockDir", Flag(s.LockDir));
-    ini.WriteString("Params", "ExifRotation", Flag(s.ExifRotation));
-    ini.WriteString("Params", "Force16M", Flag(s.Force16M));
+    ini.WriteBool("Params", "UniqueDir", s.UniqueDir);
+    ini.WriteBool("Params", "LockDir", s.LockDir);
+    ini.WriteBool("Params", "ExifRotation", s.ExifRotation);
+    ini.WriteBool("Params", "Force16M", s.Force16M);
     ini.WriteInteger("Tools", "ToolsAlignment", s.ToolsAlignment);
     ini.WriteInteger("Params", "JpgCompression", s.JpgCompression);
     ini.WriteInteger("Params", "DefaultFormat2", s.DefaultFormat);
-    ini.WriteString("Params", "PreserveFileDate", Flag(s.PreserveFileDate));
+    ini.WriteBool("Params", "PreserveFileDate", s.PreserveFileDate);
     ini.WriteInteger("Params", "ImageUnit", s.ImageUnit);
     ini.WriteInteger("Params", "PrintUnit", s.PrintUnit);
-    ini.WriteString("Params", "DialogParams", Flag(s.DialogParams));
+    ini.WriteBool("Params", "DialogParams", s.DialogParams);
     ini.WriteInteger("Params", "GridCellSize", SETailleGrille->Value());
     ini.WriteString("Params", "ColorGrid", ColorToHexText(ColorEditGrid->Color(), true));
     ini.WriteInteger("Params", "GridUnit", s.GridUnit);
     ini.WriteInteger("Params", "History", s.History);
-    ini.WriteString("Plugins", "LoadPlugins", Flag(CBPlugins->Checked()));
+    ini.WriteBool("Plugins", "LoadPlugins", CBPlugins->Checked());
     WritePluginButtons(ini);
     if (CBAffichageAvance->isEnabled())
-      ini.WriteString("Params", "AdvancedDisplay", Flag(!CBAffichageAvance->Checked()));
-    ini.WriteString("Params", "BkgTexture", Flag(!CBAffichageFond->Checked()));
-    if (CBMenuXP->isEnabled()) ini.WriteString("Params", "XPMenu", Flag(!CBMenuXP->Checked()));
-    if (IsWin2000OrLater) ini.WriteString("Params", "AlphaBlendForm", Flag(CBAlphaBlend->Checked()));
-    ini.WriteString("Files", "ClearFileListe", Flag(s.ClearFileListe));
-    ini.WriteString("Params", "PreserveExif", Flag(s.PreserveExif));
-    ini.WriteString("Params", "RunMulti", Flag(CBRunMulti->Checked()));
-    ini.WriteString("Params", "SplashScreen", Flag(!CBSplashScreen->Checked()));
+      ini.WriteBool("Params", "AdvancedDisplay", !CBAffichageAvance->Checked());
+    ini.WriteBool("Params", "BkgTexture", !CBAffichageFond->Checked());
+    if (CBMenuXP->isEnabled()) ini.WriteBool("Params", "XPMenu", !CBMenuXP->Checked());
+    if (IsWin2000OrLater) ini.WriteBool("Params", "AlphaBlendForm", CBAlphaBlend->Checked());
+    ini.WriteBool("Files", "ClearFileListe", s.ClearFileListe);
+    ini.WriteBool("Params", "PreserveExif", s.PreserveExif);
+    ini.WriteBool("Params", "RunMulti", CBRunMulti->Checked());
+    ini.WriteBool("Params", "SplashScreen", !CBSplashScreen->Checked());
     ini.WriteString("Plugins", "8bfDir", s.Dir8bf);
-    ini.WriteString("Plugins", "8bfMode", Flag(s.Mode8bf));
-    ini.WriteString("Params", "LayerBounds", Flag(s.LayerBounds));
-    ini.WriteString("Params", "CursorEx", Flag(s.CursorEx));
-    ini.WriteString("Params", "AlphaDraw", Flag(s.AlphaDraw));
-    ini.WriteString("Params", "TrackBallZoom", Flag(s.TrackBallZoom));
-    ini.WriteString("Params", "AutoSelectLayer", Flag(s.AutoSelectLayer));
-    ini.WriteString("Params", "LayerNumber", Flag(s.LayerNumber));
-    ini.WriteString("Params", "AutoExpandLayer", Flag(s.AutoExpandLayer));
+    ini.WriteBool("Plugins", "8bfMode", s.Mode8bf);
+    ini.WriteBool("Params", "LayerBounds", s.LayerBounds);
+    ini.WriteBool("Params", "CursorEx", s.CursorEx);
+    ini.WriteBool("Params", "AlphaDraw", s.AlphaDraw);
+    ini.WriteBool("Params", "TrackBallZoom", s.TrackBallZoom);
+    ini.WriteBool("Params", "AutoSelectLayer", s.AutoSelectLayer);
+    ini.WriteBool("Params", "LayerNumber", s.LayerNumber);
+    ini.WriteBool("Params", "AutoExpandLayer", s.AutoExpandLayer);
     if (VistaPageOffered()) {
-      ini.WriteString("Params", "DialogXP", Flag(CBOldOpenDialog->Checked()));
-      ini.WriteString("Params", "VistaSkin", Flag(!CBOldSkin->Checked()));
+      ini.WriteBool("Params", "DialogXP", CBOldOpenDialog->Checked());
+      ini.WriteBool("Params", "VistaSkin", !CBOldSkin->Checked());
       if (s.VistaSkin) {
         ini.WriteString("Params", "VistaColor1", ColorToHexText(VistaColorEdit1->Color(), true));
         ini.WriteString("Params", "VistaColor2", ColorToHexText(VistaColorEdit2->Color(), true));

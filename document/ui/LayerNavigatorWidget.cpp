@@ -352,8 +352,7 @@ void TLayerNavigatorWidget::ScrollToActive() {
   if (Active < 0 || Active >= Count) return;
   const int Row = Count - 1 - Active;
   if (Row >= FFirstVisible && Row <= FFirstVisible + VisibleRows() - 1) return;
-  FFirstVisible = 0;
-  while (Row > FFirstVisible + VisibleRows() - 1) ++FFirstVisible;
+  FFirstVisible = std::max(0, Row - VisibleRows() + 1);
   LayoutButtons();
   update();
 }
