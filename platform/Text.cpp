@@ -497,3 +497,8 @@ std::string ControlCharsToSpaces(const std::string& text) {
     if (static_cast<unsigned char>(c) < 32) c = ' ';
   return s;
 }
+
+std::string FormatOr(const std::string& fmt, std::initializer_list<TFormatArg> args) {
+  std::string out;
+  return TryFormat(fmt, args, out) ? out : fmt;
+}

@@ -71,3 +71,5 @@ class TFormatArg {
 std::string Format(const std::string& fmt, std::initializer_list<TFormatArg> args);
 // The same without raising: false on a mismatch, and out is left empty.
 bool TryFormat(const std::string& fmt, std::initializer_list<TFormatArg> args, std::string& out);
+// A message from a translatable pattern: the pattern itself when the arguments do not fit it.
+std::string FormatOr(const std::string& fmt, std::initializer_list<TFormatArg> args);

@@ -21,11 +21,6 @@
 
 namespace {
 
-std::string FormatOr(const std::string& pattern, std::initializer_list<TFormatArg> args) {
-  std::string out;
-  return TryFormat(pattern, args, out) ? out : pattern;
-}
-
 bool Ask(const std::string& text) {
   return ShowMessageBox(text, mtConfirmation, mbYes | mbNo, GetDlgConfirmation) == 6;
 }

@@ -49,11 +49,6 @@ constexpr int MaxDroppedFiles = 20;
 constexpr int RecentCaptionLength = 30;
 constexpr int TrueColorCount = 16777216;
 
-std::string FormatOr(const std::string& pattern, std::initializer_list<TFormatArg> args) {
-  std::string out;
-  return TryFormat(pattern, args, out) ? out : pattern;
-}
-
 // Puts a flag back to false on every way out.
 struct TFlagReset {
   bool& Flag;

@@ -774,15 +774,11 @@ bool TPrefForm::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 void TPrefForm::TBHistoChange() {
-  std::string text;
-  if (!TryFormat(UiTextTable.GetTrFmtHistory, {2 * TBHisto->Position()}, text)) text = UiTextTable.GetTrFmtHistory;
-  LblHisto->SetCaption(text);
+  LblHisto->SetCaption(FormatOr(UiTextTable.GetTrFmtHistory, {2 * TBHisto->Position()}));
 }
 
 void TPrefForm::TBCompressChange() {
-  std::string text;
-  if (!TryFormat(UiTextTable.GetTrFmtCompress, {TBCompress->Position()}, text)) text = UiTextTable.GetTrFmtCompress;
-  LblTaux->SetCaption(text);
+  LblTaux->SetCaption(FormatOr(UiTextTable.GetTrFmtCompress, {TBCompress->Position()}));
 }
 
 void TPrefForm::RBClick() {

@@ -51,12 +51,6 @@ std::string NamePart(const std::string& FileName) {
   return Slash == std::string::npos ? FileName : FileName.substr(Slash + 1);
 }
 
-// A replaceable text whose placeholders do not fit shows as it is.
-std::string FormatText(const std::string& Text, std::initializer_list<TFormatArg> Args) {
-  std::string Out;
-  return TryFormat(Text, Args, Out) ? Out : Text;
-}
-
 // The tools that paint along the mouse path, in the order they are asked.
 constexpr TImageTool PaintingTools[] = {itBrush, itBlur,   itFinger,  itAirbrush, itClone,
                                         itPatternClone, itRetouch, itDeform, itArtBrush, itNozzle};
@@ -162,7 +156,7 @@ TNewImgForm::TNewImgForm(QMdiArea* Owner, bool Maximised, bool Fit, int ColorCou
     InitBackgroundLayer(*FNavigator, *Bitmap);
   }
 
-  this->FileName = FileName.empty() ? FormatText(UiTextTable.GetTrFmtUntitled, {++UntitledCounter}) : FileName;
+  this->FileName = FileName.empty() ? FormatOr(UiTextTable.GetTrFmtUntitled, {++UntitledCounter}) : FileName;
   this->Unsaved = Unsaved;
   if (Unsaved) SavedSerial = -1;
   V.ColorCount = ColorCount;
@@ -320,7 +314,7 @@ bool TNewImgForm::AskSaveChanges() {
   if (FArea) FArea->setActiveSubWindow(FSubWindow);
   MakeCurrent();
   std::string Text = UiTextTable.GetTrDlgMain2;
-  if (!Unsaved) Text = FormatText(UiTextTable.GetTrDlgMain1, {NamePart(FileName)}) + "\r" + Text;
+  if (!Unsaved) Text = FormatOr(UiTextTable.GetTrDlgMain1, {NamePart(FileName)}) + "\r" + Text;
   // The message box shows ampersands as they are: no doubling.
   switch (ShowMessageBox(Text, mtConfirmation, mbYes | mbNo | mbCancel)) {
     case 7: return true;
