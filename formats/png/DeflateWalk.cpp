@@ -1,9 +1,10 @@
 #include "formats/png/DeflateWalk.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
-constexpr unsigned kTableBits = 10;
 constexpr unsigned kMaxBits = 15;
 
 constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
@@ -46,7 +47,11 @@ struct TBits {
   bool Refill() {
     if (Pos + 8 <= Size) {
       uint64_t w = 0;
-      for (unsigned i = 0; i < 8; ++i) w |= uint64_t(Data[Pos + i]) << (8 * i);
+      if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&w, Data + Pos, 8);
+      } else {
+        for (unsigned i = 0; i < 8; ++i) w |= uint64_t(Data[Pos + i]) << (8 * i);
+      }
       Buf |= w << Count;
       Pos += (63 - Count) >> 3;
       Count |= 56;
@@ -70,14 +75,19 @@ struct TBits {
   }
 };
 
+// A canonical Huffman code with a table of its codes up to Bits long; the
+// longer ones go bit by bit. Literal/length codes want a wide table, distance
+// codes (30 symbols) a narrow one: the tables are rebuilt for every block.
+template <unsigned Bits>
 struct THuffman {
+  static constexpr unsigned kSize = 1u << Bits;
   uint16_t Count[kMaxBits + 1];
   uint16_t Symbol[288];
-  uint16_t Table[1u << kTableBits];
+  uint16_t Table[kSize];
   bool LitLen = true;
 
-  // Canonical code from the lengths; false for an over-subscribed code or an
-  // incomplete one other than a single code of one bit (which inflaters accept).
+  // False for an over-subscribed code or an incomplete one other than a
+  // single code of one bit (which inflaters accept).
   bool Build(const uint8_t* lengths, unsigned n, bool litLen) {
     LitLen = litLen;
     std::memset(Count, 0, sizeof Count);
@@ -98,7 +108,8 @@ struct THuffman {
       code = (code + Count[len - 1]) << 1;
       next[len] = code;
     }
-    for (uint16_t& e : Table) e = kSlow;
+    // A complete code fills every entry; the gaps of an incomplete one go slow.
+    if (left > 0) std::fill(Table, Table + kSize, uint16_t(kSlow));
     for (unsigned s = 0; s < n; ++s) {
       const unsigned len = lengths[s];
       if (!len) continue;
@@ -106,15 +117,18 @@ struct THuffman {
       const uint32_t code = next[len]++;
       uint32_t rev = 0;
       for (unsigned i = 0; i < len; ++i) rev |= ((code >> i) & 1u) << (len - 1 - i);
-      if (len > kTableBits) continue;  // its prefix stays kSlow
+      if (len > Bits) {
+        Table[rev & (kSize - 1)] = kSlow;  // the prefix of its longer codes
+        continue;
+      }
       const uint16_t e = litLen ? LitLenEntry(s, len) : DistanceEntry(s, len);
-      for (uint32_t i = rev; i < (1u << kTableBits); i += 1u << len) Table[i] = e;
+      for (uint32_t i = rev; i < kSize; i += 1u << len) Table[i] = e;
     }
     return true;
   }
 
-  // Bit by bit through the canonical code, for the rare long codes. Needs 15
-  // bits in Buf; the entry it gives counts the extra bits only.
+  // Bit by bit through the canonical code. Needs 15 bits in Buf; the entry it
+  // gives counts the extra bits only.
   uint16_t Slow(TBits& b) const {
     int code = 0, first = 0, index = 0;
     for (unsigned len = 1; len <= kMaxBits; ++len) {
@@ -131,15 +145,13 @@ struct THuffman {
     }
     return kBad;
   }
-
-  uint16_t Next(TBits& b) const {
-    const uint16_t e = Table[b.Buf & ((1u << kTableBits) - 1)];
-    return (e & kKindMask) == kSlow ? Slow(b) : e;
-  }
 };
+using TLitLenCode = THuffman<10>;
+using TDistanceCode = THuffman<8>;
 
 struct TFixedCodes {
-  THuffman LitLen, Distance;
+  TLitLenCode LitLen;
+  TDistanceCode Distance;
   TFixedCodes() {
     uint8_t l[288];
     for (unsigned s = 0; s < 288; ++s) l[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
@@ -150,7 +162,7 @@ struct TFixedCodes {
   }
 };
 
-bool ReadDynamicCodes(TBits& b, THuffman& litLen, THuffman& distance) {
+bool ReadDynamicCodes(TBits& b, TLitLenCode& litLen, TDistanceCode& distance) {
   if (!b.Refill()) return false;
   const unsigned nLit = unsigned(b.Buf & 31) + 257, nDist = unsigned((b.Buf >> 5) & 31) + 1,
                  nCode = unsigned((b.Buf >> 10) & 15) + 4;
@@ -208,24 +220,40 @@ bool ReadDynamicCodes(TBits& b, THuffman& litLen, THuffman& distance) {
   return litLen.Build(lengths, nLit, true) && distance.Build(lengths + nLit, nDist, false);
 }
 
-// Runs over a Huffman block's symbols to its end-of-block code.
-bool SkipSymbols(TBits& b, const THuffman& litLen, const THuffman& distance) {
+// Runs over a Huffman block's symbols to its end-of-block code. The reader's
+// state lives in locals here: through the reference, every byte read could
+// alias it and the compiler would keep it in memory.
+bool SkipSymbols(TBits& bits, const TLitLenCode& litLen, const TDistanceCode& distance) {
+  TBits b = bits;
   for (;;) {
     // 56 bits hold a length with its extra bits (20) and a distance with its (28).
     if (!b.Refill()) return false;
-    uint16_t e = litLen.Next(b);
+    uint16_t e = litLen.Table[b.Buf & (TLitLenCode::kSize - 1)];
+    // Literals come in runs: take a second one from the same refill when it is there.
+    if ((e & kKindMask) == kLiteral) {
+      b.Drop(e & kBitsMask);
+      e = litLen.Table[b.Buf & (TLitLenCode::kSize - 1)];
+      if ((e & kKindMask) == kLiteral) {
+        b.Drop(e & kBitsMask);
+        continue;
+      }
+      if (b.Count < 48) continue;  // a length and a distance may not fit: refill first
+    }
+    if ((e & kKindMask) == kSlow) e = litLen.Slow(b);
     b.Drop(e & kBitsMask);
     switch (e & kKindMask) {
       case kLiteral:
         continue;
       case kEnd:
+        bits = b;
         return true;
       case kLength:
         break;
       default:
         return false;
     }
-    e = distance.Next(b);
+    e = distance.Table[b.Buf & (TDistanceCode::kSize - 1)];
+    if ((e & kKindMask) == kSlow) e = distance.Slow(b);
     if (e & kBad) return false;
     b.Drop(e & kBitsMask);
   }
@@ -237,7 +265,8 @@ bool WalkDeflate(const uint8_t* data, size_t size, TDeflateBlocks& blocks) {
   blocks.Starts.clear();
   blocks.End = 0;
   TBits b{data, size};
-  THuffman litLen, distance;
+  TLitLenCode litLen;
+  TDistanceCode distance;
   for (bool last = false; !last;) {
     if (!b.Refill()) return false;
     blocks.Starts.push_back(b.BitPos());
