@@ -20,8 +20,8 @@ struct TPiece {
   size_t Length = 0;
 };
 
-// Compressors shared by the bands of one call: allocating one per band costs
-// more than a band takes at the fast levels.
+// Compressors shared by the bands of one call: each holds a few hundred
+// kilobytes of tables, whose pages one per band would fault in afresh.
 class TCompressors {
  public:
   TCompressors(int level, size_t most) : FLevel(level) { FFree.reserve(most); }
