@@ -91,6 +91,9 @@ class THashTable {
     return AddScrambled(slot, prefix, pixel, code);
   }
 
+  // Where the probes for a key start.
+  static uint32_t FirstSlot(uint32_t key) { return Home(Scramble(key >> 8), key & 0xFF); }
+
   static uint32_t Scramble(uint32_t code) { return ((code + 1) * kOdd - 1) & 0xFFF; }
   static uint32_t Unscramble(uint32_t s) { return ((s + 1) * kOddInverse - 1) & 0xFFF; }
   // The scrambled code of (scrambled prefix, pixel), or -1 with the free slot

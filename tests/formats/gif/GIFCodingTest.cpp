@@ -612,3 +612,22 @@ TEST(GIFCoding, HashTableAnswersAsTheReferenceTable) {
     EXPECT_EQ(table.Lookup(added.back().first), 7);
   }
 }
+
+// Keys crowded on one first slot lie far past it, beyond where an entry keeps
+// its distance: each is still found, and keys of that slot not put in are not.
+TEST(GIFCoding, HashTableKeysCrowdedOnOneSlot) {
+  std::vector<std::vector<uint32_t>> bySlot(1u << 15);
+  for (uint32_t key = 0; key < (1u << 20); ++key) bySlot[THashTable::FirstSlot(key)].push_back(key);
+  const auto crowded = std::max_element(bySlot.begin(), bySlot.end(),
+                                        [](const auto& a, const auto& b) { return a.size() < b.size(); });
+  ASSERT_GE(crowded->size(), 40u);
+  const uint32_t first = uint32_t(crowded - bySlot.begin());
+  // The crowd, then keys of the slots it spilled over, which go further still.
+  std::vector<uint32_t> keys(crowded->begin(), crowded->begin() + 36);
+  for (uint32_t s = first + 1; s < first + 6; ++s)
+    keys.insert(keys.end(), bySlot[s].begin(), bySlot[s].begin() + std::min<std::ptrdiff_t>(3, std::ssize(bySlot[s])));
+  THashTable table;
+  for (size_t i = 0; i < keys.size(); ++i) ASSERT_TRUE(table.Insert(keys[i], int(100 + i)));
+  for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(table.Lookup(keys[i]), int(100 + i)) << i;
+  for (size_t i = 36; i < crowded->size(); ++i) EXPECT_EQ(table.Lookup((*crowded)[i]), -1) << i;
+}
