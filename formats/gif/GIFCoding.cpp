@@ -373,10 +373,16 @@ bool THashTable::RoomInOldTable(uint32_t key) {
 
 namespace {
 // The first of the n pixels at row not below colorCount, or row + n. The
-// maximum of the row is found first: a loop the compiler vectorises.
+// maximum of the row is found first, sixteen lanes at a time: loops the
+// compiler vectorises.
 const uint8_t* FirstOutside(const uint8_t* row, int n, int colorCount) {
-  unsigned most = 0;
-  for (int i = 0; i < n; ++i) most = row[i] > most ? row[i] : most;
+  uint8_t lanes[16] = {};
+  int i = 0;
+  for (; i + 16 <= n; i += 16)
+    for (int k = 0; k < 16; ++k) lanes[k] = std::max(lanes[k], row[i + k]);
+  uint8_t most = 0;
+  for (uint8_t lane : lanes) most = std::max(most, lane);
+  for (; i < n; ++i) most = std::max(most, row[i]);
   if (int(most) < colorCount) return row + n;
   return std::find_if(row, row + n, [colorCount](uint8_t c) { return c >= colorCount; });
 }
