@@ -359,6 +359,7 @@ bool THashTable::RoomInOldTable(uint32_t key) {
     ++count;
     return true;
   };
+  if (FCount >= 4095) return false;
   if (!FCounted) {
     for (int i = 0; i < FCount; ++i) {
       const uint32_t k = F->Keys[F->Slots[F->Used[i]] & 0xFFF];

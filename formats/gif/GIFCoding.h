@@ -65,12 +65,12 @@ class TGIFWriter : public TStream {
 // slots probed by doubling would have had no room for the key.
 //
 // Codes are below 4095 and each is given to one key only between clears.
-// Inside, codes and prefixes are scrambled (a bijection of 0..4095 that keeps
-// 4095) so consecutive codes spread over the slots, and a slot is 16 bits: the
-// scrambled code and how far the entry lies past its home slot. A pixel's last
-// byte beside the distance tells the key, so the slots (32 KB) stay in the
-// first-level cache with no key stored in them; the writer follows a string by
-// its scrambled code alone.
+// Codes and prefixes are kept scrambled (a bijection of 0..4095 keeping 4095),
+// so consecutive codes spread over the slots. Keys with the same home slot
+// differ in their pixel, so a 16-bit slot holding the scrambled code and the
+// entry's distance from home, with the pixel kept by code, tells the key: the
+// slots (32 KB) stay in the first-level cache, and the writer follows a string
+// by the scrambled code alone.
 class THashTable {
  public:
   // Only once as many keys as one of its cycles of slots holds are in can the
@@ -133,7 +133,8 @@ class THashTable {
         return int(code);
     }
   }
-  // Whether the program's table would have had room for the key; counts it when so.
+  // Whether the program's table would have had room for the key; counts it
+  // when so. Past 4095 keys (codes repeated) nothing more is taken.
   bool RoomInOldTable(uint32_t key);
 
   static constexpr uint32_t kOdd = 0x9E5;
