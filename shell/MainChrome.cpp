@@ -34,6 +34,7 @@
 #include "raster/pixels/ColorUtils.h"
 #include "raster/pixels/Paste24.h"
 #include "shell/MainForm.h"
+#include "shell/ToolPaletteWindow.h"
 #include "shell/widgets/ToolPanel.h"
 #include "widgets/Decorations.h"
 #include "widgets/FoncUtils.h"
@@ -432,20 +433,7 @@ void TMainForm::InstallChrome() {
   FMdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   BuildClientTexture();
   PaintClientBackground();
-  TToolPanelLook look;
-  look.VistaSkin = FSettings.VistaSkin;
-  look.AdvancedDisplay = FSettings.AdvancedDisplay;
-  look.BaseColor = FSettings.VistaColor2;
-  look.PanelColor = FSettings.VistaSkin ? FSettings.VistaColor3 : clBtnFace;
-  look.LineColor = FSettings.VistaSkin ? MixColors(ColorToRGB(FSettings.VistaColor2), clBlack, 37) : clBtnShadow;
-  look.RowHeight = ToolRowHeight();
-  look.ZoomLeft = FEdiZoom->x();
-  FPnlOutils->SetLook(look);
-  if (FSettings.VistaSkin) {
-    QPalette pal = FPnlPlugins->palette();
-    pal.setColor(QPalette::Window, ToQColor(FSettings.VistaColor3));
-    FPnlPlugins->setPalette(pal);
-  }
+  ApplySkinLook();
   JoinClipboardChain();
   FAppHooks = new TAppHooks(*this);
   qApp->installEventFilter(FAppHooks);
@@ -455,6 +443,35 @@ void TMainForm::InstallChrome() {
     else
       AppDeactivate();
   });
+}
+
+void TMainForm::ApplySkinLook() {
+  const TMainSettings& s = FSettings;
+  TToolPanelLook look;
+  look.VistaSkin = s.VistaSkin;
+  look.AdvancedDisplay = s.AdvancedDisplay;
+  look.BaseColor = s.VistaColor2;
+  look.PanelColor = s.VistaSkin ? s.VistaColor3 : clBtnFace;
+  look.LineColor = s.VistaSkin ? MixColors(ColorToRGB(s.VistaColor2), clBlack, 37) : clBtnShadow;
+  look.RowHeight = ToolRowHeight();
+  look.ZoomLeft = FEdiZoom->x();
+  FPnlOutils->SetLook(look);
+  if (!s.VistaSkin) return;
+  QPalette pal = FPnlPlugins->palette();
+  pal.setColor(QPalette::Window, ToQColor(s.VistaColor3));
+  FPnlPlugins->setPalette(pal);
+  FEdiZoom->Color = MixColors(ColorToRGB(clWindow), s.VistaColor2, 12);
+  FEdiZoom->update();
+}
+
+void TMainForm::ApplySkinColours(TColor Color1, TColor Color2, TColor Color3, TColor Dark) {
+  FSettings.VistaColor1 = Color1;
+  FSettings.VistaColor2 = Color2;
+  FSettings.VistaColor3 = Color3;
+  if (TToolPaletteWindow* palette = CurrentToolPaletteWindow()) palette->SetSkinColours(Color3, Dark);
+  ApplySkinLook();
+  BuildClientTexture();
+  PaintClientBackground();
 }
 
 void TMainForm::RemoveChrome() {

@@ -29,6 +29,7 @@
 #include "raster/pixels/FilterEvent.h"
 #include "shell/LangLoader.h"
 #include "shell/OutilsHost.h"
+#include "shell/PreferencesTargets.h"
 #include "shell/Settings.h"
 #include "shell/VisibleArea.h"
 #include "widgets/DialogHost.h"
@@ -86,7 +87,8 @@ class TMainForm : public QMainWindow,
                   private TErrorMessageBox,
                   private TLoadSaveHook,
                   private TMetadataHook,
-                  private TFilterProgressEvent {
+                  private TFilterProgressEvent,
+                  private TPreferencesTargets {
   Q_OBJECT
  public:
   explicit TMainForm(TStartEnvironment environment, QWidget* parent = nullptr);
@@ -367,6 +369,8 @@ class TMainForm : public QMainWindow,
   void BuildToolbars();
   void InstallChrome();
   void RemoveChrome();
+  // The skin's colours on the tool and plug-in panels and the zoom box.
+  void ApplySkinLook();
   void BuildToolbarImageLists();
   void JoinClipboardChain();
   void LeaveClipboardChain();
@@ -458,6 +462,14 @@ class TMainForm : public QMainWindow,
   bool LayerBoundsSetting() override { return FSettings.LayerBounds; }
   std::string LayerOptionsName() override;
   void PlaceToolPalette(QWidget* palette, int state, int bevelWidth) override;
+  // TPreferencesTargets: the palette's dock and the skin colours reach their
+  // windows; no plug-in host, print dialog or unit dialogs are kept yet.
+  void SetToolsAlignment(int alignment) override;
+  void FreeImageUnitDialogs() override {}
+  void FreePrintDialog() override {}
+  std::vector<TPluginEntry> Plugins() override { return {}; }
+  bool HasEightBfHost() override { return false; }
+  void ApplySkinColours(TColor color1, TColor color2, TColor color3, TColor dark) override;
   TRect VisibleLayerRect() override;
   void ShowErrorMessage(const std::string& text) override;
   bool ToolDialogAttached() override { return FActiveToolDialog != nullptr; }

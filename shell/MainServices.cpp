@@ -622,6 +622,7 @@ void TMainForm::InstallServices() {
   InstallOutilsHost(this);
   InstallVisibleArea(this);
   InstallErrorMessageBox(this);
+  InstallPreferencesTargets(this);
 }
 
 void TMainForm::UninstallServices() {
@@ -633,6 +634,7 @@ void TMainForm::UninstallServices() {
   if (CurrentOutilsHost() == this) InstallOutilsHost(nullptr);
   if (CurrentVisibleArea() == this) InstallVisibleArea(nullptr);
   if (CurrentErrorMessageBox() == this) InstallErrorMessageBox(nullptr);
+  if (CurrentPreferencesTargets() == this) InstallPreferencesTargets(nullptr);
 }
 
 bool TMainForm::ConfirmTextLayersToPictures() {

@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QListWidget>
-#include <QMdiArea>
 #include <QPalette>
 #include <QTabBar>
 
@@ -711,7 +710,6 @@ void TPrefForm::ApplyVistaColors() {
   s.VistaColor3 = VistaColorEdit3->Color();
   const TColor dark = MixColors(ColorToRGB(s.VistaColor2), clBlack, 37);
   if (Targets) Targets->ApplySkinColours(s.VistaColor1, s.VistaColor2, s.VistaColor3, dark);
-  if (QMdiArea* area = FMain.MdiArea()) area->setBackground(ToQColor(s.VistaColor1));
   ApplySkinColoursAll();
 }
 

@@ -1119,6 +1119,14 @@ void TOutilsForm::ClosePalette() {
   hide();
 }
 
+void TOutilsForm::SetSkinColours(TColor Panel, TColor Bevel) {
+  QPalette P = palette();
+  P.setColor(QPalette::Window, ToQColor(Panel));
+  setPalette(P);
+  for (TMyBevel* B : findChildren<TMyBevel*>()) B->SetDrawColor(Bevel);
+  update();
+}
+
 QPoint TOutilsForm::FloatingPlace() const {
   QWidget* Main = DialogOwnerWindow();
   if (!Main) return pos();

@@ -173,6 +173,7 @@ class TOutilsForm : public TMainDialogForm,
   QWidget* PaletteWidget() override { return this; }
   void ShowDocked(int State) override;
   void ClosePalette() override;
+  void SetSkinColours(TColor Panel, TColor Bevel) override;
   // Where a floating palette goes when shown: the top right of the main
   // window's client area, below its tool panel (screen pixels).
   QPoint FloatingPlace() const;
