@@ -202,9 +202,9 @@ class TOutilsForm : public TMainDialogForm,
   bool IsPaintStrokeActive() override;
   bool IsLayerToolActive() override;
   bool IsToolActive(TImageTool Tool) override;
-  void ToolMouseDown(TImageTool Tool, TMouseButton Button, int X, int Y) override;
-  void ToolMouseMove(TImageTool Tool, int X, int Y) override;
-  void ToolMouseUp(TImageTool Tool) override;
+  void ToolMouseDown(TImageTool Tool, TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void ToolMouseMove(TImageTool Tool, TShiftState Shift, int X, int Y) override;
+  void ToolMouseUp(TImageTool Tool, TShiftState Shift) override;
 
   // --- remembered values ---
   void AfterShow() override;
@@ -240,6 +240,7 @@ class TOutilsForm : public TMainDialogForm,
   bool FShown = false;
   bool FClosing = false;
   TImageTool FRepeatTool = itAirbrush;
+  TShiftState FRepeatShift;
   std::unique_ptr<TScopedToolPaletteHost> FInstall;
   std::unique_ptr<TScopedToolPaletteWindow> FInstallWindow;
   std::unique_ptr<TScopedPaletteColorSource> FInstallColors;
