@@ -393,8 +393,6 @@ void TMainForm::BuildToolbars() {
     if (QAction* item = b.Item ? MenuItem(b.Item) : nullptr) {
       action->setProperty("CommandOf", QString(b.Item));
       action->setProperty("HasCommand", HasCommand(item));
-      action->setEnabled(item->isEnabled());
-      connect(item, &QAction::changed, action, [action, item] { action->setEnabled(item->isEnabled()); });
     }
   }
   BuildToolbarImageLists();

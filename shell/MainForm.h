@@ -51,6 +51,7 @@ class TSpecialEdit;
 class TSplashForm;
 class TUndoList;
 class TToolPanel;
+struct TToolbarContext;
 class TPanelToolBar;
 struct TMenuRow;
 
@@ -255,6 +256,15 @@ class TMainForm : public QMainWindow,
   void UpdateCommandStates() override;
   void UpdateToolbarStates();
   void UpdateClipboardButtons();
+  // A toolbar button's rule: the toolbar table, the clipboard, undo and save
+  // buttons' conditions; false for a name without one.
+  bool ButtonRule(const std::string& name);
+  TToolbarContext ToolbarContext();
+  // The one writer of a toolbar button's enabled state: its rule, and a
+  // command of its own or of its menu item (the item's enabled state, set
+  // when its menu opens, plays no part).
+  void SetButtonEnabled(const std::string& name, bool rule);
+  void RefreshButton(const std::string& name) { SetButtonEnabled(name, ButtonRule(name)); }
   // The command guard; Sender tells the zoom buttons apart.
   bool CheckCommandAllowed(const QObject* sender);
   bool CheckCommandAllowed() override { return CheckCommandAllowed(nullptr); }

@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolBar>
 #include <span>
 
 #include "document/LastFilter.h"
@@ -312,14 +313,19 @@ bool TMainForm::SetCommand(const std::string& name, std::function<void()> handle
   QAction* item = MenuItem(name);
   if (!item) return false;
   FCommands[item] = std::move(handler);
-  item->setProperty("HasCommand", true);
-  item->setEnabled(true);
-  // Its pop-up twins and copies run it too.
+  // Its pop-up twins, copies and toolbar buttons run it too; a button's state
+  // stays its rule's.
+  const auto give = [this](QAction* a) {
+    a->setProperty("HasCommand", true);
+    if (qobject_cast<QToolBar*>(a->parent()))
+      a->setEnabled(ButtonRule(StdStr(a->objectName())));
+    else
+      a->setEnabled(true);
+  };
+  give(item);
   for (QAction* other : findChildren<QAction*>())
-    if (other != item && other->property(kCommandOf).toString() == item->objectName() && !FCommands.count(other)) {
-      other->setProperty("HasCommand", true);
-      other->setEnabled(true);
-    }
+    if (other != item && other->property(kCommandOf).toString() == item->objectName() && !FCommands.count(other))
+      give(other);
   return true;
 }
 
