@@ -376,7 +376,7 @@ void TMainForm::BuildToolbars() {
     connect(action, &QAction::triggered, this, [this, action] { RunCommand(action); });
     action->setEnabled(false);
     if (QAction* item = b.Item ? MenuItem(b.Item) : nullptr) {
-      action->setProperty("CommandOf", QString(b.Item));
+      SetCommandOf(action, QString(b.Item));
       action->setProperty("HasCommand", HasCommand(item));
     }
   }

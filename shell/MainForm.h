@@ -333,6 +333,8 @@ class TMainForm : public QMainWindow,
   void BuildPopupCopies();
   void InstallMenuLook();
   void AddCopy(QAction* copy);
+  // Action runs the command of the item of that name.
+  void SetCommandOf(QAction* action, const QString& itemName);
   QAction* CommandOwner(const QAction* item) const;
   void RunCommand(QAction* clicked);
   void BuildStatusBar();
@@ -542,5 +544,7 @@ class TMainForm : public QMainWindow,
   std::string FProgressSavedText, FProgressPrefix;
   int FEatKey = 0;
   std::unordered_map<const QAction*, std::function<void()>> FCommands;
+  // By item name: the pop-up twins, copies and toolbar buttons that run its command.
+  std::unordered_map<QString, std::vector<QPointer<QAction>>> FCommandTwins;
   QPointer<QAction> FCommandSender;
 };
