@@ -38,8 +38,8 @@ std::vector<uint8_t> EncodePhoto() {
 }
 
 // Written into memory touched beforehand, as a file's buffer would be: a fresh
-// growing memory stream costs more in page faults than the coding (on this
-// machine, 90 ms of fresh memory against 180 ms of coding).
+// growing memory stream costs nearly as much in page faults as the coding (on this
+// machine, 90 ms of fresh memory against about 100 ms of coding).
 template <class TEncoder>
 void BM_GifEncode(benchmark::State& state) {
   const TIndexed& p = IndexedPhoto();

@@ -126,7 +126,8 @@ bool TClipboardData::Matches(const TBitmap& Bitmap) const {
 void TClipboardData::GetPicture(TBitmap& Bitmap, bool Fingerprint) {
   TClipboard* C = CurrentClipboard();
   TBitmap Picture;
-  if (C && C->HasBitmap() && C->GetBitmap(Picture)) {
+  // GetBitmap answers false without a raster picture: no separate question first.
+  if (C && C->GetBitmap(Picture)) {
     Picture.SetPixelFormat(pf24bit);
     Bitmap = std::move(Picture);
     return;

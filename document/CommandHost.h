@@ -33,3 +33,20 @@ class TCommandHost {
 void InstallCommandHost(TCommandHost* Host);
 TCommandHost* CurrentCommandHost();
 using TScopedCommandHost = TScopedInstall<TCommandHost, InstallCommandHost, CurrentCommandHost>;
+
+// Busy (default text, hourglass) from here to the end of the scope, on every
+// way out; nothing without a host.
+class TBusy {
+ public:
+  explicit TBusy(TCommandHost* Host) : FHost(Host) {
+    if (FHost) FHost->BeginBusy("", true);
+  }
+  ~TBusy() {
+    if (FHost) FHost->EndBusy();
+  }
+  TBusy(const TBusy&) = delete;
+  TBusy& operator=(const TBusy&) = delete;
+
+ private:
+  TCommandHost* FHost;
+};

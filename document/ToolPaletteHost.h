@@ -24,9 +24,10 @@ class TToolPaletteHost {
   virtual bool IsLayerToolActive() = 0;
   // The tool's button is down and nothing blocks it.
   virtual bool IsToolActive(TImageTool Tool) = 0;
-  virtual void ToolMouseDown(TImageTool Tool, TMouseButton Button, int X, int Y) = 0;
-  virtual void ToolMouseMove(TImageTool Tool, int X, int Y) = 0;
-  virtual void ToolMouseUp(TImageTool Tool) = 0;
+  // Shift: the keys and buttons the mouse event carried.
+  virtual void ToolMouseDown(TImageTool Tool, TMouseButton Button, TShiftState Shift, int X, int Y) = 0;
+  virtual void ToolMouseMove(TImageTool Tool, TShiftState Shift, int X, int Y) = 0;
+  virtual void ToolMouseUp(TImageTool Tool, TShiftState Shift) = 0;
   // Background: the second colour.
   virtual void SetPaletteColor(TColor Color, bool Background) = 0;
   // 0 the selection tool.

@@ -19,6 +19,8 @@
 #include <QVBoxLayout>
 #include <qdrawutil.h>
 
+#include <optional>
+
 #include "document/CommandHost.h"
 #include "document/MyImageLayered.h"
 #include "document/ToolPaletteHost.h"
@@ -29,11 +31,13 @@
 #include "platform/qt/Controls.h"
 #include "platform/qt/QtBitmap.h"
 #include "raster/effects/BuiltInTextures.h"
+#include "raster/effects/ImageLists24.h"
 #include "raster/kernels/Filtres24.h"
 #include "raster/kernels/MatrixConst.h"
 #include "raster/pixels/ColorUtils.h"
 #include "raster/pixels/Paste24.h"
 #include "shell/MainForm.h"
+#include "shell/ToolPaletteWindow.h"
 #include "shell/widgets/ToolPanel.h"
 #include "widgets/Decorations.h"
 #include "widgets/FoncUtils.h"
@@ -285,37 +289,19 @@ QImage Glyph(const std::string& name) {
   return image;
 }
 
-// A grey copy moved Percent % toward Tint, its opacity scaled by Soften %.
-QImage DisabledGlyph(const QImage& glyph, TColor tint, int percent, int soften) {
-  QImage out = glyph.convertToFormat(QImage::Format_ARGB32);
-  const TColor t = ColorToRGB(tint);
+// Image I of a toolbar list as an icon picture: 32-bit with its alpha; 24-bit
+// with the list's key colour transparent.
+QImage IconImage(const TImageList& list, int i) {
+  const TBitmap& b = list.Images.at(size_t(i));
+  QImage out = BitmapToImage(b).convertToFormat(QImage::Format_ARGB32);
+  if (b.PixelFormat() == pf32bit || list.KeyColour == clNone) return out;
+  const TColor key = ColorToRGB(list.KeyColour);
+  const QRgb keyed = qRgb(GetRValue(key), GetGValue(key), GetBValue(key));
   for (int y = 0; y < out.height(); ++y) {
     auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
-    for (int x = 0; x < out.width(); ++x) {
-      const QRgb c = row[x];
-      const int a = qAlpha(c);
-      if (!a) continue;
-      const QColor un = QColor::fromRgba(c);  // straight (not premultiplied) channels
-      const int g = (un.red() * 30 + un.green() * 59 + un.blue() * 11) / 100;
-      const TColor m = MixColors(RGB(g, g, g), t, percent);
-      row[x] = qRgba(GetRValue(m), GetGValue(m), GetBValue(m), a * soften / 100);
-    }
+    for (int x = 0; x < out.width(); ++x)
+      if ((row[x] & RGB_MASK) == (keyed & RGB_MASK)) row[x] = 0;
   }
-  return out;
-}
-
-// The glyph over a soft shadow one pixel down and right.
-QImage ShadowedGlyph(const QImage& glyph, int shadow, int soften) {
-  QImage out(glyph.width() + 1, glyph.height() + 1, QImage::Format_ARGB32_Premultiplied);
-  out.fill(Qt::transparent);
-  QImage dark = glyph.convertToFormat(QImage::Format_ARGB32);
-  for (int y = 0; y < dark.height(); ++y) {
-    auto* row = reinterpret_cast<QRgb*>(dark.scanLine(y));
-    for (int x = 0; x < dark.width(); ++x) row[x] = qRgba(0, 0, 0, qAlpha(row[x]) * shadow / 100 * soften / 100);
-  }
-  QPainter p(&out);
-  p.drawImage(1, 1, dark);
-  p.drawImage(0, 0, glyph);
   return out;
 }
 
@@ -390,10 +376,8 @@ void TMainForm::BuildToolbars() {
     connect(action, &QAction::triggered, this, [this, action] { RunCommand(action); });
     action->setEnabled(false);
     if (QAction* item = b.Item ? MenuItem(b.Item) : nullptr) {
-      action->setProperty("CommandOf", QString(b.Item));
+      SetCommandOf(action, QString(b.Item));
       action->setProperty("HasCommand", HasCommand(item));
-      action->setEnabled(item->isEnabled());
-      connect(item, &QAction::changed, action, [action, item] { action->setEnabled(item->isEnabled()); });
     }
   }
   BuildToolbarImageLists();
@@ -407,23 +391,29 @@ void TMainForm::BuildToolbars() {
 
 void TMainForm::BuildToolbarImageLists() {
   const TMainSettings& s = FSettings;
-  const bool advanced = s.AdvancedDisplay;
-  const TColor tint = s.VistaSkin ? RGB(128, 128, 128) : s.VistaColor2;
-  const int percent = s.VistaSkin ? 37 : 57;
+  std::vector<QAction*> actions;
+  TImageList glyphs{GlyphSize, GlyphSize, clNone, {}};
   for (TPanelToolBar* bar : FToolBars)
     for (QAction* a : bar->actions()) {
       if (a->isSeparator()) continue;
-      const QImage glyph = Glyph(StdStr(a->objectName()));
-      QIcon icon;
-      if (advanced) {
-        icon.addPixmap(QPixmap::fromImage(ShadowedGlyph(glyph, 37, 77)), QIcon::Normal);
-        icon.addPixmap(QPixmap::fromImage(DisabledGlyph(glyph, tint, percent, 77)), QIcon::Disabled);
-      } else {
-        icon.addPixmap(QPixmap::fromImage(glyph), QIcon::Normal);
-        icon.addPixmap(QPixmap::fromImage(DisabledGlyph(glyph, s.VistaColor2, 57, 100)), QIcon::Disabled);
-      }
-      a->setIcon(icon);
+      actions.push_back(a);
+      glyphs.Images.push_back(ImageToBitmap(Glyph(StdStr(a->objectName()))));
     }
+  std::optional<TImageList> normal, disabled;
+  if (s.AdvancedDisplay) {
+    normal = BuildShadowedImageList(glyphs, 37, 77);
+    disabled = s.VistaSkin ? BuildDisabledImageList(glyphs, RGB(128, 128, 128), 37, 77)
+                           : BuildDisabledImageList(glyphs, s.VistaColor2, 57, 77);
+  } else {
+    disabled = BuildDisabledImageListMasked(glyphs, s.VistaColor2, 57);
+  }
+  // A list that could not be made leaves the plain glyphs and the toolkit's disabled look.
+  for (size_t i = 0; i < actions.size(); ++i) {
+    QIcon icon;
+    icon.addPixmap(QPixmap::fromImage(normal ? IconImage(*normal, int(i)) : IconImage(glyphs, int(i))), QIcon::Normal);
+    if (disabled) icon.addPixmap(QPixmap::fromImage(IconImage(*disabled, int(i))), QIcon::Disabled);
+    actions[i]->setIcon(icon);
+  }
 }
 
 void TMainForm::InstallChrome() {
@@ -432,20 +422,7 @@ void TMainForm::InstallChrome() {
   FMdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   BuildClientTexture();
   PaintClientBackground();
-  TToolPanelLook look;
-  look.VistaSkin = FSettings.VistaSkin;
-  look.AdvancedDisplay = FSettings.AdvancedDisplay;
-  look.BaseColor = FSettings.VistaColor2;
-  look.PanelColor = FSettings.VistaSkin ? FSettings.VistaColor3 : clBtnFace;
-  look.LineColor = FSettings.VistaSkin ? MixColors(ColorToRGB(FSettings.VistaColor2), clBlack, 37) : clBtnShadow;
-  look.RowHeight = ToolRowHeight();
-  look.ZoomLeft = FEdiZoom->x();
-  FPnlOutils->SetLook(look);
-  if (FSettings.VistaSkin) {
-    QPalette pal = FPnlPlugins->palette();
-    pal.setColor(QPalette::Window, ToQColor(FSettings.VistaColor3));
-    FPnlPlugins->setPalette(pal);
-  }
+  ApplySkinLook();
   JoinClipboardChain();
   FAppHooks = new TAppHooks(*this);
   qApp->installEventFilter(FAppHooks);
@@ -455,6 +432,35 @@ void TMainForm::InstallChrome() {
     else
       AppDeactivate();
   });
+}
+
+void TMainForm::ApplySkinLook() {
+  const TMainSettings& s = FSettings;
+  TToolPanelLook look;
+  look.VistaSkin = s.VistaSkin;
+  look.AdvancedDisplay = s.AdvancedDisplay;
+  look.BaseColor = s.VistaColor2;
+  look.PanelColor = s.VistaSkin ? s.VistaColor3 : clBtnFace;
+  look.LineColor = s.VistaSkin ? MixColors(ColorToRGB(s.VistaColor2), clBlack, 37) : clBtnShadow;
+  look.RowHeight = ToolRowHeight();
+  look.ZoomLeft = FEdiZoom->x();
+  FPnlOutils->SetLook(look);
+  if (!s.VistaSkin) return;
+  QPalette pal = FPnlPlugins->palette();
+  pal.setColor(QPalette::Window, ToQColor(s.VistaColor3));
+  FPnlPlugins->setPalette(pal);
+  FEdiZoom->Color = MixColors(ColorToRGB(clWindow), s.VistaColor2, 12);
+  FEdiZoom->update();
+}
+
+void TMainForm::ApplySkinColours(TColor Color1, TColor Color2, TColor Color3, TColor Dark) {
+  FSettings.VistaColor1 = Color1;
+  FSettings.VistaColor2 = Color2;
+  FSettings.VistaColor3 = Color3;
+  if (TToolPaletteWindow* palette = CurrentToolPaletteWindow()) palette->SetSkinColours(Color3, Dark);
+  ApplySkinLook();
+  BuildClientTexture();
+  PaintClientBackground();
 }
 
 void TMainForm::RemoveChrome() {

@@ -29,6 +29,7 @@
 #include "raster/pixels/FilterEvent.h"
 #include "shell/LangLoader.h"
 #include "shell/OutilsHost.h"
+#include "shell/PreferencesTargets.h"
 #include "shell/Settings.h"
 #include "shell/VisibleArea.h"
 #include "widgets/DialogHost.h"
@@ -50,6 +51,7 @@ class TSpecialEdit;
 class TSplashForm;
 class TUndoList;
 class TToolPanel;
+struct TToolbarContext;
 class TPanelToolBar;
 struct TMenuRow;
 
@@ -86,7 +88,8 @@ class TMainForm : public QMainWindow,
                   private TErrorMessageBox,
                   private TLoadSaveHook,
                   private TMetadataHook,
-                  private TFilterProgressEvent {
+                  private TFilterProgressEvent,
+                  private TPreferencesTargets {
   Q_OBJECT
  public:
   explicit TMainForm(TStartEnvironment environment, QWidget* parent = nullptr);
@@ -253,6 +256,15 @@ class TMainForm : public QMainWindow,
   void UpdateCommandStates() override;
   void UpdateToolbarStates();
   void UpdateClipboardButtons();
+  // A toolbar button's rule: the toolbar table, the clipboard, undo and save
+  // buttons' conditions; false for a name without one.
+  bool ButtonRule(const std::string& name);
+  TToolbarContext ToolbarContext();
+  // The one writer of a toolbar button's enabled state: its rule, and a
+  // command of its own or of its menu item (the item's enabled state, set
+  // when its menu opens, plays no part).
+  void SetButtonEnabled(const std::string& name, bool rule);
+  void RefreshButton(const std::string& name) { SetButtonEnabled(name, ButtonRule(name)); }
   // The command guard; Sender tells the zoom buttons apart.
   bool CheckCommandAllowed(const QObject* sender);
   bool CheckCommandAllowed() override { return CheckCommandAllowed(nullptr); }
@@ -321,6 +333,8 @@ class TMainForm : public QMainWindow,
   void BuildPopupCopies();
   void InstallMenuLook();
   void AddCopy(QAction* copy);
+  // Action runs the command of the item of that name.
+  void SetCommandOf(QAction* action, const QString& itemName);
   QAction* CommandOwner(const QAction* item) const;
   void RunCommand(QAction* clicked);
   void BuildStatusBar();
@@ -367,6 +381,8 @@ class TMainForm : public QMainWindow,
   void BuildToolbars();
   void InstallChrome();
   void RemoveChrome();
+  // The skin's colours on the tool and plug-in panels and the zoom box.
+  void ApplySkinLook();
   void BuildToolbarImageLists();
   void JoinClipboardChain();
   void LeaveClipboardChain();
@@ -458,6 +474,14 @@ class TMainForm : public QMainWindow,
   bool LayerBoundsSetting() override { return FSettings.LayerBounds; }
   std::string LayerOptionsName() override;
   void PlaceToolPalette(QWidget* palette, int state, int bevelWidth) override;
+  // TPreferencesTargets: the palette's dock and the skin colours reach their
+  // windows; no plug-in host, print dialog or unit dialogs are kept yet.
+  void SetToolsAlignment(int alignment) override;
+  void FreeImageUnitDialogs() override {}
+  void FreePrintDialog() override {}
+  std::vector<TPluginEntry> Plugins() override { return {}; }
+  bool HasEightBfHost() override { return false; }
+  void ApplySkinColours(TColor color1, TColor color2, TColor color3, TColor dark) override;
   TRect VisibleLayerRect() override;
   void ShowErrorMessage(const std::string& text) override;
   bool ToolDialogAttached() override { return FActiveToolDialog != nullptr; }
@@ -520,5 +544,7 @@ class TMainForm : public QMainWindow,
   std::string FProgressSavedText, FProgressPrefix;
   int FEatKey = 0;
   std::unordered_map<const QAction*, std::function<void()>> FCommands;
+  // By item name: the pop-up twins, copies and toolbar buttons that run its command.
+  std::unordered_map<QString, std::vector<QPointer<QAction>>> FCommandTwins;
   QPointer<QAction> FCommandSender;
 };

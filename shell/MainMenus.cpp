@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolBar>
 #include <span>
 
 #include "document/LastFilter.h"
@@ -187,7 +188,7 @@ void TMainForm::BuildMenus() {
   BuildMenuRows(kMainMenuRows, true);
   BuildMenuRows(kPopupMenuRows, false);
   for (const TTwin& t : kTwins)
-    if (QAction* item = MenuItem(t.Item)) item->setProperty(kCommandOf, QString(t.CommandOf));
+    if (QAction* item = MenuItem(t.Item)) SetCommandOf(item, QString(t.CommandOf));
 
 
   // The commands that exist so far.
@@ -286,15 +287,21 @@ void TMainForm::BuildPopupCopies() {
     AddCopy(CopyItem(selTransform, MenuItem(name), true, false));
   // The shapes, twice: the selection's and the drawing shape's.
   for (const char* name : {"PopSelForme", "PopImgForme"}) {
-    MenuItem(name)->setProperty(kCommandOf, QString("MenuSelForme"));
+    SetCommandOf(MenuItem(name), QString("MenuSelForme"));
     copyAll(submenu(name), submenu("MenuSelForme"), true);
   }
   // The layer order, without the tags.
-  MenuItem("PopCalqueOrdre")->setProperty(kCommandOf, QString("MenuCalqueOrdre"));
+  SetCommandOf(MenuItem("PopCalqueOrdre"), QString("MenuCalqueOrdre"));
   copyAll(submenu("PopCalqueOrdre"), submenu("MenuCalqueOrdre"), false);
 }
 
+void TMainForm::SetCommandOf(QAction* action, const QString& itemName) {
+  action->setProperty(kCommandOf, itemName);
+  FCommandTwins[itemName].push_back(action);
+}
+
 void TMainForm::AddCopy(QAction* copy) {
+  FCommandTwins[copy->property(kCommandOf).toString()].push_back(copy);
   const QAction* item = MenuItem(StdStr(copy->property(kCommandOf).toString()));
   copy->setEnabled(HasCommand(item));
   copy->setProperty("HasCommand", HasCommand(item));
@@ -312,14 +319,21 @@ bool TMainForm::SetCommand(const std::string& name, std::function<void()> handle
   QAction* item = MenuItem(name);
   if (!item) return false;
   FCommands[item] = std::move(handler);
-  item->setProperty("HasCommand", true);
-  item->setEnabled(true);
-  // Its pop-up twins and copies run it too.
-  for (QAction* other : findChildren<QAction*>())
-    if (other != item && other->property(kCommandOf).toString() == item->objectName() && !FCommands.count(other)) {
-      other->setProperty("HasCommand", true);
-      other->setEnabled(true);
-    }
+  // Its pop-up twins, copies and toolbar buttons run it too; a button's state
+  // stays its rule's.
+  const auto give = [this](QAction* a) {
+    a->setProperty("HasCommand", true);
+    if (qobject_cast<QToolBar*>(a->parent()))
+      a->setEnabled(ButtonRule(StdStr(a->objectName())));
+    else
+      a->setEnabled(true);
+  };
+  give(item);
+  if (auto twins = FCommandTwins.find(item->objectName()); twins != FCommandTwins.end())
+    for (QAction* other : twins->second)
+      if (other && other != item && other->property(kCommandOf).toString() == item->objectName() &&
+          !FCommands.count(other))
+        give(other);
   return true;
 }
 

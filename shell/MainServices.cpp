@@ -45,12 +45,6 @@
 
 namespace {
 
-// Toolbar buttons and other named controls: actions or widgets.
-void SetNamedEnabled(QObject* root, const char* name, bool enabled) {
-  for (QAction* a : root->findChildren<QAction*>(name)) a->setEnabled(enabled);
-  for (QWidget* w : root->findChildren<QWidget*>(name)) w->setEnabled(enabled);
-}
-
 void FillRect24(TBitmap& b, const TRect& r, TColor c) {
   const uint8_t bgr[3] = {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)};
   for (int y = r.Top; y < r.Bottom; ++y) {
@@ -138,7 +132,7 @@ bool TMainForm::GetHasSelection() {
 
 void TMainForm::SetHasSelection(bool flag) {
   if (TNewImgForm* w = GetActiveImageWindow()) w->HasSelection = flag;
-  SetNamedEnabled(this, "BtnSelection", flag && HasActiveImage());
+  RefreshButton("BtnSelection");
 }
 
 int TMainForm::GetColorCount() {
@@ -262,7 +256,7 @@ void TMainForm::ResetAfterImageChange() {
   UpdateStatusInfo();
   w->HasSelection = false;
   w->Selection().SetShape(ssRect);
-  SetNamedEnabled(this, "BtnSelection", false);
+  RefreshButton("BtnSelection");
   ClearMousePositionStatus();
   w->Image().SetActiveIndex(0);
   w->Navigator().RefreshLayers(true);
@@ -527,23 +521,21 @@ void TMainForm::UpdateUndoCommands() {
     redo->setEnabled(next != nullptr && HasCommand(redo));
     redo->setText(QStr(redoText));
   }
-  const auto setButton = [&](const char* name, bool enabled, const std::string& text, QAction* item) {
+  const auto setButton = [&](const char* name, const std::string& text, QAction* item) {
+    RefreshButton(name);
     for (QAction* a : findChildren<QAction*>(name)) {
-      a->setEnabled(enabled);
       a->setToolTip(QStr(text));
       AppendShortcutToHint(a, item, "");
     }
     for (QWidget* w : findChildren<QWidget*>(name)) {
-      w->setEnabled(enabled);
       w->setToolTip(QStr(text));
       AppendShortcutToHint(w, item, "");
     }
   };
-  setButton("BtnUndo", current != nullptr, undoText, undo);
-  setButton("BtnRedo", next != nullptr, redoText, redo);
+  setButton("BtnUndo", undoText, undo);
+  setButton("BtnRedo", redoText, redo);
   if (QAction* h = MenuItem("MenuEditionHistoriques")) h->setEnabled(HasCommand(h) && (current || next));
-  TNewImgForm* w = GetActiveImageWindow();
-  SetNamedEnabled(this, "BtnEnregistrer", w && w->IsImageModified());
+  RefreshButton("BtnEnregistrer");
 }
 
 void TMainForm::UpdateCommandStates() {
@@ -551,7 +543,7 @@ void TMainForm::UpdateCommandStates() {
   UpdateToolbarStates();
 }
 
-void TMainForm::UpdateToolbarStates() {
+TToolbarContext TMainForm::ToolbarContext() {
   TToolbarContext c;
   TMyImageLayered* d = GetActiveImage();
   const TLayerItem* l = d ? d->GetActiveLayer() : nullptr;
@@ -572,25 +564,48 @@ void TMainForm::UpdateToolbarStates() {
     c.ZoomBoxIndex = FEdiZoom ? FEdiZoom->ItemIndex() : 0;
   }
   c.PrinterInstalled = FPrintingPossible;
-  for (const TNamedState& s : ToolbarStates(c)) {
-    // A button runs nothing until it or its menu item has a command.
-    for (QAction* a : findChildren<QAction*>(s.Name)) {
-      const QString of = a->property("CommandOf").toString();
-      a->setEnabled(s.Enabled && (HasCommand(a) || (!of.isEmpty() && HasCommand(MenuItem(StdStr(of))))));
-    }
-    for (QWidget* w : findChildren<QWidget*>(s.Name)) w->setEnabled(s.Enabled);
+  return c;
+}
+
+bool TMainForm::ButtonRule(const std::string& name) {
+  TMyImageLayered* d = GetActiveImage();
+  const TLayerItem* l = d ? d->GetActiveLayer() : nullptr;
+  if (name == "BtnUndo" || name == "BtnRedo") {
+    const TUndoList* u = GetUndoList();
+    return u && (name == "BtnUndo" ? u->GetCurrentItem() : u->GetNextItem()) != nullptr;
   }
+  if (name == "BtnEnregistrer") {
+    const TNewImgForm* w = GetActiveImageWindow();
+    return w && w->IsImageModified();
+  }
+  if (name == "BtnCopier") return l && l->Kind == lkBitmap && l->Visible;
+  if (name == "BtnCollerSel") {
+    const bool keyed = d && d->Layers.GetCount() > 0 && d->Layers.GetItem(0).Image.Transparent();
+    return ClipboardHasImage(true) && !keyed;
+  }
+  if (name == "BtnCollerImg") return ClipboardHasImage(false);
+  for (const TNamedState& s : ToolbarStates(ToolbarContext()))
+    if (name == s.Name) return s.Enabled;
+  return false;
+}
+
+void TMainForm::SetButtonEnabled(const std::string& name, bool rule) {
+  const QString n = QStr(name);
+  // A button runs nothing until it or its menu item has a command.
+  for (QAction* a : findChildren<QAction*>(n)) a->setEnabled(rule && (HasCommand(a) || HasCommand(CommandOwner(a))));
+  for (QWidget* w : findChildren<QWidget*>(n)) w->setEnabled(rule);
+}
+
+void TMainForm::UpdateToolbarStates() {
+  for (const TNamedState& s : ToolbarStates(ToolbarContext())) SetButtonEnabled(s.Name, s.Enabled);
   UpdateClipboardButtons();
 }
 
 void TMainForm::UpdateClipboardButtons() {
-  TMyImageLayered* d = GetActiveImage();
-  const TLayerItem* l = d ? d->GetActiveLayer() : nullptr;
-  SetNamedEnabled(this, "BtnCopier", l && l->Kind == lkBitmap && l->Visible);
-  const bool keyed = d && d->Layers.GetCount() > 0 && d->Layers.GetItem(0).Image.Transparent();
-  SetNamedEnabled(this, "BtnCollerSel", ClipboardHasImage(true) && !keyed);
-  SetNamedEnabled(this, "BtnCollerImg", ClipboardHasImage(false));
+  for (const char* name : {"BtnCopier", "BtnCollerSel", "BtnCollerImg"}) RefreshButton(name);
 }
+
+void TMainForm::EnableSelectionButton() { RefreshButton("BtnSelection"); }
 
 bool TMainForm::CheckCommandAllowed(const QObject* sender) {
   TMyImageLayered* d = GetActiveImage();
@@ -622,6 +637,7 @@ void TMainForm::InstallServices() {
   InstallOutilsHost(this);
   InstallVisibleArea(this);
   InstallErrorMessageBox(this);
+  InstallPreferencesTargets(this);
 }
 
 void TMainForm::UninstallServices() {
@@ -633,6 +649,7 @@ void TMainForm::UninstallServices() {
   if (CurrentOutilsHost() == this) InstallOutilsHost(nullptr);
   if (CurrentVisibleArea() == this) InstallVisibleArea(nullptr);
   if (CurrentErrorMessageBox() == this) InstallErrorMessageBox(nullptr);
+  if (CurrentPreferencesTargets() == this) InstallPreferencesTargets(nullptr);
 }
 
 bool TMainForm::ConfirmTextLayersToPictures() {
@@ -677,7 +694,6 @@ TRect TMainForm::VisibleLayerRect() {
 
 // --- the rest of the image window's host ---
 
-void TMainForm::EnableSelectionButton() { SetNamedEnabled(this, "BtnSelection", GetHasSelection()); }
 
 bool TMainForm::PipetteDialogOpen() { return qobject_cast<TPipetteForm*>(FAttachedDialog.data()) != nullptr; }
 

@@ -38,6 +38,10 @@ void TMainForm::ShowToolPaletteAtStart() {
   activateWindow();
 }
 
+void TMainForm::SetToolsAlignment(int alignment) {
+  if (TToolPaletteWindow* palette = CurrentToolPaletteWindow()) palette->DockPalette(alignment);
+}
+
 void TMainForm::CloseToolPalette() {
   if (TToolPaletteWindow* palette = CurrentToolPaletteWindow()) palette->ClosePalette();
 }

@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QListWidget>
-#include <QMdiArea>
 #include <QPalette>
 #include <QTabBar>
 
@@ -557,7 +556,7 @@ void TPrefForm::ReadStoredOptions() {
     CBAlphaBlend->SetChecked(v == Absent ? DialogAlphaBlend : v == "1");
   }
   CBPlugins->SetChecked(text("Plugins", "LoadPlugins") != "0");
-  ReadPluginButtons();
+  ReadPluginButtons(ini);
   CBRunMulti->SetChecked(text("Params", "RunMulti") == "1");
   CBSplashScreen->SetChecked(text("Params", "SplashScreen") == "0");
 }
@@ -574,12 +573,11 @@ void TPrefForm::FillPluginList() {
   }
 }
 
-void TPrefForm::ReadPluginButtons() {
-  const TIniFile ini(FMain.SettingsPath());
+void TPrefForm::ReadPluginButtons(const TIniFile& Ini) {
   std::vector<std::string>& names = FMain.MainSettings().PluginButtons;
   names.clear();
   for (int i = 1; i <= MaxPluginKeys; ++i) {
-    const std::string v = ini.ReadString("Plugins", "Plugin" + std::to_string(i), Absent);
+    const std::string v = Ini.ReadString("Plugins", "Plugin" + std::to_string(i), Absent);
     if (v != Absent && !v.empty()) names.push_back(v);
   }
 }
@@ -711,7 +709,6 @@ void TPrefForm::ApplyVistaColors() {
   s.VistaColor3 = VistaColorEdit3->Color();
   const TColor dark = MixColors(ColorToRGB(s.VistaColor2), clBlack, 37);
   if (Targets) Targets->ApplySkinColours(s.VistaColor1, s.VistaColor2, s.VistaColor3, dark);
-  if (QMdiArea* area = FMain.MdiArea()) area->setBackground(ToQColor(s.VistaColor1));
   ApplySkinColoursAll();
 }
 

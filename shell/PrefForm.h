@@ -15,6 +15,7 @@ class TCheckBox;
 class TColorEdit;
 class TComboBox;
 class TEdit;
+class TIniFile;
 class TLabel;
 class TMainForm;
 class TPageControl;
@@ -97,9 +98,9 @@ class TPrefForm : public TDialogFormEx {
   void ReadStoredOptions();
   void SaveOptions();
   void FillPluginList();
-  void ReadPluginButtons();
+  void ReadPluginButtons(const TIniFile& Ini);
   void TickPluginButtons();
-  void WritePluginButtons(class TIniFile& Ini);
+  void WritePluginButtons(TIniFile& Ini);
   void ApplyVistaColors();
   static std::string MemoryRuleText(const std::string& Entry);
 

@@ -1,9 +1,10 @@
 #pragma once
-// What the preferences change in the libraries above the shell: the tool
-// palette's place and colours, the dialogs drawn in the measurement units
-// (new image, image size, canvas size; print), the plug-in host's list and
-// the image explorer's colours. Those libraries install it at start-up;
-// without one the plug-in list is empty and the rest is skipped.
+// What the preferences change beyond their own settings: the tool palette's
+// place and colours, the dialogs drawn in the measurement units (new image,
+// image size, canvas size; print), the plug-in host's list, the image
+// explorer's and the main window's colours. The main window installs it and
+// reaches the palette through its window interface; without one the plug-in
+// list is empty and the rest is skipped.
 #include <string>
 #include <vector>
 
@@ -27,7 +28,8 @@ class TPreferencesTargets {
   virtual std::vector<TPluginEntry> Plugins() = 0;
   // The external 8BF host plug-in exists in the plug-in folder.
   virtual bool HasEightBfHost() = 0;
-  // The tool palette, the explorer, the tool and plug-in panels and the zoom box.
+  // The tool palette, the explorer, the main window's background, the tool
+  // and plug-in panels and the zoom box.
   virtual void ApplySkinColours(TColor Color1, TColor Color2, TColor Color3, TColor Dark) = 0;
 };
 

@@ -1,10 +1,11 @@
 #pragma once
 // What the main window asks of the tool palette window: showing it docked
 // in a given state, hiding it, re-evaluating the tools after a command,
-// committing the texts typed into its edits and letting typed keys reach a
-// focused edit. The tools library implements it and installs it when it
+// committing the texts typed into its edits, letting typed keys reach a
+// focused edit and taking the preferences' skin colours. The tools library implements it and installs it when it
 // creates the palette for the main window.
 #include "platform/ScopedInstall.h"
+#include "platform/Types.h"
 
 class QWidget;
 
@@ -21,6 +22,8 @@ class TToolPaletteWindow {
   virtual bool HasFocusedInputControl(bool IncludeTrackBars) = 0;
   // The hide at exit: the values are written, the tool stays.
   virtual void ClosePalette() = 0;
+  // Its panels take Panel, its bevel Bevel.
+  virtual void SetSkinColours(TColor Panel, TColor Bevel) = 0;
 };
 
 void InstallToolPaletteWindow(TToolPaletteWindow* Palette);

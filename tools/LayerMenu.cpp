@@ -13,21 +13,6 @@
 #include "tools/OutilsForm.h"
 #include "widgets/FoncUtils.h"
 
-namespace {
-
-// Busy from here to the end of the scope, on every exit.
-struct TBusy {
-  TCommandHost* Host;
-  explicit TBusy(TCommandHost* H) : Host(H) {
-    if (Host) Host->BeginBusy("", true);
-  }
-  ~TBusy() {
-    if (Host) Host->EndBusy();
-  }
-};
-
-}  // namespace
-
 void MenuCalqueDupliquerClick(const QAction* Item) {
   TActiveDocumentHost* Doc = CurrentActiveDocumentHost();
   if (!Doc || !Doc->GetActiveImage() || !Doc->GetActiveImage()->GetActiveLayer()) return;

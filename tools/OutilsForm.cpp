@@ -97,18 +97,6 @@ TLayerItem* ActiveLayer() {
   return D ? D->GetActiveLayer() : nullptr;
 }
 
-TShiftState CurrentShift() {
-  TShiftState S;
-  const Qt::KeyboardModifiers M = QGuiApplication::keyboardModifiers();
-  if (M & Qt::ShiftModifier) S.Include(ssShift);
-  if (M & Qt::ControlModifier) S.Include(ssCtrl);
-  if (M & Qt::AltModifier) S.Include(ssAlt);
-  const Qt::MouseButtons B = QGuiApplication::mouseButtons();
-  if (B & Qt::LeftButton) S.Include(ssLeft);
-  if (B & Qt::RightButton) S.Include(ssRight);
-  return S;
-}
-
 // The control's default value, given back to an emptied spin edit.
 void SetDefault(QWidget* W, int Value) { W->setProperty("DefaultValue", Value); }
 
@@ -1061,7 +1049,7 @@ int TOutilsForm::ScrollStepSize() const {
   return ScrollStep(RBScrollFluide->Checked() ? 0 : RBScrollSacade->Checked() ? 2 : 1);
 }
 
-void TOutilsForm::ToolMouseDown(TImageTool Tool, TMouseButton Button, int X, int Y) {
+void TOutilsForm::ToolMouseDown(TImageTool Tool, TMouseButton Button, TShiftState Shift, int X, int Y) {
   if (Tool == itScroll) {
     if (TMyImageLayered* D = ActiveImage()) ScrollMouseDown(*D, ScrollStepSize(), X, Y);
     return;
@@ -1069,7 +1057,8 @@ void TOutilsForm::ToolMouseDown(TImageTool Tool, TMouseButton Button, int X, int
   TToolHandler* Handler = FindToolHandler(Tool);
   if (!Handler) return;
   const bool Running = IsPaintStrokeRunning();
-  Handler->MouseDown(Button, CurrentShift(), X, Y);
+  FRepeatShift = Shift;
+  Handler->MouseDown(Button, Shift, X, Y);
   if (Tool == itAirbrush && !Running && IsPaintStrokeRunning()) {
     FRepeatTool = Tool;
     FRepeatCalls = 0;
@@ -1077,22 +1066,23 @@ void TOutilsForm::ToolMouseDown(TImageTool Tool, TMouseButton Button, int X, int
   }
 }
 
-void TOutilsForm::ToolMouseMove(TImageTool Tool, int X, int Y) {
+void TOutilsForm::ToolMouseMove(TImageTool Tool, TShiftState Shift, int X, int Y) {
   if (Tool == itScroll) {
     if (TMyImageLayered* D = ActiveImage()) ScrollMouseMove(*D, ScrollStepSize(), X, Y);
     return;
   }
-  if (TToolHandler* Handler = FindToolHandler(Tool)) Handler->MouseMove(CurrentShift(), X, Y);
+  FRepeatShift = Shift;
+  if (TToolHandler* Handler = FindToolHandler(Tool)) Handler->MouseMove(Shift, X, Y);
 }
 
-void TOutilsForm::ToolMouseUp(TImageTool Tool) {
+void TOutilsForm::ToolMouseUp(TImageTool Tool, TShiftState Shift) {
   if (Tool == itScroll) {
     if (StrokeState.Scroll)
       if (TMyImageLayered* D = ActiveImage()) ScrollMouseUp(*D);
     return;
   }
   if (Tool == FRepeatTool) AutoRepeat->stop();
-  if (TToolHandler* Handler = FindToolHandler(Tool)) Handler->MouseUp(CurrentShift());
+  if (TToolHandler* Handler = FindToolHandler(Tool)) Handler->MouseUp(Shift);
 }
 
 void TOutilsForm::AutoRepeatTick() {
@@ -1103,7 +1093,8 @@ void TOutilsForm::AutoRepeatTick() {
   if (!W || !Handler) return;
   const QPoint P = W->ViewWidget().viewport()->mapFromGlobal(QCursor::pos());
   if (!W->Image().PtInVisibleImage(TPoint(P.x(), P.y()))) return;
-  Handler->MouseMove(CurrentShift(), P.x(), P.y());
+  // A tick has no event of its own: the keys of the last one that reached the tool.
+  Handler->MouseMove(FRepeatShift, P.x(), P.y());
   AutoRepeat->setInterval(AutoRepeatInterval(FRepeatCalls));
 }
 
@@ -1117,6 +1108,14 @@ void TOutilsForm::ShowDocked(int State) {
 void TOutilsForm::ClosePalette() {
   FClosing = true;
   hide();
+}
+
+void TOutilsForm::SetSkinColours(TColor Panel, TColor Bevel) {
+  QPalette P = palette();
+  P.setColor(QPalette::Window, ToQColor(Panel));
+  setPalette(P);
+  for (TMyBevel* B : findChildren<TMyBevel*>()) B->SetDrawColor(Bevel);
+  update();
 }
 
 QPoint TOutilsForm::FloatingPlace() const {

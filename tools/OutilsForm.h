@@ -173,6 +173,7 @@ class TOutilsForm : public TMainDialogForm,
   QWidget* PaletteWidget() override { return this; }
   void ShowDocked(int State) override;
   void ClosePalette() override;
+  void SetSkinColours(TColor Panel, TColor Bevel) override;
   // Where a floating palette goes when shown: the top right of the main
   // window's client area, below its tool panel (screen pixels).
   QPoint FloatingPlace() const;
@@ -201,9 +202,9 @@ class TOutilsForm : public TMainDialogForm,
   bool IsPaintStrokeActive() override;
   bool IsLayerToolActive() override;
   bool IsToolActive(TImageTool Tool) override;
-  void ToolMouseDown(TImageTool Tool, TMouseButton Button, int X, int Y) override;
-  void ToolMouseMove(TImageTool Tool, int X, int Y) override;
-  void ToolMouseUp(TImageTool Tool) override;
+  void ToolMouseDown(TImageTool Tool, TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void ToolMouseMove(TImageTool Tool, TShiftState Shift, int X, int Y) override;
+  void ToolMouseUp(TImageTool Tool, TShiftState Shift) override;
 
   // --- remembered values ---
   void AfterShow() override;
@@ -239,6 +240,7 @@ class TOutilsForm : public TMainDialogForm,
   bool FShown = false;
   bool FClosing = false;
   TImageTool FRepeatTool = itAirbrush;
+  TShiftState FRepeatShift;
   std::unique_ptr<TScopedToolPaletteHost> FInstall;
   std::unique_ptr<TScopedToolPaletteWindow> FInstallWindow;
   std::unique_ptr<TScopedPaletteColorSource> FInstallColors;

@@ -509,7 +509,7 @@ void TNewImgForm::resizeEvent(QResizeEvent*) { LayoutChildren(); }
 
 // --- input ---
 
-void TNewImgForm::ViewMouseDown(TMouseButton Button, TShiftState, int X, int Y) {
+void TNewImgForm::ViewMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
   TImageWindowHost& H = Host();
   if (!H.ToolDialogAttached()) ActivateChild();
   FViewWidget->viewport()->setFocus();
@@ -537,7 +537,7 @@ void TNewImgForm::ViewMouseDown(TMouseButton Button, TShiftState, int X, int Y) 
     if (Tool == itPipette)
       T.SetPaletteColor(H.GetColorAtWindowPoint(X, Y, true), Button == mbRight);
     else
-      T.ToolMouseDown(Tool, Button, X, Y);
+      T.ToolMouseDown(Tool, Button, Shift, X, Y);
     return;
   }
 }
@@ -558,24 +558,24 @@ void TNewImgForm::ViewMouseMove(TShiftState Shift, int X, int Y) {
   if (T.IsToolActive(itPipette))
     T.SetPaletteColor(H.GetColorAtWindowPoint(X, Y, true), !Shift.Contains(ssLeft));
   else if (T.IsToolActive(itScroll))
-    T.ToolMouseMove(itScroll, X, Y);
+    T.ToolMouseMove(itScroll, Shift, X, Y);
   if (!T.IsPaintStrokeActive()) return;
   for (TImageTool Tool : PaintingTools)
     if (T.IsToolActive(Tool)) {
-      T.ToolMouseMove(Tool, X, Y);
+      T.ToolMouseMove(Tool, Shift, X, Y);
       return;
     }
 }
 
-void TNewImgForm::ViewMouseUp(TMouseButton Button, TShiftState, int, int) {
+void TNewImgForm::ViewMouseUp(TMouseButton Button, TShiftState Shift, int, int) {
   if (Current != this || Host().ToolDialogAttached() || !ToolPaletteReady()) return;
   if (Button != mbLeft && Button != mbRight) return;
   TToolPaletteHost& T = *CurrentToolPaletteHost();
-  if (T.IsToolActive(itScroll)) T.ToolMouseUp(itScroll);
+  if (T.IsToolActive(itScroll)) T.ToolMouseUp(itScroll, Shift);
   if (!T.IsPaintStrokeActive()) return;
   for (TImageTool Tool : PaintingTools)
     if (T.IsToolActive(Tool)) {
-      T.ToolMouseUp(Tool);
+      T.ToolMouseUp(Tool, Shift);
       return;
     }
 }

@@ -190,15 +190,6 @@ const TDirectCommand AdjustCommands[] = {
     {"MenuReglageNegatif", "Négatif", nullptr, N::Item, nullptr, false, 7, Negative},
 };
 
-// Ends the busy state on every way out of the road.
-struct TBusy {
-  TCommandHost* Commands;
-  explicit TBusy(TCommandHost* C) : Commands(C) { Commands->BeginBusy("", true); }
-  ~TBusy() { Commands->EndBusy(); }
-  TBusy(const TBusy&) = delete;
-  TBusy& operator=(const TBusy&) = delete;
-};
-
 }  // namespace
 
 std::span<const TDirectCommand> FilterDirectCommands() { return Commands; }

@@ -318,7 +318,7 @@ void TGIFWriter::FlushBlock() {
 // half holding 1 (and 8008) and the rest. A key's insertion fails when the
 // cycle of its first slot is full, which counting the entries of each half tells.
 namespace {
-constexpr int kOldSlots = 8009, kCycle = 4004;
+constexpr int kOldSlots = 8009, kCycle = THashTable::kCycle;
 
 // Bit f set when slot f lies on the cycle holding 1.
 struct THalfBits {
@@ -331,30 +331,63 @@ struct THalfBits {
 constexpr THalfBits InHalf;
 }  // namespace
 
-THashTable::THashTable() : FSlots(kSlots, kEmpty) { FUsed.reserve(4096); }
-
-void THashTable::Clear() {
-  for (uint32_t i : FUsed) FSlots[i] = kEmpty;
-  FUsed.clear();
-  FHalf = FOther = 0;
-  FZero = false;
+THashTable::THashTable() : F(std::make_unique<TStore>()) {
+  static_assert(((kOdd * kOddInverse) & 0xFFF) == 1, "scrambling must be a bijection");
+  static_assert(((4095 + 1) * kOdd - 1) % 4096 == 4095, "4095 must stay 4095");
+  std::fill(std::begin(F->Slots), std::end(F->Slots), kEmpty);
+  std::fill(std::begin(F->Last), std::end(F->Last), 0);
 }
 
-bool THashTable::Add(uint32_t slot, uint32_t key, int code) {
-  const int f = int((key ^ (key >> 4)) % kOldSlots);
-  if (f == 0 && !FZero) {
-    FZero = true;
-  } else {
+void THashTable::Clear() {
+  for (int k = 0; k < FCount; ++k) F->Slots[F->Used[k]] = kEmpty;
+  FCount = 0;
+  FHalf = FOther = 0;
+  FZero = FCounted = false;
+}
+
+// The halves are counted from the first key that could be refused on, the
+// earlier keys in their order.
+bool THashTable::RoomInOldTable(uint32_t key) {
+  auto add = [this](uint32_t k) {
+    const int f = int((k ^ (k >> 4)) % kOldSlots);
+    if (f == 0 && !FZero) {
+      FZero = true;
+      return true;
+    }
     int& count = f != 0 && !InHalf.Has(f) ? FOther : FHalf;
     if (count == kCycle) return false;
     ++count;
+    return true;
+  };
+  if (FCount >= 4095) return false;
+  if (!FCounted) {
+    for (int i = 0; i < FCount; ++i) {
+      const uint32_t k = F->Keys[F->Slots[F->Used[i]] & 0xFFF];
+      add((Unscramble(k >> 8) << 8) | (k & 0xFF));
+    }
+    FCounted = true;
   }
-  FSlots[slot] = (key << 12) | uint32_t(code);
-  FUsed.push_back(slot);
-  return true;
+  return add(key);
 }
 
 // --- Encoders ---
+
+namespace {
+// The first of the n pixels at row not below colorCount, or row + n. The
+// maximum of the row is found first, sixteen lanes at a time: loops the
+// compiler vectorises.
+const uint8_t* FirstOutside(const uint8_t* row, int n, int colorCount) {
+  uint8_t lanes[16] = {};
+  int i = 0;
+  for (; i + 16 <= n; i += 16)
+    for (int k = 0; k < 16; ++k) lanes[k] = std::max(lanes[k], row[i + k]);
+  uint8_t most = 0;
+  for (uint8_t lane : lanes) most = std::max(most, lane);
+  for (; i < n; ++i) most = std::max(most, row[i]);
+  if (int(most) < colorCount) return row + n;
+  return std::find_if(row, row + n, [colorCount](uint8_t c) { return c >= colorCount; });
+}
+}  // namespace
 
 void TGIFEncoder::EncodeFrame(TStream& stream, const uint8_t* pixels, int width, int height, bool interlaced,
                               int bitsPerPixel, int colorCount) {
@@ -438,7 +471,8 @@ void TLZWEncoder::PutCode(int code) {
 }
 
 // The codes of PutCode, packed here with no call per code and written a buffer
-// at a time.
+// at a time. The string so far is followed by its scrambled code: the one the
+// table answers with and looks up by.
 void TLZWEncoder::Encode() {
   THashTable table;
   uint64_t bits = FOutBucket & ((1u << FOutBitCount) - 1);
@@ -475,35 +509,40 @@ void TLZWEncoder::Encode() {
     }
   };
   clear();
-  int prefix = -1;
+  bool started = false;
+  uint32_t prefix = 0;  // scrambled
   for (const uint8_t* row = TakeRow(); row; row = TakeRow()) {
-    for (const uint8_t* p = row; p < row + FWidth; ++p) {
-      const int c = *p;
-      if (c >= ColorCount) {
-        FWriter->Write(buffer, int64_t(used));
-        throw GIFException("Color not in color table");
-      }
-      if (prefix < 0) {
-        prefix = c;
-        continue;
-      }
-      const uint32_t key = (uint32_t(prefix) << 8) | uint32_t(c);
+    const uint8_t* p = row;
+    const uint8_t* end = row + FWidth;
+    // Pixels outside the colour table are looked for a row at a time; the
+    // pixels before the first are coded and their bytes written as before.
+    const uint8_t* bad = ColorCount >= 256 ? end : FirstOutside(row, FWidth, ColorCount);
+    if (!started && p < bad) {
+      prefix = THashTable::Scramble(*p++);
+      started = true;
+    }
+    for (; p < bad; ++p) {
+      const uint32_t c = *p;
       uint32_t slot;
-      const int found = table.Find(key, slot);
-      if (found >= 0) {
-        prefix = found;
+      const int found = table.FindScrambled(prefix, c, slot);
+      if (found >= 0) [[likely]] {
+        prefix = uint32_t(found);
         continue;
       }
-      code(prefix);
-      prefix = c;
+      code(int(THashTable::Unscramble(prefix)));
       // A table with no room for the key is started afresh like a full one.
-      if (FreeCode >= 4095 || !table.Add(slot, key, FreeCode))
+      if (FreeCode >= 4095 || !table.AddScrambled(slot, prefix, c, FreeCode))
         clear();
       else
         ++FreeCode;
+      prefix = THashTable::Scramble(c);
+    }
+    if (bad != end) {
+      FWriter->Write(buffer, int64_t(used));
+      throw GIFException("Color not in color table");
     }
   }
-  if (prefix >= 0) code(prefix);
+  if (started) code(int(THashTable::Unscramble(prefix)));
   FWriter->Write(buffer, int64_t(used));
   FOutBucket = uint32_t(bits);
   FOutBitCount = count;

@@ -63,42 +63,101 @@ class TGIFWriter : public TStream {
 // The LZW writer's table of (prefix, pixel) keys to codes. An insertion fails,
 // and the writer then starts afresh, exactly where the program's table of 8009
 // slots probed by doubling would have had no room for the key.
+//
+// Codes are below 4095 and each is given to one key only between clears.
+// Codes and prefixes are kept scrambled (a bijection of 0..4095 keeping 4095),
+// so consecutive codes spread over the slots. Keys with the same home slot
+// differ in their pixel, so a 16-bit slot holding the scrambled code and the
+// entry's distance from home, with the pixel kept by code, tells the key: the
+// slots (32 KB) stay in the first-level cache, and the writer follows a string
+// by the scrambled code alone.
 class THashTable {
  public:
+  // Only once as many keys as one of its cycles of slots holds are in can the
+  // program's table refuse one.
+  static constexpr int kCycle = 4004;
+
   THashTable();
   void Clear();
   int Lookup(uint32_t key) const {  // the code, or -1
     uint32_t slot;
-    return Find(key, slot);
+    const int found = FindScrambled(Scramble(key >> 8), key & 0xFF, slot);
+    return found < 0 ? -1 : int(Unscramble(uint32_t(found)));
   }
   bool Insert(uint32_t key, int code) {  // false when no free slot is reachable
+    const uint32_t prefix = Scramble(key >> 8), pixel = key & 0xFF;
     uint32_t slot;
-    Find(key, slot);
-    return Add(slot, key, code);
+    if (FindScrambled(prefix, pixel, slot) >= 0) return true;
+    return AddScrambled(slot, prefix, pixel, code);
   }
-  // The code of key, or -1 with the slot it would take.
-  int Find(uint32_t key, uint32_t& slot) const {
-    const uint32_t tagged = key << 12;
-    for (uint32_t i = (key * 2654435761u) >> (32 - kBits);; i = (i + 1) & (kSlots - 1)) {
-      const uint32_t v = FSlots[i];
-      if (v == kEmpty) {
-        slot = i;
-        return -1;
-      }
-      if ((v & 0xFFFFF000u) == tagged) return int(v & 0xFFF);
-    }
+
+  // Where the probes for a key start.
+  static uint32_t FirstSlot(uint32_t key) { return Home(Scramble(key >> 8), key & 0xFF); }
+
+  static uint32_t Scramble(uint32_t code) { return ((code + 1) * kOdd - 1) & 0xFFF; }
+  static uint32_t Unscramble(uint32_t s) { return ((s + 1) * kOddInverse - 1) & 0xFFF; }
+  // The scrambled code of (scrambled prefix, pixel), or -1 with the free slot
+  // where it would go.
+  int FindScrambled(uint32_t prefix, uint32_t pixel, uint32_t& slot) const {
+    const uint32_t home = Home(prefix, pixel);
+    const uint32_t s = F->Slots[home];
+    if ((s >> 12) == 0 && F->Last[s & 0xFFF] == pixel) [[likely]]
+      return int(s & 0xFFF);
+    return Probe(home, prefix, pixel, slot);
   }
-  // Insert at the slot Find gave.
-  bool Add(uint32_t slot, uint32_t key, int code);
+  // Insert at the slot FindScrambled gave.
+  bool AddScrambled(uint32_t slot, uint32_t prefix, uint32_t pixel, int code) {
+    if (FCount >= kCycle && !RoomInOldTable((Unscramble(prefix) << 8) | pixel)) return false;
+    const uint32_t s = Scramble(uint32_t(code));
+    const uint32_t d = slot - Home(prefix, pixel);
+    F->Slots[slot] = uint16_t(((d < kFar ? d : kFar) << 12) | s);
+    F->Last[s] = uint8_t(pixel);
+    F->Keys[s] = (prefix << 8) | pixel;
+    F->Used[FCount++] = uint16_t(slot);
+    return true;
+  }
 
  private:
-  static constexpr int kBits = 14;  // linear probes over 2^14 slots: room for 4096 keys
+  static uint32_t Home(uint32_t prefix, uint32_t pixel) { return prefix ^ ((pixel * 0x9E3779B1u) >> (32 - kBits)); }
+  int Probe(uint32_t home, uint32_t prefix, uint32_t pixel, uint32_t& slot) const {
+    const uint32_t key = (prefix << 8) | pixel;
+    for (uint32_t d = 0;; ++d) {
+      const uint32_t s = F->Slots[home + d];
+      if (s == kEmpty) {
+        slot = home + d;
+        return -1;
+      }
+      const uint32_t code = s & 0xFFF;
+      // Below kFar the distance gives the home slot, which with the pixel gives the prefix.
+      if (d < kFar ? (s >> 12) == d && F->Last[code] == pixel : (s >> 12) == kFar && F->Keys[code] == key)
+        return int(code);
+    }
+  }
+  // Whether the program's table would have had room for the key; counts it
+  // when so. Past 4095 keys (codes repeated) nothing more is taken.
+  bool RoomInOldTable(uint32_t key);
+
+  static constexpr uint32_t kOdd = 0x9E5;
+  static constexpr uint32_t kOddInverse = [] {
+    uint32_t x = 1;
+    for (int i = 0; i < 4; ++i) x *= 2 - kOdd * x;
+    return x & 0xFFF;
+  }();
+  static constexpr int kBits = 14;  // 2^14 home slots for at most 4095 keys
   static constexpr uint32_t kSlots = 1u << kBits;
-  static constexpr uint32_t kEmpty = 0xFFFFFFFFu;  // keys stay below 2^20
-  std::vector<uint32_t> FSlots;
-  std::vector<uint32_t> FUsed;
-  int FHalf = 0, FOther = 0;
-  bool FZero = false;
+  // The distance field saturates here; such entries are told by their whole key.
+  static constexpr uint32_t kFar = 15;
+  static constexpr uint16_t kEmpty = 0xFFFF;  // distance kFar with the scrambled 4095
+  struct TStore {
+    // Linear probes never wrap: past the last home slot come as many as there can be keys.
+    uint16_t Slots[kSlots + 4096];
+    uint8_t Last[4096];    // by scrambled code: the key's pixel
+    uint32_t Keys[4096];   // by scrambled code: scrambled prefix << 8 | pixel
+    uint16_t Used[4096];   // slots in insertion order
+  };
+  std::unique_ptr<TStore> F;
+  int FCount = 0, FHalf = 0, FOther = 0;
+  bool FZero = false, FCounted = false;
 };
 
 class TGIFEncoder {

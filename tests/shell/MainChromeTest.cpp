@@ -123,18 +123,19 @@ TEST_F(MainChromeTest, EveryButtonSitsOnItsToolbarAndRunsItsMenuItem) {
       ++runs;
       sender = f.CommandSender();
     }));
-    EXPECT_TRUE(button->isEnabled());
+    // With its command, the button takes its rule's state (no image: mostly off).
+    EXPECT_EQ(button->isEnabled(), f.ButtonRule(c.button));
+    button->setEnabled(true);  // as its rule gives it with an image
     QTest::mouseClick(widget, Qt::LeftButton);
     EXPECT_EQ(runs, 1);
     // The command sees the button as its sender.
     EXPECT_EQ(sender, button);
     if (c.item) {
-      // The button follows its item; a button the toolbar rules enabled still
-      // runs the item the last menu opening disabled.
+      // A button the toolbar rules enabled still runs the item the last menu
+      // opening disabled; the item's state does not reach the button.
       QAction* item = f.MenuItem(c.item);
       item->setEnabled(false);
-      EXPECT_FALSE(button->isEnabled());
-      button->setEnabled(true);
+      EXPECT_TRUE(button->isEnabled());
       QTest::mouseClick(widget, Qt::LeftButton);
       EXPECT_EQ(runs, 2);
     }
@@ -146,6 +147,50 @@ TEST_F(MainChromeTest, EveryButtonSitsOnItsToolbarAndRunsItsMenuItem) {
   EXPECT_FALSE(f.PluginPanel()->isVisible());
   SaveScreen(&f, "MainChrome_Toolbars");
   SaveScreen(f.ToolPanel(), "MainChrome_ToolPanel");
+}
+
+// A button's state is its rule's alone: a disabled item does not turn off a
+// button its rule enables, nor an enabled item turn on one its rule disables.
+TEST_F(MainChromeTest, AButtonFollowsItsRuleWhateverItsItemShows) {
+  TMainForm f(Env());
+  Show(f);
+  int runs = 0;
+  for (const char* item : {"MenuFiltreFlou", "MenuImageZone", "MenuEditionCopier"})
+    ASSERT_TRUE(f.SetCommand(item, [&] { ++runs; }));
+  struct TCase {
+    const char* button;
+    const char* item;
+    bool withImage;  // the rule: every one of them needs an image
+    bool itemEnabled;
+  };
+  const TCase cases[] = {
+      {"BtnFlou", "MenuFiltreFlou", true, false},   {"BtnZone", "MenuImageZone", true, false},
+      {"BtnCopier", "MenuEditionCopier", true, false}, {"BtnFlou", "MenuFiltreFlou", false, true},
+      {"BtnZone", "MenuImageZone", false, true},    {"BtnCopier", "MenuEditionCopier", false, true},
+  };
+  const std::string picture = MakePicture(root.path() + "/rule.png");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.button) + (c.withImage ? " with an image" : " without"));
+    if (c.withImage && f.MdiArea()->subWindowList().isEmpty()) ASSERT_TRUE(f.OpenImage(picture, true, false));
+    if (!c.withImage)
+      for (QMdiSubWindow* w : f.MdiArea()->subWindowList()) {
+        w->close();
+        QApplication::processEvents();
+      }
+    QAction* item = f.MenuItem(c.item);
+    item->setEnabled(c.itemEnabled);
+    f.UpdateCommandStates();
+    QAction* button = Button(f, c.button);
+    EXPECT_EQ(button->isEnabled(), c.withImage);
+    // A later change of the item leaves the button alone.
+    item->setEnabled(!c.itemEnabled);
+    EXPECT_EQ(button->isEnabled(), c.withImage);
+    item->setEnabled(c.itemEnabled);
+    const int before = runs;
+    QTest::mouseClick(ButtonWidget(f, c.button), Qt::LeftButton);
+    EXPECT_EQ(runs - before, c.withImage ? 1 : 0);
+    if (c.withImage && std::string(c.button) == "BtnFlou") SaveScreen(&f, "MainChrome_ButtonByItsRule");
+  }
 }
 
 TEST_F(MainChromeTest, ToolbarHintsFollowTheMenuCaptionsWithFrenchKeyNames) {

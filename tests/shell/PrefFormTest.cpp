@@ -52,7 +52,7 @@ struct TRecordingTargets : TPreferencesTargets {
 
 struct PrefFormTest : ::testing::Test, TStartFolders {
   TRecordingTargets targets;
-  TScopedPreferencesTargets installTargets{&targets};
+  // Tests that watch the targets put them in after the main window, which installs its own.
   bool savedDialogParams = DialogParamsOn;
 
   void TearDown() override { DialogParamsOn = savedDialogParams; }
@@ -142,6 +142,7 @@ TEST_F(PrefFormTest, ShowsTheRunningStateAndTheStoredNextStartOptions) {
            "[Plugins]\nLoadPlugins=0\nPlugin1=b.qdl\nPlugin2=\nPlugin4=zz.qdl\n");
   targets.List = {{"Effets|Flou magique", "/p/a.qdl"}, {"|Flou", "/p/b.qdl"}, {"Un nom de groupe bien plus long que trente-deux|x", "/p/c.qdl"}};
   TMainForm main(Env());
+  TScopedPreferencesTargets recording{&targets};
   TMainSettings& s = main.MainSettings();
   s.UniqueDir = true;
   s.OpenDir = "/open/here";
@@ -214,6 +215,7 @@ TEST_F(PrefFormTest, OkWritesEveryKeyAndChangesTheRunningState) {
   targets.List = {{"A|a", "/plugins/a.qdl"}, {"B|b", "/plugins/sub/b.qdl"}, {"C|c", "/plugins/c.qdl"}};
   const std::string open = Folder("open"), save = Folder("save"), dir8bf = Folder("8bf");
   TMainForm main(Env());
+  TScopedPreferencesTargets recording{&targets};
   TPrefForm form(main, &main);
   Show(form);
   form.EdiDirOuvrir->SetText(open);
@@ -356,6 +358,7 @@ TEST_F(PrefFormTest, OkPassesGridAndLayerOptionsToTheOpenImageWindows) {
   QImage(24, 16, QImage::Format_RGB888).save(QString::fromStdString(picture));
   targets.EightBf = true;
   TMainForm main(Env());
+  TScopedPreferencesTargets recording{&targets};
   ASSERT_TRUE(main.OpenImage(picture, true, false));
   ASSERT_EQ(ImageWindows().size(), 1u);
   TNewImgForm& window = *ImageWindows()[0];
@@ -399,6 +402,7 @@ TEST_F(PrefFormTest, UnitChangesDiscardOnlyTheirDialogs) {
     bool image, print;
   } cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
   TMainForm main(Env());
+  TScopedPreferencesTargets recording{&targets};
   TPrefForm form(main, &main);
   for (const auto& c : cases) {
     targets.ImageUnitFrees = targets.PrintFrees = 0;
@@ -421,6 +425,7 @@ TEST_F(PrefFormTest, CancelThroughTheMenuLeavesStateAndFileUntouched) {
   const std::string before = ReadAll(Ini);
   targets.List = {{"A|a", "/p/a.qdl"}};
   TMainForm main(Env());
+  TScopedPreferencesTargets recording{&targets};
   const TMainSettings start = main.MainSettings();
   QAction* item = main.MenuItem("MenuParams");
   ASSERT_TRUE(item->isEnabled());

@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <fstream>
@@ -22,9 +23,14 @@
 #include "platform/qt/Forms.h"
 #include "platform/qt/QtCursors.h"
 #include "shell/ToolCursors.h"
+#include "shell/PrefForm.h"
+#include "shell/widgets/ToolPanel.h"
 #include "shell/ToolPaletteWindow.h"
 #include "tools/ToolPalette.h"
 #include "platform/qt/Controls.h"
+#include "raster/pixels/ColorUtils.h"
+#include "widgets/MyBevel.h"
+#include "widgets/SpecialEdit.h"
 #include "widgets/DlgEx.h"
 #include "widgets/SpinEdits.h"
 
@@ -173,6 +179,46 @@ TEST_F(PaletteInMainWindow, DockingWidthsAndSidesInTheRealWindow) {
     EXPECT_EQ(Palette.height(), Client.height());
     SaveScreen(&F, C.State == 1 ? "ToolPalette_DockedLeft" : "ToolPalette_DockedRight");
   }
+}
+
+TEST_F(PaletteInMainWindow, ThePreferencesDockThePaletteAndRecolourTheWindowsAtOnce) {
+  WriteSettings("[Params]\nBkgTexture=0\n");
+  TMainForm F(Env());
+  TOutilsForm& P = InstallToolPalette(F);
+  WaitFirstPaint(F);
+  ASSERT_TRUE(F.MainSettings().VistaSkin);
+  ASSERT_EQ(P.GetDockState(), 2);
+  bool Seen = false;
+  QTimer::singleShot(0, &F, [&] {
+    auto* Form = F.findChild<TPrefForm*>();
+    ASSERT_NE(Form, nullptr);
+    Seen = true;
+    Form->CmbPrefs->SetItemIndex(4);
+    QTest::mouseClick(Form->RGPosOutils->Button(1), Qt::LeftButton, {}, QPoint(5, 5));
+    Form->CmbPrefs->SetItemIndex(Form->CmbPrefs->count() - 1);
+    QTest::mouseClick(Form->BtnSystemColors, Qt::LeftButton);
+    SaveScreen(Form, "Preferences_SystemColoursAndPaletteLeft");
+    QTest::mouseClick(Form->BOk, Qt::LeftButton);
+  });
+  F.MenuItem("MenuParams")->trigger();
+  ASSERT_TRUE(Seen);
+  QApplication::processEvents();
+  // The palette moved to the left edge at once, still shown.
+  EXPECT_EQ(P.GetDockState(), 1);
+  EXPECT_TRUE(P.isVisible());
+  EXPECT_EQ(InWindow(F, &P).right() + 1, InWindow(F, F.MdiArea()).left());
+  // The system colours on every window the skin paints.
+  const TColor Face = ColorToRGB(clBtnFace), Dark = MixColors(Face, clBlack, 37);
+  EXPECT_EQ(P.palette().color(QPalette::Window), ToQColor(Face));
+  EXPECT_EQ(P.BvlOutils->DrawColor(), Dark);
+  EXPECT_EQ(ColorToRGB(F.ToolPanel()->Look().PanelColor), Face);
+  EXPECT_EQ(F.ToolPanel()->Look().LineColor, Dark);
+  EXPECT_EQ(F.PluginPanel()->palette().color(QPalette::Window), ToQColor(Face));
+  auto* Zoom = F.findChild<TSpecialEdit*>("EdiZoom");
+  ASSERT_NE(Zoom, nullptr);
+  EXPECT_EQ(Zoom->Color, MixColors(ColorToRGB(clWindow), Face, 12));
+  EXPECT_EQ(F.MdiArea()->background().color(), ToQColor(ColorToRGB(clAppWorkSpace)));
+  SaveScreen(&F, "Preferences_AppliedToTheMainWindow");
 }
 
 TEST_F(PaletteInMainWindow, TextsCursorsAndShapeButtonsOfThePaletteInTheProgram) {

@@ -450,6 +450,72 @@ class TSprayRecorder : public TRecordingHandler {
 
 }  // namespace
 
+namespace {
+
+// Starts a stroke at the press and logs the keys and buttons each call was given.
+class TShiftRecorder : public TToolHandler {
+ public:
+  std::vector<std::string> Log;
+  static std::string Keys(TShiftState S) {
+    std::string K;
+    for (auto [Item, Name] : {std::pair{ssShift, "S"}, {ssCtrl, "C"}, {ssAlt, "A"}, {ssLeft, "L"}, {ssRight, "R"}})
+      if (S.Contains(Item)) K += Name;
+    return K;
+  }
+  void MouseDown(TMouseButton, TShiftState S, int, int) override {
+    Log.push_back("down " + Keys(S));
+    StrokeState.Stroke = true;
+  }
+  void MouseMove(TShiftState S, int, int) override { Log.push_back("move " + Keys(S)); }
+  void MouseUp(TShiftState S) override {
+    Log.push_back("up " + Keys(S));
+    StrokeState.Stroke = false;
+  }
+};
+
+}  // namespace
+
+// The tool is given the keys of the mouse event that reached the window, and
+// a timer tick the keys of the last one.
+TEST(ToolRoad, TheToolTakesTheKeysOfItsMouseEvents) {
+  TToolFixture F;
+  TOutilsForm& P = *F.Palette;
+  TShiftRecorder Blur, Spray;
+  TScopedToolHandler R1(itBlur, &Blur), R2(itAirbrush, &Spray);
+  const auto Doc = Picture(200, 150);
+  TNewImgForm& W = *F.Open(*Doc);
+  P.UpdateToolAvailability();
+  P.SelectTool(ToolGoutte);
+  QWidget* VP = W.ViewWidget().viewport();
+  const QPoint At = PictureAt(W, 50, 50);
+  struct TCase {
+    Qt::KeyboardModifiers Press, Move, Release;
+    std::vector<std::string> Log;
+  };
+  const TCase Cases[] = {
+      {{}, {}, {}, {"down L", "move L", "up "}},
+      {Qt::ShiftModifier, Qt::ShiftModifier, {}, {"down SL", "move SL", "up "}},
+      {Qt::ControlModifier, {}, Qt::ControlModifier, {"down CL", "move L", "up C"}},
+      {Qt::ShiftModifier | Qt::ControlModifier, Qt::AltModifier, Qt::ShiftModifier,
+       {"down SCL", "move AL", "up S"}},
+  };
+  for (const TCase& C : Cases) {
+    Blur.Log.clear();
+    QTest::mousePress(VP, Qt::LeftButton, C.Press, At);
+    QTest::mouseEvent(QTest::MouseMove, VP, Qt::NoButton, C.Move, At + QPoint(7, 3));
+    QTest::mouseRelease(VP, Qt::LeftButton, C.Release, At + QPoint(7, 3));
+    EXPECT_EQ(Blur.Log, C.Log) << C.Log[0];
+  }
+  // The airbrush's tick repeats the keys of the press, Shift let go since.
+  P.SelectTool(ToolAero);
+  QCursor::setPos(VP->mapToGlobal(At));
+  QTest::mousePress(VP, Qt::LeftButton, Qt::ShiftModifier, At);
+  QTest::keyRelease(VP, Qt::Key_Shift);
+  P.AutoRepeatTick();
+  QTest::mouseRelease(VP, Qt::LeftButton, {}, At);
+  EXPECT_EQ(Spray.Log, (std::vector<std::string>{"down SL", "move SL", "up "}));
+}
+
 // The airbrush held still sprays after 537 ms, then 333, 177, 88 and every 37 ms.
 TEST(ToolRoad, TheAirbrushRepeatsOnATimer) {
   TToolFixture F;

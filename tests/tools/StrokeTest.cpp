@@ -238,3 +238,49 @@ TEST(Stroke, TheMaskAsTargetIsStoredAndRestored) {
   EXPECT_FALSE(BeginStroke(Eraser.ReadOptions(mbLeft), TPoint(5, 5)));
   EXPECT_FALSE(StrokeState.Stroke);
 }
+
+// A move that walks many dabs composes the view once, and the view it leaves
+// is the one a full repaint gives.
+TEST(Stroke, ManyDabsOfOneMoveRepaintOnceAndLeaveTheFullView) {
+  TToolFixture F;
+  const auto Doc = Picture(200, 150, 0x406080);
+  TNewImgForm& W = *F.Open(*Doc);
+  TMyImageLayered& V = W.Image();
+  QApplication::processEvents();
+  const QImage Untouched = W.ViewWidget().grab().toImage();
+  int Draws = 0;
+  const TDrawEvent Previous = V.OnDraw;
+  V.OnDraw = [&](TMyCustomImage& Sender, TDrawStage Stage) {
+    if (Stage == dsStart) ++Draws;
+    if (Previous) Previous(Sender, Stage);
+  };
+  TSquareTool Tool;
+  Tool.Radius = 3;
+  Tool.SpacingOverride = 0;
+  struct TMove {
+    TPoint To;  // image coordinates; the first one is the press
+    int MinDabs;
+  };
+  const TMove Moves[] = {{{10, 10}, 1}, {{190, 140}, 150}, {{15, 130}, 150}, {{16, 131}, 1}};
+  for (const TMove& M : Moves) {
+    const TPoint P = V.ImageToScreenPoint(M.To);
+    const int DabsBefore = StrokeState.Stroke ? StrokeState.DabCount : 0;
+    Draws = 0;
+    if (&M == &Moves[0])
+      Tool.StrokeMouseDown(V, mbLeft, {}, P.X, P.Y);
+    else
+      Tool.StrokeMouseMove(V, {}, P.X, P.Y);
+    EXPECT_GE(StrokeState.DabCount - DabsBefore, M.MinDabs) << M.To.X;
+    EXPECT_EQ(Draws, 1) << M.To.X;
+  }
+  Tool.StrokeMouseUp();
+  V.OnDraw = Previous;
+  QApplication::processEvents();
+  const QImage Stroked = W.ViewWidget().grab().toImage();
+  SaveScreen(&W, "tools_stroke_one_repaint_per_move");
+  V.Repaint();
+  QApplication::processEvents();
+  const QImage Full = W.ViewWidget().grab().toImage();
+  EXPECT_NE(Stroked, Untouched);
+  EXPECT_EQ(Stroked, Full);
+}

@@ -98,6 +98,7 @@ bool BeginStroke(const TStrokeSpec& Spec, TPoint P) {
   S.Walk = Spec.Walk;
   S.Spaced = Spec.Spaced;
   S.DabCount = 0;
+  S.Unpainted = TRect();
   S.LastPoint = S.LastDab = P;
   S.Bounds = TRect(P.X, P.Y, P.X, P.Y);
   return true;
@@ -109,7 +110,17 @@ void FinishDab(TRect R) {
   TRect Layer(0, 0, S.Target->Width(), S.Target->Height());
   if (!IntersectRect(R, R, Layer)) return;
   if (S.SelectionClip) RestoreOutside(R, *S.SelectionClip);
-  S.Document->InvalidateLayerRect(R);
+  // A repaint composes every layer under the rectangle: once per event, not per dab.
+  if (S.Unpainted.IsEmpty())
+    S.Unpainted = R;
+  else
+    UnionRect(S.Unpainted, S.Unpainted, R);
+}
+
+void RepaintDabs() {
+  const TRect R = S.Unpainted;
+  S.Unpainted = TRect();
+  if (S.Document && !R.IsEmpty()) S.Document->InvalidateLayerRect(R);
 }
 
 void DabStep(TStrokeTool& Tool, TPoint P) {
@@ -130,6 +141,7 @@ void StrokeTo(TStrokeTool& Tool, TPoint P) {
   TRect Segment(std::min(From.X, P.X) - S.Margin, std::min(From.Y, P.Y) - S.Margin,
                 std::max(From.X, P.X) + S.Margin + 1, std::max(From.Y, P.Y) + S.Margin + 1);
   FinishDab(Segment);
+  RepaintDabs();
   IncludeInBounds(P);
   S.LastPoint = P;
 }
@@ -147,6 +159,7 @@ TPoint ApplyAxisLock(TPoint P, bool ShiftHeld) {
 }
 
 void EndStroke(bool Smooth) {
+  RepaintDabs();
   TActiveDocumentHost* H = CurrentActiveDocumentHost();
   if (Smooth && S.SelectionClip && S.Document && S.Target && H && H->SelectionSmoothing() != 0) {
     TRect Area(S.Bounds.Left - S.Margin - 2, S.Bounds.Top - S.Margin - 2, S.Bounds.Right + S.Margin + 3,
@@ -234,6 +247,7 @@ void TStrokeToolHandler::StrokeMouseDown(TMyImageLayered& Doc, TMouseButton Butt
     const TRect R = Dab(P);
     ++S.DabCount;
     FinishDab(R);
+    RepaintDabs();
   }
 }
 

@@ -44,6 +44,7 @@ struct TStrokeState {
   int Mode = 0;
   bool Precise = false;
   int AxisLock = 0;  // 0 none, 1 horizontal, 2 vertical
+  TRect Unpainted;   // the dabs' rectangles since the last repaint (layer coordinates)
 };
 extern TStrokeState StrokeState;
 
@@ -72,8 +73,12 @@ class TStrokeTool {
 // last point and the bounds. False (nothing opened) without an active layer.
 bool BeginStroke(const TStrokeSpec& Spec, TPoint P);
 // After each dab: the pixels outside the selection come back from the
-// before-copies, and the rectangle is repainted.
+// before-copies, and the rectangle waits for RepaintDabs.
 void FinishDab(TRect R);
+// One repaint of the union of the dabs finished since the last one; the
+// engine's own steps call it once per mouse event, a caller of DabStep alone
+// calls it at the end of its event.
+void RepaintDabs();
 // One dab step: skipped when within the spacing of the last dab.
 void DabStep(TStrokeTool& Tool, TPoint P);
 // A move to P: the segment from the last point walked (or P alone), the

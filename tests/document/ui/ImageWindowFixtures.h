@@ -112,13 +112,13 @@ class TFakeTools : public TToolPaletteHost {
   bool IsPaintStrokeActive() override { return Stroke; }
   bool IsLayerToolActive() override { return LayerTool; }
   bool IsToolActive(TImageTool Tool) override { return int(Tool) == Active; }
-  void ToolMouseDown(TImageTool Tool, TMouseButton, int X, int Y) override {
+  void ToolMouseDown(TImageTool Tool, TMouseButton, TShiftState, int X, int Y) override {
     Log.push_back("down " + std::to_string(int(Tool)) + " " + std::to_string(X) + "," + std::to_string(Y));
   }
-  void ToolMouseMove(TImageTool Tool, int X, int Y) override {
+  void ToolMouseMove(TImageTool Tool, TShiftState, int X, int Y) override {
     Log.push_back("move " + std::to_string(int(Tool)) + " " + std::to_string(X) + "," + std::to_string(Y));
   }
-  void ToolMouseUp(TImageTool Tool) override { Log.push_back("up " + std::to_string(int(Tool))); }
+  void ToolMouseUp(TImageTool Tool, TShiftState) override { Log.push_back("up " + std::to_string(int(Tool))); }
   void SetPaletteColor(TColor Color, bool Background) override { Colors.emplace_back(Color, Background); }
   void SelectTool(int Number) override { Log.push_back("select " + std::to_string(Number)); }
 };

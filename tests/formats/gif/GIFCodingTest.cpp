@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <utility>
 
 #include "formats/gif/GIFCoding.h"
 
@@ -382,4 +384,250 @@ TEST(GIFCoding, LZWBytesOfBusyPicturesAreKept) {
     EXPECT_EQ(Fnv(data), c.Hash);
     EXPECT_EQ(Decode(data, w, h, c.Interlaced), pixels);
   }
+}
+
+namespace {
+// The LZW writer as it stood before its table was made small: every key whole
+// in a 32-bit slot, the program's 8009-slot table counted on every insertion.
+// The writer of today must give the same bytes for every picture.
+class TReferenceTable {
+ public:
+  TReferenceTable() : FSlots(kSlots, kEmpty) {}
+  void Clear() {
+    for (uint32_t i : FUsed) FSlots[i] = kEmpty;
+    FUsed.clear();
+    FHalf = FOther = 0;
+    FZero = false;
+  }
+  int Find(uint32_t key, uint32_t& slot) const {
+    const uint32_t tagged = key << 12;
+    for (uint32_t i = (key * 2654435761u) >> (32 - kBits);; i = (i + 1) & (kSlots - 1)) {
+      const uint32_t v = FSlots[i];
+      if (v == kEmpty) {
+        slot = i;
+        return -1;
+      }
+      if ((v & 0xFFFFF000u) == tagged) return int(v & 0xFFF);
+    }
+  }
+  bool Add(uint32_t slot, uint32_t key, int code) {
+    const int f = int((key ^ (key >> 4)) % 8009);
+    if (f == 0 && !FZero) {
+      FZero = true;
+    } else {
+      int& count = f != 0 && !InCycleOfOne(f) ? FOther : FHalf;
+      if (count == 4004) return false;
+      ++count;
+    }
+    FSlots[slot] = (key << 12) | uint32_t(code);
+    FUsed.push_back(slot);
+    return true;
+  }
+
+ private:
+  static bool InCycleOfOne(int f) {
+    static const std::vector<bool> cycle = [] {
+      std::vector<bool> c(8009, false);
+      for (int i = 1, k = 0; k < 4004; ++k, i = 2 * i % 8009) c[size_t(i)] = true;
+      return c;
+    }();
+    return cycle[size_t(f)];
+  }
+  static constexpr int kBits = 14;
+  static constexpr uint32_t kSlots = 1u << kBits;
+  static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
+  std::vector<uint32_t> FSlots;
+  std::vector<uint32_t> FUsed;
+  int FHalf = 0, FOther = 0;
+  bool FZero = false;
+};
+
+class TReferenceLZWEncoder : public TGIFEncoder {
+ protected:
+  void Encode() override {
+    TReferenceTable table;
+    int freeCode = 0;
+    auto put = [&](int code) { TGIFEncoder::PutCode(code); };
+    auto clear = [&] {
+      put(ClearCode);
+      CodeBits = InitialCodeBits;
+      WidthLimit = (1 << CodeBits) - 1;
+      table.Clear();
+      freeCode = ClearCode + 2;
+    };
+    auto code = [&](int c) {
+      put(c);
+      if (freeCode > WidthLimit) {
+        ++CodeBits;
+        WidthLimit = CodeBits == 12 ? 4096 : (1 << CodeBits) - 1;
+      }
+    };
+    clear();
+    int prefix = -1;
+    for (const uint8_t* row = TakeRow(); row; row = TakeRow()) {
+      for (const uint8_t* p = row; p < row + FWidth; ++p) {
+        const int c = *p;
+        if (c >= ColorCount) throw GIFException("Color not in color table");
+        if (prefix < 0) {
+          prefix = c;
+          continue;
+        }
+        const uint32_t key = (uint32_t(prefix) << 8) | uint32_t(c);
+        uint32_t slot;
+        const int found = table.Find(key, slot);
+        if (found >= 0) {
+          prefix = found;
+          continue;
+        }
+        code(prefix);
+        prefix = c;
+        if (freeCode >= 4095 || !table.Add(slot, key, freeCode))
+          clear();
+        else
+          ++freeCode;
+      }
+    }
+    if (prefix >= 0) code(prefix);
+  }
+};
+
+// A smooth two-way ramp with a little noise, in the given number of colours.
+std::vector<uint8_t> Gradient(int w, int h, int colors, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> px(size_t(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int v = (x * 3 + y * 2) / 5 + int(rng() % 3);
+      px[size_t(y) * w + x] = uint8_t(v % colors);
+    }
+  return px;
+}
+}  // namespace
+
+// The writer's bytes equal the reference writer's for pictures that fill and
+// restart the table many times: noise, ramps, runs, 2 to 256 colours, odd
+// widths, interlaced or not.
+TEST(GIFCoding, LZWBytesEqualTheReferenceWriter) {
+  struct Size {
+    int w, h;
+  };
+  const Size sizes[] = {{1, 1}, {1, 7}, {7, 3}, {333, 97}, {1201, 61}};
+  for (int bits : {1, 2, 3, 4, 6, 7, 8})
+    for (int source = 0; source < 8; ++source)
+      for (Size s : sizes)
+        for (bool interlaced : {false, true}) {
+          SCOPED_TRACE(testing::Message() << "bits " << bits << " source " << source << " " << s.w << "x" << s.h
+                                          << " interlaced " << interlaced);
+          const unsigned seed = unsigned(bits * 131 + source * 7 + s.w);
+          std::vector<uint8_t> pixels;
+          if (source < 6)
+            pixels = MakePixels(Pattern(source), s.w, s.h, bits, seed);
+          else if (source == 6)
+            pixels = Gradient(s.w, s.h, 1 << bits, seed);
+          else
+            for (uint8_t v : Busy(s.w, s.h, 2)) pixels.push_back(uint8_t(v % (1 << bits)));
+          TLZWEncoder encoder;
+          TReferenceLZWEncoder reference;
+          const auto data = Encode(encoder, pixels, s.w, s.h, interlaced, bits);
+          ASSERT_EQ(data, Encode(reference, pixels, s.w, s.h, interlaced, bits));
+        }
+  // Large pictures of few colours: tables of up to 4089 keys, where the
+  // program's table could run out of room before the codes do.
+  for (int bits : {2, 4, 8})
+    for (int kind = 0; kind < 3; ++kind) {
+      SCOPED_TRACE(testing::Message() << "bits " << bits << " busy " << kind);
+      std::vector<uint8_t> pixels;
+      for (uint8_t v : Busy(1001, 799, kind)) pixels.push_back(uint8_t(v % (1 << bits)));
+      TLZWEncoder encoder;
+      TReferenceLZWEncoder reference;
+      ASSERT_EQ(Encode(encoder, pixels, 1001, 799, kind == 1, bits),
+                Encode(reference, pixels, 1001, 799, kind == 1, bits));
+    }
+}
+
+// A pixel outside the colour table stops the writer with the bytes of the
+// pixels before it written, as the reference writer leaves them, wherever the
+// pixel lies: first, inside a row, first of a later row, last.
+TEST(GIFCoding, LZWBytesBeforeAColorOutsideTheTable) {
+  const int w = 257, h = 40, colors = 200;
+  for (size_t at : {size_t(0), size_t(5), size_t(w * 17), size_t(w * 23 + 100), size_t(w * h - 1)})
+    for (bool interlaced : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "bad pixel " << at << " interlaced " << interlaced);
+      std::vector<uint8_t> pixels = Busy(w, h, 0);
+      for (uint8_t& v : pixels) v = uint8_t(v % colors);
+      pixels[at] = uint8_t(colors + at % 50);
+      auto written = [&](TGIFEncoder& enc) {
+        TMemoryStream out;
+        EXPECT_THROW(enc.EncodeFrame(out, pixels.data(), w, h, interlaced, 8, colors), GIFException);
+        return out.Data();
+      };
+      TLZWEncoder encoder;
+      TReferenceLZWEncoder reference;
+      const auto data = written(encoder);
+      EXPECT_GT(data.size(), 0u);  // at least the minimum code size
+      EXPECT_EQ(data, written(reference));
+    }
+}
+
+// Inserting and looking up keys answers as the reference table does, the
+// program's table running out of room included: keys drawn mostly from the
+// slots' cycle of one, those of slot 0 among them early and late.
+TEST(GIFCoding, HashTableAnswersAsTheReferenceTable) {
+  std::vector<bool> cycleOfOne(8009, false);
+  for (int i = 1, k = 0; k < 4004; ++k, i = 2 * i % 8009) cycleOfOne[size_t(i)] = true;
+  std::vector<uint32_t> one, other, zero;
+  for (uint32_t key = 0; key < (1u << 20); ++key) {
+    const uint32_t f = (key ^ (key >> 4)) % 8009;
+    (f == 0 ? zero : cycleOfOne[f] ? one : other).push_back(key);
+  }
+  for (unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    std::shuffle(one.begin(), one.end(), rng);
+    std::shuffle(other.begin(), other.end(), rng);
+    std::shuffle(zero.begin(), zero.end(), rng);
+    THashTable table;
+    TReferenceTable reference;
+    size_t nextOne = 0, nextOther = 0, nextZero = 0;
+    std::vector<std::pair<uint32_t, int>> added;
+    int code = 0, refused = 0;
+    for (int step = 0; step < 4500 && code < 4095; ++step) {
+      const unsigned pick = rng() % 100;
+      const uint32_t key = pick < 2 ? zero[nextZero++] : pick < 3 ? other[nextOther++] : one[nextOne++];
+      uint32_t slot;
+      ASSERT_EQ(reference.Find(key, slot), -1);
+      const bool room = reference.Add(slot, key, code);
+      ASSERT_EQ(table.Insert(key, code), room) << "step " << step;
+      if (room)
+        added.emplace_back(key, code++);
+      else
+        ++refused;
+    }
+    EXPECT_GT(refused, 0);
+    for (const auto& [key, c] : added) ASSERT_EQ(table.Lookup(key), c);
+    EXPECT_EQ(table.Lookup(one[nextOne]), -1);
+    table.Clear();
+    for (const auto& [key, c] : added) ASSERT_EQ(table.Lookup(key), -1);
+    EXPECT_TRUE(table.Insert(added.back().first, 7));
+    EXPECT_EQ(table.Lookup(added.back().first), 7);
+  }
+}
+
+// Keys crowded on one first slot lie far past it, beyond where an entry keeps
+// its distance: each is still found, and keys of that slot not put in are not.
+TEST(GIFCoding, HashTableKeysCrowdedOnOneSlot) {
+  std::vector<std::vector<uint32_t>> bySlot(1u << 15);
+  for (uint32_t key = 0; key < (1u << 20); ++key) bySlot[THashTable::FirstSlot(key)].push_back(key);
+  const auto crowded = std::max_element(bySlot.begin(), bySlot.end(),
+                                        [](const auto& a, const auto& b) { return a.size() < b.size(); });
+  ASSERT_GE(crowded->size(), 40u);
+  const uint32_t first = uint32_t(crowded - bySlot.begin());
+  // The crowd, then keys of the slots it spilled over, which go further still.
+  std::vector<uint32_t> keys(crowded->begin(), crowded->begin() + 36);
+  for (uint32_t s = first + 1; s < first + 6; ++s)
+    keys.insert(keys.end(), bySlot[s].begin(), bySlot[s].begin() + std::min<std::ptrdiff_t>(3, std::ssize(bySlot[s])));
+  THashTable table;
+  for (size_t i = 0; i < keys.size(); ++i) ASSERT_TRUE(table.Insert(keys[i], int(100 + i)));
+  for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(table.Lookup(keys[i]), int(100 + i)) << i;
+  for (size_t i = 36; i < crowded->size(); ++i) EXPECT_EQ(table.Lookup((*crowded)[i]), -1) << i;
 }
