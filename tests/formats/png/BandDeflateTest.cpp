@@ -95,7 +95,8 @@ TEST(BandDeflate, JoinsAtEveryBitOfTheLastByte) {
   std::vector<Bytes> input(bands);
   std::mt19937 rnd(9);
   for (size_t k = 0; k < bands; ++k)
-    for (size_t i = 0, n = 3000 + rnd() % 3000; i < n; ++i) input[k].push_back(uint8_t(rnd() % 8 ? "some rows "[i % 10] : rnd()));
+    for (size_t i = 0, n = 3000 + rnd() % 3000; i < n; ++i)
+      input[k].push_back(uint8_t(rnd() % 8 ? "some rows "[i % 10] : rnd()));
   // Where each band's piece ends, from the same compressor the join uses.
   std::set<unsigned> endBits;
   libdeflate_compressor* c = libdeflate_alloc_compressor(FastDeflateLevel(6));

@@ -18,7 +18,8 @@ Bytes Text(size_t n) {
   static const std::string words = "the rows of a picture, filtered and deflated; ";
   std::mt19937 rnd(7);
   Bytes b;
-  for (size_t i = 0; i < n; ++i) b.push_back(rnd() % 16 == 0 ? uint8_t('A' + rnd() % 26) : uint8_t(words[i % words.size()]));
+  for (size_t i = 0; i < n; ++i)
+    b.push_back(rnd() % 16 == 0 ? uint8_t('A' + rnd() % 26) : uint8_t(words[i % words.size()]));
   return b;
 }
 
@@ -184,14 +185,15 @@ TEST(DeflateWalk, RefusesWhatIsNotOneWholeStream) {
 // Damaged streams: the walker stays within the buffer, and when it and zlib
 // both take a stream they agree on its blocks.
 TEST(DeflateWalk, DamagedStreamsAgreeWithZlibOrAreRefused) {
-  const Bytes sources[] = {LibdeflateRaw(Smooth(3000), 6), LibdeflateRaw(Text(3000), 1), ZlibRaw(Text(2000), 6, Z_FIXED),
-                           ZlibRaw(Random(300), 0, Z_DEFAULT_STRATEGY)};
+  const Bytes sources[] = {LibdeflateRaw(Smooth(3000), 6), LibdeflateRaw(Text(3000), 1),
+                           ZlibRaw(Text(2000), 6, Z_FIXED), ZlibRaw(Random(300), 0, Z_DEFAULT_STRATEGY)};
   std::mt19937 rnd(3);
   size_t taken = 0;
   for (const Bytes& source : sources) {
     for (int trial = 0; trial < 400; ++trial) {
       Bytes damaged = source;
-      for (int k = 0, flips = 1 + int(rnd() % 3); k < flips; ++k) damaged[rnd() % damaged.size()] ^= uint8_t(1u << (rnd() % 8));
+      for (int k = 0, flips = 1 + int(rnd() % 3); k < flips; ++k)
+        damaged[rnd() % damaged.size()] ^= uint8_t(1u << (rnd() % 8));
       TDeflateBlocks walked, expected;
       if (!WalkDeflate(damaged.data(), damaged.size(), walked) || !ZlibBlocks(damaged, expected)) continue;
       ++taken;
