@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BenchPhoto.h"
+#include "formats/png/DeflateWalk.h"
 #include "formats/png/PngObject.h"
 #include "platform/Streams.h"
 
@@ -115,6 +116,28 @@ void BM_PngEncode_6000x4000(benchmark::State& state) {
 }
 // {0, 2} and {0, 31}: stored blocks, so the filter choice alone.
 BENCHMARK(BM_PngEncode_6000x4000)->Args({7, 2})->Args({7, 31})->Args({9, 31})->Args({0, 2})->Args({0, 31})->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Finding the block ends in the photograph's image data at the codec's
+// defaults, as the encoder does for each band but the last.
+void BM_DeflateWalk_6000x4000(benchmark::State& state) {
+  const auto& file = EncodedPhoto();
+  std::vector<uint8_t> stream;
+  for (size_t pos = 8; pos + 12 <= file.size();) {
+    const uint32_t len = GetU32BE(file.data() + pos);
+    if (std::memcmp(file.data() + pos + 4, "IDAT", 4) == 0)
+      stream.insert(stream.end(), file.data() + pos + 8, file.data() + pos + 8 + len);
+    pos += 12 + size_t(len);
+  }
+  // The raw deflate stream inside the zlib wrapping.
+  stream = std::vector<uint8_t>(stream.begin() + 2, stream.end() - 4);
+  TDeflateBlocks blocks;
+  for (auto _ : state) {
+    if (!WalkDeflate(stream.data(), stream.size(), blocks)) return state.SkipWithError("walk refused");
+  }
+  state.counters["blocks"] = double(blocks.Starts.size());
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(stream.size()));
+}
+BENCHMARK(BM_DeflateWalk_6000x4000)->Unit(benchmark::kMillisecond);
 
 // libpng at its defaults: zlib level 6, adaptive filter per row.
 void BM_LibpngEncode_6000x4000(benchmark::State& state) {

@@ -1,56 +1,126 @@
 #include "formats/png/BandDeflate.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <mutex>
 
+#include "formats/png/DeflateWalk.h"
 #include "platform/Streams.h"
 #include "raster/pixels/ParallelRows.h"
 
 namespace {
-constexpr size_t kWindowBytes = 32768;
-
-struct TBand {
-  std::vector<uint8_t> Tail;  // dictionary of the next band
-  uLong Adler = 1;
+struct TPiece {
+  std::vector<uint8_t> Bytes;  // kept from band to band: fresh memory costs page faults
+  size_t Size = 0;
+  uint32_t Adler = 1;
   size_t Length = 0;
 };
 
-// A raw deflate piece ending on a byte boundary (sync flush), or the final piece.
-int CompressBand(int level, int strategy, const std::vector<uint8_t>* dict, const std::vector<uint8_t>& in,
-                 bool last, std::vector<uint8_t>& out) {
+// Compressors shared by the bands of one call: each holds a few hundred
+// kilobytes of tables, whose pages one per band would fault in afresh.
+class TCompressors {
+ public:
+  TCompressors(int level, size_t most) : FLevel(level) { FFree.reserve(most); }
+  ~TCompressors() {
+    for (libdeflate_compressor* c : FFree) libdeflate_free_compressor(c);
+  }
+  libdeflate_compressor* Take() {
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      if (!FFree.empty()) {
+        libdeflate_compressor* c = FFree.back();
+        FFree.pop_back();
+        return c;
+      }
+    }
+    return libdeflate_alloc_compressor(FLevel);
+  }
+  void Give(libdeflate_compressor* c) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FFree.push_back(c);  // never beyond the reserve: at most a wave of bands at once
+  }
+
+  struct TLease {
+    TCompressors& Owner;
+    libdeflate_compressor* C;
+    explicit TLease(TCompressors& owner) : Owner(owner), C(owner.Take()) {}
+    ~TLease() {
+      if (C) Owner.Give(C);
+    }
+    TLease(const TLease&) = delete;
+    TLease& operator=(const TLease&) = delete;
+  };
+
+ private:
+  int FLevel;
+  std::mutex FMutex;
+  std::vector<libdeflate_compressor*> FFree;
+};
+
+void Append(TPiece& out, std::initializer_list<uint8_t> bytes) {
+  for (uint8_t b : bytes) out.Bytes[out.Size++] = b;
+}
+
+// The band as libdeflate's raw stream. Unless it is the last, its final block
+// is reopened and an empty stored block appended, as a sync flush would end
+// it; false when the stream cannot be walked.
+bool CompressFast(libdeflate_compressor* c, const std::vector<uint8_t>& in, bool last, TPiece& out) {
+  const size_t bound = libdeflate_deflate_compress_bound(c, in.size()) + 8;
+  if (out.Bytes.size() < bound) out.Bytes.resize(bound);
+  out.Size = libdeflate_deflate_compress(c, in.data(), in.size(), out.Bytes.data(), bound);
+  if (out.Size == 0 || last) return out.Size != 0;
+  TDeflateBlocks blocks;
+  if (!WalkDeflate(out.Bytes.data(), out.Size, blocks)) return false;
+  const uint64_t final = blocks.Starts.back();
+  out.Bytes[size_t(final / 8)] &= uint8_t(~(1u << (final % 8)));
+  const unsigned used = unsigned(blocks.End % 8);  // 0: the last byte is full
+  if (used) out.Bytes[out.Size - 1] &= uint8_t((1u << used) - 1);
+  // The stored block's three header bits go in the last byte when they fit.
+  if (used == 0 || used > 5) Append(out, {0});
+  Append(out, {0, 0, 0xFF, 0xFF});
+  return true;
+}
+
+// The band through zlib: a raw piece ending on a byte boundary (sync flush),
+// or the final piece.
+int CompressZlib(int level, int strategy, const std::vector<uint8_t>& in, bool last, TPiece& out) {
   if (in.size() > UINT_MAX / 2) return Z_MEM_ERROR;
   z_stream zs{};
   // The largest hash (memory level 9) finds a few more matches for little memory.
   int ret = deflateInit2(&zs, level, Z_DEFLATED, -15, 9, strategy);
   if (ret != Z_OK) return ret;
-  if (dict && !dict->empty()) ret = deflateSetDictionary(&zs, dict->data(), uInt(dict->size()));
-  if (ret == Z_OK) {
-    out.resize(deflateBound(&zs, uLong(in.size())) + 64);
-    zs.next_in = const_cast<Bytef*>(in.data());
-    zs.avail_in = uInt(in.size());
-    zs.next_out = out.data();
-    zs.avail_out = uInt(out.size());
-    for (;;) {
-      ret = deflate(&zs, last ? Z_FINISH : Z_SYNC_FLUSH);
-      if (ret == Z_STREAM_ERROR) break;
-      if (last ? ret == Z_STREAM_END : zs.avail_out != 0) {
-        ret = Z_OK;
-        break;
-      }
-      const size_t used = out.size() - zs.avail_out;
-      out.resize(out.size() * 2);
-      zs.next_out = out.data() + used;
-      zs.avail_out = uInt(out.size() - used);
+  std::vector<uint8_t>& bytes = out.Bytes;
+  bytes.resize(std::max<size_t>(bytes.size(), deflateBound(&zs, uLong(in.size())) + 64));
+  zs.next_in = const_cast<Bytef*>(in.data());
+  zs.avail_in = uInt(in.size());
+  zs.next_out = bytes.data();
+  zs.avail_out = uInt(bytes.size());
+  for (;;) {
+    ret = deflate(&zs, last ? Z_FINISH : Z_SYNC_FLUSH);
+    if (ret == Z_STREAM_ERROR) break;
+    if (last ? ret == Z_STREAM_END : zs.avail_out != 0) {
+      ret = Z_OK;
+      break;
     }
-    out.resize(out.size() - zs.avail_out);
+    const size_t used = bytes.size() - zs.avail_out;
+    bytes.resize(bytes.size() * 2);
+    zs.next_out = bytes.data() + used;
+    zs.avail_out = uInt(bytes.size() - used);
   }
+  out.Size = bytes.size() - zs.avail_out;
   deflateEnd(&zs);
   return ret;
 }
 }  // namespace
+
+int FastDeflateLevel(int zlibLevel) {
+  const int level = std::clamp(zlibLevel, 0, 9);
+  return level <= 1 ? level : level - 1;
+}
 
 void DeflateBands(const TBandDeflateJob& job, const std::function<void(int zlibCode)>& fail) {
   const size_t n = std::max<size_t>(1, job.Bands);
@@ -64,48 +134,46 @@ void DeflateBands(const TBandDeflateJob& job, const std::function<void(int zlibC
   const uint8_t head[2] = {uint8_t(header >> 8), uint8_t(header)};
   job.Sink(head, 2);
 
-  // Waves of bands on the pixel-loop pool: the bands of a wave are produced side
-  // by side, then compressed side by side (each primed with the tail of the band
-  // before it), then written in order here. A wave bounds the memory in use.
+  // Waves of bands on the pixel-loop pool: the bands of a wave are produced and
+  // compressed side by side, then written in order here. A wave bounds the
+  // memory in use.
   const size_t wave = 2 * size_t(threads);
-  std::vector<TBand> bands(n);
+  TCompressors compressors(FastDeflateLevel(level), wave);
   uLong adler = adler32_z(0, nullptr, 0);
-  // The buffers of a wave's bands serve every wave: fresh memory for each band
-  // cost more in page faults than the copying it holds.
-  std::vector<std::vector<uint8_t>> input(wave), output(wave);
-  std::vector<uint8_t> previousTail;  // the last band of the wave before
+  std::vector<std::vector<uint8_t>> input(wave);
+  std::vector<TPiece> output(wave);
   std::atomic<int> zlibError{Z_OK};
   for (size_t k0 = 0; k0 < n; k0 += wave) {
     const size_t k1 = std::min(n, k0 + wave);
     ParallelRows(0, int(k1 - k0), 1, [&](int i0, int i1) {
       for (int i = i0; i < i1; ++i) {
-        std::vector<uint8_t>& in = input[size_t(i)];
-        in.clear();
-        job.Produce(k0 + size_t(i), in);
-        bands[k0 + size_t(i)].Tail.assign(in.end() - ptrdiff_t(std::min(kWindowBytes, in.size())), in.end());
-      }
-    });
-    ParallelRows(0, int(k1 - k0), 1, [&](int i0, int i1) {
-      for (int i = i0; i < i1; ++i) {
         const size_t k = k0 + size_t(i);
-        const std::vector<uint8_t>& in = input[size_t(i)];
-        const std::vector<uint8_t>* dict = k == 0 ? nullptr : i == 0 ? &previousTail : &bands[k - 1].Tail;
-        const int ret = CompressBand(level, job.Strategy, dict, in, k + 1 == n, output[size_t(i)]);
+        std::vector<uint8_t>& in = input[size_t(i)];
+        TPiece& out = output[size_t(i)];
+        in.clear();
+        job.Produce(k, in);
+        out.Adler = libdeflate_adler32(1, in.data(), in.size());
+        out.Length = in.size();
+        const bool last = k + 1 == n;
+        bool done = false;
+        if (!job.ForceZlib || !job.ForceZlib(k)) {
+          const TCompressors::TLease lease(compressors);
+          done = lease.C && CompressFast(lease.C, in, last, out);
+        }
+        if (done) continue;
+        const int ret = CompressZlib(level, job.Strategy, in, last, out);
         if (ret != Z_OK) {
           int ok = Z_OK;
           zlibError.compare_exchange_strong(ok, ret);
         }
-        bands[k].Adler = adler32_z(adler32_z(0, nullptr, 0), in.data(), in.size());
-        bands[k].Length = in.size();
       }
     });
     if (zlibError != Z_OK) fail(zlibError);
     for (size_t k = k0; k < k1; ++k) {
-      adler = adler32_combine(adler, bands[k].Adler, z_off_t(bands[k].Length));
-      job.Sink(output[k - k0].data(), output[k - k0].size());
+      const TPiece& out = output[k - k0];
+      adler = adler32_combine(adler, out.Adler, z_off_t(out.Length));
+      job.Sink(out.Bytes.data(), out.Size);
     }
-    previousTail = std::move(bands[k1 - 1].Tail);
-    for (size_t k = k0; k < k1; ++k) std::vector<uint8_t>().swap(bands[k].Tail);
   }
   uint8_t trailer[4];
   PutU32BE(trailer, uint32_t(adler));

@@ -1,5 +1,6 @@
 #include "formats/png/PngChunks.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -67,14 +68,9 @@ TPngChunkHeader TPngReader::ReadChunkHeader() {
 }
 
 uint32_t PngCrc(uint32_t crc, const void* data, size_t size) {
-  // zlib's crc32 is the standard's CRC (reflected 0xEDB88320, pre- and post-inverted).
-  while (size > 0) {
-    const uInt n = uInt(std::min<size_t>(size, 1u << 30));
-    crc = uint32_t(crc32(crc, static_cast<const Bytef*>(data), n));
-    data = static_cast<const uint8_t*>(data) + n;
-    size -= n;
-  }
-  return crc;
+  // The standard's CRC (reflected 0xEDB88320, pre- and post-inverted), as zlib's crc32.
+  // (Without data libdeflate starts a new checksum.)
+  return size ? libdeflate_crc32(crc, data, size) : crc;
 }
 
 // ---------------------------------------------------------------------------

@@ -190,8 +190,9 @@ bool TChunkIDAT::SaveChunk(TStream& stream) {
     passes.push_back({pass, cols, len});
     for (size_t y = pass.Row0; y < h.Height; y += pass.RowStep) rows.push_back({uint32_t(y), uint32_t(passes.size() - 1)});
   }
-  // Bands of about a megabyte of filtered rows, compressed side by side.
-  constexpr size_t kBandBytes = size_t(1) << 20;
+  // Bands of about half a megabyte of filtered rows, compressed side by side:
+  // each starts without the window of the one before, which costs a little ratio.
+  constexpr size_t kBandBytes = size_t(1) << 19;
   std::vector<size_t> bandStart{0};
   for (size_t i = 0, bytes = 0; i < rows.size(); ++i) {
     if (bytes >= kBandBytes) bandStart.push_back(i), bytes = 0;
@@ -204,9 +205,10 @@ bool TChunkIDAT::SaveChunk(TStream& stream) {
   TBandDeflateJob job;
   job.Bands = bandStart.size() - 1;
   job.Level = o.ZlibLevel;
-  // Rows all run through one predictor are small differences, which the
-  // filtered strategy codes better; a per-row choice keeps the rows whose
-  // bytes repeat most, and those repeats are the short matches it would drop.
+  // For bands zlib deflates: rows all run through one predictor are small
+  // differences, which the filtered strategy codes better; a per-row choice
+  // keeps the rows whose bytes repeat most, and those repeats are the short
+  // matches it would drop.
   const bool onePredictor = set == pfSub || set == pfUp || set == pfAverage || set == pfPaeth;
   job.Strategy = onePredictor ? Z_FILTERED : Z_DEFAULT_STRATEGY;
   job.Sink = [&](const uint8_t* data, size_t size) { output.Put(data, size); };

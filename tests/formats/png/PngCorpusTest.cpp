@@ -8,6 +8,7 @@
 
 #include "PngTestUtil.h"
 #include "platform/Files.h"
+#include "raster/pixels/ParallelRows.h"
 
 using namespace pngtest;
 namespace fs = std::filesystem;
@@ -216,6 +217,139 @@ TEST(PngLargePicture, WrittenInBandsReadsBackTheSame) {
     fs::remove(path);
     ASSERT_FALSE(ref.empty()) << "reference decoder refused our file";
     ExpectSamePixels(back, ref, true);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+enum class TFill { Random, Smooth, Flat };
+
+struct TPictureCase {
+  const char* Name;
+  uint32_t Width, Height;
+  uint8_t ColorType;  // 0, 2 or 6 at 8 bits
+  TFill Fill;
+  uint8_t Interlace = 0;
+  bool EveryLevelToTheReference = false;  // else levels 0 and 7
+};
+
+void MakePicture(TPNGObject& png, const TPictureCase& c) {
+  png.CreatingImage = 1;
+  auto* ihdr = png.ChunkList.AddChunk<TChunkIHDR>();
+  ihdr->Width = c.Width, ihdr->Height = c.Height, ihdr->BitDepth = 8, ihdr->ColorType = c.ColorType;
+  ihdr->PrepareImageData();
+  png.ChunkList.AddChunk<TChunkIDAT>();
+  png.ChunkList.AddChunk<TChunkIEND>();
+  png.CreatingImage = 0;
+  std::mt19937 rnd(c.Width * 31 + c.Height);
+  const size_t samples = c.ColorType == 0 ? 1 : 3;
+  for (uint32_t y = 0; y < c.Height; ++y) {
+    uint8_t* row = png.PixelRow(int(y));
+    for (uint32_t x = 0; x < c.Width * samples; ++x)
+      row[x] = c.Fill == TFill::Random ? uint8_t(rnd())
+               : c.Fill == TFill::Flat ? uint8_t(90 + x % samples)
+                                       : uint8_t((x / samples + 3 * y) / 9 + (x % samples) * 40 + rnd() % 4);
+    if (uint8_t* a = png.AlphaRow(int(y)))
+      for (uint32_t x = 0; x < c.Width; ++x) a[x] = c.Fill == TFill::Flat ? 200 : uint8_t((x + y) / 5);
+  }
+  png.InterlaceKind = c.Interlace;
+}
+
+struct TEncoded {
+  Bytes File;
+  Bytes Rows;  // the image data inflated by zlib, Adler-32 checked
+};
+
+TEncoded Encode(TPNGObject& png, int threads) {
+  TScopedPixelThreads scope(threads);
+  TEncoded e;
+  e.File = Save(png);
+  Bytes packed;
+  for (auto& chunk : ParseChunks(e.File))
+    if (chunk.Type == "IDAT") packed.insert(packed.end(), chunk.Data.begin(), chunk.Data.end());
+  // Room for the rows with their filter bytes, and those of seven passes.
+  const TChunkIHDR& h = png.HeaderChunk();
+  e.Rows.resize(size_t(h.Width) * h.Height * 4 + size_t(h.Height) * 8 + 64);
+  uLongf size = uLongf(e.Rows.size());
+  EXPECT_EQ(uncompress(e.Rows.data(), &size, packed.data(), uLong(packed.size())), Z_OK);
+  e.Rows.resize(size);
+  return e;
+}
+
+// Ours and the reference decoder read the file back as the picture.
+void ExpectReadsBack(const Bytes& file, const Bytes& picture, const std::string& name) {
+  TPNGObject back;
+  ASSERT_NO_THROW(Load(back, file));
+  EXPECT_EQ(PictureRGBA(back), picture);
+  const std::string path = TempFilePath("qd_png_encode_" + name + ".png");
+  SaveFileBytes(path, file.data(), file.size());
+  const auto ref = ReferenceRGBA16(path);
+  fs::remove(path);
+  ASSERT_FALSE(ref.empty()) << "reference decoder refused our file";
+  ExpectSamePixels(back, ref, true);
+}
+
+// Pictures of many shapes at every level: read back by us and the reference
+// (at two levels for most shapes, at all of them for two),
+// the image data the same filtered rows at any level, the file the same bytes
+// on one thread and on every core.
+TEST(PngEncode, EveryLevelReadsBackTheSameRowsOnAnyThreads) {
+  const TPictureCase cases[] = {
+      {"random", 300, 200, 2, TFill::Random},
+      {"smooth, several bands", 700, 600, 2, TFill::Smooth, 0, true},
+      {"flat", 640, 480, 2, TFill::Flat},
+      {"one pixel", 1, 1, 2, TFill::Random},
+      {"odd width with alpha", 37, 23, 6, TFill::Random, 0, true},
+      {"tall and thin", 7, 60000, 2, TFill::Smooth},
+      {"rows ending where bands end", 341, 1100, 2, TFill::Smooth},
+      {"grey, interlaced", 999, 1001, 0, TFill::Smooth, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TPNGObject png;
+    MakePicture(png, c);
+    const Bytes picture = PictureRGBA(png);
+    Bytes rows;
+    for (int level = 0; level <= 9; ++level) {
+      SCOPED_TRACE(testing::Message() << "level " << level);
+      png.ZlibLevel = uint8_t(level);
+      const TEncoded one = Encode(png, 1), all = Encode(png, 0);
+      EXPECT_EQ(all.File, one.File);
+      if (level == 0) rows = one.Rows;
+      EXPECT_EQ(one.Rows, rows);
+      if (c.EveryLevelToTheReference || level == 0 || level == 7) {
+        ExpectReadsBack(one.File, picture, std::to_string(level));
+      } else {
+        TPNGObject back;
+        ASSERT_NO_THROW(Load(back, one.File));
+        EXPECT_EQ(PictureRGBA(back), picture);
+      }
+    }
+  }
+}
+
+// Every set of filters the writer may choose from, on a picture whose rows
+// fill the bands exactly; with no filter the image data is the picture's rows.
+TEST(PngEncode, EveryFilterSetReadsBack) {
+  const TPictureCase c{"rows ending where bands end", 341, 600, 2, TFill::Smooth};
+  TPNGObject png;
+  MakePicture(png, c);
+  const Bytes picture = PictureRGBA(png);
+  Bytes unfiltered;
+  for (size_t i = 0; i < picture.size(); i += 4) {
+    if (i % (size_t(c.Width) * 4) == 0) unfiltered.push_back(0);
+    unfiltered.insert(unfiltered.end(), {picture[i], picture[i + 1], picture[i + 2]});
+  }
+  for (unsigned set = 0; set < 32; ++set) {
+    SCOPED_TRACE(testing::Message() << "filters " << set);
+    png.FilterSet = uint8_t(set);
+    png.ZlibLevel = 7;
+    const TEncoded one = Encode(png, 1);
+    if (set == pfSub || set == 31) EXPECT_EQ(Encode(png, 0).File, one.File);
+    if (set <= pfNone) EXPECT_EQ(one.Rows, unfiltered);
+    ExpectReadsBack(one.File, picture, "filters");
   }
 }
 
