@@ -3,7 +3,7 @@
 # reduced to 256 colours with Floyd-Steinberg and written, then read back.
 # A comparison tool, not part of the tests. Usage: bench/magick_gif.sh [photo] [repeats]
 set -euo pipefail
-photo=${1:-/work/shared/bench/photo-6000x4000.jpg}
+photo=${1:-$(dirname "$0")/../../shared/bench/photo-6000x4000.jpg}
 repeats=${2:-3}
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT

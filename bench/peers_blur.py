@@ -14,7 +14,7 @@ import time
 
 from PIL import Image, ImageFilter
 
-photo = sys.argv[1] if len(sys.argv) > 1 else "/work/shared/bench/photo-6000x4000.jpg"
+photo = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "shared", "bench", "photo-6000x4000.jpg")
 repeats = int(sys.argv[2]) if len(sys.argv) > 2 else 3
 SHARPEN = [-1, -2, -1, -2, 28, -2, -1, -2, -1]
 

@@ -4,7 +4,7 @@
 # copy of the same file) and Pillow's MedianFilter in process.
 # A comparison tool, not part of the tests. Usage: bench/peers_median.sh [photo] [repeats]
 set -euo pipefail
-photo=${1:-/work/shared/bench/photo-6000x4000.jpg}
+photo=${1:-$(dirname "$0")/../../shared/bench/photo-6000x4000.jpg}
 repeats=${2:-3}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT

@@ -5,12 +5,13 @@ A comparison tool for bench/BlendBench.cpp, not part of the tests: the photograp
 with its green channel as alpha over the photograph upside down.
 Usage: bench/pillow_composite.py [photo] [repeats]
 """
+import os
 import sys
 import time
 
 from PIL import Image
 
-photo = sys.argv[1] if len(sys.argv) > 1 else "/work/shared/bench/photo-6000x4000.jpg"
+photo = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "shared", "bench", "photo-6000x4000.jpg")
 repeats = int(sys.argv[2]) if len(sys.argv) > 2 else 10
 rgb = Image.open(photo).convert("RGB")
 rgb.load()

@@ -6,12 +6,13 @@ A comparison tool for bench/PngBench.cpp, not part of the tests.
 Usage: bench/pillow_png.py [photo] [repeats]
 """
 import io
+import os
 import sys
 import time
 
 from PIL import Image
 
-photo = sys.argv[1] if len(sys.argv) > 1 else "/work/shared/bench/photo-6000x4000.jpg"
+photo = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "shared", "bench", "photo-6000x4000.jpg")
 repeats = int(sys.argv[2]) if len(sys.argv) > 2 else 3
 img = Image.open(photo).convert("RGB")
 img.load()

@@ -4,7 +4,7 @@
 # save time, measured by plain copies, is subtracted). A comparison tool, not
 # part of the tests. Usage: bench/resample_peers.sh [photo] [repeats]
 set -euo pipefail
-photo=${1:-/work/shared/bench/photo-6000x4000.jpg}
+photo=${1:-$(dirname "$0")/../../shared/bench/photo-6000x4000.jpg}
 repeats=${2:-5}
 
 /usr/bin/python3 - "$photo" "$repeats" <<'PY'

@@ -338,7 +338,7 @@ TEST_F(MainFilesTest, JpegQualityFromTheSettingAndTheRotationTurnedBackWithTheMe
   TFakeDialogs dialogs;
   auto f = Start(dialogs);
   f->MainSettings().JpgCompression = 85;
-  const std::string source = "/work/shared/corpora/exif/jpg/orientation/landscape_6.jpg";
+  const std::string source = std::string(QD_SHARED_DIR) + "/corpora/exif/jpg/orientation/landscape_6.jpg";
   const std::string copy = dir + "landscape_6.jpg";
   ASSERT_TRUE(CopyFileNoOverwrite(source, copy));
   const int fileW = std::stoi(RunText("identify -format %w '" + copy + "'"));

@@ -266,7 +266,7 @@ TEST(HubSave, ResolutionWrittenIntoTheBmp) {
 
 TEST(HubSave, JpegCarriesTheMetadataOptions) {
   REQUIRE_REFERENCE_TOOL("exiftool");
-  const std::string source = "/work/shared/corpora/exif/jpg/orientation/landscape_6.jpg";
+  const std::string source = std::string(QD_SHARED_DIR) + "/corpora/exif/jpg/orientation/landscape_6.jpg";
   auto tag = [](const std::string& file, const std::string& name) {
     std::string out;
     if (FILE* p = popen(("exiftool -s3 -n -" + name + " '" + file + "'").c_str(), "r")) {
