@@ -45,14 +45,23 @@ void FollowFile(TMainForm& Main, TNewImgForm* Shown, const std::string& NewName)
 
 }  // namespace
 
-bool CheckSaveFormat(const TMyImageLayered& Doc, const std::string& FileName) {
-  if (Doc.Layers.GetCount() >= 2 && !FormatKeepsLayers(FileName))
-    return ShowMessageBox(UiTextTable.GetTrDlgMain8, mtConfirmation, mbYes | mbNo) == 6;
-  if (IsBackgroundTransparent(Doc) && !FormatKeepsAlpha(FileName))
-    return ShowMessageBox(UiTextTable.GetTrDlgMain11, mtConfirmation, mbYes | mbNo) == 6;
+TSaveLoss SaveFormatLoss(const TMyImageLayered& Doc, const std::string& FileName) {
+  if (Doc.Layers.GetCount() >= 2 && !FormatKeepsLayers(FileName)) return TSaveLoss::Layers;
+  if (IsBackgroundTransparent(Doc) && !FormatKeepsAlpha(FileName)) return TSaveLoss::Alpha;
   if (Doc.Layers.GetCount() > 0 && Doc.Layers.GetItem(0).Image.Transparent() && !FormatKeepsTransparency(FileName))
-    return ShowMessageBox(UiTextTable.GetTrDlgMain10, mtConfirmation, mbYes | mbNo) == 6;
-  return true;
+    return TSaveLoss::Transparency;
+  return TSaveLoss::None;
+}
+
+bool CheckSaveFormat(const TMyImageLayered& Doc, const std::string& FileName) {
+  const std::string* question = nullptr;
+  switch (SaveFormatLoss(Doc, FileName)) {
+    case TSaveLoss::None: return true;
+    case TSaveLoss::Layers: question = &UiTextTable.GetTrDlgMain8; break;
+    case TSaveLoss::Alpha: question = &UiTextTable.GetTrDlgMain11; break;
+    case TSaveLoss::Transparency: question = &UiTextTable.GetTrDlgMain10; break;
+  }
+  return ShowMessageBox(*question, mtConfirmation, mbYes | mbNo) == 6;
 }
 
 std::string GetSiblingImageFile(const std::string& FileName, int Which) {

@@ -8,9 +8,13 @@
 class TMainForm;
 class TMyImageLayered;
 
-// Before a save into FileName's format: asks (Yes/No) when the format cannot
-// keep the layers, the background's alpha or its transparent colour, in that
-// order. True to go on.
+// The first of the layers, the background's alpha and its transparent colour
+// that FileName's format cannot keep.
+enum class TSaveLoss { None, Layers, Alpha, Transparency };
+TSaveLoss SaveFormatLoss(const TMyImageLayered& Doc, const std::string& FileName);
+
+// Before a save into FileName's format: asks (Yes/No) about what the format
+// would lose. True to go on.
 bool CheckSaveFormat(const TMyImageLayered& Doc, const std::string& FileName);
 
 // The picture files of FileName's folder, sorted without regard to case.

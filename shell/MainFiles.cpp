@@ -154,9 +154,7 @@ bool TMainForm::OpenImage(const std::string& fileName, bool inNewWindow, bool re
   }
   if (target && window->FileName != name) {
     // Reopened in place on another file (navigation, trash): the window follows it.
-    window->FileName = name;
-    window->SubWindow()->setWindowTitle(QStr(ExtractFileName(name)));
-    window->SubWindow()->setProperty("FileName", QStr(name));
+    RetitleWindow(*window, name);
     window->SetWindowMenuCaption(ExtractFileName(name));
   }
   window->ExifOrientation = FExifOrientation;
@@ -360,14 +358,13 @@ void TMainForm::ChooseSaveExtension(const std::string& fileName, std::string& pr
   }
   if (!w || w->Image().Layers.GetCount() == 0) return;
   const TMyImageLayered& doc = w->Image();
-  const bool alpha = ::IsBackgroundTransparent(doc);
-  if (doc.Layers.GetCount() >= 2 && !FormatKeepsLayers(proposedName)) {
-    proposedName = ChangeFileExt(proposedName, ".qdi");
-  } else if (!alpha || FormatKeepsAlpha(proposedName)) {
-    if (doc.Layers.GetItem(0).Image.Transparent() && !FormatKeepsTransparency(proposedName))
+  switch (SaveFormatLoss(doc, proposedName)) {
+    case TSaveLoss::None: break;
+    case TSaveLoss::Layers: proposedName = ChangeFileExt(proposedName, ".qdi"); break;
+    case TSaveLoss::Alpha: proposedName = ChangeFileExt(proposedName, ".png"); break;
+    case TSaveLoss::Transparency:
       proposedName = ChangeFileExt(proposedName, doc.ColorCount > 256 ? ".png" : ".gif");
-  } else {
-    proposedName = ChangeFileExt(proposedName, ".png");
+      break;
   }
 }
 
@@ -427,9 +424,7 @@ bool TMainForm::SaveImage(const std::string& fileName, const std::string& propos
   if (SaveImageOrLayers(name, *FWorkBitmap, &doc, proposed) <= 0) return false;
 
   w->SetSavedState();
-  w->FileName = name;
-  w->SubWindow()->setWindowTitle(QStr(ExtractFileName(name)));
-  w->SubWindow()->setProperty("FileName", QStr(name));
+  RetitleWindow(*w, name);
   if (dialog && remember && !FSettings.LockDir) {
     FSettings.SaveDir = ExtractFileDir(name);
     if (FSettings.UniqueDir) FSettings.OpenDir = FSettings.SaveDir;
@@ -449,11 +444,15 @@ void TMainForm::SetActiveFileName(const std::string& fileName) {
   TNewImgForm* w = CurrentImageWindow();
   if (!w) return;
   RenameRecentFile(w->FileName, fileName);
-  w->FileName = fileName;
-  w->SubWindow()->setWindowTitle(QStr(ExtractFileName(fileName)));
-  w->SubWindow()->setProperty("FileName", QStr(fileName));
+  RetitleWindow(*w, fileName);
   w->SetWindowMenuCaption(ExtractFileName(fileName));
   RefreshCommandStates();
+}
+
+void TMainForm::RetitleWindow(TNewImgForm& window, const std::string& fileName) {
+  window.FileName = fileName;
+  window.SubWindow()->setWindowTitle(QStr(ExtractFileName(fileName)));
+  window.SubWindow()->setProperty("FileName", QStr(fileName));
 }
 
 // ---- recent files

@@ -52,6 +52,7 @@ class TSplashForm;
 class TUndoList;
 class TToolPanel;
 struct TToolbarContext;
+struct TMenuContext;
 class TPanelToolBar;
 struct TMenuRow;
 
@@ -249,6 +250,8 @@ class TMainForm : public QMainWindow,
   void HideBrushOutline();
   void UpdateImageToolMode() override;
   void SetBatchDialog(QWidget* dialog);
+  // The rest of the program disabled (or enabled again) around a dialog of that kind.
+  void EnterDialogState(bool entering);
   // The cursor numbers last chosen for the active window (image, default).
   std::pair<int, int> ToolCursors() const { return FToolCursors; }
 
@@ -265,6 +268,8 @@ class TMainForm : public QMainWindow,
   // when its menu opens, plays no part).
   void SetButtonEnabled(const std::string& name, bool rule);
   void RefreshButton(const std::string& name) { SetButtonEnabled(name, ButtonRule(name)); }
+  // A toolbar button's hint, with its menu item's shortcut.
+  void SetButtonHint(const char* name, const std::string& text, const QAction* item);
   // The command guard; Sender tells the zoom buttons apart.
   bool CheckCommandAllowed(const QObject* sender);
   bool CheckCommandAllowed() override { return CheckCommandAllowed(nullptr); }
@@ -309,6 +314,9 @@ class TMainForm : public QMainWindow,
 
   // Menu states (MenuStates.cpp): each top-level menu computes its items when opened.
   void MenuOpening(QMenu* menu);
+  // What the menus' rules read: the document, the clipboard, every window's undo.
+  TMenuContext MenuContext();
+  void ApplyMenuStates(QMenu* menu, const TMenuContext& context);
   bool NeedsLayerExpansion(int kind) override;
   int SelectionSmoothing() override;
   TBitmap& BeforeImage() override { return FBeforeImage; }
@@ -357,6 +365,8 @@ class TMainForm : public QMainWindow,
   bool CheckAlreadyOpen(const std::string& fileName);
   int DetermineOpenedColorCount(const std::string& fileName, TMyImageLayered& opened, TBitmap& picture);
   void ApplyExifOrientation(const std::string& fileName, TBitmap& bitmap);
+  // The window's file name, its title, and the sub-window's "FileName" property.
+  void RetitleWindow(TNewImgForm& window, const std::string& fileName);
   void ChooseSaveExtension(const std::string& fileName, std::string& proposedName);
   void PrepareSaveBitmap(const std::string& fileName);
   void FileIoEvent(TPersistent* picture, const std::string& fileName, TLoadSaveEvent kind, bool& result);

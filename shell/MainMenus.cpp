@@ -331,8 +331,7 @@ bool TMainForm::SetCommand(const std::string& name, std::function<void()> handle
   give(item);
   if (auto twins = FCommandTwins.find(item->objectName()); twins != FCommandTwins.end())
     for (QAction* other : twins->second)
-      if (other && other != item && other->property(kCommandOf).toString() == item->objectName() &&
-          !FCommands.count(other))
+      if (other && other != item && !FCommands.count(other))
         give(other);
   return true;
 }

@@ -387,7 +387,7 @@ void TMainForm::UpdateToolCursor(TNewImgForm& window) {
   if (TToolPaletteHost* t = CurrentToolPaletteHost()) {
     using T = TCursorTool;
     const std::pair<TImageTool, T> order[] = {
-        {itPipette, T::Pipette}, {itScroll, T::Scroll}, {itFill, T::Fill}, {itMagicWand, T::MagicWand},
+        {itFill, T::Fill}, {itMagicWand, T::MagicWand},
         {itCloneOriginPick, T::CloneOriginPick}, {itBrush, T::Brush}, {itBlur, T::BlurDrop},
         {itFinger, T::Finger}, {itRetouch, T::Retouch}, {itAirbrush, T::Airbrush}, {itClone, T::Clone},
         {itPatternClone, T::PatternClone}, {itDeform, T::Deform}, {itArtBrush, T::ArtBrush},
@@ -473,8 +473,12 @@ void TMainForm::SetAttachedDialog(QWidget* dialog) {
 void TMainForm::SetModalLikeDialog(QWidget* dialog) {
   FModalLikeDialog = dialog;
   menuBar()->setEnabled(dialog == nullptr);
-  EnableOthers(dialog == nullptr, false);
-  if (dialog) {
+  EnterDialogState(dialog != nullptr);
+}
+
+void TMainForm::EnterDialogState(bool entering) {
+  EnableOthers(!entering, false);
+  if (entering) {
     BeginModalState();
   } else {
     EndModalState();
@@ -491,13 +495,7 @@ void TMainForm::SetBatchDialog(QWidget* dialog) {
     w->NavigatorWidget().setEnabled(dialog == nullptr);
   }
   if (FEdiZoom) FEdiZoom->SetReadOnly(dialog != nullptr);
-  EnableOthers(dialog == nullptr, false);
-  if (dialog) {
-    BeginModalState();
-  } else {
-    EndModalState();
-    activateWindow();
-  }
+  EnterDialogState(dialog != nullptr);
 }
 
 // --- command states, guard and recent files ---
@@ -521,21 +519,23 @@ void TMainForm::UpdateUndoCommands() {
     redo->setEnabled(next != nullptr && HasCommand(redo));
     redo->setText(QStr(redoText));
   }
-  const auto setButton = [&](const char* name, const std::string& text, QAction* item) {
-    RefreshButton(name);
-    for (QAction* a : findChildren<QAction*>(name)) {
-      a->setToolTip(QStr(text));
-      AppendShortcutToHint(a, item, "");
-    }
-    for (QWidget* w : findChildren<QWidget*>(name)) {
-      w->setToolTip(QStr(text));
-      AppendShortcutToHint(w, item, "");
-    }
-  };
-  setButton("BtnUndo", undoText, undo);
-  setButton("BtnRedo", redoText, redo);
+  RefreshButton("BtnUndo");
+  SetButtonHint("BtnUndo", undoText, undo);
+  RefreshButton("BtnRedo");
+  SetButtonHint("BtnRedo", redoText, redo);
   if (QAction* h = MenuItem("MenuEditionHistoriques")) h->setEnabled(HasCommand(h) && (current || next));
   RefreshButton("BtnEnregistrer");
+}
+
+void TMainForm::SetButtonHint(const char* name, const std::string& text, const QAction* item) {
+  for (QAction* a : findChildren<QAction*>(name)) {
+    a->setToolTip(QStr(text));
+    AppendShortcutToHint(a, item, "");
+  }
+  for (QWidget* w : findChildren<QWidget*>(name)) {
+    w->setToolTip(QStr(text));
+    AppendShortcutToHint(w, item, "");
+  }
 }
 
 void TMainForm::UpdateCommandStates() {

@@ -194,14 +194,11 @@ void TMainForm::ShowSelection() {
   s.AntColorB = 0xDCDEDC;
   s.SetShowSelection(true);
   w->Image().SelectionMode = smShape;
-  for (QAction* b : findChildren<QAction*>("BtnSelection")) {
-    b->setToolTip(QStr(UiTextTable.GetTrMnuSelHide));
-    AppendShortcutToHint(b, MenuItem("MenuSelSelection"), "");
-    b->setEnabled(true);
-  }
+  SetButtonHint("BtnSelection", UiTextTable.GetTrMnuSelHide, MenuItem("MenuSelSelection"));
   s.Resizable = s.Shape() != ssBitmap;
   s.SetVisible(true);
   w->HasSelection = true;
+  RefreshButton("BtnSelection");
   ShowRectStatus(s.SelectionRect());
 }
 
@@ -209,10 +206,7 @@ void TMainForm::HideSelection() {
   TNewImgForm* w = GetActiveImageWindow();
   if (!w) return;
   w->Selection().SetVisible(false);
-  for (QAction* b : findChildren<QAction*>("BtnSelection")) {
-    b->setToolTip(QStr(UiTextTable.GetTrMnuSelShow));
-    AppendShortcutToHint(b, MenuItem("MenuSelSelection"), "");
-  }
+  SetButtonHint("BtnSelection", UiTextTable.GetTrMnuSelShow, MenuItem("MenuSelSelection"));
   UpdateStatusInfo();
 }
 

@@ -53,8 +53,14 @@ void Apply(QMenu* menu, const TMenuStates& states) {
 }  // namespace
 
 void TMainForm::MenuOpening(QMenu* menu) {
-  if (!menu) return;
-  const std::string name = StdStr(menu->menuAction()->objectName());
+  if (menu) ApplyMenuStates(menu, MenuContext());
+}
+
+void TMainForm::ApplyMenuStates(QMenu* menu, const TMenuContext& context) {
+  Apply(menu, MenuStates(StdStr(menu->menuAction()->objectName()), context));
+}
+
+TMenuContext TMainForm::MenuContext() {
   TMenuContext c;
   TNewImgForm* w = GetActiveImageWindow();
   TMyImageLayered* d = w ? &w->Image() : nullptr;
@@ -117,7 +123,7 @@ void TMainForm::MenuOpening(QMenu* menu) {
     c.ZoomOut = ZoomStepTarget(d->GetZoom(), 2) >= 0;
     c.ZoomBoxIndex = FEdiZoom ? FEdiZoom->ItemIndex() : 0;
   }
-  Apply(menu, MenuStates(name, c));
+  return c;
 }
 
 bool TMainForm::NeedsLayerExpansion(int kind) {
@@ -149,7 +155,8 @@ void TMainForm::InstallMenuStates() {
 void TMainForm::RefreshMenusForShortcut() {
   if (!isActiveWindow() || FRefreshingMenus) return;
   FRefreshingMenus = true;
+  const TMenuContext context = MenuContext();
   for (const char* name : TopMenus)
-    if (QMenu* m = findChild<QMenu*>(QString(name) + "Menu")) MenuOpening(m);
+    if (QMenu* m = findChild<QMenu*>(QString(name) + "Menu")) ApplyMenuStates(m, context);
   FRefreshingMenus = false;
 }

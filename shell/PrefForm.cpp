@@ -37,7 +37,6 @@ constexpr const char* RestartNotice = "Nécessite un redémarrage de Quadrivelle
 constexpr int HistoryMin = 1, HistoryMax = 24;
 constexpr int CompressMin = 10, CompressMax = 100, CompressAsked = 90;
 constexpr int GridCellMin = 1, GridCellMax = 300;
-constexpr int MaxPluginKeys = 20;
 constexpr int MemoryRuleWidth = 58;
 const TColor NoticeColor = RGB(128, 0, 0);
 
@@ -103,12 +102,6 @@ void SetTextColor(QWidget* w, TColor color) {
   p.setColor(QPalette::WindowText, ToQColor(color));
   w->setPalette(p);
 }
-
-void RemoveFirst(std::string& text, const std::string& word) {
-  if (const size_t at = text.find(word); at != std::string::npos) text.erase(at, word.size());
-}
-
-// Written as the settings file's flags: "1" on, "0" off.
 
 }  // namespace
 
@@ -383,8 +376,7 @@ void TPrefForm::FormCreate() {
   CmbPrefs->removeItem(PrefPage8bf);
   CBCameraWB->setVisible(false);
   if (!LanguageLoaded) {
-    std::string notice = Label9->Caption();
-    RemoveFirst(notice, "Kavren");
+    const std::string notice = RemoveSubstring("Kavren", Label9->Caption(), false);
     for (TLabel* l : {Label9, Label11, Label13, Label16}) l->SetCaption(notice);
   }
 }
@@ -574,12 +566,7 @@ void TPrefForm::FillPluginList() {
 }
 
 void TPrefForm::ReadPluginButtons(const TIniFile& Ini) {
-  std::vector<std::string>& names = FMain.MainSettings().PluginButtons;
-  names.clear();
-  for (int i = 1; i <= MaxPluginKeys; ++i) {
-    const std::string v = Ini.ReadString("Plugins", "Plugin" + std::to_string(i), Absent);
-    if (v != Absent && !v.empty()) names.push_back(v);
-  }
+  FMain.MainSettings().PluginButtons = ReadPluginButtonNames(Ini);
 }
 
 void TPrefForm::TickPluginButtons() {
@@ -596,12 +583,12 @@ void TPrefForm::TickPluginButtons() {
 void TPrefForm::WritePluginButtons(TIniFile& Ini) {
   const std::vector<TPluginEntry> plugins = Targets ? Targets->Plugins() : std::vector<TPluginEntry>{};
   int n = 0;
-  for (int i = 0; i < LstPlgPerso->count() && i < int(plugins.size()) && n < MaxPluginKeys; ++i) {
+  for (int i = 0; i < LstPlgPerso->count() && i < int(plugins.size()) && n < MaxPluginButtons; ++i) {
     if (LstPlgPerso->item(i)->checkState() != Qt::Checked) continue;
     ++n;
     Ini.WriteString("Plugins", "Plugin" + std::to_string(n), ExtractFileName(plugins[size_t(i)].FileName));
   }
-  for (int i = n + 1; i <= MaxPluginKeys; ++i) Ini.DeleteKey("Plugins", "Plugin" + std::to_string(i));
+  for (int i = n + 1; i <= MaxPluginButtons; ++i) Ini.DeleteKey("Plugins", "Plugin" + std::to_string(i));
 }
 
 void TPrefForm::SaveOptions() {

@@ -146,6 +146,17 @@ void ReadStartupSettings(const std::string& settingsPath, TMainSettings& s) {
   if (p.Present("DefaultFont")) s.DefaultFont = p.Text("DefaultFont");
 }
 
+std::vector<std::string> ReadPluginButtonNames(const TIniFile& ini) {
+  const TReader pl(ini, "Plugins");
+  std::vector<std::string> names;
+  for (int i = 1; i <= MaxPluginButtons; ++i) {
+    const std::string key = "Plugin" + IntToStr(i);
+    const std::string name = pl.Text(key.c_str());
+    if (name != Absent && !name.empty()) names.push_back(name);
+  }
+  return names;
+}
+
 void LoadSettings(const TIniFile& ini, const TRect& screen, TMainSettings& s) {
   const TReader pos(ini, "Position"), p(ini, "Params"), f(ini, "Files"), t(ini, "Tools"), pl(ini, "Plugins");
   s.Bounds = MainWindowBounds(pos.Text("X"), pos.Text("Y"), pos.Text("W"), pos.Text("H"), screen);
@@ -199,13 +210,7 @@ void LoadSettings(const TIniFile& ini, const TRect& screen, TMainSettings& s) {
   t.Int("ToolsAlignment", s.ToolsAlignment, 0, 2);
   pl.OnFor1("PluginsBar", s.PluginsBar);
   pl.OffFor0("LoadPlugins", s.LoadPlugins);
-  if (s.LoadPlugins) {
-    for (int i = 1; i <= MaxPluginButtons; ++i) {
-      const std::string key = "Plugin" + IntToStr(i);
-      const std::string name = pl.Text(key.c_str());
-      if (name != Absent && !name.empty()) s.PluginButtons.push_back(name);
-    }
-  }
+  if (s.LoadPlugins) s.PluginButtons = ReadPluginButtonNames(ini);
   pl.Folder("8bfDir", s.Dir8bf);
   pl.OffFor0("8bfMode", s.Mode8bf);
   p.OffFor0("TrackBallZoom", s.TrackBallZoom);

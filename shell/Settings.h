@@ -111,5 +111,7 @@ void ReadStartupSettings(const std::string& settingsPath, TMainSettings& s);
 // Every key the main window reads at start-up, in the file's reading order;
 // keys absent, not numbers or equal to "ERR" keep the start values.
 void LoadSettings(const TIniFile& ini, const TRect& screen, TMainSettings& s);
+// The plug-in toolbar's buttons: "Plugin1" to "Plugin20" of [Plugins], the empty ones left out.
+std::vector<std::string> ReadPluginButtonNames(const TIniFile& ini);
 // The exit keys, in order. Never raises: a file that cannot be written keeps its old content.
 void SaveSettings(const std::string& settingsPath, const TMainSettings& s, const TRect& normalBounds);

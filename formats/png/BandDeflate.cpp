@@ -17,7 +17,6 @@ struct TPiece {
   std::vector<uint8_t> Bytes;  // kept from band to band: fresh memory costs page faults
   size_t Size = 0;
   uint32_t Adler = 1;
-  size_t Length = 0;
 };
 
 // Compressors shared by the bands of one call: each holds a few hundred
@@ -153,7 +152,6 @@ void DeflateBands(const TBandDeflateJob& job, const std::function<void(int zlibC
         in.clear();
         job.Produce(k, in);
         out.Adler = libdeflate_adler32(1, in.data(), in.size());
-        out.Length = in.size();
         const bool last = k + 1 == n;
         bool done = false;
         if (!job.ForceZlib || !job.ForceZlib(k)) {
@@ -171,7 +169,7 @@ void DeflateBands(const TBandDeflateJob& job, const std::function<void(int zlibC
     if (zlibError != Z_OK) fail(zlibError);
     for (size_t k = k0; k < k1; ++k) {
       const TPiece& out = output[k - k0];
-      adler = adler32_combine(adler, out.Adler, z_off_t(out.Length));
+      adler = adler32_combine(adler, out.Adler, z_off_t(input[k - k0].size()));
       job.Sink(out.Bytes.data(), out.Size);
     }
   }

@@ -152,7 +152,8 @@ void MaskKeyColour(const TBitmap& Colour, TBitmap& Mask, TColor Key) {
   if (!Is24(Colour) || Colour.Empty()) return;
   const int W = Colour.Width(), H = Colour.Height();
   if (Mask.Empty() || Mask.Width() != W || Mask.Height() != H || !Is24(Mask)) NewBitmap24(Mask, W, H, clBlack);
-  const uint8_t R = uint8_t(Key & 0xFF), G = uint8_t((Key >> 8) & 0xFF), B = uint8_t((Key >> 16) & 0xFF);
+  if (Key == clNone) return;  // matches no pixel, as when a picture is split into colour and mask
+  const uint8_t R = uint8_t(GetRValue(Key)), G = uint8_t(GetGValue(Key)), B = uint8_t(GetBValue(Key));
   ParallelRows(0, H, 0, [&](int Y0, int Y1) {
     for (int Y = Y0; Y < Y1; ++Y) {
       const uint8_t* P = Colour.ScanLine(Y);

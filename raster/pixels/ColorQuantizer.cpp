@@ -165,9 +165,7 @@ void TColorQuantizer::AddColor(int Red, int Green, int Blue, int64_t Count) {
     if (!FRoot) FRoot = NewNode(0);
     node = FRoot;
     for (int level = 0; !node->Leaf; ++level) {
-      const int shift = 7 - level;
-      const int index = (((Red >> shift) & 1) << 2) | (((Green >> shift) & 1) << 1) | ((Blue >> shift) & 1);
-      TOctreeNode*& child = node->Child[index];
+      TOctreeNode*& child = node->Child[ChildIndex(uint32_t(color), 7 - level)];
       if (!child) child = NewNode(level + 1);
       node = child;
     }

@@ -227,4 +227,9 @@ TEST(LayerGeometry24, MaskKeyColourHidesExactlyTheKeyOnAnyThreadCount) {
   TBitmap indexed(4, 4, pf8bit), untouched;
   MaskKeyColour(indexed, untouched, key);
   EXPECT_TRUE(untouched.Empty());
+  // No key colour hides nothing, white pixels included (clNone is not white).
+  TBitmap white = Filled(3, 2, clWhite), opaque;
+  MaskKeyColour(white, opaque, clNone);
+  ASSERT_EQ(opaque.Width(), 3);
+  EXPECT_EQ(opaque.GetPixel(1, 1), clBlack);
 }
