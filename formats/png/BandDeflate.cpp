@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
-#include <mutex>
+#include <memory>
 
 #include "formats/png/DeflateWalk.h"
 #include "platform/Streams.h"
@@ -19,46 +19,12 @@ struct TPiece {
   uint32_t Adler = 1;
 };
 
-// Compressors shared by the bands of one call: each holds a few hundred
-// kilobytes of tables, whose pages one per band would fault in afresh.
-class TCompressors {
- public:
-  TCompressors(int level, size_t most) : FLevel(level) { FFree.reserve(most); }
-  ~TCompressors() {
-    for (libdeflate_compressor* c : FFree) libdeflate_free_compressor(c);
-  }
-  libdeflate_compressor* Take() {
-    {
-      std::lock_guard<std::mutex> lock(FMutex);
-      if (!FFree.empty()) {
-        libdeflate_compressor* c = FFree.back();
-        FFree.pop_back();
-        return c;
-      }
-    }
-    return libdeflate_alloc_compressor(FLevel);
-  }
-  void Give(libdeflate_compressor* c) {
-    std::lock_guard<std::mutex> lock(FMutex);
-    FFree.push_back(c);  // never beyond the reserve: at most a wave of bands at once
-  }
-
-  struct TLease {
-    TCompressors& Owner;
-    libdeflate_compressor* C;
-    explicit TLease(TCompressors& owner) : Owner(owner), C(owner.Take()) {}
-    ~TLease() {
-      if (C) Owner.Give(C);
-    }
-    TLease(const TLease&) = delete;
-    TLease& operator=(const TLease&) = delete;
-  };
-
- private:
-  int FLevel;
-  std::mutex FMutex;
-  std::vector<libdeflate_compressor*> FFree;
+struct TFreeCompressor {
+  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
+// Each slot of a wave keeps its compressor from wave to wave: its few hundred
+// kilobytes of tables would fault in afresh for every band.
+using TCompressor = std::unique_ptr<libdeflate_compressor, TFreeCompressor>;
 
 void Append(TPiece& out, std::initializer_list<uint8_t> bytes) {
   for (uint8_t b : bytes) out.Bytes[out.Size++] = b;
@@ -137,7 +103,7 @@ void DeflateBands(const TBandDeflateJob& job, const std::function<void(int zlibC
   // compressed side by side, then written in order here. A wave bounds the
   // memory in use.
   const size_t wave = 2 * size_t(threads);
-  TCompressors compressors(FastDeflateLevel(level), wave);
+  std::vector<TCompressor> compressors(wave);
   uLong adler = adler32_z(0, nullptr, 0);
   std::vector<std::vector<uint8_t>> input(wave);
   std::vector<TPiece> output(wave);
@@ -155,8 +121,9 @@ void DeflateBands(const TBandDeflateJob& job, const std::function<void(int zlibC
         const bool last = k + 1 == n;
         bool done = false;
         if (!job.ForceZlib || !job.ForceZlib(k)) {
-          const TCompressors::TLease lease(compressors);
-          done = lease.C && CompressFast(lease.C, in, last, out);
+          TCompressor& c = compressors[size_t(i)];
+          if (!c) c.reset(libdeflate_alloc_compressor(FastDeflateLevel(level)));
+          done = c && CompressFast(c.get(), in, last, out);
         }
         if (done) continue;
         const int ret = CompressZlib(level, job.Strategy, in, last, out);

@@ -266,15 +266,7 @@ TEncoded Encode(TPNGObject& png, int threads) {
   TScopedPixelThreads scope(threads);
   TEncoded e;
   e.File = Save(png);
-  Bytes packed;
-  for (auto& chunk : ParseChunks(e.File))
-    if (chunk.Type == "IDAT") packed.insert(packed.end(), chunk.Data.begin(), chunk.Data.end());
-  // Room for the rows with their filter bytes, and those of seven passes.
-  const TChunkIHDR& h = png.HeaderChunk();
-  e.Rows.resize(size_t(h.Width) * h.Height * 4 + size_t(h.Height) * 8 + 64);
-  uLongf size = uLongf(e.Rows.size());
-  EXPECT_EQ(uncompress(e.Rows.data(), &size, packed.data(), uLong(packed.size())), Z_OK);
-  e.Rows.resize(size);
+  e.Rows = ImageDataOf(e.File);
   return e;
 }
 
@@ -347,8 +339,12 @@ TEST(PngEncode, EveryFilterSetReadsBack) {
     png.FilterSet = uint8_t(set);
     png.ZlibLevel = 7;
     const TEncoded one = Encode(png, 1);
-    if (set == pfSub || set == 31) EXPECT_EQ(Encode(png, 0).File, one.File);
-    if (set <= pfNone) EXPECT_EQ(one.Rows, unfiltered);
+    if (set == pfSub || set == 31) {
+      EXPECT_EQ(Encode(png, 0).File, one.File);
+    }
+    if (set <= pfNone) {
+      EXPECT_EQ(one.Rows, unfiltered);
+    }
     ExpectReadsBack(one.File, picture, "filters");
   }
 }

@@ -49,6 +49,7 @@ inline Bytes Deflate(const Bytes& raw, int level = 6) {
   return out;
 }
 
+// The zlib stream's data; the stream must end, its Adler-32 checked.
 inline Bytes Inflate(const Bytes& packed) {
   z_stream zs{};
   inflateInit(&zs);
@@ -63,6 +64,7 @@ inline Bytes Inflate(const Bytes& packed) {
     ret = inflate(&zs, Z_NO_FLUSH);
     out.insert(out.end(), buf, buf + (sizeof buf - zs.avail_out));
   } while (ret == Z_OK);
+  EXPECT_EQ(ret, Z_STREAM_END) << "the zlib stream does not end well";
   inflateEnd(&zs);
   return out;
 }
