@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <chrono>
 #include <cstring>
 
 #include "BenchPhoto.h"
@@ -45,25 +46,38 @@ void Direct(benchmark::State& state, const TDialogFilter* Filter) {
   }
 }
 
+// Counters: "open" the command's road up to the shown dialog (the undo
+// snapshot and the before-copy), "ok" the application, clip and close.
 void DialogOk(benchmark::State& state, const TFilterDialogCommand* Command) {
   EnsureApplication();
   TBenchWindow Window(nullptr, false);
   TBitmap& Picture = Window.Doc.GetActiveLayer()->Image;
+  // The dialog is made and first shown outside the timing.
+  if (TFilterNForm* Dialog = Command->Open()) Dialog->close();
+  Window.UndoList.Clear();
+  double Open = 0, Ok = 0;
   for (auto _ : state) {
     state.PauseTiming();
     CopyRows(BenchPhoto(), Picture);
     Window.UndoList.Clear();
     RandSeed = 5;
     state.ResumeTiming();
+    const auto T0 = std::chrono::steady_clock::now();
     TFilterNForm* Dialog = Command->Open();
     if (!Dialog) {
       state.SkipWithError("the dialog did not open");
       return;
     }
+    const auto T1 = std::chrono::steady_clock::now();
     Dialog->BOkClick();
+    const auto T2 = std::chrono::steady_clock::now();
     if (Dialog->isVisible()) state.SkipWithError("OK left the dialog open");
     benchmark::ClobberMemory();
+    Open += std::chrono::duration<double, std::milli>(T1 - T0).count();
+    Ok += std::chrono::duration<double, std::milli>(T2 - T1).count();
   }
+  state.counters["open_ms"] = benchmark::Counter(Open, benchmark::Counter::kAvgIterations);
+  state.counters["ok_ms"] = benchmark::Counter(Ok, benchmark::Counter::kAvgIterations);
 }
 
 const bool Registered = [] {
