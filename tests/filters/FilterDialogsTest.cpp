@@ -284,6 +284,31 @@ TEST(FilterDialogs, PointillismAtItsLowestLevel) {
   }
 }
 
+// The stroke scale comes from the whole picture, not from the work rectangle.
+TEST(FilterDialogs, BlackPencilStrokeFollowsThePictureSize) {
+  struct {
+    int W, H, Level, Stroke;
+  } Cases[] = {{3000, 2000, 9, 11}, {1650, 4000, 1, 16}};
+  const TRect R(10, 10, 130, 90);
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.W);
+    SCOPED_TRACE(C.Level);
+    TFilterWindow Window(C.W, C.H);
+    TValuesFile Values;
+    Window.Select(ssRect, R);
+    const TBitmap Original(Window.Picture());
+    TBlackPencilForm Dialog;
+    ASSERT_TRUE(OpenFilterDialog(&Dialog, 7, "Crayon noir...", false));
+    Dialog.TBN->SetPosition(C.Level);
+    RandSeed = 3;
+    QTest::mouseClick(Dialog.BOk, Qt::LeftButton);
+    TBitmap Want(Original);
+    RandSeed = 3;
+    FiltreBlackPencil(Want, Original, C.Stroke, C.Level, true, R);
+    EXPECT_TRUE(SamePixels(Window.Picture(), Want));
+  }
+}
+
 TEST(FilterDialogs, CharcoalWithoutChalkGreysOutTheLightTonesAndRemembersThem) {
   TDialogSitting S(new TCharcoalForm);
   S.Open();
