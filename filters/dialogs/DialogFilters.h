@@ -29,7 +29,7 @@ extern const TDialogFilter AeroFilter, CrystalFilter, AquaFilter, OilFilter, Kni
 extern const TDialogFilter NoizeFilter, MinFilter, MaxFilter, SharpMoreFilter, UnsharpMaskFilter, DeNoiseFilter,
     BoxBlurFilter, GaussBlurFilter, EstampFilter, RadialBlurFilter, CircularBlurFilter, DirectionBlurFilter;
 
-// All 25, artistic ones first, each table in the menu's order of its dialogs' Parts.
+// All 25: the artistic dialogs, then the blur, sharpen and noise ones.
 std::span<const TDialogFilter* const> DialogFilters();
 
 // Derived values.
