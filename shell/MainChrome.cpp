@@ -41,6 +41,7 @@
 #include "shell/widgets/ToolPanel.h"
 #include "widgets/Decorations.h"
 #include "widgets/FoncUtils.h"
+#include "widgets/Glyphs.h"
 #include "widgets/LangEntries.h"
 #include "widgets/SpecialEdit.h"
 #include "widgets/ThemeFlags.h"
@@ -177,10 +178,7 @@ QImage Glyph(const std::string& name) {
   if (name == "BtnNew") {
     Page(p, QRectF(3.5, 1.5, 10, 13));
   } else if (name == "BtnOuvrir") {
-    p.setPen(QColor(150, 110, 20));
-    p.setBrush(QColor(240, 200, 80));
-    p.drawRect(QRectF(1.5, 4.5, 13, 9));
-    p.drawRect(QRectF(1.5, 2.5, 5, 2));
+    p.drawImage(0, 0, ImageListGlyph(1));
   } else if (name == "BtnEnregistrer") {
     p.setPen(QColor(20, 40, 110));
     p.setBrush(QColor(50, 90, 180));

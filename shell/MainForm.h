@@ -494,6 +494,7 @@ class TMainForm : public QMainWindow,
   void ApplySkinColours(TColor color1, TColor color2, TColor color3, TColor dark) override;
   TRect VisibleLayerRect() override;
   void ShowErrorMessage(const std::string& text) override;
+  void ShowWarningMessage(const std::string& text) override;
   bool ToolDialogAttached() override { return FActiveToolDialog != nullptr; }
   void CloseToolDialog() override;
   bool PipetteDialogOpen() override;

@@ -14,6 +14,7 @@
 #include <QStatusBar>
 
 #include "document/ActiveDocumentHost.h"
+#include "document/DocumentChecks.h"
 #include "document/Calque.h"
 #include "document/LastFilter.h"
 #include "document/MyImageLayered.h"
@@ -157,9 +158,7 @@ bool TMainForm::IsPlainRectTrueColor() {
 }
 
 bool TMainForm::ClipboardHasImage(bool requireTrueColorImage) {
-  TClipboard* c = CurrentClipboard();
-  const bool has = c && (c->HasBitmap() || c->HasMetafile());
-  return has && (!requireTrueColorImage || IsTrueColor());
+  return ClipboardHasPicture() && (!requireTrueColorImage || IsTrueColor());
 }
 
 // --- commands on the active document ---
@@ -653,7 +652,7 @@ void TMainForm::UninstallServices() {
 }
 
 bool TMainForm::ConfirmTextLayersToPictures() {
-  return ShowMessageBox(UiTextTable.GetTrDlgLayer2, mtConfirmation, mbYes | mbNo) == 6;
+  return ShowMessageBox(GetTrDlgLayer2, mtConfirmation, mbYes | mbNo) == 6;
 }
 
 int TMainForm::OpenImageFile(std::string& fileName, TBitmap& target, const std::string& initialDir) {

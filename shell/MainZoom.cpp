@@ -589,3 +589,5 @@ void TMainForm::LoadSelectionShape(const std::string& fileName) {
 }
 
 void TMainForm::ShowErrorMessage(const std::string& text) { ShowMessageBox(text, mtError, mbOK); }
+
+void TMainForm::ShowWarningMessage(const std::string& text) { ShowMessageBox(text, mtWarning, mbOK); }

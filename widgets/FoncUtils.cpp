@@ -14,6 +14,7 @@
 #include "platform/Files.h"
 #include "platform/Numerics.h"
 #include "platform/Text.h"
+#include "widgets/LangEntries.h"
 #include "widgets/LibLang.h"
 #include "widgets/MenuDrawing.h"
 
@@ -223,6 +224,16 @@ std::string ByteSizeText(int64_t bytes, bool rounded) {
   }
   if (rounded) return Format("%d %s", {Round(value), *unit});
   return Format("%.2f %s", {value, *unit});
+}
+
+std::string ImageMemorySizeText(int width, int height) { return ByteSizeText(int64_t(width) * height * 3, false); }
+
+std::string ImageCountWord(int64_t count) {
+  return AnsiLowerCase(count > 1 ? UiTextTable.GetTrLblPictures : UiTextTable.GetTrLblPicture);
+}
+
+std::string PixelCountWord(int64_t count) {
+  return AnsiLowerCase(count > 1 ? UiTextTable.GetTrLblPixels : UiTextTable.GetTrLblPixel);
 }
 
 std::string UserDataFolder(const std::string& subFolder) {

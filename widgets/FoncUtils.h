@@ -37,6 +37,11 @@ double StrToFloatClamped(const std::string& text, double def, double min, double
 TColor ColorFromText(const std::string& text, TColor def, bool htmlOrder);
 std::string ColorToHexText(TColor color, bool htmlOrder);
 std::string ByteSizeText(int64_t bytes, bool rounded);
+// ByteSizeText of width x height x 3 bytes, not rounded.
+std::string ImageMemorySizeText(int width, int height);
+// The UI word for pictures or pixels in lower case: plural when count > 1.
+std::string ImageCountWord(int64_t count);
+std::string PixelCountWord(int64_t count);
 
 // Paths and files.
 // $XDG_CONFIG_HOME (default ~/.config) + subFolder + "/", created when missing;

@@ -13,6 +13,7 @@
 
 #include "platform/Files.h"
 #include "platform/Text.h"
+#include "widgets/LangEntries.h"
 
 namespace fs = std::filesystem;
 
@@ -174,6 +175,47 @@ TEST(FoncUtils, ByteSizes) {
       {int64_t(3) * 1073741824, true, "3 Go"},
   };
   for (const auto& c : cases) EXPECT_EQ(ByteSizeText(c.Bytes, c.Rounded), c.Text) << c.Bytes;
+}
+
+TEST(FoncUtils, ImageMemorySizeTextCountsThreeBytesAPixelIn64Bits) {
+  const struct {
+    int W, H;
+    const char* Text;
+  } cases[] = {
+      {0, 0, "0 octet"},
+      {1, 1, "3 octets"},
+      {100, 100, "29.30 Ko"},
+      {6000, 4000, "68.66 Mo"},
+      {60000, 40000, "6.71 Go"},  // 7.2e9 bytes: beyond 32 bits
+  };
+  for (const auto& c : cases) EXPECT_EQ(ImageMemorySizeText(c.W, c.H), c.Text) << c.W << "x" << c.H;
+}
+
+TEST(FoncUtils, CountWordsArePluralAboveOneAndInLowerCase) {
+  const std::string pictures = UiTextTable.GetTrLblPictures, picture = UiTextTable.GetTrLblPicture;
+  const std::string pixels = UiTextTable.GetTrLblPixels, pixel = UiTextTable.GetTrLblPixel;
+  const struct {
+    int64_t Count;
+    const char *Images, *Pixels;
+  } builtIn[] = {{-1, "image", "pixel"}, {0, "image", "pixel"}, {1, "image", "pixel"},
+                 {2, "images", "pixels"}, {int64_t(1) << 40, "images", "pixels"}};
+  for (const auto& c : builtIn) {
+    EXPECT_EQ(ImageCountWord(c.Count), c.Images) << c.Count;
+    EXPECT_EQ(PixelCountWord(c.Count), c.Pixels) << c.Count;
+  }
+  // A language library's words, accented capitals included.
+  UiTextTable.GetTrLblPictures = "ÉCRANS";
+  UiTextTable.GetTrLblPicture = "Écran";
+  UiTextTable.GetTrLblPixels = "Punkte";
+  UiTextTable.GetTrLblPixel = "Punkt";
+  EXPECT_EQ(ImageCountWord(3), "écrans");
+  EXPECT_EQ(ImageCountWord(1), "écran");
+  EXPECT_EQ(PixelCountWord(3), "punkte");
+  EXPECT_EQ(PixelCountWord(1), "punkt");
+  UiTextTable.GetTrLblPictures = pictures;
+  UiTextTable.GetTrLblPicture = picture;
+  UiTextTable.GetTrLblPixels = pixels;
+  UiTextTable.GetTrLblPixel = pixel;
 }
 
 TEST(FoncUtils, FilterFieldsAndMasks) {
