@@ -12,3 +12,7 @@ TErrorMessageBox* CurrentErrorMessageBox() { return Installed; }
 void ShowInvalidDataFileError() {
   if (Installed) Installed->ShowErrorMessage(InvalidDataMessage);
 }
+
+void ShowDocumentWarning(TDocumentWarning Which) {
+  if (Installed) Installed->ShowWarning(Which);
+}

@@ -1,5 +1,6 @@
 #pragma once
-// The failure text of unreadable native files and the message box that shows it.
+// The failure text of unreadable native files, and the message box through
+// which document code shows its errors and warnings.
 #include <string>
 
 #include "platform/ScopedInstall.h"
@@ -9,10 +10,14 @@ extern std::string InvalidDataMessage;
 
 // The program's message box for an error text (error kind, OK button alone,
 // no title); the main window installs it, tests install a recorder.
+// The warnings document code shows; the box words them (warning kind, OK).
+enum class TDocumentWarning { NoPixels };
+
 class TErrorMessageBox {
  public:
   virtual ~TErrorMessageBox() = default;
   virtual void ShowErrorMessage(const std::string& Text) = 0;
+  virtual void ShowWarning(TDocumentWarning Which) = 0;
 };
 void InstallErrorMessageBox(TErrorMessageBox* Box);
 TErrorMessageBox* CurrentErrorMessageBox();
@@ -20,3 +25,5 @@ using TScopedErrorMessageBox = TScopedInstall<TErrorMessageBox, InstallErrorMess
 
 // InvalidDataMessage in the message box.
 void ShowInvalidDataFileError();
+// Nothing without a box.
+void ShowDocumentWarning(TDocumentWarning Which);

@@ -18,6 +18,7 @@ namespace {
 struct Hooks : TErrorMessageBox {
   std::vector<std::string> messages;
   void ShowErrorMessage(const std::string& text) override { messages.push_back(text); }
+  void ShowWarning(TDocumentWarning) override {}
   TScopedErrorMessageBox install{this};
 };
 

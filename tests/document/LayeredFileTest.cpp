@@ -230,6 +230,7 @@ void PutI32(Bytes& b, size_t at, int32_t v) {
 struct Messages : TErrorMessageBox {
   std::vector<std::string> shown;
   void ShowErrorMessage(const std::string& text) override { shown.push_back(text); }
+  void ShowWarning(TDocumentWarning) override {}
   TScopedErrorMessageBox install{this};
 };
 

@@ -15,6 +15,7 @@ namespace {
 struct TRecordingBox : TErrorMessageBox {
   std::vector<std::string> Messages;
   void ShowErrorMessage(const std::string& Text) override { Messages.push_back(Text); }
+  void ShowWarning(TDocumentWarning) override {}
 };
 
 // Messages of one test, with the message switch back to its start value.

@@ -17,6 +17,7 @@ using TPoints = std::vector<TPoint>;
 struct TRecordingBox : TErrorMessageBox {
   std::vector<std::string> Messages;
   void ShowErrorMessage(const std::string& Text) override { Messages.push_back(Text); }
+  void ShowWarning(TDocumentWarning) override {}
 };
 
 // Messages of one test, with the message switch back to its start value.

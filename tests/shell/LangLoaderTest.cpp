@@ -358,6 +358,7 @@ TEST_F(LangLoaderTest, InvalidDataWordReachesTheLayerFileErrors) {
   struct TRecorder : TErrorMessageBox {
     std::vector<std::string> Shown;
     void ShowErrorMessage(const std::string& text) override { Shown.push_back(text); }
+    void ShowWarning(TDocumentWarning) override {}
   } box;
   TScopedErrorMessageBox install(&box);
   const uint8_t hostileCount[] = {0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0};
