@@ -9,6 +9,7 @@ std::string GetTrDlgLayer1 = "Vous devez fusionner tous les calques avant de con
 std::string GetTrDlgLayer2 =
     "Vous devez convertir les textes en calque image avant d'appliquer\rune transformation globale !";
 std::string GetTrDlgLayer4 = "Cette fonction nécessite plusieurs calques !";
+std::string GetTrDlgGlb5 = "Aucun pixel à traiter !";
 std::string GetTrDlgGlb7 = "Le presse-papiers est vide ou non reconnu !";
 
 namespace {

@@ -12,6 +12,7 @@ class TMyImageLayered;
 extern std::string GetTrDlgLayer1;  // merge the layers first
 extern std::string GetTrDlgLayer2;  // convert the text layers first
 extern std::string GetTrDlgLayer4;  // several layers needed
+extern std::string GetTrDlgGlb5;    // no pixel to work on
 extern std::string GetTrDlgGlb7;    // nothing usable on the clipboard
 
 // True to go on: exactly one layer.

@@ -10,6 +10,9 @@ extern std::string InvalidDataMessage;
 
 // The program's message box for an error text (error kind, OK button alone,
 // no title); the main window installs it, tests install a recorder.
+// The warnings document code shows; the box words them (warning kind, OK).
+enum class TDocumentWarning { NoPixels };
+
 class TErrorMessageBox {
  public:
   virtual ~TErrorMessageBox() = default;

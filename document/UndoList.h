@@ -31,6 +31,9 @@ class TUndoList {
   int Current() const { return FCurrent; }
   // The oldest item was discarded to make room; the window clears it at a save.
   bool Dropped = false;
+  // The document changed without a new item (a layer step folded into the
+  // last one); the window clears it at a save.
+  bool ChangedInPlace = false;
   // The items' names in list order, as they were when added.
   const std::vector<std::string>& Names() const { return FNames; }
 

@@ -10,12 +10,14 @@
 #include <QToolBar>
 #include <span>
 
+#include "document/EditContext.h"
 #include "document/LastFilter.h"
 #include "document/UndoRoad.h"
 #include "document/ui/NewImgForm.h"
 #include "platform/Numerics.h"
 #include "platform/qt/Controls.h"
 #include "shell/MainForm.h"
+#include "shell/ActiveEditContext.h"
 #include "widgets/FoncUtils.h"
 #include "widgets/MenuDrawing.h"
 #include "widgets/ThemeFlags.h"
@@ -195,9 +197,15 @@ void TMainForm::BuildMenus() {
   BuildFileCommands();
   SetCommand("MenuFichierQuiter", [this] { close(); });
   SetCommand("MenuFichierFermer", [this] { FMdiArea->closeActiveSubWindow(); });
-  SetCommand("MenuEditionUndo", [this] { MenuEditionUndoClick(false); });
-  SetCommand("MenuEditionRedo", [this] { MenuEditionRedoClick(false); });
-  SetCommand("MenuEditionRepeter", [] { MenuEditionRepeterClick(); });
+  SetCommand("MenuEditionUndo", [this] {
+    if (auto ctx = ::ActiveEditContext()) MenuEditionUndoClick(*ctx, false);
+  });
+  SetCommand("MenuEditionRedo", [this] {
+    if (auto ctx = ::ActiveEditContext()) MenuEditionRedoClick(*ctx, false);
+  });
+  SetCommand("MenuEditionRepeter", [this] {
+    if (auto ctx = ::ActiveEditContext()) MenuEditionRepeterClick(*ctx);
+  });
   for (const char* name : {"MenuAffichageMaximiser", "MenuCadreOmbre", "MenuAfficherLisser",
                            "MenuAffichageBarreFiltres", "MenuAffichageOutils", "MenuAffichageMiniature1",
                            "MenuAffichageMiniature2", "MenuAffichageMiniature3", "MenuAffichageMiniature4"})

@@ -394,21 +394,6 @@ TMenuStates MenuStates(const std::string& Menu, const TMenuContext& C) {
 
 // --- layer expansion ---
 
-bool LayerExpansionNeeded(bool AutoExpand, int Kind, bool SelectionShown, bool Inverted, const TRect& SelectionRect,
-                          const TRect& Canvas, const TRect& LayerBounds) {
-  if (!AutoExpand || (Kind != 6 && Kind != 10)) return false;
-  if (Kind == 10 && !SelectionShown) return false;
-  TRect R = Canvas;
-  if (Kind == 6 && SelectionShown && !Inverted) {
-    R.Left = std::max(SelectionRect.Left, Canvas.Left);
-    R.Top = std::max(SelectionRect.Top, Canvas.Top);
-    R.Right = std::min(SelectionRect.Right, Canvas.Right);
-    R.Bottom = std::min(SelectionRect.Bottom, Canvas.Bottom);
-  }
-  return R.Left < LayerBounds.Left || R.Top < LayerBounds.Top || R.Right > LayerBounds.Right ||
-         R.Bottom > LayerBounds.Bottom;
-}
-
 // --- keys ---
 
 std::optional<TKeyAction> KeyPressAction(char32_t Ch, bool Shift) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "document/EditContext.h"  // LayerExpansionNeeded
 #include "platform/Types.h"
 
 // --- zoom ---
@@ -116,12 +117,6 @@ struct TMenuStates {
 // Menu: "MenuFichier", "MenuEdition", "MenuSelection", "MenuImage",
 // "MenuReglage", "MenuFiltre", "MenuAffichage", "MenuOutils", "MenuFenetre", "MenuAide".
 TMenuStates MenuStates(const std::string& Menu, const TMenuContext& C);
-
-// --- layer expansion ---
-// The region of a command of that undo kind reaches beyond the layer bounds
-// (all in canvas coordinates).
-bool LayerExpansionNeeded(bool AutoExpand, int Kind, bool SelectionShown, bool Inverted, const TRect& SelectionRect,
-                          const TRect& Canvas, const TRect& LayerBounds);
 
 // --- keys ---
 // The tool a key letter chooses: Shape >= 0 a drawing shape (TMyShape) with

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 
 #include "document/Calque.h"
+#include "document/EditContext.h"
 #include "document/LastFilter.h"
 #include "document/MyImageLayered.h"
 #include "document/SelectionControl.h"
@@ -96,7 +97,7 @@ TMenuContext TMainForm::MenuContext() {
     c.BackgroundNeedsNoChecker = !d->BackgroundNeedsChecker();
     c.LayerCount = d->Layers.GetCount();
     c.BackgroundActive = d->ActiveIndex == 0;
-    c.AnyLayerVisible = AnyLayerVisible();
+    c.AnyLayerVisible = AnyLayerVisible(*ActiveEditContext());
     c.SelectLayerPossible = d->ActiveIndex > 0 && l->Visible && l->Kind == lkBitmap;
     const TSelectionControl& s = w->Selection();
     c.SelectionShown = s.Visible();
@@ -124,18 +125,6 @@ TMenuContext TMainForm::MenuContext() {
     c.ZoomBoxIndex = FEdiZoom ? FEdiZoom->ItemIndex() : 0;
   }
   return c;
-}
-
-bool TMainForm::NeedsLayerExpansion(int kind) {
-  TMyImageLayered* d = GetActiveImage();
-  const TLayerItem* l = d ? d->GetActiveLayer() : nullptr;
-  if (!l || d->Layers.GetCount() == 0) return false;
-  const TSelectionControl* s = GetSelectionControl();
-  const bool shown = s && s->Visible();
-  const TBitmap& b = d->Layers.GetItem(0).Image;
-  return LayerExpansionNeeded(FSettings.AutoExpandLayer, kind, shown, shown && s->Inverted(),
-                              shown ? s->SelectionRect() : TRect{}, TRect{0, 0, b.Width(), b.Height()},
-                              l->GetBounds());
 }
 
 int TMainForm::SelectionSmoothing() {

@@ -18,7 +18,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "document/ActiveDocumentHost.h"
+#include "document/EditContext.h"
 #include "document/CommandHost.h"
 #include "document/MyImageLayered.h"
 #include "document/ShapeManager.h"
@@ -36,6 +36,7 @@
 #include "platform/qt/Forms.h"
 #include "platform/qt/QtBitmap.h"
 #include "platform/qt/QtCursors.h"
+#include "shell/ActiveEditContext.h"
 #include "shell/OutilsHost.h"
 #include "shell/ToolCursors.h"
 #include "tools/Swatches.h"
@@ -88,8 +89,8 @@ constexpr int BevelWidth = 2;
 TOutilsHost* Host() { return CurrentOutilsHost(); }
 
 TMyImageLayered* ActiveImage() {
-  TActiveDocumentHost* H = CurrentActiveDocumentHost();
-  return H ? H->GetActiveImage() : nullptr;
+  std::unique_ptr<TEditContext> Ctx = ActiveEditContext();
+  return Ctx ? &Ctx->Document : nullptr;
 }
 
 TLayerItem* ActiveLayer() {
@@ -895,19 +896,13 @@ void TOutilsForm::ShowLayerOptions() {
 // What: 0 opacity, 1 visibility, 2 lock, 3 blend mode.
 void TOutilsForm::LayerOptionChanged(int What) {
   if (FUpdatingLayer) return;
-  TMyImageLayered* D = ActiveImage();
-  TLayerItem* L = ActiveLayer();
-  TActiveDocumentHost* AH = CurrentActiveDocumentHost();
-  TUndoList* History = AH ? AH->GetUndoList() : nullptr;
-  if (!L || !History) return;
+  std::unique_ptr<TEditContext> Ctx = ActiveEditContext();
+  TLayerItem* L = Ctx ? Ctx->Layer() : nullptr;
+  if (!L) return;
   if (What == 3 && EdiLayerMode->ItemIndex() == L->BlendMode) return;
   // Consecutive option changes of one layer are one undo step.
-  const auto* Last = dynamic_cast<const TUndoLayerItem*>(History->GetCurrentItem());
-  if (!(Last && Last->GetParam(uvKind) == 13 && Last->LayerIndex == D->ActiveIndex)) {
-    TOutilsHost* H = Host();
-    BeginUndoableAction(13, H ? H->LayerOptionsName() : "Calque > Options...");
-    History->Confirm();
-  }
+  TOutilsHost* H = Host();
+  AddLayerOptionsUndo(*Ctx, H ? H->LayerOptionsName() : "Calque > Options...");
   switch (What) {
     case 0:
       L->Opacity = uint8_t(std::clamp(SELayerAlpha->Value(), 10, 100));

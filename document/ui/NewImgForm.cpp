@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "document/ActiveDocumentHost.h"
+#include "document/EditContext.h"
 #include "document/Calque.h"
 #include "document/CommandHost.h"
 #include "document/ToolPaletteHost.h"
@@ -67,6 +67,13 @@ bool ToolPaletteReady() {
 void InstallImageWindowHost(TImageWindowHost* Host) { InstalledHost = Host; }
 TImageWindowHost* InstalledImageWindowHost() { return InstalledHost; }
 TImageWindowHost& CurrentImageWindowHost() { return InstalledHost ? *InstalledHost : DefaultHost; }
+
+std::unique_ptr<TEditContext> TImageWindowHost::EditContext(TNewImgForm& Window) {
+  auto Ctx = std::make_unique<TEditContext>(Window.Navigator(), Window.UndoList());
+  Ctx->Window = CurrentCommandHost();
+  Ctx->Interactive = true;
+  return Ctx;
+}
 
 bool TImageWindowHost::CloseImageWindow(TNewImgForm& Window, bool NoPrompt) {
   if (!NoPrompt && !Window.AskSaveChanges()) return false;
@@ -271,7 +278,7 @@ void TNewImgForm::ConnectPalette() {
     Host().ShowLayerBoundsStatus();
   };
   FNavigator->OnChangeLayerIndex = [this](TLayerNavigator&, int OldIndex, int) {
-    if (Current == this) AddLayerIndexUndo(OldIndex);
+    if (Current == this) AddLayerIndexUndo(*Host().EditContext(*this), OldIndex, UiTextTable.GetTrLblMoveLayer);
   };
   FNavigatorWidget->OnDblClick = [this](int Index) {
     if (Index < 0) return;
@@ -300,13 +307,13 @@ int32_t TNewImgForm::GetCurrentSerial() const {
 bool TNewImgForm::IsImageModified() const {
   if (KeptModified || FadeModified || FUndoList->Dropped) return true;
   if (GetCurrentSerial() != SavedSerial) return true;
-  return ChangedInPlace;
+  return FUndoList->ChangedInPlace;
 }
 
 void TNewImgForm::SetSavedState() {
   SavedSerial = GetCurrentSerial();
   FUndoList->Dropped = false;
-  KeptModified = FadeModified = ChangedInPlace = false;
+  KeptModified = FadeModified = FUndoList->ChangedInPlace = false;
 }
 
 bool TNewImgForm::AskSaveChanges() {
@@ -602,7 +609,7 @@ void TNewImgForm::LayerMoved(uint8_t Stage) {
       if (TCommandHost* C = CurrentCommandHost()) C->AfterCommandRefresh();
       // A drag remembered where it began; a key moved the layer from where it was before the key.
       const TPoint Old = FImage->LayerMoveState == 2 ? FLayerMoveStart : FLayerPositionBeforeKey;
-      if (Current == this) AddLayerMoveUndo(Old);
+      if (Current == this) AddLayerMoveUndo(*Host().EditContext(*this), Old, UiTextTable.GetTrLblMoveLayer);
       if (L) FLayerPositionBeforeKey = L->Position;
       break;
     }
@@ -759,7 +766,7 @@ void ClearAllUndoHistories() {
     // An unmodified picture stays unmodified: its save point is the empty history.
     if (!Modified) {
       W->SavedSerial = W->GetCurrentSerial();
-      W->ChangedInPlace = false;
+      W->UndoList().ChangedInPlace = false;
     }
   }
 }
@@ -851,44 +858,3 @@ void ApplySkinColoursAll() {
   }
 }
 
-// --- layer-move undo items ---
-
-namespace {
-
-// The current item is of this kind and belongs to the active layer: the move
-// folds into it.
-bool FoldsIntoCurrent(TNewImgForm& W, TUndoKind Kind) {
-  const auto* Item = dynamic_cast<const TUndoLayerItem*>(W.UndoList().GetCurrentItem());
-  return Item && Item->GetParam(uvKind) == Kind && Item->LayerIndex == W.Image().ActiveIndex;
-}
-
-template <class F>
-void AddLayerUndo(TUndoKind Kind, F Store) {
-  TNewImgForm* W = CurrentImageWindow();
-  if (!W || !W->Image().GetActiveLayer()) return;
-  if (FoldsIntoCurrent(*W, Kind)) {
-    W->ChangedInPlace = true;
-    if (TCommandHost* C = CurrentCommandHost()) C->UpdateUndoCommands();
-    return;
-  }
-  const TUndoBmpItem* Before = W->UndoList().GetCurrentItem();
-  BeginUndoableAction(Kind, UiTextTable.GetTrLblMoveLayer);
-  TUndoBmpItem* Item = W->UndoList().GetCurrentItem();
-  if (Item == Before || !Item) return;
-  Store(*Item);
-  W->UndoList().Confirm();
-}
-
-}  // namespace
-
-void AddLayerMoveUndo(TPoint OldPosition) {
-  AddLayerUndo(11, [&](TUndoBmpItem& Item) {
-    if (auto* L = dynamic_cast<TUndoLayerItem*>(&Item)) L->SetSavedPosition(OldPosition);
-  });
-}
-
-void AddLayerIndexUndo(int OldIndex) {
-  AddLayerUndo(12, [&](TUndoBmpItem& Item) {
-    if (auto* L = dynamic_cast<TUndoLayerIndex*>(&Item)) L->OtherIndex = OldIndex;
-  });
-}

@@ -106,11 +106,11 @@ TEST_F(LangLoaderTest, EntryTableHoldsEveryEntryInRequestOrder) {
       EXPECT_NE(*e.BuiltIn, '\0') << e.Name;
     }
   }
-  // The four texts of the document checks live with them (document/DocumentChecks.h).
-  EXPECT_EQ(main, 853);
-  EXPECT_EQ(words, 45);
+  // The five texts of the document checks live with them (document/DocumentChecks.h).
+  EXPECT_EQ(main, 852);
+  EXPECT_EQ(words, 46);
   EXPECT_EQ(ints, 1);
-  EXPECT_EQ(mainWithText, 224);
+  EXPECT_EQ(mainWithText, 223);
   EXPECT_STREQ(entries.front().Name, "GetTrLanguage");
   EXPECT_STREQ(entries.back().Name, "GetTrDlgBoxParams");
   // A few neighbours across the groups.

@@ -19,8 +19,11 @@
 #include <fstream>
 
 #include "MainFormFixture.h"
+#include "shell/ActiveEditContext.h"
 #include "QtTestSupport.h"
 #include "document/ActiveDocumentHost.h"
+#include "document/DocumentChecks.h"
+#include "document/InvalidData.h"
 #include "document/LastFilter.h"
 #include "document/LayerList.h"
 #include "document/MyImageLayered.h"
@@ -343,7 +346,7 @@ TEST_F(MainServicesTest, UndoCaptionsAndButtonHints) {
   EXPECT_FALSE(undo->isEnabled());
   EXPECT_EQ(button->toolTip(), "Défaire [Ctrl+Z]");
   Open(64, 48);
-  BeginUndoableAction(7, "Flou");
+  BeginUndoableAction(*ActiveEditContext(), TUndoKind(7), "Flou");
   f.UpdateUndoCommands();
   EXPECT_EQ(undo->text(), "Défaire Flou");
   EXPECT_TRUE(undo->isEnabled());
@@ -390,13 +393,13 @@ TEST_F(MainServicesTest, WorkRectangleInLayerCoordinates) {
   // A stroke without selection on the small layer asks for expansion; within the selection not.
   f.HideSelection();
   f.MainSettings().AutoExpandLayer = true;
-  EXPECT_TRUE(f.NeedsLayerExpansion(6));
+  EXPECT_TRUE(f.ActiveEditContext()->NeedsLayerExpansion(6));
   w.Selection().SetInverted(false);
   f.ShowSelection();
-  EXPECT_FALSE(f.NeedsLayerExpansion(6));
+  EXPECT_FALSE(f.ActiveEditContext()->NeedsLayerExpansion(6));
   f.MainSettings().AutoExpandLayer = false;
   f.HideSelection();
-  EXPECT_FALSE(f.NeedsLayerExpansion(6));
+  EXPECT_FALSE(f.ActiveEditContext()->NeedsLayerExpansion(6));
 }
 
 TEST_F(MainServicesTest, MenusComputeTheirStatesWhenOpenedOrByShortcut) {
@@ -503,7 +506,7 @@ TEST_F(MainServicesTest, TheActiveImageWindowOutlivesAnInactiveProgram) {
   other.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
   EXPECT_EQ(f.GetActiveImageWindow(), &w);
-  EXPECT_EQ(CurrentActiveDocumentHost()->GetActiveImage(), &w.Image());
+  EXPECT_EQ(&ActiveEditContext()->Document, &w.Image());
   f.UpdateStatusInfo();
   EXPECT_EQ(f.StatusPanel(1)->text(), "64x48x16M");
 }
@@ -519,7 +522,7 @@ TEST_F(MainServicesTest, ClearWorkAreaErasesInsideTheSelection) {
   // A rectangle selected: the background colour (white without a palette) inside, red outside.
   w.Selection().SetSelectionRect(TRect{10, 5, 20, 15});
   f.ShowSelection();
-  BeginUndoableAction(9, "Effacer");
+  BeginUndoableAction(*ActiveEditContext(), TUndoKind(9), "Effacer");
   f.ClearWorkArea();
   EXPECT_EQ(pixel(10, 5), clWhite);
   EXPECT_EQ(pixel(19, 14), clWhite);
@@ -530,7 +533,7 @@ TEST_F(MainServicesTest, ClearWorkAreaErasesInsideTheSelection) {
   TLayerItem& layer = w.Image().Layers.GetItem(0);
   layer.EnsureMask(false);
   f.HideSelection();
-  BeginUndoableAction(9, "Effacer");
+  BeginUndoableAction(*ActiveEditContext(), TUndoKind(9), "Effacer");
   f.ClearWorkArea();
   EXPECT_EQ(layer.Mask.ScanLine(29)[3 * 39], 255);
   EXPECT_EQ(pixel(0, 0), clRed);
@@ -578,8 +581,8 @@ TEST_F(MainServicesTest, EditMenuCaptionsAndStatesWhenItOpens) {
   EXPECT_FALSE(repeat->isEnabled());
   // A remembered command on a true-colour picture: Repeat names it; the undo step is there.
   Open(64, 48);
-  BeginUndoableAction(9, "Flou");
-  RememberLastCommand("Flou", nullptr, 0, [](const void*) {});
+  BeginUndoableAction(*ActiveEditContext(), TUndoKind(9), "Flou");
+  RememberLastCommand(*ActiveEditContext(), "Flou", nullptr, 0, [](TEditContext&, const void*) {});
   f.MenuOpening(edit);
   EXPECT_EQ(repeat->text(), "Répéter Flou");
   EXPECT_TRUE(repeat->isEnabled());
@@ -607,7 +610,7 @@ TEST_F(MainServicesTest, ACancelledStrokeShrinksTheExpandedLayerBack) {
   f.MainSettings().AlphaDraw = true;
   f.MainSettings().AutoExpandLayer = true;
   // A brush stroke without selection: the layer grows to the canvas first.
-  BeginUndoableAction(6, "Pinceau");
+  BeginUndoableAction(*ActiveEditContext(), TUndoKind(6), "Pinceau");
   EXPECT_EQ(d.GetActiveLayer()->Image.Width(), 120);
   EXPECT_EQ(d.GetActiveLayer()->Image.Height(), 90);
   f.CancelCommand(false);
@@ -617,7 +620,7 @@ TEST_F(MainServicesTest, ACancelledStrokeShrinksTheExpandedLayerBack) {
   EXPECT_EQ(w.UndoList().GetCurrentItem(), nullptr);
   // With the setting off the layer keeps its size.
   f.MainSettings().AutoExpandLayer = false;
-  BeginUndoableAction(6, "Pinceau");
+  BeginUndoableAction(*ActiveEditContext(), TUndoKind(6), "Pinceau");
   EXPECT_EQ(d.GetActiveLayer()->Image.Width(), 30);
   f.CancelCommand(false);
 }
@@ -651,4 +654,10 @@ TEST_F(MainServicesTest, ModalStatesBalanceAndSuspendTheToolCursors) {
   CurrentDialogHost()->SetModalLikeDialog(nullptr);
   EXPECT_EQ(f.ModalDepth(), 0);
   EXPECT_TRUE(f.menuBar()->isEnabled());
+}
+
+TEST_F(MainServicesTest, DocumentWarningsShowTheirTexts) {
+  Start();
+  EXPECT_EQ(Boxes([] { ShowWarning(GetTrDlgGlb5); }),
+            std::vector<std::string>{"Aucun pixel à traiter !"});
 }

@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "../shell/MainFormFixture.h"
+#include "shell/ActiveEditContext.h"
 #include "QtTestSupport.h"
 #include "../shell/TextTableGuard.h"
 #include "ToolFixtures.h"
@@ -425,6 +426,6 @@ TEST_F(PaletteInMainWindow, AStrokeThroughAnImageWindowOfTheProgram) {
   SaveScreen(&F, "ToolPalette_StrokeInProgram");
   // One undo step gives the picture back byte for byte.
   ASSERT_EQ(W->UndoList().GetCount(), 1);
-  UndoStep();
+  UndoStep(*ActiveEditContext());
   EXPECT_TRUE(SameBytes(Layer, Before));
 }
