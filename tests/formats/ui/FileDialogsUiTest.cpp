@@ -27,7 +27,10 @@ const std::string kExifJpg = QD_SHARED_DIR "/corpora/exif/jpg/";
 
 class FileDialogsUiTest : public ::testing::Test {
  protected:
-  void SetUp() override { OptionsOE = TOptionsOE(); }
+  void SetUp() override {
+    OptionsOE = TOptionsOE();
+    ASSERT_TRUE(CorpusFolder(kExifJpg));
+  }
   void TearDown() override { OptionsOE = TOptionsOE(); }
   TFileDialogsUi Ui;
   TScopedLoadSaveUi Installed{&Ui};
