@@ -27,10 +27,7 @@ const std::string kExifJpg = QD_SHARED_DIR "/corpora/exif/jpg/";
 
 class FileDialogsUiTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    OptionsOE = TOptionsOE();
-    ASSERT_TRUE(CorpusFolder(kExifJpg));
-  }
+  void SetUp() override { OptionsOE = TOptionsOE(); }
   void TearDown() override { OptionsOE = TOptionsOE(); }
   TFileDialogsUi Ui;
   TScopedLoadSaveUi Installed{&Ui};
@@ -50,6 +47,7 @@ void OnDialog(std::function<void(TDialog&)> steps) {
 }  // namespace
 
 TEST_F(FileDialogsUiTest, HubOpensThroughThePictureDialog) {
+  ASSERT_TRUE(CorpusFolder(kExifJpg));
   OptionsOE.PreviewChecked = true;
   OptionsOE.OpenTitle = "Ouvrir une image";
   bool ticked = false;
@@ -77,6 +75,7 @@ TEST_F(FileDialogsUiTest, HubOpensThroughThePictureDialog) {
 }
 
 TEST_F(FileDialogsUiTest, CancelledOpenKeepsTheCheckBoxState) {
+  ASSERT_TRUE(CorpusFolder(kExifJpg));
   OptionsOE.PreviewChecked = false;
   OnDialog<TOpenPictureDialog>([&](TOpenPictureDialog& d) {
     QTest::mouseClick(d.PreviewCheck, Qt::LeftButton, {}, QPoint(6, d.PreviewCheck->height() / 2));
@@ -88,6 +87,7 @@ TEST_F(FileDialogsUiTest, CancelledOpenKeepsTheCheckBoxState) {
 }
 
 TEST_F(FileDialogsUiTest, SelectImageFilesAnswersEverySelectedFile) {
+  ASSERT_TRUE(CorpusFolder(kExifJpg));
   OnDialog<TOpenPictureDialog>([&](TOpenPictureDialog& d) {
     ClickFile(d, "Canon_40D.jpg");
     ClickFile(d, "Nikon_D70.jpg", Qt::ControlModifier);
