@@ -5,6 +5,7 @@
 #include "document/Calque.h"
 #include "filters/commands/FilterMenu.h"
 #include "platform/qt/QtClipboard.h"
+#include "platform/qt/QtKeys.h"
 #include "platform/qt/QtTextRenderer.h"
 #include "shell/MainForm.h"
 #include "tools/LayerMenu.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   // Process-wide services the document code reaches through interfaces.
   InstallQtTextRenderer();
   InstallQtClipboard();
+  InstallQtKeyboardState();
   InstallLayerTextUpdater();
   // Every menu's shortcut column in the program's key words, and owner drawing on demand.
   InstallMenuStyle();

@@ -89,8 +89,8 @@ class TUndoList {
   TPending FPending;
 };
 
-// Nested lists (the layers of an all-layer item) keep every item.
-constexpr int32_t NestedUndoCapacity = INT32_MAX;
+// Nested lists (the layers of an all-layer item) keep at most this many items.
+constexpr int32_t NestedUndoCapacity = 77;
 
 // Indexes of TUndoItem values.
 enum TUndoItemValue : int {

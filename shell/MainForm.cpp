@@ -40,6 +40,8 @@
 #include "shell/Splash.h"
 #include "shell/ToolCursors.h"
 #include "shell/ToolPaletteWindow.h"
+#include "widgets/ColorEdit.h"
+#include "widgets/ColorPicker.h"
 #include "widgets/DlgEx.h"
 #include "widgets/DlgMain.h"
 #include "widgets/FoncUtils.h"
@@ -185,6 +187,10 @@ void TMainForm::FormCreate() {
   ApplySettings();
   LayoutToolbars();
   InstallChrome();
+  // Colour edits made from now on: their palette entries, default colour and frame.
+  SetColorEditTexts(UiTextTable.GetDlgOtherColors, "bidon");
+  SetColorEditDefaultColor(clBlack);
+  SetColorPickerFrameColor(RGB(255, 153, 0));
   // The hub's dialog titles.
   OptionsOE.OpenTitle = CleanMenuCaption(StdStr(MenuItem("MenuFichierOuvrir")->text()));
   OptionsOE.SaveTitle = CleanMenuCaption(StdStr(MenuItem("MenuFichierEnregistrerSous")->text()));

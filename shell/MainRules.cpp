@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/Text.h"
 #include "widgets/LangEntries.h"
@@ -282,14 +283,16 @@ std::string SizeStatusText(int Width, int Height, bool Alpha, bool TrueColor, in
 
 std::string LayerDisplayName(const std::string& Name) {
   if (Name.empty() || Name[0] != '#') return Name;
-  const std::string digits = Name.substr(1, 3);
-  int n = 0;
+  // The whole number, as new layer names count on past #999.
+  const std::string digits = Name.substr(1);
+  int64_t n = 0;
   if (digits.empty()) return Name;
   for (char c : digits) {
     if (c < '0' || c > '9') return Name;
     n = n * 10 + (c - '0');
+    if (n > INT32_MAX) return Name;
   }
-  return n == 0 ? UiTextTable.GetTrLblLayerBkg : Format(UiTextTable.GetTrFmtLayerName, {n});
+  return n == 0 ? UiTextTable.GetTrLblLayerBkg : Format(UiTextTable.GetTrFmtLayerName, {int(n)});
 }
 
 // --- toolbar ---

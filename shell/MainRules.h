@@ -36,7 +36,7 @@ std::string LocaleRatioText(double Value);
 std::string RectStatusText(const TRect& R, int Mode);
 // Panel 1.
 std::string SizeStatusText(int Width, int Height, bool Alpha, bool TrueColor, int ColorCount);
-// The layer-name hook: "#0" "Fond", "#n" "Calque n" (at most three digits).
+// The layer-name hook: "#0" "Fond", "#n" "Calque n" (n: every digit after "#").
 std::string LayerDisplayName(const std::string& Name);
 
 // --- toolbar ---

@@ -33,6 +33,8 @@
 #include "platform/IniFile.h"
 #include "platform/qt/Forms.h"
 #include "platform/qt/QtCursors.h"
+#include "widgets/ColorEdit.h"
+#include "widgets/ColorPicker.h"
 #include "widgets/DialogHost.h"
 #include "widgets/DlgEx.h"
 #include "widgets/DlgMain.h"
@@ -76,6 +78,25 @@ TEST_F(MainFormTest, StartsWithItsTitleSettingsPlacesSplashAndCursors) {
   EXPECT_EQ(f.Splash(), nullptr);
   EXPECT_EQ(f.StatusPanel(0)->text(), "Prêt");
   SaveScreen(&f, "MainForm_Empty");
+}
+
+TEST_F(MainFormTest, ColourEditsMadeAfterTheStartShowTheProgramsEntriesAndFrame) {
+  struct Restore {
+    ~Restore() {
+      SetColorEditTexts("", "");
+      SetColorEditDefaultColor(clNone);
+      SetColorPickerFrameColor(clHighlight);
+    }
+  } restore;
+  TMainForm f(Env());
+  QWidget host;
+  auto* edit = new TColorEdit(&host, "Couleur");
+  // What a dialog stored gives way to the program's texts.
+  edit->SetCustomText("Autres couleurs...");
+  EXPECT_EQ(edit->CustomText(), "Autre couleur");
+  EXPECT_EQ(edit->DefaultText(), "bidon");
+  EXPECT_EQ(ColorEditDefaultColor(), clBlack);
+  EXPECT_EQ(ColorPickerFrameColor(), RGB(255, 153, 0));
 }
 
 TEST_F(MainFormTest, MenuItemsKeepTheirNamesCaptionsShortcutsAndTags) {

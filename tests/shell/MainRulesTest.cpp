@@ -94,8 +94,10 @@ TEST(StatusTexts, RectangleSizeAndRatio) {
 
 TEST(LayerNames, HashNumbersBecomeNames) {
   const std::pair<const char*, const char*> cases[] = {
-      {"#0", "Fond"}, {"#1", "Calque 1"}, {"#1234", "Calque 123"}, {"#x", "#x"}, {"#", "#"},
-      {"#12a", "#12a"}, {"Ciel", "Ciel"}, {"#007", "Calque 7"}, {"", ""}};
+      {"#0", "Fond"}, {"#1", "Calque 1"}, {"#999", "Calque 999"}, {"#1000", "Calque 1000"},
+      {"#1234", "Calque 1234"}, {"#x", "#x"}, {"#", "#"}, {"#12a", "#12a"}, {"#1234a", "#1234a"},
+      {"Ciel", "Ciel"}, {"#007", "Calque 7"}, {"#0000", "Fond"}, {"#2147483647", "Calque 2147483647"},
+      {"#2147483648", "#2147483648"}, {"#99999999999999999999", "#99999999999999999999"}, {"", ""}};
   for (const auto& [in, out] : cases) EXPECT_EQ(LayerDisplayName(in), out) << in;
 }
 

@@ -261,7 +261,7 @@ TEST_F(MainServicesTest, FunctionKeysWalkTheLayersAroundAndNamesComeFromTheHook)
   w.Navigator().RefreshLayers(true);
   ASSERT_EQ(d.Layers.GetCount(), 3);
   EXPECT_EQ(d.Layers.GetItem(0).GetDisplayName(), "Fond");
-  EXPECT_EQ(d.Layers.GetItem(1).GetDisplayName(), "Calque 123");
+  EXPECT_EQ(d.Layers.GetItem(1).GetDisplayName(), "Calque 1234");
   EXPECT_EQ(d.Layers.GetItem(2).GetDisplayName(), "#x");
   QWidget* view = w.ViewWidget().viewport();
   d.SetActiveIndex(2);
