@@ -132,12 +132,13 @@ TEST(BmpWriter, FailedWriteKeepsTheOldFile) {
   EXPECT_EQ(LoadFileBytes(path).size(), 3u);
 }
 
-// An RLE8 file of odd width whose runs go past the row end (encoders pad
-// rows so): each run is cut at the row end, as ImageMagick reads it.
+// An RLE8 file of odd width whose rows end with a padding run past the row
+// end, as some encoders write them: each run is cut at the row end, as
+// ImageMagick (and gdk-pixbuf) read it.
 TEST(BmpReader, Rle8RunsPastTheRowEndAreCut) {
   const std::vector<uint8_t> codes = {
-      4, 1, 2, 2, 2, 3, 0, 3, 1, 2, 3, 0, 0, 0,  // bottom row: the last two runs start past its end
-      3, 2, 0, 3, 1, 2, 3, 0, 0, 0,              // top row: the literal run crosses its end
+      4, 1, 1, 2, 1, 3, 0, 0,        // bottom row: red x 4, green, then a blue run past its end
+      3, 2, 1, 1, 1, 2, 1, 3, 0, 0,  // top row: green x 3, red, green, the same padding run
       0, 1};
   std::vector<uint8_t> file(14 + 40 + 4 * 4, 0);
   file[0] = 'B', file[1] = 'M';
