@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "document/InvalidData.h"
 #include "document/LayeredFile.h"
 #include "document/MyImageLayered.h"
 #include "formats/bmp/BitmapGraphic.h"
@@ -159,6 +160,10 @@ int RunReader(const TReaderRoad& road, const std::string& fileName, TBitmap& tar
       OptionsOE.SourceWidth = picture->SourceWidth();
       OptionsOE.SourceHeight = picture->SourceHeight();
     }
+    // A damaged file opens with what could be read, and says so.
+    if (auto* jpeg = dynamic_cast<TJPEGImage*>(picture.get());
+        jpeg && jpeg->Damaged && !QuietMode && !OptionsOE.SkipErrorMessage)
+      ShowInvalidDataFileError();
     return 1;
   } catch (...) {
     return -1;
@@ -259,6 +264,8 @@ int WriteObjectRoad(THubClass which, const TBitmap& picture, const std::string& 
       if (auto* png = dynamic_cast<TPngImage*>(object.get())) {
         png->CommentText = OptionsOE.Comment;
         png->Resolution = OptionsOE.Resolution;
+      } else if (auto* tiff = dynamic_cast<TTiffImage*>(object.get())) {
+        tiff->Resolution = OptionsOE.Resolution;
       }
     }
     if (auto* jpeg = dynamic_cast<TJpegImage2*>(object.get())) {

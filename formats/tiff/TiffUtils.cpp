@@ -155,6 +155,19 @@ void KeepStraightColour(TIFFRGBAImage& image) {
     for (int v = 0; v < 256; ++v) image.UaToAa[a * 256 + v] = uint8_t(v);
 }
 
+// With associated alpha the file's colour is premultiplied, and libtiff hands
+// it over as it is: divided back to the straight colour the picture keeps.
+void Unpremultiply(TBitmap& picture) {
+  for (int y = 0; y < picture.Height(); ++y) {
+    uint8_t* p = picture.ScanLine(y);
+    for (int x = 0; x < picture.Width(); ++x, p += 4) {
+      const int a = p[3];
+      if (a == 0 || a == 255) continue;
+      for (int c = 0; c < 3; ++c) p[c] = uint8_t(std::min(255, (p[c] * 255 + a / 2) / a));
+    }
+  }
+}
+
 // libtiff packs a pixel as R, G, B, A in memory; the picture keeps B, G, R, A.
 void RgbaToBgra(TBitmap& picture) {
   for (int y = 0; y < picture.Height(); ++y) {
@@ -349,6 +362,7 @@ void TTiffImage::LoadFromStream(TStream& stream) {
     Fail();
   }
   RgbaToBgra(picture);
+  if (image.alpha == EXTRASAMPLE_ASSOCALPHA) Unpremultiply(picture);
 
   if (HasTransparency(picture)) {
     LastSourceFormat = pf32bit;
@@ -393,7 +407,11 @@ double GetTiffResolution(const std::string& fileName) {
     TTiffHandle tif(stream, "rm");
     float x = 0, y = 0;
     uint16_t unit = RESUNIT_INCH;
-    if (!TIFFGetField(*tif, TIFFTAG_XRESOLUTION, &x) || !TIFFGetField(*tif, TIFFTAG_YRESOLUTION, &y)) return 0;
+    // libtiff keeps one presence flag for both tags: the one a file lacks
+    // reads as 0, which states no resolution either.
+    if (!TIFFGetField(*tif, TIFFTAG_XRESOLUTION, &x) || !TIFFGetField(*tif, TIFFTAG_YRESOLUTION, &y) || !(x > 0) ||
+        !(y > 0))
+      return 0;
     TIFFGetFieldDefaulted(*tif, TIFFTAG_RESOLUTIONUNIT, &unit);
     return unit == RESUNIT_CENTIMETER ? x * 2.54 : x;
   } catch (const Exception&) {
