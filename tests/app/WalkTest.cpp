@@ -2,7 +2,8 @@
 // screen with real keys and mouse: a photograph opened from the command
 // line, zoomed in and out, a rectangle selected, a filter applied to it, a
 // layer added, undone and redone, saved as .qdi, closed, reopened, saved as
-// PNG, and the program quit. Each step leaves its grab as
+// PNG, and the program quit; then two images, one closed, the Window menu and
+// the help page. Each step leaves its grab as
 // build/test/screens/walk_NN_<step>.png.
 #include <gtest/gtest.h>
 
