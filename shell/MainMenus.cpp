@@ -18,30 +18,10 @@
 #include "platform/qt/Controls.h"
 #include "shell/MainForm.h"
 #include "shell/ActiveEditContext.h"
+#include "shell/MenuRow.h"
 #include "widgets/FoncUtils.h"
 #include "widgets/MenuDrawing.h"
 #include "widgets/ThemeFlags.h"
-
-namespace {
-
-enum : unsigned {
-  mfCheck = 1,    // a check item
-  mfChecked = 2,  // ticked at start (implies a check item)
-  mfRadio = 4,    // consecutive radio siblings are one exclusive group
-  mfHidden = 8,
-  mfSub = 16,  // a sub-menu even without rows under it (filled at run time)
-};
-
-}  // namespace
-
-struct TMenuRow {
-  int Depth;
-  const char* Name;
-  const char* Caption;
-  const char* Shortcut = "";
-  int Tag = 0;
-  unsigned Flags = 0;
-};
 
 namespace {
 

@@ -391,6 +391,8 @@ TMenuStates MenuStates(const std::string& Menu, const TMenuContext& C) {
     S.All = C.AnyImageWindow && !C.ToolDialog;
   } else if (Menu == "MenuAide") {
     S.All = !C.ToolDialog;
+  } else if (Menu == "MenuCalque") {
+    S.All = C.Image && C.TrueColor && !C.ToolDialog && C.NoTransparentColor;
   }
   return S;
 }

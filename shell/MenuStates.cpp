@@ -27,8 +27,47 @@ constexpr const char* TopMenus[] = {"MenuFichier", "MenuEdition", "MenuCalque", 
                                     "MenuReglage", "MenuFiltre", "MenuAffichage", "MenuOutils", "MenuFenetre",
                                     "MenuAide"};
 
+// An entry of the Window menu's list of open images: it brings its image back.
+bool IsWindowListEntry(const QAction* a) {
+  const void* w = a->data().value<void*>();
+  if (!w) return false;
+  for (const TNewImgForm* open : ImageWindows())
+    if (open == w) return true;
+  return false;
+}
+
 // An item that runs nothing stays disabled; a sub-menu follows the rules.
-bool Runnable(const QAction* a) { return a->menu() != nullptr || TMainForm::HasCommand(a); }
+bool Runnable(const QAction* a) {
+  return a->menu() != nullptr || TMainForm::HasCommand(a) || IsWindowListEntry(a);
+}
+
+// A sub-menu whose entries are all disabled is disabled itself (deepest
+// first); one this rule disabled is judged again at the next opening.
+constexpr const char* EmptySubMenu = "EmptySubMenu";
+
+void ReleaseEmptySubMenus(QMenu* menu) {
+  for (QAction* a : menu->actions())
+    if (QMenu* sub = a->menu()) {
+      ReleaseEmptySubMenus(sub);
+      if (a->property(EmptySubMenu).toBool()) {
+        a->setProperty(EmptySubMenu, false);
+        a->setEnabled(true);
+      }
+    }
+}
+
+bool DisableEmptySubMenus(QMenu* menu) {
+  bool any = false;
+  for (QAction* a : menu->actions()) {
+    if (a->isSeparator() || !a->isVisible()) continue;
+    if (QMenu* sub = a->menu(); sub && !DisableEmptySubMenus(sub) && a->isEnabled()) {
+      a->setEnabled(false);
+      a->setProperty(EmptySubMenu, true);
+    }
+    any = any || a->isEnabled();
+  }
+  return any;
+}
 
 QAction* FindItem(QMenu* menu, const std::string& name) {
   const QString n = QString::fromStdString(name);
@@ -58,7 +97,9 @@ void TMainForm::MenuOpening(QMenu* menu) {
 }
 
 void TMainForm::ApplyMenuStates(QMenu* menu, const TMenuContext& context) {
+  ReleaseEmptySubMenus(menu);
   Apply(menu, MenuStates(StdStr(menu->menuAction()->objectName()), context));
+  DisableEmptySubMenus(menu);
 }
 
 TMenuContext TMainForm::MenuContext() {

@@ -47,6 +47,10 @@ std::string PixelCountWord(int64_t count);
 // $XDG_CONFIG_HOME (default ~/.config) + subFolder + "/", created when missing;
 // the program's folder when that fails.
 std::string UserDataFolder(const std::string& subFolder);
+// The user's pictures folder with a trailing "/": $XDG_PICTURES_DIR, else the
+// one user-dirs.dirs names (under $XDG_CONFIG_HOME), else the home folder;
+// only a folder that exists is answered, "" when there is none.
+std::string UserPicturesFolder();
 // The path with its name as stored on disk (first match of a wildcard); unchanged when nothing matches.
 std::string GetExactFileName(const std::string& path);
 std::string ChangeFileFolder(const std::string& fileName, const std::string& folder);

@@ -8,8 +8,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 
@@ -35,6 +37,8 @@ namespace {
 std::vector<TNewImgForm*> Windows;
 TNewImgForm* Current = nullptr;
 int UntitledCounter = 0;
+
+void ActivateNextWindow(QMdiArea* Area, const TNewImgForm* Leaving);
 
 constexpr TCursor ProgramMoveCursor = 15;
 constexpr TColor AdvancedPaletteColor = 0x121212;
@@ -190,6 +194,8 @@ TNewImgForm::TNewImgForm(QMdiArea* Owner, bool Maximised, bool Fit, int ColorCou
   }
   connect(FSubWindow, &QMdiSubWindow::windowStateChanged, this,
           [this](Qt::WindowStates Old, Qt::WindowStates New) {
+            if ((New & Qt::WindowMinimized) && !(Old & Qt::WindowMinimized) && Current == this)
+              ActivateNextWindow(FArea, this);
             if (!FAdvancedStyle) return;
             if ((Old & Qt::WindowMaximized) != (New & Qt::WindowMaximized))
               ArrangeControls(bool(New & Qt::WindowMaximized));
@@ -227,7 +233,10 @@ TNewImgForm::~TNewImgForm() {
   FBrushCursor.reset();
   std::erase(Windows, this);
   delete FWindowMenuItem;
-  if (Current == this) Current = nullptr;
+  if (Current == this) {
+    Current = nullptr;
+    ActivateNextWindow(FArea, nullptr);
+  }
   Host().ClearMousePositionStatus();
   // The palette and the overlays go before the document they show.
   delete FNavigatorWidget;
@@ -373,9 +382,35 @@ void TNewImgForm::MakeCurrent() {
   for (TNewImgForm* W : Windows)
     if (W->FWindowMenuItem) W->FWindowMenuItem->setChecked(W == this);
   if (TCommandHost* C = CurrentCommandHost()) C->UpdateCommandStates();
+  if (TToolPaletteHost* T = CurrentToolPaletteHost()) T->UpdateToolAvailability();
   H.UpdateImageToolMode();
   if (TCommandHost* C = CurrentCommandHost()) C->UpdateStatusInfo();
 }
+
+// The active window closed or minimised: soon after, the area's next window
+// (the last one activated that is not minimised) becomes the current and
+// active one; with none left, the commands and the tools follow that.
+namespace {
+void ActivateNextWindow(QMdiArea* Area, const TNewImgForm* Leaving) {
+  if (!Area) return;
+  QPointer<QMdiArea> Guard(Area);
+  QTimer::singleShot(0, Area, [Guard, Leaving] {
+    if (!Guard || (Current && Current != Leaving)) return;
+    const QList<QMdiSubWindow*> Order = Guard->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto It = Order.rbegin(); It != Order.rend(); ++It)
+      for (TNewImgForm* W : Windows)
+        if (W != Leaving && W->SubWindow() == *It && !(*It)->isMinimized()) {
+          // Current first: whatever follows the area's activation sees the new image.
+          W->MakeCurrent();
+          Guard->setActiveSubWindow(W->SubWindow());
+          return;
+        }
+    if (Current) return;  // only minimised windows: the current one stays
+    if (TCommandHost* C = CurrentCommandHost()) C->UpdateCommandStates();
+    if (TToolPaletteHost* T = CurrentToolPaletteHost()) T->UpdateToolAvailability();
+  });
+}
+}  // namespace
 
 void TNewImgForm::ActivateChild() {
   if (Current == this || !isEnabled() || !FArea) return;

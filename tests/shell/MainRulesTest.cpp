@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QLocale>
 
 namespace {
@@ -421,4 +423,26 @@ TEST(KeyLetters, ShapesToolsAndZoom) {
   for (char32_t ch : {U'A', U'p', U'0'}) EXPECT_FALSE(KeyPressAction(ch, true).has_value());
   EXPECT_FALSE(KeyPressAction('1', false).has_value());
   EXPECT_FALSE(KeyPressAction(U'é', false).has_value());
+}
+
+// The Layer menu as a whole: an image in true colour without a transparent
+// colour, and no tool dialog.
+TEST(MenuRules, TheLayerMenuNeedsAnImage) {
+  struct {
+    const char* What;
+    std::function<void(TMenuContext&)> Change;
+    bool On;
+  } cases[] = {
+      {"editable image", [](TMenuContext&) {}, true},
+      {"no image", [](TMenuContext& c) { c = TMenuContext(); }, false},
+      {"256 colours", [](TMenuContext& c) { c.TrueColor = false; }, false},
+      {"tool dialog", [](TMenuContext& c) { c.ToolDialog = true; }, false},
+      {"transparent colour", [](TMenuContext& c) { c.NoTransparentColor = false; }, false},
+      {"locked layer", [](TMenuContext& c) { c.Editable = false; }, true},
+  };
+  for (const auto& k : cases) {
+    TMenuContext C = Editable();
+    k.Change(C);
+    EXPECT_EQ(MenuStates("MenuCalque", C).All.value(), k.On) << k.What;
+  }
 }

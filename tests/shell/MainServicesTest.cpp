@@ -661,3 +661,95 @@ TEST_F(MainServicesTest, DocumentWarningsShowTheirTexts) {
   EXPECT_EQ(Boxes([] { ShowWarning(GetTrDlgGlb5); }),
             std::vector<std::string>{"Aucun pixel à traiter !"});
 }
+
+// Window > the list of open images: its entries run (they bring their image
+// back), a minimised image included.
+TEST_F(MainServicesTest, TheWindowListEntriesBringTheirImageBack) {
+  TMainForm& f = Start();
+  TNewImgForm& first = Open(64, 48);
+  TNewImgForm& second = Open(80, 60);
+  ASSERT_EQ(CurrentImageWindow(), &second);
+  first.SubWindow()->showMinimized();
+  QMenu* window = f.findChild<QMenu*>("MenuFenetreMenu");
+  f.MenuOpening(window);
+  std::vector<QAction*> entries;
+  for (QAction* a : window->actions())
+    if (a->data().value<void*>()) entries.push_back(a);
+  ASSERT_EQ(entries.size(), 2u);
+  for (QAction* a : entries) EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+  SaveScreen(window, "MainServices_WindowList");
+  QAction* entry = entries[0]->data().value<void*>() == &first ? entries[0] : entries[1];
+  entry->trigger();
+  EXPECT_FALSE(first.SubWindow()->isMinimized());
+  EXPECT_EQ(CurrentImageWindow(), &first);
+  EXPECT_EQ(f.MdiArea()->activeSubWindow(), first.SubWindow());
+  EXPECT_TRUE(entry->isChecked());
+  // With a tool dialog up, the list is off like the rest of the menu.
+  QWidget dialog;
+  CurrentDialogHost()->SetActiveToolDialog(&dialog);
+  f.MenuOpening(window);
+  EXPECT_FALSE(entry->isEnabled());
+  CurrentDialogHost()->SetActiveToolDialog(nullptr);
+}
+
+namespace {
+
+// The visible sub-menus under Menu that are enabled although none of their
+// visible entries is, and the number of sub-menus disabled.
+void CheckSubMenus(QMenu* menu, std::vector<std::string>& wrong, int& disabled) {
+  for (QAction* a : menu->actions()) {
+    QMenu* sub = a->menu();
+    if (!sub || !a->isVisible()) continue;
+    bool any = false;
+    for (QAction* e : sub->actions()) any = any || (!e->isSeparator() && e->isVisible() && e->isEnabled());
+    if (a->isEnabled() && !any) wrong.push_back(a->objectName().toStdString());
+    if (!a->isEnabled()) ++disabled;
+    CheckSubMenus(sub, wrong, disabled);
+  }
+}
+
+}  // namespace
+
+// A sub-menu whose entries are all disabled is disabled itself, in every menu,
+// with and without an image; one disabled that way comes back when an entry
+// can run again. Layer > "Dupliquer" needs an image.
+TEST_F(MainServicesTest, ASubMenuOfDisabledEntriesIsDisabled) {
+  TMainForm& f = Start();
+  const auto openAll = [&] {
+    std::vector<std::string> wrong;
+    int disabled = 0;
+    for (QMenu* m : f.menuBar()->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly)) {
+      f.MenuOpening(m);
+      CheckSubMenus(m, wrong, disabled);
+    }
+    for (const char* name : {"MenuFichierMenu", "MenuImageMenu", "MenuOutilsMenu", "MenuCalqueMenu"})
+      if (QMenu* m = f.findChild<QMenu*>(name)) {
+        f.MenuOpening(m);
+        CheckSubMenus(m, wrong, disabled);
+      }
+    EXPECT_TRUE(wrong.empty()) << wrong.front();
+    return disabled;
+  };
+  // Layer > "Dupliquer" runs a command, yet not without an image.
+  for (const char* name : {"MenuCalqueDupliquer", "MenuModeIndex", "MenuModeRGB", "MenuModeRGBA"})
+    f.SetCommand(name, [] {});
+  EXPECT_GT(openAll(), 0);
+  EXPECT_FALSE(f.MenuItem("MenuCalqueDupliquer")->isEnabled());
+  EXPECT_FALSE(f.MenuItem("MenuImageMode")->isEnabled());
+  Open(64, 48);
+  openAll();
+  EXPECT_TRUE(f.MenuItem("MenuCalqueDupliquer")->isEnabled());
+  // "Mode" offers the modes the picture is not in, so it opens.
+  EXPECT_TRUE(f.MenuItem("MenuImageMode")->isEnabled());
+  // A sub-menu the rule disabled comes back once an entry of it can run.
+  QAction* zoomMenu = nullptr;
+  for (QAction* a : f.findChild<QMenu*>("MenuAffichageMenu")->actions())
+    if (a->menu() && a->menu()->actions().contains(f.MenuItem("MenuAffichageMiniature1"))) zoomMenu = a;
+  ASSERT_NE(zoomMenu, nullptr);
+  for (int i = 1; i <= 4; ++i) f.MenuItem("MenuAffichageMiniature" + std::to_string(i))->setEnabled(false);
+  f.MenuOpening(f.findChild<QMenu*>("MenuAffichageMenu"));
+  EXPECT_FALSE(zoomMenu->isEnabled());
+  f.MenuItem("MenuAffichageMiniature2")->setEnabled(true);
+  f.MenuOpening(f.findChild<QMenu*>("MenuAffichageMenu"));
+  EXPECT_TRUE(zoomMenu->isEnabled());
+}

@@ -263,6 +263,56 @@ TEST(FoncUtils, UserDataFolderUnderXdgConfig) {
     unsetenv("XDG_CONFIG_HOME");
 }
 
+namespace {
+// Sets an environment variable for a test's life (unset: nullptr).
+struct TEnvKeeper {
+  std::string Name, Saved;
+  bool Had;
+  TEnvKeeper(const char* name, const char* value) : Name(name), Had(std::getenv(name) != nullptr) {
+    if (Had) Saved = std::getenv(name);
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~TEnvKeeper() {
+    if (Had)
+      setenv(Name.c_str(), Saved.c_str(), 1);
+    else
+      unsetenv(Name.c_str());
+  }
+};
+}  // namespace
+
+// The first open dialog's folder: the pictures folder the session names, the
+// one user-dirs.dirs names, else home; a folder that does not exist is passed over.
+TEST(FoncUtils, UserPicturesFolderFromTheEnvironmentUserDirsOrHome) {
+  TScratch scratch;
+  const std::string home = scratch.Dir.string();
+  std::filesystem::create_directories(scratch.Dir / "config");
+  std::filesystem::create_directories(scratch.Dir / "Images");
+  std::filesystem::create_directories(scratch.Dir / "Photos");
+  std::ofstream(scratch.Dir / "config" / "user-dirs.dirs")
+      << "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Bureau\"\nXDG_PICTURES_DIR=\"$HOME/Images\"\n";
+  TEnvKeeper h("HOME", home.c_str());
+  TEnvKeeper c("XDG_CONFIG_HOME", (home + "/config").c_str());
+  {
+    TEnvKeeper p("XDG_PICTURES_DIR", (home + "/Photos").c_str());
+    EXPECT_EQ(UserPicturesFolder(), home + "/Photos/");
+  }
+  {
+    TEnvKeeper p("XDG_PICTURES_DIR", (home + "/absent").c_str());
+    EXPECT_EQ(UserPicturesFolder(), home + "/Images/");
+  }
+  TEnvKeeper p("XDG_PICTURES_DIR", nullptr);
+  EXPECT_EQ(UserPicturesFolder(), home + "/Images/");
+  std::filesystem::remove(scratch.Dir / "Images");
+  EXPECT_EQ(UserPicturesFolder(), home + "/");
+  TEnvKeeper noHome("HOME", nullptr);
+  TEnvKeeper noConfig("XDG_CONFIG_HOME", nullptr);
+  EXPECT_EQ(UserPicturesFolder(), "");
+}
+
 TEST(FoncUtils, Geometry) {
   EXPECT_DOUBLE_EQ(FloatDistance(0, 0, 3, 4), 5);
   double x = 0, y = 0;
