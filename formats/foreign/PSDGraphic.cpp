@@ -128,6 +128,7 @@ void TPSDGraphic::LoadFromStream(TStream& stream) {
   // One grey or index channel with others beside it has no bitmap format.
   SetBitmapFormat(indexedOrGrey && p.SamplesPerPixel != 1 ? pfCustom : cm.PixelFormatFor(true));
   const int64_t width = h.Columns, height = h.Rows;
+  CheckNotEmpty(width, height, kFormatName);
   CheckPictureSize(width, height);
 
   // Colour-mode data: the palette of indexed pictures, else skipped.
