@@ -84,10 +84,22 @@ bool IsWindowsMetafile(const std::vector<uint8_t>& b) {
   return b.size() >= 18 && (GetU16LE(b.data()) == 1 || GetU16LE(b.data()) == 2) && GetU16LE(b.data() + 2) == 9;
 }
 
+// Where the header after the placeable one starts.
+size_t MetaHeaderAt(const std::vector<uint8_t>& b) { return GetU32LE(b.data()) == 0x9AC6CDD7u ? 22 : 0; }
+
+// The player takes a buffer of the largest record the header states before
+// reading any: no record is larger than the file, so a larger statement is
+// brought down to the file's size (in 16-bit words).
+void BoundLargestRecord(std::vector<uint8_t>& b) {
+  const size_t at = MetaHeaderAt(b) + 12;
+  if (at + 4 > b.size()) return;
+  PutU32LE(b.data() + at, uint32_t(std::min<uint64_t>(GetU32LE(b.data() + at), b.size() / 2)));
+}
+
 // Records up to the end record or the end of the bytes, counting stops past
 // the budget.
 int64_t RecordCount(const std::vector<uint8_t>& b) {
-  size_t at = GetU32LE(b.data()) == 0x9AC6CDD7u ? 22 : 0;
+  size_t at = MetaHeaderAt(b);
   if (at + 18 > b.size()) return 0;
   at += size_t(GetU16LE(b.data() + at + 2)) * 2;
   int64_t count = 0;
@@ -262,6 +274,7 @@ void TMetafileGraphic::LoadFromStream(TStream& stream) {
   if (!IsWindowsMetafile(bytes)) Bad("signature");
 
   if (RecordCount(bytes) > MetafileMaxRecords) Bad("too many records");
+  BoundLargestRecord(bytes);
 
   TWmfPlayer player;
   wmfAPI* api = player.Api();

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "AllocationCounter.h"
 #include "formats/hub/BmpOE2.h"
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
@@ -131,6 +132,22 @@ TEST(MetafileBudget, HostileCanvasIsRefusedBeforePlaying) {
   TBitmap target;
   EXPECT_EQ(OpenImageFile(name, target, ""), -1);
   EXPECT_EQ(hub.Ui.Messages.size(), 1u);
+}
+
+// The header's largest record is what the player allocates before reading:
+// stated at 4 GB it costs no more than the file.
+TEST(MetafileBudget, LargestRecordIsBoundByTheFile) {
+  std::vector<uint8_t> bytes = RedRectangleWmf();
+  PutU32LE(bytes.data() + 22 + 12, 0x7FFFFFFFu);
+  TMetafileGraphic wmf;
+  TBytesReadStream s(bytes.data(), bytes.size());
+  qdtest::TAllocationCounter counter;
+  ASSERT_NO_THROW(wmf.LoadFromStream(s));
+  EXPECT_TRUE(counter.Available());
+  EXPECT_LT(counter.Bytes(), uint64_t(16) << 20);
+  TBitmap flat;
+  wmf.AssignTo(flat);
+  EXPECT_EQ(flat.GetPixel(50, 25), clRed);
 }
 
 // Each drawing call is charged the canvas pixels it may cover: rectangles
