@@ -199,6 +199,12 @@ void TPSDGraphic::LoadFromStream(TStream& stream) {
     return;
   }
   if (!colour) {
+    // Other modes transfer nothing and the picture keeps its size, blank; as
+    // for a grey picture, the file must hold a channel that could fill it.
+    const int64_t rowLength = (width * std::max<int>(p.BitsPerSample, 1) + 7) / 8;
+    const int64_t stored = packed ? packedBytes(0, height) : rowLength * height;
+    if (stream.Remaining() < stored || (packed && stored * 64 < rowLength * height))
+      throw EReadError("Stream read error");
     SizeBitmap(width, height);
     return;
   }

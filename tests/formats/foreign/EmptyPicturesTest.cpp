@@ -2,6 +2,7 @@
 // its own format error before any row is touched, the hostile files included.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -88,6 +89,31 @@ TEST(EmptyPictures, RefusedWithTheFormatsError) {
     EXPECT_EQ(Error(*c.Reader, c.File), c.Expected) << c.Name;
     EXPECT_TRUE(c.Reader->GetEmpty()) << c.Name;
   }
+}
+
+// A Photoshop file of a mode no reader transfers keeps its stated size as a
+// blank picture; it is allocated only when the file holds a channel's worth
+// of data, so 42 bytes stating 3 x 83 million pixels are refused.
+TEST(EmptyPictures, PhotoshopOtherModesNeedTheirData) {
+  auto file = [](uint32_t rows, uint32_t columns, size_t data) {
+    Bytes b(26, 0);
+    std::memcpy(b.data(), "8BPS", 4);
+    PutU16BE(&b[4], 1);
+    PutU16BE(&b[12], 3);
+    PutU32BE(&b[14], rows);
+    PutU32BE(&b[18], columns);
+    PutU16BE(&b[22], 8);
+    PutU16BE(&b[24], 0x3000);  // no such mode
+    b.resize(b.size() + 4 * 3 + 2 + data, 0);
+    return b;
+  };
+  TPSDGraphic psd;
+  EXPECT_EQ(Error(psd, file(4, 3, 12)), "");
+  EXPECT_EQ(psd.Bitmap().Width(), 3);
+  EXPECT_EQ(psd.Bitmap().Height(), 4);
+  EXPECT_EQ(Error(psd, file(4, 3, 11)), "Stream read error");
+  EXPECT_EQ(Error(psd, LoadFileBytes(std::string(QD_SOURCE_DIR) + "/fuzz/corpus/Psd/other_mode_tall_blank_picture")),
+            "Stream read error");
 }
 
 }  // namespace
