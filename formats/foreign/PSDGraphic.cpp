@@ -149,6 +149,7 @@ void TPSDGraphic::LoadFromStream(TStream& stream) {
   // One grey or index channel with others beside it has no bitmap format.
   SetBitmapFormat(indexedOrGrey && p.SamplesPerPixel != 1 ? pfCustom : cm.PixelFormatFor(true));
   const int64_t width = h.Columns, height = h.Rows;
+  CheckNotEmpty(width, height, kFormatName);
   CheckPictureSize(width, height);
 
   // Colour-mode data: the palette of indexed pictures, else skipped.
@@ -219,6 +220,12 @@ void TPSDGraphic::LoadFromStream(TStream& stream) {
     return;
   }
   if (!colour) {
+    // Other modes transfer nothing and the picture keeps its size, blank; as
+    // for a grey picture, the file must hold a channel that could fill it.
+    const int64_t rowLength = (width * std::max<int>(p.BitsPerSample, 1) + 7) / 8;
+    const int64_t stored = packed ? packedBytes(0, height) : rowLength * height;
+    if (stream.Remaining() < stored || (packed && stored * 64 < rowLength * height))
+      throw EReadError("Stream read error");
     SizeBitmap(width, height);
     return;
   }
