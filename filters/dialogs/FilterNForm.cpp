@@ -14,6 +14,7 @@
 #include "document/MyImageLayered.h"
 #include "document/SelMask.h"
 #include "filters/commands/FilterCommands.h"
+#include "shell/MainForm.h"
 #include "shell/ActiveEditContext.h"
 #include "shell/VisibleArea.h"
 #include "document/LastFilter.h"

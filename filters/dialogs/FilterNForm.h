@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "document/UndoRoad.h"
-#include "filters/FilterParams.h"
+#include "document/FilterParams.h"
 #include "platform/Bitmap.h"
 #include "platform/qt/Controls.h"
 #include "widgets/DlgMain.h"

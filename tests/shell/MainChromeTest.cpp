@@ -24,6 +24,7 @@
 
 #include "MainFormFixture.h"
 #include "QtTestSupport.h"
+#include "document/Commands.h"
 #include "document/ui/ImageViewWidget.h"
 #include "document/ui/NewImgForm.h"
 #include "platform/Clock.h"
@@ -39,9 +40,14 @@ namespace {
 
 std::string Std(const QString& s) { return s.toStdString(); }
 
+// The filter library's row that pairs the filter bar's "Flou" button with
+// its menu item (its work is the filter library's, not the shell's).
+const TCommand FlouRow[] = {{"MenuFiltreFlou", "Flou", nullptr, TCommandNaming::Item, "BtnFlou"}};
+
 struct MainChromeTest : TMainFormFixture {
   void SetUp() override {
     TMainFormFixture::SetUp();
+    AddCommands(FlouRow);
     // No splash: the window is shown at once.
     WriteIni("[Params]\nSplashScreen=0\n");
   }
