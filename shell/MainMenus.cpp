@@ -375,7 +375,11 @@ void TMainForm::WireCommands() {
         ReportCommandException();
       }
     };
-    SetCommand(row->Name, FCommands[item]);
+    // A button's own row (no menu item): the button takes its rule's state.
+    if (!SetCommand(row->Name, FCommands[item])) {
+      item->setProperty("HasCommand", true);
+      item->setEnabled(ButtonRule(row->Name));
+    }
   }
 }
 

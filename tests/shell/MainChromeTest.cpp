@@ -649,3 +649,18 @@ TEST_F(MainChromeTest, TheWheelOverTheImageBringsTheMainWindowForward) {
   wheelAt(view, view->rect().center());
   EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
 }
+
+// A command with a button and no menu item is a row keyed by the button.
+TEST_F(MainChromeTest, AButtonOnlyRowGivesTheButtonItsCommand) {
+  static const TCommand Row[] = {{"BtnGamPlus", "Gamma +", nullptr, TCommandNaming::Item, nullptr, false, ukImage,
+                                  [](TCommandWork&) {}}};
+  AddCommands(Row);
+  TMainForm f(Env());
+  Show(f);
+  QAction* button = Button(f, "BtnGamPlus");
+  ASSERT_NE(button, nullptr);
+  EXPECT_FALSE(TMainForm::HasCommand(button));
+  f.WireCommands();
+  EXPECT_TRUE(TMainForm::HasCommand(button));
+  EXPECT_EQ(button->isEnabled(), f.ButtonRule("BtnGamPlus"));
+}
