@@ -3,7 +3,7 @@
 #include <QApplication>
 
 #include "document/Calque.h"
-#include "filters/commands/FilterMenu.h"
+#include "filters/commands/FilterCommands.h"
 #include "formats/metadata/ExifUtils.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtKeys.h"
@@ -28,14 +28,15 @@ int main(int argc, char** argv) {
   InstallLayerTextUpdater();
   // Every menu's shortcut column in the program's key words, and owner drawing on demand.
   InstallMenuStyle();
+  // The libraries above the shell add their rows to the command registry.
+  InstallFilterCommands();
+  InstallLayerCommands();
   TMainForm form(TStartEnvironment::FromApplication());
   if (form.IsSecondInstance()) return 0;
   // Qt's dialogs speak the interface's language (the library's, when one was applied).
   InstallQtTranslations(InterfaceLanguage(LanguageLoaded, UiTextTable.GetTrLanguage));
-  // The libraries above the shell give the menu items their commands and
-  // make their windows.
-  InstallFilterMenuCommands(form);
-  InstallLayerMenuCommands(form);
+  // The menu items and buttons get the registry's commands; the tools make their windows.
+  form.WireCommands();
   InstallToolPalette(form);
   form.show();
   return app.exec();

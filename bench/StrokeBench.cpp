@@ -36,7 +36,7 @@ class TSoftBrush : public TStrokeTool {
     StrokeState.HalfWidth = StrokeState.HalfHeight = Radius;
     StrokeState.Spacing = DabSpacing(Radius);
     TStrokeSpec S;
-    S.Kind = 4;
+    S.Kind = ukImageGrown;
     S.Name = "Outil Pinceau";
     S.Margin = Radius + 2;
     return S;

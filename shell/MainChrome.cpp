@@ -22,6 +22,7 @@
 #include <optional>
 
 #include "document/CommandHost.h"
+#include "document/Commands.h"
 #include "document/MyImageLayered.h"
 #include "document/ToolPaletteHost.h"
 #include "document/ui/ImageViewWidget.h"
@@ -56,7 +57,8 @@ constexpr int GlyphSize = 16;
 constexpr const char* PaletteFormName = "OutilsForm";
 
 // A toolbar button: its component name, the menu item it runs (none when the
-// button has a command of its own) and its glyph.
+// button has a command of its own, or its command's registry row names it)
+// and its glyph.
 struct TButtonDef {
   const char* Name;
   const char* Item;
@@ -90,8 +92,8 @@ constexpr TButtonDef Buttons[] = {
     {"BtnZoom100", "MenuZoom100", 1, false},
     {"BtnZoomAuto", "MenuZoomAuto", 1, false},
     {"BtnZoomPe", "MenuZoomPe", 1, true},
-    {"BtnAutoNiv", "MenuReglageNivAuto", 2, false},
-    {"BtnAutoCtr", "MenuReglageCtrAuto", 2, false},
+    {"BtnAutoNiv", nullptr, 2, false},
+    {"BtnAutoCtr", nullptr, 2, false},
     {"BtnRGB", "MenuReglageRVB", 2, false},
     {"BtnLumMoins", nullptr, 2, true},
     {"BtnLumPlus", nullptr, 2, false},
@@ -102,14 +104,14 @@ constexpr TButtonDef Buttons[] = {
     {"BtnGamMoins", nullptr, 2, false},
     {"BtnGamPlus", nullptr, 2, false},
     {"BtnAntipoussiere", "MenuFiltreAntipoussiere", 2, true},
-    {"BtnAdoucir", "MenuFiltreAdoucir", 2, false},
-    {"BtnFlou", "MenuFiltreFlou", 2, false},
-    {"BtnDurcir", "MenuFiltreDurcir", 2, false},
+    {"BtnAdoucir", nullptr, 2, false},
+    {"BtnFlou", nullptr, 2, false},
+    {"BtnDurcir", nullptr, 2, false},
     {"BtnReinforce", "MenuFiltreRenforcement", 2, false},
     {"BtnHistog", "MenuReglageHistog", 2, true},
-    {"BtnGris", "MenuFiltreGris", 2, false},
-    {"BtnSepia", "MenuFiltreTeinteSepia", 2, false},
-    {"BtnPhotoAncienne", "MenuFiltreVieillir3", 2, false},
+    {"BtnGris", nullptr, 2, false},
+    {"BtnSepia", nullptr, 2, false},
+    {"BtnPhotoAncienne", nullptr, 2, false},
     {"BtnVariante", "MenuReglageVariante", 2, false},
     {"BtnDegrade", "MenuFiltreDegrade", 2, false},
     {"BtnLumidra", "MenuLumidra", 2, false},
@@ -261,8 +263,10 @@ void TMainForm::BuildToolbars() {
     // without an item gets its own command through SetCommand.
     connect(action, &QAction::triggered, this, [this, action] { RunCommand(action); });
     action->setEnabled(false);
-    if (QAction* item = b.Item ? MenuItem(b.Item) : nullptr) {
-      SetCommandOf(action, QString(b.Item));
+    const TCommand* row = b.Item ? nullptr : FindCommandByButton(b.Name);
+    const char* itemName = b.Item ? b.Item : row ? row->Name : nullptr;
+    if (QAction* item = itemName ? MenuItem(itemName) : nullptr) {
+      SetCommandOf(action, QString(itemName));
       action->setProperty("HasCommand", HasCommand(item));
     }
   }

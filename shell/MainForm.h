@@ -155,6 +155,12 @@ class TMainForm : public QMainWindow,
   // (or of a pop-up menu, by its name) runs each time it opens. A second call
   // replaces the command. False when no item has that name.
   bool SetCommand(const std::string& name, std::function<void()> handler);
+  // Every row of the command registry (document/Commands.h) becomes its menu
+  // item's command (or its button's, for a row without an item), run through
+  // the road on the active window's context with the clicked item's
+  // captions; the row's button runs the same command. Called once the
+  // libraries have added their rows; rows added later need another call.
+  void WireCommands();
   // The item has a command (its enabled state is the menu-state rules' then).
   // Pop-up items that run a main-menu item's command (the twins and the
   // copies made at start-up) get it with that item's command.
@@ -564,3 +570,7 @@ class TMainForm : public QMainWindow,
   std::unordered_map<QString, std::vector<QPointer<QAction>>> FCommandTwins;
   QPointer<QAction> FCommandSender;
 };
+
+// Inside a catch block: shows the exception that stopped a command in the
+// program's message box, as the application's error handler would.
+void ReportCommandException();

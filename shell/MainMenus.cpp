@@ -8,8 +8,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
+#include <algorithm>
 #include <span>
 
+#include "document/Commands.h"
 #include "document/EditContext.h"
 #include "document/LastFilter.h"
 #include "document/UndoRoad.h"
@@ -183,8 +185,13 @@ void TMainForm::BuildMenus() {
   SetCommand("MenuEditionRedo", [this] {
     if (auto ctx = ::ActiveEditContext()) MenuEditionRedoClick(*ctx, false);
   });
-  SetCommand("MenuEditionRepeter", [this] {
-    if (auto ctx = ::ActiveEditContext()) MenuEditionRepeterClick(*ctx);
+  SetCommand("MenuEditionRepeter", [] {
+    // Repeat runs from a menu item: a failure is reported here, not thrown into the event loop.
+    try {
+      if (auto ctx = ::ActiveEditContext()) MenuEditionRepeterClick(*ctx);
+    } catch (...) {
+      ReportCommandException();
+    }
   });
   for (const char* name : {"MenuAffichageMaximiser", "MenuCadreOmbre", "MenuAfficherLisser",
                            "MenuAffichageBarreFiltres", "MenuAffichageOutils", "MenuAffichageMiniature1",
@@ -322,6 +329,38 @@ bool TMainForm::SetCommand(const std::string& name, std::function<void()> handle
       if (other && other != item && !FCommands.count(other))
         give(other);
   return true;
+}
+
+void TMainForm::WireCommands() {
+  for (const TCommand* row : Commands()) {
+    QAction* item = MenuItem(row->Name);
+    if (!item) item = findChild<QAction*>(QStr(row->Name));
+    if (!item) continue;
+    // A button paired when the main window was built is in the twins already.
+    if (row->Button)
+      if (QAction* button = findChild<QAction*>(QStr(row->Button)); button && button != item) {
+        const auto& twins = FCommandTwins[QString(row->Name)];
+        if (std::find(twins.begin(), twins.end(), button) == twins.end()) SetCommandOf(button, QString(row->Name));
+      }
+    FCommands[item] = [row, item] {
+      // The captions the item shows now (translated or not): variants are
+      // named after their sub-menu as the person sees it.
+      TCommandOrigin origin;
+      origin.Sender = item;
+      origin.Caption = StdStr(item->text());
+      if (const auto* menu = qobject_cast<const QMenu*>(item->parent())) origin.ParentCaption = StdStr(menu->title());
+      try {
+        if (auto ctx = ::ActiveEditContext()) ::RunCommand(*ctx, *row, origin);
+      } catch (...) {
+        ReportCommandException();
+      }
+    };
+    // A button's own row (no menu item): the button takes its rule's state.
+    if (!SetCommand(row->Name, FCommands[item])) {
+      item->setProperty("HasCommand", true);
+      item->setEnabled(ButtonRule(row->Name));
+    }
+  }
 }
 
 bool TMainForm::HasCommand(const QAction* item) { return item && item->property("HasCommand").toBool(); }

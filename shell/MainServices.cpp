@@ -40,6 +40,7 @@
 
 #include "shell/ActiveEditContext.h"
 #include "shell/MainRules.h"
+#include "widgets/LibLang.h"
 #include "widgets/DlgEx.h"
 #include "widgets/DlgMain.h"
 #include "widgets/FoncUtils.h"
@@ -649,6 +650,16 @@ std::unique_ptr<TEditContext> TMainForm::EditContext(TNewImgForm& window) {
 std::unique_ptr<TEditContext> TMainForm::ActiveEditContext() {
   TNewImgForm* w = GetActiveImageWindow();
   return w ? EditContext(*w) : nullptr;
+}
+
+void ReportCommandException() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    ShowMessageBox(e.what(), mtError, mbOK);
+  } catch (...) {
+    ShowMessageBox(GetDlgError, mtError, mbOK);
+  }
 }
 
 std::unique_ptr<TEditContext> ActiveEditContext() {

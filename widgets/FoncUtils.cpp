@@ -120,14 +120,6 @@ void SplitPluginName(const std::string& name, std::string& group, std::string& i
   item = cut(item);
 }
 
-std::string CleanMenuCaption(const std::string& caption) {
-  std::string s = caption;
-  if (const size_t amp = s.find('&'); amp != std::string::npos) s.erase(amp, 1);
-  if (EndsWith(s, "...")) s.resize(s.size() - 3);
-  if (EndsWith(s, ":")) s.pop_back();
-  return Trim(s);
-}
-
 std::string MenuTextToCaption(const std::string& text, int mode) {
   std::string t = CleanMenuCaption(text);
   if (t.empty()) return t;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Text.h"  // RemoveQuotes, ControlCharsToSpaces
+#include "platform/Text.h"  // RemoveQuotes, ControlCharsToSpaces, CleanMenuCaption
 #include "platform/Types.h"
 
 class QAction;
@@ -15,7 +15,6 @@ class QWidget;
 
 // Text.
 std::string HexToString(const std::string& hex);  // "4142" -> "AB"; a bad pair empties all
-std::string CleanMenuCaption(const std::string& caption);
 // The cleaned caption with a first letter a..z in upper case, then mode 0
 // " x ", 1 "x...", 2 "x :", 3 "- x" (any other mode: the bare text); an empty
 // caption stays empty.

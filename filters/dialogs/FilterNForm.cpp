@@ -14,6 +14,7 @@
 #include "document/MyImageLayered.h"
 #include "document/SelMask.h"
 #include "filters/commands/FilterCommands.h"
+#include "shell/MainForm.h"
 #include "shell/ActiveEditContext.h"
 #include "shell/VisibleArea.h"
 #include "document/LastFilter.h"
@@ -531,11 +532,10 @@ const TBitmap& TFilterNForm::BeforeImage() const {
 }
 
 TEditContext* TFilterNForm::Context() const {
-  if (!FContext) FContext = ActiveEditContext();
-  return FContext.get();
+  auto& C = const_cast<TPreviewCycle&>(Cycle);
+  if (!C.Context()) C.Open(ActiveEditContext(), -1, "");
+  return C.Context();
 }
-
-void TFilterNForm::UseContext(std::unique_ptr<TEditContext> Ctx) { FContext = std::move(Ctx); }
 
 // ---- the cycle ---------------------------------------------------------------
 
@@ -554,7 +554,7 @@ void TFilterNForm::ApplicationFailed() {
   PreviewApplied = true;
   FPartial = false;
   if (isVisible() && !Confirmed) close();  // the hide cancels the command
-  else if (TEditContext* Ctx = Context()) CancelCommand(*Ctx, true);
+  else if (Context()) Cycle.Cancel();
   PreviewApplied = false;
   Dirty = true;
 }
@@ -583,17 +583,15 @@ void TFilterNForm::BApercuClick() {
   if (TCommandHost* Commands = CurrentCommandHost()) Commands->BeginBusy("", true);
   const TRect Whole = WorkRect();
   try {
-    if (PreviewApplied) RestoreFromSnapshot(*Context());
+    Context();
+    Cycle.Restart();
     ClipToSelection = true;
     FApplyRect = PreviewRect(Whole);
     FApplying = true;
     ApplyFilter();
     FApplying = false;
     FPartial = !(FApplyRect == Whole);
-    if (ClipToSelection) RestoreOutsideSelection(*Context(), 1);
-    InvalidateImage();
-    Dirty = false;
-    PreviewApplied = true;
+    Cycle.Finish(ClipToSelection);
   } catch (...) {
     FApplying = false;
     EndBusy();
@@ -625,12 +623,10 @@ void TFilterNForm::BOkClick() {
     throw;
   }
   FWhole = false;
-  if (Repeatable && !Dirty)
-    RememberLastCommand(*Context(), StdStr(windowTitle()), this, RepeatKind,
-                        [this](TEditContext&, const void*) { Guarded([this] { RepeatFilter(); }); });
-  else
-    ForgetLastCommand();
-  if (TCommandHost* Commands = CurrentCommandHost()) Commands->AfterCommandRefresh();
+  Context();
+  TRepeatHandler Again;
+  if (Repeatable && !Dirty) Again = [this](TEditContext&, const void*) { Guarded([this] { RepeatFilter(); }); };
+  Cycle.Confirm(StdStr(windowTitle()), this, RepeatKind, std::move(Again));
 }
 
 void TFilterNForm::CBRealTimeClick() {
@@ -640,22 +636,16 @@ void TFilterNForm::CBRealTimeClick() {
     if (Dirty) Guarded([this] { BApercuClick(); });
   } else if (PreviewApplied) {
     FLiveTimer->stop();
-    Dirty = true;
-    PreviewApplied = false;
     FPartial = false;
-    RestoreFromSnapshot(*Context());
-    InvalidateImage();
+    Context();
+    Cycle.TakeBack();
   }
 }
 
 void TFilterNForm::ResetClick() {
-  if (PreviewApplied) {
-    RestoreFromSnapshot(*Context());
-    InvalidateImage();
-    PreviewApplied = false;
-    FPartial = false;
-  }
-  Dirty = true;
+  if (PreviewApplied) FPartial = false;
+  Context();
+  Cycle.TakeBack();
   FResetting = true;
   try {
     ResetParams();
@@ -671,9 +661,8 @@ void TFilterNForm::RepeatFilter() {
   // Nothing to apply: no undo item either.
   if (HasEmptySpinEdit() || !CanPreview()) return;
   // Repeat runs on the window shown now.
-  UseContext(ActiveEditContext());
-  if (!Context()) return;
-  BeginUndoableAction(*Context(), RepeatUndoKind, StdStr(windowTitle()));
+  Cycle.Open(ActiveEditContext(), RepeatUndoKind, StdStr(windowTitle()));
+  if (!Cycle.Context()) return;
   PreviewApplied = false;
   FWhole = true;
   try {
@@ -748,8 +737,7 @@ void TFilterNForm::DoHide() {
   if (SuspendShowHide) return;
   FLiveTimer->stop();
   TPipetteForm::DoHide();
-  if (!Confirmed)
-    if (TEditContext* Ctx = Context()) CancelCommand(*Ctx, PreviewApplied);
+  if (!Confirmed && Context()) Cycle.Cancel();
 }
 
 bool CommandAllowed() {
@@ -761,11 +749,8 @@ bool OpenFilterDialog(TFilterNForm* Dialog, int UndoKind, const std::string& Men
   if (Guard && !CommandAllowed()) return false;
   TCommandHost* Commands = CurrentCommandHost();
   std::unique_ptr<TEditContext> Ctx = ActiveEditContext();
-  if (UndoKind >= 0 && Ctx)
-    BeginUndoableAction(*Ctx, TUndoKind(UndoKind), TFilterNForm::GetMenuCaption(MenuCaption));
-  else if (Commands && DialogAlphaBlend)
-    Commands->UpdateImageViews();
-  Dialog->UseContext(std::move(Ctx));
+  if ((UndoKind < 0 || !Ctx) && Commands && DialogAlphaBlend) Commands->UpdateImageViews();
+  Dialog->Cycle.Open(std::move(Ctx), UndoKind, TFilterNForm::GetMenuCaption(MenuCaption));
   Dialog->show();
   return true;
 }

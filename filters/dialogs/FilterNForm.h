@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "document/PreviewCycle.h"
 #include "document/UndoRoad.h"
-#include "filters/FilterParams.h"
+#include "document/FilterParams.h"
 #include "platform/Bitmap.h"
 #include "platform/qt/Controls.h"
 #include "widgets/DlgMain.h"
@@ -42,8 +43,10 @@ class TFilterNForm : public TPipetteForm {
   double ScaleFactor = 1;
   int TabCount = 0;
   int NameCount = 0;
-  bool Dirty = false;           // the parameters changed since the last application
-  bool PreviewApplied = false;  // the image shows a result of this dialog over the snapshot
+  // The command's context and the cycle's flags (PreviewCycle.h).
+  TPreviewCycle Cycle;
+  bool& Dirty = Cycle.Dirty;
+  bool& PreviewApplied = Cycle.Applied;
   bool AlwaysLive = false;
   bool ClipToSelection = true;  // an ApplyFilter that keeps to the selection itself clears it
   bool HasColorEdit = false;
@@ -134,7 +137,6 @@ class TFilterNForm : public TPipetteForm {
   // The context the dialog's command runs on: the one it was opened on,
   // else the active window's; null when there is none.
   TEditContext* Context() const;
-  void UseContext(std::unique_ptr<TEditContext> Ctx);
 
  protected:
   void DoShow() override;
@@ -159,7 +161,6 @@ class TFilterNForm : public TPipetteForm {
 
   TRect PreviewRect(const TRect& Whole) const;
 
-  mutable std::unique_ptr<TEditContext> FContext;
   bool FResetting = false;
   bool FApplying = false;
   TRect FApplyRect;

@@ -34,15 +34,16 @@ struct TFilterMenu {
   QMenu Menu;
   std::map<std::string, QAction*> Actions;
   TFilterMenu() {
-    for (std::span<const TDirectCommand> Table : {FilterDirectCommands(), AdjustDirectCommands()})
-      for (const TDirectCommand& C : Table) {
+    InstallFilterCommands();
+    for (std::span<const TCommand> Table : {FilterDirectCommands(), AdjustDirectCommands()})
+      for (const TCommand& C : Table) {
       QAction* A = Menu.addAction(QStr(C.Caption));
-      A->setObjectName(C.ItemName);
+      A->setObjectName(C.Name);
       const std::string Parent = C.ParentCaption ? C.ParentCaption : "";
       QObject::connect(A, &QAction::triggered, [&C, A, Parent] {
-        RunDirectCommand(C, {A, StdStr(A->text()), Parent});
+        RunCommand(*ActiveEditContext(), C, {A, StdStr(A->text()), Parent});
       });
-      Actions[C.ItemName] = A;
+      Actions[C.Name] = A;
       }
   }
   void Click(const std::string& Item) { Actions.at(Item)->trigger(); }
@@ -59,18 +60,18 @@ TEST(FilterCommands, EveryDirectCommandRunsFromItsMenuItem) {
   const auto Works = Expected();
   const TRect R(5, 4, 50, 33);
   int Checked = 0;
-  for (const TDirectCommand& C : FilterDirectCommands()) {
-    SCOPED_TRACE(C.ItemName);
+  for (const TCommand& C : FilterDirectCommands()) {
+    SCOPED_TRACE(C.Name);
     TFilterWindow W;
     TFilterMenu Menu;
     W.Select(ssRect, R);
     const TBitmap Before(W.Picture());
     RandSeed = 7;
-    Menu.Click(C.ItemName);
+    Menu.Click(C.Name);
     ASSERT_EQ(W.Items(), 1);
     EXPECT_EQ(W.Current()->GetParam(uvKind), 7);
     EXPECT_FALSE(SamePixels(W.Picture(), Before));
-    const auto It = Works.find(C.ItemName);
+    const auto It = Works.find(C.Name);
     ASSERT_NE(It, Works.end());
     TBitmap Want(Before);
     RandSeed = 7;
@@ -82,7 +83,7 @@ TEST(FilterCommands, EveryDirectCommandRunsFromItsMenuItem) {
     EXPECT_EQ(W.Calls["BeginBusy"], 1);
     EXPECT_EQ(W.Calls["EndBusy"], 1);
     EXPECT_EQ(W.Calls["CheckCommandAllowed"], C.Guard ? 1 : 0);
-    EXPECT_EQ(LastFilter().Sender, Menu.Actions.at(C.ItemName));
+    EXPECT_EQ(LastFilter().Sender, Menu.Actions.at(C.Name));
     EXPECT_EQ(LastFilter().Kind, rkAlways);
   }
   EXPECT_EQ(Checked, int(Works.size()));
@@ -307,12 +308,12 @@ TEST(FilterCommands, FailingWorkRestoresAndPassesOn) {
   TFilterWindow W;
   RememberLastCommand(*ActiveEditContext(), "Flou", &W, 0, [](TEditContext&, const void*) {});
   const TBitmap Before(W.Picture());
-  const TDirectCommand Failing{"MenuEssai", "Essai", nullptr, TCommandNaming::Item, nullptr, false, ukImage,
-                               [](TFilterWork& Work) {
+  const TCommand Failing{"MenuEssai", "Essai", nullptr, TCommandNaming::Item, nullptr, false, ukImage,
+                               [](TCommandWork& Work) {
                                  Work.Picture.FillColor(clBlack);
                                  throw std::runtime_error("panne");
                                }};
-  EXPECT_THROW(RunDirectCommand(Failing, {}), std::runtime_error);
+  EXPECT_THROW(RunCommand(*ActiveEditContext(), Failing), std::runtime_error);
   EXPECT_TRUE(SamePixels(W.Picture(), Before));
   EXPECT_EQ(W.Items(), 0);
   EXPECT_EQ(W.Calls["BeginBusy"], 1);
@@ -320,32 +321,33 @@ TEST(FilterCommands, FailingWorkRestoresAndPassesOn) {
   EXPECT_FALSE(RepeatAvailable(*ActiveEditContext()));
   // Without an image window nothing runs.
   TUndoWindow Empty;
-  EXPECT_FALSE(RunDirectCommand(*FindFilterCommand("MenuFiltreFlou"), {}));
-  EXPECT_EQ(FindFilterCommand("MenuInconnu"), nullptr);
+  InstallFilterCommands();
+  EXPECT_FALSE(RunCommand(*ActiveEditContext(), *FindCommand("MenuFiltreFlou")));
+  EXPECT_EQ(FindCommand("MenuInconnu"), nullptr);
 }
 
 TEST(FilterCommands, AdjustCommandsRunFromTheirItems) {
   const auto Works = ExpectedAdjust();
   const TRect R(4, 2, 56, 38);
   ASSERT_EQ(AdjustDirectCommands().size(), Works.size());
-  for (const TDirectCommand& C : AdjustDirectCommands()) {
-    SCOPED_TRACE(C.ItemName);
+  for (const TCommand& C : AdjustDirectCommands()) {
+    SCOPED_TRACE(C.Name);
     TFilterWindow W;
     TFilterMenu Menu;
     W.Select(ssRect, R);
     const TBitmap Before(W.Picture());
-    Menu.Click(C.ItemName);
+    Menu.Click(C.Name);
     ASSERT_EQ(W.Items(), 1);
     EXPECT_EQ(W.Current()->Name, C.Caption);
     EXPECT_EQ(W.Current()->GetParam(uvKind), 7);
     TBitmap Want(Before);
-    Works.at(C.ItemName)(Want, Before, R);
+    Works.at(C.Name)(Want, Before, R);
     EXPECT_TRUE(SamePixels(W.Picture(), Want));
     EXPECT_FALSE(SamePixels(W.Picture(), Before));
     EXPECT_EQ(W.Calls["CheckCommandAllowed"], C.Guard ? 1 : 0);
-    EXPECT_EQ(LastFilter().Sender, Menu.Actions.at(C.ItemName));
+    EXPECT_EQ(LastFilter().Sender, Menu.Actions.at(C.Name));
     EXPECT_EQ(RepeatMenuCaption(UiTextTable.GetTrMnuRepeat), std::string("Répéter ") + C.Caption);
-    EXPECT_EQ(FindFilterCommand(C.ItemName), &C);
+    EXPECT_EQ(FindCommand(C.Name), &C);
   }
 }
 

@@ -21,8 +21,9 @@ struct LayerMenuTest : TMainFormFixture {
   std::unique_ptr<TMainForm> Main;
   void SetUp() override {
     TMainFormFixture::SetUp();
+    InstallLayerCommands();
     Main = std::make_unique<TMainForm>(Env({"-noplugins"}));
-    InstallLayerMenuCommands(*Main);
+    Main->WireCommands();
   }
   void TearDown() override { Main.reset(); }
   QAction* Dupliquer() const { return Main->MenuItem("MenuCalqueDupliquer"); }
