@@ -290,12 +290,14 @@ QWidget* MainWindow() {
   return H ? H->MainWindow() : nullptr;
 }
 
-// Moves W to the middle of the main window's frame (halves rounded toward zero).
-void CentreOnMainWindow(QWidget& W) {
+// Moves W to the middle of the main window's frame (halves rounded toward
+// zero), by W's frame size or its own.
+void CentreOnMainWindow(QWidget& W, bool ByFrame) {
   QWidget* M = MainWindow();
   if (!M) return;
-  const QRect F = M->frameGeometry(), G = W.frameGeometry();
-  W.move(F.left() + (F.width() - G.width()) / 2, F.top() + (F.height() - G.height()) / 2);
+  const QRect F = M->frameGeometry();
+  const QSize S = ByFrame ? W.frameGeometry().size() : W.size();
+  W.move(F.left() + (F.width() - S.width()) / 2, F.top() + (F.height() - S.height()) / 2);
 }
 
 void NotePluginWindow(QWidget* W) {
@@ -473,7 +475,7 @@ static void HostShowForm(void* Form, int32_t Mode, int32_t Center, int32_t Wait)
       if (static_cast<void*>(Live) == Form) W = Live;
     if (!W) return;
     NotePluginWindow(W);
-    if (Center) CentreOnMainWindow(*W);
+    if (Center) CentreOnMainWindow(*W, false);
     SetPluginWindowMode(Mode);
     W->show();
     if (!Wait) return;
@@ -610,7 +612,7 @@ static void HostShowWindow(uint64_t Window, int32_t Mode, int32_t Center, int32_
       if (uint64_t(Top->internalWinId()) == Window) W = Top;
     if (!W) return;
     NotePluginWindow(W);
-    if (Center) CentreOnMainWindow(*W);
+    if (Center) CentreOnMainWindow(*W, true);
     SetPluginWindowMode(Mode);
     if (!Wait) return;
     W->show();
@@ -895,7 +897,7 @@ static int32_t HostGetImageKind(void) {
     TLayerItem* Back = Background();
     if (!D || !Back) return 0;
     if (!IsTrueColour(*D)) return 1;
-    if (!Back->Mask.Empty() || !Back->Visible || Back->Opacity < 255) return 4;
+    if (!Back->Mask.Empty() || !Back->Visible || Back->Opacity < 100) return 4;
     return D->Layers.GetCount() == 1 ? 2 : 3;
   });
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QTimer>
 #include <QWidget>
 #include <climits>
 #include <cstring>
@@ -380,4 +381,241 @@ TEST(PluginCallbacks, WorkOnADocumentWithoutImageWindow) {
   EXPECT_EQ(BitmapBytes(Doc.GetActiveLayer()->Image), BitmapBytes(Inverted(Original, T.WorkRect)));
   History.Undo();
   EXPECT_EQ(BitmapBytes(Doc.GetActiveLayer()->Image), BitmapBytes(Original));
+}
+
+namespace {
+
+// The record filled for a run on Target, its functions called from here.
+struct TDirectRun {
+  TPluginRun Run;
+  THostInterface R{};
+  explicit TDirectRun(const TPluginTarget& Target) : Run(Target) { FillHostInterface(&R, 4); }
+  THostBitmap Make(int W, int H) {
+    THostBitmap B{};
+    B.Width = W;
+    B.Height = H;
+    EXPECT_EQ(R.HostCreateBitmap(&B), 1);
+    return B;
+  }
+  // Every row of B's pixels, through the row addresses the host gives.
+  std::string Pixels(THostBitmap& B) {
+    std::string S;
+    for (int y = 0; y < B.Height; ++y) S.append(reinterpret_cast<char*>(R.HostGetBitmapRow(&B, y)), size_t(B.RowBytes));
+    return S;
+  }
+  void Fill(THostBitmap& B, uint8_t V) {
+    for (int y = 0; y < B.Height; ++y) std::memset(R.HostGetBitmapRow(&B, y), V, size_t(B.RowBytes));
+  }
+};
+
+std::string LayerPixels(const TBitmap& B, TRect R) {
+  std::string S;
+  for (int y = R.Top; y < R.Bottom; ++y)
+    S.append(reinterpret_cast<const char*>(B.ScanLine(y)) + R.Left * 3, size_t(R.Right - R.Left) * 3);
+  return S;
+}
+
+}  // namespace
+
+TEST(PluginCallbacks, HostBitmapRecord) {
+  TPluginWindow W;
+  TDirectRun D(W.Target());
+  THostBitmap B = D.Make(5, 3);
+  EXPECT_EQ((std::vector<int>{B.Size, B.Width, B.Height, B.RowBytes, B.Stride, B.BytesPerPixel, B.ImageSize}),
+            (std::vector<int>{56, 5, 3, 15, 16, 3, 48}));
+  EXPECT_EQ(B.Handle, 0u);
+  EXPECT_EQ(D.R.HostGetBitmapRow(&B, 2), B.Row);
+  EXPECT_EQ(D.R.HostGetBitmapRow(&B, 3), nullptr);
+  EXPECT_EQ(D.R.HostReleaseBitmapHandle(&B), 0u);
+  EXPECT_EQ(D.R.HostFreeBitmap(&B), 1);
+  EXPECT_EQ(B.Bitmap, nullptr);
+  THostBitmap Cap{};
+  Cap.Width = HostBitmapMaxSide + 1;
+  Cap.Height = 1;
+  EXPECT_EQ(D.R.HostCreateBitmap(&Cap), 0);
+  Cap.Width = Cap.Height = 20000;  // each side allowed, 400 million pixels not
+  EXPECT_EQ(D.R.HostCreateBitmap(&Cap), 0);
+}
+
+TEST(PluginCallbacks, TextsOfTheRunsDocument) {
+  TPluginWindow W, Other;
+  TFakeServices Services;
+  // The active window is another one: the run's document counts.
+  Services.Windows = {{"/pics/\xC3\xA9t\xC3\xA9.png", &W.Doc}, {"/other.png", &Other.Doc}};
+  TDirectRun D(W.Target());
+  char Buf[64];
+  const struct {
+    int MaxLen;
+    std::string Expected;
+  } cases[] = {{64, "/pics/\xC3\xA9t\xC3\xA9.png"}, {7, "/pics/"}, {8, "/pics/\xC3\xA9"}, {1, "/"}};
+  for (const auto& c : cases) {
+    std::memset(Buf, 'x', sizeof Buf);
+    EXPECT_EQ(D.R.HostGetFileName(Buf, c.MaxLen), Buf);
+    EXPECT_EQ(std::string(Buf), c.Expected) << c.MaxLen;
+  }
+  EXPECT_EQ(std::string(D.R.HostGetOpenFolder(Buf, 64)), "/open/");
+  EXPECT_EQ(std::string(D.R.HostGetSaveFolder(Buf, 64)), "/save/");
+  EXPECT_EQ(std::string(D.R.HostGetPluginFolder(Buf, 64)), "/plugins/");
+  D.R.HostGetSettingsFile(Buf, 64);
+  EXPECT_EQ(std::string(Buf), "/settings/Quadrivelle.ini");
+  EXPECT_EQ(std::string(D.R.HostGetProgramFolder(Buf, 64)).back(), '/');
+  EXPECT_EQ(D.R.HostSetFileName(""), 0);
+  EXPECT_EQ(D.R.HostSetFileName("/pics/new.png"), -1);
+  EXPECT_EQ(Services.Names[&W.Doc], "/pics/new.png");
+  THostBitmap B = D.Make(40, 30);
+  EXPECT_EQ(D.R.HostGetImageByName(B.Bitmap, "/OTHER.png"), 0);  // case counts
+  EXPECT_EQ(D.R.HostGetImageByName(B.Bitmap, "/other.png"), -1);
+  EXPECT_EQ(D.Pixels(B), LayerPixels(Other.Layer().Image, TRect(0, 0, 40, 30)));
+}
+
+TEST(PluginCallbacks, SetImageResizesOnlyUnderAWholeBackgroundItem) {
+  for (const int Kind : {1, 9}) {
+    TPluginWindow W;
+    W.Layer().Image.SetTransparentColor(0x123456);
+    W.Layer().Image.SetTransparent(true);
+    const TDocumentDump Before = DumpDocument(W.Doc);
+    TPluginTarget T = W.Target();
+    BeginPluginUndo(T, Kind, "Module");
+    {
+      TDirectRun D(T);
+      THostBitmap B = D.Make(12, 9);
+      D.Fill(B, 77);
+      EXPECT_EQ(D.R.HostSetImage(B.Bitmap), Kind == 1 ? -1 : 0) << Kind;
+    }
+    if (Kind == 1) {
+      EXPECT_EQ(W.Layer().Image.Width(), 12);
+      EXPECT_EQ(W.Layer().Image.GetPixel(3, 3), TColor(0x4D4D4D));
+      EXPECT_EQ(W.Layer().Image.TransparentColor() & 0xFFFFFF, 0x123456);
+      W.UndoList.Undo();
+    }
+    EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), Before), "") << Kind;
+  }
+}
+
+TEST(PluginCallbacks, WritesOutsideTheFilterItemExtendItSoUndoGivesAllBack) {
+  TPluginWindow W;
+  W.Doc.AddBitmapLayer(Gradient(10, 8, 7), nullptr, "#1", 255, TPoint(3, 3));
+  W.WorkRect = TRect(1, 1, 6, 5);
+  const TDocumentDump Before = DumpDocument(W.Doc);
+  const TPluginTarget T = W.FilterTarget();
+  {
+    TDirectRun D(T);
+    THostBitmap Canvas = D.Make(40, 30);
+    D.Fill(Canvas, 10);
+    EXPECT_EQ(D.R.HostSetImage(Canvas.Bitmap), -1);  // the background, not the item's layer
+    THostBitmap Layer = D.Make(10, 8);
+    D.Fill(Layer, 200);
+    EXPECT_EQ(D.R.HostSetLayerImage(Layer.Bitmap), -1);  // beyond the work rectangle
+    EXPECT_EQ(D.R.HostSetColorCount(16), 0);              // two layers
+    EXPECT_EQ(D.R.HostSetResolution(300000), 300000);
+    EXPECT_EQ(D.R.HostGetResolution(), 300000);
+    EXPECT_EQ(D.R.HostSetResolution(0), 0);
+  }
+  EXPECT_EQ(W.Doc.Layers.GetItem(0).Image.GetPixel(0, 0), TColor(0x0A0A0A));
+  EXPECT_EQ(W.Layer().Image.GetPixel(9, 7), TColor(0xC8C8C8));
+  UndoStep();
+  EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), Before), "");
+}
+
+TEST(PluginCallbacks, TransparentColorAndImageKind) {
+  TPluginWindow W;
+  {
+    TDirectRun D(W.Target());  // a tool run: no undo item to keep
+    EXPECT_EQ(D.R.HostGetImageKind(), 2);
+    EXPECT_EQ(D.R.HostSetTransparentColor(0x0000FF), -1);
+    EXPECT_EQ(D.R.HostGetTransparentColor(), 0x0000FF);
+    EXPECT_EQ(D.R.HostSetTransparentColor(clNone), -1);
+    EXPECT_EQ(D.R.HostGetTransparentColor(), clNone);
+    W.Doc.ColorCount = 16;
+    EXPECT_EQ(D.R.HostGetImageKind(), 1);
+    W.Doc.ColorCount = 16777216;
+    W.Layer().Opacity = 99;
+    EXPECT_EQ(D.R.HostGetImageKind(), 4);
+    W.Layer().Opacity = 100;
+  }
+  {
+    TDirectRun D(W.FilterTarget());  // the work-rectangle item keeps no key colour
+    EXPECT_EQ(D.R.HostSetTransparentColor(0x0000FF), 0);
+  }
+  W.Doc.AddBitmapLayer(Gradient(8, 8, 5), nullptr, "#1", 255, TPoint(4, 6));
+  TDirectRun D(W.Target());
+  EXPECT_EQ(D.R.HostGetImageKind(), 3);
+  EXPECT_EQ(D.R.HostSetTransparentColor(0x0000FF), 0);
+  THostRect R;
+  D.R.HostGetLayerBounds(&R);
+  EXPECT_EQ((std::vector<int>{R.Left, R.Top, R.Right, R.Bottom}), (std::vector<int>{4, 6, 12, 14}));
+  THostPoint P;
+  D.R.HostGetLayerOffset(&P);
+  EXPECT_EQ((std::vector<int>{P.X, P.Y}), (std::vector<int>{4, 6}));
+}
+
+TEST(PluginCallbacks, SelectionMasksInAndOut) {
+  TPluginWindow W;
+  TDirectRun D(W.Target());
+  THostBitmap Whole = D.Make(40, 30), Area = D.Make(20, 16);
+  EXPECT_EQ(D.R.HostGetSelectionMask(Whole.Bitmap), -1);  // no selection: everything
+  EXPECT_EQ(D.Pixels(Whole), std::string(40 * 30 * 3, '\xFF'));
+  EXPECT_EQ(D.R.HostGetSelectionMask(Area.Bitmap), 0);  // not the layer's size
+  W.Sel.SetShape(ssRect);
+  W.Sel.SetSelectionRect(TRect(10, 8, 20, 12));
+  W.Sel.SetVisible(true);
+  EXPECT_EQ(D.R.HostGetSelectionMask(Whole.Bitmap), -1);
+  EXPECT_EQ(*(D.R.HostGetBitmapRow(&Whole, 9) + 12 * 3), 255);
+  EXPECT_EQ(*(D.R.HostGetBitmapRow(&Whole, 9) + 25 * 3), 0);
+  EXPECT_EQ(D.R.HostGetWorkAreaMask(Area.Bitmap), -1);  // work area (5, 4)-(25, 20)
+  EXPECT_EQ(*(D.R.HostGetBitmapRow(&Area, 5) + 7 * 3), 255);
+  EXPECT_EQ(*(D.R.HostGetBitmapRow(&Area, 0) + 0), 0);
+  // A mask of the canvas's size with a square the plug-in marked.
+  D.Fill(Whole, 0);
+  for (int y = 3; y < 9; ++y) std::memset(D.R.HostGetBitmapRow(&Whole, y) + 2 * 3, 255, 5 * 3);
+  EXPECT_EQ(D.R.HostSetSelectionMask(Whole.Bitmap, 0), -1);
+  EXPECT_EQ(W.Sel.Shape(), ssBitmap);
+  EXPECT_TRUE(W.Sel.Visible());
+  EXPECT_EQ(W.Sel.SelectionRect(), TRect(2, 3, 7, 9));
+  EXPECT_EQ(*D.R.HostGetBitmapRow(&Whole, 0), 255);  // the caller's bitmap inverted
+  D.Fill(Whole, 0);
+  EXPECT_EQ(D.R.HostSetSelectionMask(Whole.Bitmap, 0), 0);  // nothing marked
+  EXPECT_FALSE(W.Sel.Visible());
+}
+
+TEST(PluginCallbacks, ThumbnailAndPreviewMode) {
+  TPluginWindow W;
+  TFakeServices Services;
+  Services.Windows = {{"/w.png", &W.Doc}};
+  TDirectRun D(W.Target());
+  THostBitmap B = D.Make(30, 30);
+  THostRect R{};
+  EXPECT_EQ(D.R.HostDrawThumbnail(B.Bitmap, 0xFFFFFF, 500, 50, 0, &R), -1);  // margin 50 at most, shadow 10
+  EXPECT_EQ(D.R.HostDrawThumbnailByName(B.Bitmap, "/w.png", 0xFFFFFF, 2, 0, 0, &R), -1);
+  EXPECT_EQ((std::vector<int>{R.Left, R.Top, R.Right, R.Bottom}), (std::vector<int>{2, 5, 28, 25}));
+  EXPECT_EQ(D.R.HostDrawThumbnailByName(B.Bitmap, "/x.png", 0xFFFFFF, 2, 0, 0, &R), 0);
+  const int Repaints = Services.Repaints;
+  D.R.HostSetPreviewMode(1);
+  EXPECT_TRUE(W.Doc.PreviewMode);
+  D.R.HostSetPreviewMode(0);
+  EXPECT_FALSE(W.Doc.PreviewMode);
+  EXPECT_EQ(Services.Repaints, Repaints + 1);
+}
+
+TEST(PluginCallbacks, ShowFormWaitsUntilItIsHiddenAndCentresIt) {
+  TPluginWindow W;
+  TFakeMainWindow Main;
+  Main.Window.setGeometry(100, 100, 400, 300);
+  Main.Window.show();
+  QWidget Form;
+  Form.resize(100, 50);
+  TDirectRun D(W.Target());
+  QTimer::singleShot(30, &Form, [&] { Form.hide(); });
+  bool ShownWhileWaiting = false;
+  QTimer::singleShot(10, &Form, [&] { ShownWhileWaiting = Form.isVisible(); });
+  D.R.HostShowForm(&Form, 1, 1, 1);
+  EXPECT_TRUE(ShownWhileWaiting);
+  EXPECT_FALSE(Form.isVisible());
+  EXPECT_EQ(PluginWindow(), &Form);
+  EXPECT_EQ(Main.ToolDialog, &Main.Window);  // mode 1
+  const QRect F = Main.Window.frameGeometry();
+  EXPECT_EQ(Form.pos(), QPoint(F.left() + (F.width() - 100) / 2, F.top() + (F.height() - 50) / 2));
+  int NotAWidget = 0;
+  D.R.HostShowForm(&NotAWidget, 0, 0, 1);  // refused at once
+  EXPECT_EQ(Main.ModalLike, nullptr);
 }
