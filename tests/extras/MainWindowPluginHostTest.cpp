@@ -69,6 +69,18 @@ TEST_F(MainWindowPluginHostTest, TheRunKeepsToTheWindowItStartedOn) {
     ASSERT_EQ(R.HostCreateBitmap(&Bmp), 1);
     EXPECT_EQ(R.HostGetImageByName(Bmp.Bitmap, "/pics/a.png"), -1);
     EXPECT_EQ(R.HostGetBitmapRow(&Bmp, 0)[0], A.Image().Picture.ScanLine(0)[0]);
+    // A new image bound to a file, and one untitled.
+    const size_t Before = ImageWindows().size();
+    EXPECT_EQ(R.HostNewImage(Bmp.Bitmap, "/pics/new.png", 1, 16, 0x0000FF), -1);
+    ASSERT_EQ(ImageWindows().size(), Before + 1);
+    TNewImgForm* Made = Main->GetActiveImageWindow();
+    EXPECT_EQ(Made->FileName, "/pics/new.png");
+    EXPECT_FALSE(Made->IsImageModified());
+    EXPECT_EQ(Made->Image().ColorCount, 16);
+    EXPECT_EQ(R.HostNewImage(Bmp.Bitmap, "", 0, 1000, clNone), -1);
+    EXPECT_EQ(Main->GetActiveImageWindow()->Image().ColorCount, 16777216);
+    EXPECT_EQ(R.HostNewImage(nullptr, "", 0, 0, 0), 0);
+    EXPECT_EQ(std::string(R.HostGetFileName(Name, 64)), "/pics/renamed.png");  // still the run's document
     EXPECT_EQ(R.HostSetWindowState(3), 3);
     EXPECT_FALSE(Main->isVisible());
   }
