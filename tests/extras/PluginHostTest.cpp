@@ -85,7 +85,6 @@ class TTestPlugin {
   explicit TTestPlugin(const char* File = "TestPlugin.qdl") {
     EXPECT_TRUE(Lib.Open(std::string(QD_QDL_DIR) + "/" + File)) << Lib.LastError();
   }
-  int32_t& Level() { return *static_cast<int32_t*>(Lib.Symbol("TestLevel")); }
   THostInterface* Record() {
     const auto Compat = Lib.Function<int32_t (*)()>("RegisterCompatibility");
     const auto Struct = Lib.Function<THostInterface* (*)(int32_t)>("RegisterPluginStruct");
