@@ -83,6 +83,12 @@ TFilterParam LabelItem(const std::string& Caption, int Gap) {
 
 TFilterParam BevelItem(int Gap) { return Make("", TParamControl::Bevel, 0, 0, 0, Gap); }
 
+TFilterParam RemovedCheckBox(const std::string& Caption, int Gap) {
+  TFilterParam P = Make("", TParamControl::Removed, 0, 0, 0, Gap);
+  P.Caption = Caption;
+  return P;
+}
+
 int TFilterParams::IndexOf(const std::string& Id) const {
   for (size_t i = 0; i < Params.size(); ++i)
     if (Params[i].HasValue() && Params[i].Id == Id) return int(i);
@@ -96,7 +102,8 @@ int TFilterParams::Clamp(int Index, int Value) const {
     case TParamControl::RadioButton: return Value != 0;
     case TParamControl::ColorEdit: return int(uint32_t(Value) & 0xFFFFFF);
     case TParamControl::Label:
-    case TParamControl::Bevel: return 0;
+    case TParamControl::Bevel:
+    case TParamControl::Removed: return 0;
     default: return std::clamp(Value, P.Min, std::max(P.Min, P.Max));
   }
 }
@@ -116,6 +123,10 @@ std::vector<std::string> TFilterParams::Keys() const {
       case TParamControl::MainTrackBar: K.push_back("TBN"); continue;
       case TParamControl::Label:
       case TParamControl::Bevel: K.push_back(""); continue;
+      case TParamControl::Removed:
+        ++Count;
+        K.push_back("");
+        continue;
       case TParamControl::TrackBar: Kind = "TrackBar"; break;
       case TParamControl::CheckBox: Kind = "CheckBox"; break;
       case TParamControl::RadioButton: Kind = "RadioButton"; break;

@@ -21,6 +21,7 @@ enum class TParamControl : uint8_t {
   DirectionEdit,  // "DirectionEdit<n>", 0 .. 7
   Label,          // layout only: no value, no key
   Bevel,          // layout only: no value, no key
+  Removed,        // a control built and destroyed again: keeps its running number, no value, no key
 };
 
 struct TFilterParam {
@@ -35,7 +36,9 @@ struct TFilterParam {
   int PageSize = 1, Frequency = 1;
   std::vector<std::string> Items;  // combo box and radio group
 
-  bool HasValue() const { return Control != TParamControl::Label && Control != TParamControl::Bevel; }
+  bool HasValue() const {
+    return Control != TParamControl::Label && Control != TParamControl::Bevel && Control != TParamControl::Removed;
+  }
 };
 
 // Builders for the declaration lists of the dialogs.
@@ -53,6 +56,8 @@ TFilterParam RadioGroupParam(const std::string& Id, const std::string& Caption,
 TFilterParam DirectionParam(const std::string& Id, int Default, int Gap);
 TFilterParam LabelItem(const std::string& Caption, int Gap);
 TFilterParam BevelItem(int Gap);
+// A check box a derived dialog destroys: its number stays taken.
+TFilterParam RemovedCheckBox(const std::string& Caption, int Gap);
 
 class TFilterValues;
 

@@ -1,6 +1,6 @@
 // A plug-in reading and writing the work area of a 6000 x 4000 layer through
 // the host functions of its record, as a filter plug-in does. Compare with
-// BM_CopyRows24_6000x4000, one plain copy of the same bytes.
+// BM_CopyRows24_6000x4000 of qd_bench, one plain copy of the same bytes.
 #include <benchmark/benchmark.h>
 
 #include "BenchWindow.h"

@@ -436,6 +436,8 @@ void TFilterNForm::Declare(const TFilterParams& Params) {
       case TParamControl::DirectionEdit: Control = AddDirectionEdit(P.Default, P.Gap); break;
       case TParamControl::Label: AddLabel(P.Caption, P.Gap); break;
       case TParamControl::Bevel: AddBevel(P.Gap); break;
+      // Built and destroyed at once: the numbers after it stay where they were.
+      case TParamControl::Removed: delete AddCheckBox(P.Caption, false, P.Gap); break;
     }
     FParamControls.emplace_back(Control);
     FTrackLabels.emplace_back(TrackLabel);
@@ -448,6 +450,11 @@ void TFilterNForm::Declare(const TFilterParams& Params) {
 QWidget* TFilterNForm::ParamControl(const std::string& Id) const {
   const int I = FParams ? FParams->IndexOf(Id) : -1;
   return I < 0 ? nullptr : FParamControls[size_t(I)].data();
+}
+
+TLabel* TFilterNForm::ParamLabel(const std::string& Id) const {
+  const int I = FParams ? FParams->IndexOf(Id) : -1;
+  return I < 0 ? nullptr : FTrackLabels[size_t(I)].data();
 }
 
 TFilterValues TFilterNForm::Values() const {

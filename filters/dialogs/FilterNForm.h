@@ -120,6 +120,8 @@ class TFilterNForm : public TPipetteForm {
   // The controls back at the declared defaults (for ResetParams).
   void SetDefaultValues();
   QWidget* ParamControl(const std::string& Id) const;
+  // The label above a declared track bar; null when it has none.
+  TLabel* ParamLabel(const std::string& Id) const;
 
   // For ApplyFilter: the active layer's picture (null without one), the work
   // rectangle (its visible part during a partial preview) and the picture's

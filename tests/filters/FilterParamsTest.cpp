@@ -48,3 +48,13 @@ TEST(FilterParams, KeysShareOneCounter) {
                                                 "ColorEdit5", "SpinEdit6", "ComboBox7", "RadioGroup8",
                                                 "DirectionEdit9"}));
 }
+
+// A derived dialog that destroys a control of its parent keeps the numbers after it.
+TEST(FilterParams, ARemovedControlKeepsItsNumber) {
+  TFilterParams P;
+  P.Params = {MainTrackBarParam("Level", 1, 12, 3), TrackBarParam("Radius", 1, 12, 1, 4),
+              RemovedCheckBox("Adoucir", 8), RadioButtonParam("Light", "Luminosité", true, 8)};
+  EXPECT_EQ(P.Keys(), (std::vector<std::string>{"TBN", "TrackBar1", "", "RadioButton3"}));
+  EXPECT_EQ(P.IndexOf(""), -1);
+  EXPECT_EQ(P.Defaults().Get("Light"), 1);
+}

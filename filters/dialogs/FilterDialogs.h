@@ -1,0 +1,101 @@
+#pragma once
+// The artistic, blur, sharpen and noise dialogs: each a declaration over the
+// filter dialog base, from its record in DialogFilters.h; a few add the
+// behaviour of a control or move one. The Filter menu opens them through
+// FilterDialogCommands.
+#include <span>
+#include <string>
+
+#include "filters/dialogs/DialogFilters.h"
+#include "filters/dialogs/FilterNForm.h"
+
+// The caption the main window's item shows now (translated or not), cleaned
+// as commands are named; BuiltIn cleaned when there is no such item.
+std::string MenuItemCaption(const char* ItemName, const std::string& BuiltIn);
+
+class TDeclaredFilterForm : public TFilterNForm {
+ public:
+  TDeclaredFilterForm(const TDialogFilter& Filter, QWidget* Parent);
+  const TDialogFilter& Filter() const { return FFilter; }
+  void ApplyFilter() override;
+
+ protected:
+  // A declared check box or radio button captioned like a menu item follows the menu.
+  void BorrowCaption(const std::string& Id, const char* ItemName);
+
+ private:
+  const TDialogFilter& FFilter;
+};
+
+#define QD_PLAIN_FILTER_FORM(Class, Filter)                                              \
+  class Class : public TDeclaredFilterForm {                                             \
+   public:                                                                               \
+    explicit Class(QWidget* Parent = nullptr) : TDeclaredFilterForm(Filter, Parent) {}   \
+  };
+#define QD_FILTER_FORM(Class)                 \
+  class Class : public TDeclaredFilterForm {  \
+   public:                                    \
+    explicit Class(QWidget* Parent = nullptr); \
+  };
+
+QD_PLAIN_FILTER_FORM(TAeroForm, AeroFilter)
+QD_PLAIN_FILTER_FORM(TCrystalForm, CrystalFilter)
+QD_FILTER_FORM(TAquaForm)
+QD_PLAIN_FILTER_FORM(TOilForm, OilFilter)
+QD_PLAIN_FILTER_FORM(TKnifForm, KnifFilter)
+QD_PLAIN_FILTER_FORM(TSmudgeForm, SmudgeFilter)
+QD_PLAIN_FILTER_FORM(TIndiaInkForm, IndiaInkFilter)
+QD_PLAIN_FILTER_FORM(TPointForm, PointFilter)
+QD_FILTER_FORM(TBlackPencilForm)
+QD_FILTER_FORM(TPastelsForm)
+QD_FILTER_FORM(TComicsForm)
+QD_PLAIN_FILTER_FORM(TColorPencilForm, ColorPencilFilter)
+
+QD_PLAIN_FILTER_FORM(TNoizeForm, NoizeFilter)
+QD_PLAIN_FILTER_FORM(TMinForm, MinFilter)
+QD_PLAIN_FILTER_FORM(TMaxForm, MaxFilter)
+QD_PLAIN_FILTER_FORM(TSharpMoreForm, SharpMoreFilter)
+QD_PLAIN_FILTER_FORM(TBoxBlurForm, BoxBlurFilter)
+QD_PLAIN_FILTER_FORM(TGaussBlurForm, GaussBlurFilter)
+QD_FILTER_FORM(TEstampForm)
+QD_PLAIN_FILTER_FORM(TRadialBlurForm, RadialBlurFilter)
+QD_PLAIN_FILTER_FORM(TCircularBlurForm, CircularBlurFilter)
+QD_FILTER_FORM(TDirectionBlurForm)
+#undef QD_PLAIN_FILTER_FORM
+#undef QD_FILTER_FORM
+
+// "Fusain / Sanguine": the light tones count only with the white chalk.
+class TCharcoalForm : public TDeclaredFilterForm {
+ public:
+  explicit TCharcoalForm(QWidget* Parent = nullptr);
+  void AfterShow() override;
+
+ private:
+  void UpdateLightTones();
+};
+
+class TUnsharpMaskForm : public TDeclaredFilterForm {
+ public:
+  explicit TUnsharpMaskForm(QWidget* Parent = nullptr) : TUnsharpMaskForm(UnsharpMaskFilter, Parent) {}
+
+ protected:
+  TUnsharpMaskForm(const TDialogFilter& Filter, QWidget* Parent);
+};
+
+// The unsharp mask's dialog without its check box, choosing between the
+// luminosity and the colour channels.
+class TDeNoiseForm : public TUnsharpMaskForm {
+ public:
+  explicit TDeNoiseForm(QWidget* Parent = nullptr) : TUnsharpMaskForm(DeNoiseFilter, Parent) {}
+};
+
+// A Filter menu item that opens one of these dialogs: the dialog command
+// road (guard where the item has one, an undo item of kind 7 named after the
+// item, the dialog made once and shown). Open answers the shown dialog,
+// null when the guard refused.
+struct TFilterDialogCommand {
+  const TDialogFilter* Filter;
+  TFilterNForm* (*Open)();
+};
+std::span<const TFilterDialogCommand> FilterDialogCommands();
+const TFilterDialogCommand* FindFilterDialogCommand(const std::string& ItemName);
