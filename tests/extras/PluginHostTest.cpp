@@ -618,3 +618,17 @@ TEST(PluginCallbacks, ShowFormWaitsUntilItIsHiddenAndCentresIt) {
   D.R.HostShowForm(&NotAWidget, 0, 0, 1);  // refused at once
   EXPECT_EQ(Main.ModalLike, nullptr);
 }
+
+TEST(PluginCallbacks, KeyColourAndColourCountOfAnImageRunComeBackWithUndo) {
+  TPluginWindow W;
+  const TDocumentDump Before = DumpDocument(W.Doc);
+  TPluginTarget T = W.Target();
+  BeginPluginUndo(T, 1, "Module");
+  {
+    TDirectRun D(T);
+    EXPECT_EQ(D.R.HostSetTransparentColor(0x00FF00), -1);
+    EXPECT_EQ(D.R.HostSetColorCount(16), 16);
+  }
+  UndoStep();
+  EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), Before), "");
+}
