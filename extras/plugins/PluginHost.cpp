@@ -144,6 +144,20 @@ TUndoBmpItem* RunItem() {
   return Run->Target.UndoList->GetCurrentItem();
 }
 
+// The item's region becomes R of the layer as it was when the command began
+// (its before-copies); false when those copies do not fit the layer.
+bool StoreFromBefore(TUndoBmpItem& Item, const TLayerItem& Layer, const TRect& R) {
+  const TBitmap* Before = Run->Target.BeforeImage;
+  const TBitmap* BeforeMask = Run->Target.BeforeMask;
+  if (!Before || Before->Width() != Layer.Image.Width() || Before->Height() != Layer.Image.Height()) return false;
+  const bool WithMask = !Layer.Mask.Empty();
+  if (WithMask && (!BeforeMask || BeforeMask->Width() != Layer.Mask.Width() ||
+                   BeforeMask->Height() != Layer.Mask.Height()))
+    return false;
+  Item.StoreRect(Before, WithMask ? BeforeMask : nullptr, R);
+  return true;
+}
+
 // Before a write outside what the run's undo item saved: the item is made to
 // cover the whole image (Mask false) or mask (Mask true) of layer Index, so
 // that a failed run and Undo give everything back. True when the write may
@@ -158,18 +172,8 @@ bool CoverLayer(int Index, bool Mask) {
   if (OwnLayer) {
     const bool Holds = Mask ? Item->Target != 1 : Item->Target != 2;
     if (!Item->IsRegion && Holds) return true;
-    // The item's region becomes the whole layer, from the copies taken when
-    // the command began.
-    TBitmap* Before = Run->Target.BeforeImage;
-    TBitmap* BeforeMask = Run->Target.BeforeMask;
-    if (!Before || Before->Width() != Layer.Image.Width() || Before->Height() != Layer.Image.Height()) return false;
-    const bool WithMask = !Layer.Mask.Empty();
-    if (WithMask && (!BeforeMask || BeforeMask->Width() != Layer.Mask.Width() ||
-                     BeforeMask->Height() != Layer.Mask.Height()))
-      return false;
-    if (Mask && !WithMask) return false;
-    Item->StoreRect(Before, WithMask ? BeforeMask : nullptr, Whole(Layer.Image));
-    return true;
+    if (Mask && Layer.Mask.Empty()) return false;
+    return StoreFromBefore(*Item, Layer, Whole(Layer.Image));
   }
   if (Run->ExtendedLayers.count(Index)) return true;
   auto Nested = std::make_unique<TUndoLayerItem>(Layer, uint8_t(0));
@@ -504,10 +508,17 @@ static int32_t HostFade(int32_t Percent) {
 static int32_t HostStroke(int32_t Width, int32_t Color, int32_t Smooth) {
   return Guard(0, [&]() -> int32_t {
     TLayerItem* L = ActiveLayer();
-    if (!L || !RunItem() || !Is24(L->Image)) return 0;
+    TUndoBmpItem* Item = RunItem();
+    if (!L || !Item || !Is24(L->Image)) return 0;
     // No pen wider than the layer draws anything more.
     const int Limit = std::max(L->Image.Width(), L->Image.Height());
+    const bool WasRegion = Item->IsRegion;
+    const TRect Saved = Item->Rect;
     StrokeSelection(TColor(Color) & 0xFFFFFF, std::clamp(Width, 1, Limit), Smooth != 0 && IsTrueColour(*Doc()), "");
+    // The stroke made the region its own: what the run changed before stays saved.
+    TRect Both;
+    if (WasRegion && Item->IsRegion && UnionRect(Both, Saved, Item->Rect) && !(Both == Item->Rect))
+      StoreFromBefore(*Item, *L, Both);
     Repaint();
     return -1;
   });
@@ -739,13 +750,7 @@ static void HostSaveUndoRect(THostRect* Rect, int32_t Left, int32_t Top, int32_t
     const TRect R(int(std::clamp<int64_t>(X0, 0, L->Image.Width())), int(std::clamp<int64_t>(Y0, 0, L->Image.Height())),
                   int(std::clamp<int64_t>(X1, 0, L->Image.Width())), int(std::clamp<int64_t>(Y1, 0, L->Image.Height())));
     if (R.Right <= R.Left || R.Bottom <= R.Top) return;
-    TBitmap* Before = Run->Target.BeforeImage;
-    TBitmap* BeforeMask = Run->Target.BeforeMask;
-    if (!Before || Before->Width() != L->Image.Width() || Before->Height() != L->Image.Height()) return;
-    const bool WithMask = !L->Mask.Empty() && BeforeMask && BeforeMask->Width() == L->Mask.Width() &&
-                          BeforeMask->Height() == L->Mask.Height();
-    Item->StoreRect(Before, WithMask ? BeforeMask : nullptr, R);
-    *Rect = {R.Left, R.Top, R.Right, R.Bottom};
+    if (StoreFromBefore(*Item, *L, R)) *Rect = {R.Left, R.Top, R.Right, R.Bottom};
   });
 }
 

@@ -632,3 +632,40 @@ TEST(PluginCallbacks, KeyColourAndColourCountOfAnImageRunComeBackWithUndo) {
   UndoStep();
   EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), Before), "");
 }
+
+TEST(PluginCallbacks, WindowModesRegisterTheMainWindow) {
+  TFakeMainWindow Main;
+  TPluginWindow W;
+  QWidget* M = &Main.Window;
+  const struct {
+    bool Image;
+    int Mode;
+    QWidget *Modal, *Tool, *Attached;
+  } cases[] = {{true, 0, M, nullptr, nullptr},      {true, 1, nullptr, M, nullptr},
+               {true, 2, nullptr, nullptr, M},      {true, 7, nullptr, nullptr, nullptr},
+               {false, 2, M, nullptr, nullptr}};  // without image: mode 0
+  for (const auto& c : cases) {
+    Main.ModalLike = Main.ToolDialog = Main.Attached = M;  // cleared first
+    TPluginRun Run(c.Image ? W.Target() : TPluginTarget());
+    SetPluginWindowMode(c.Mode);
+    EXPECT_EQ(Main.ModalLike, c.Modal) << c.Mode;
+    EXPECT_EQ(Main.ToolDialog, c.Tool) << c.Mode;
+    EXPECT_EQ(Main.Attached, c.Attached) << c.Mode;
+  }
+}
+
+TEST(PluginCallbacks, StrokeOfAFilterRunIsUndone) {
+  TPluginWindow W;
+  W.Sel.SetShape(ssEllipse);
+  W.Sel.SetSelectionRect(TRect(5, 4, 25, 20));
+  W.Sel.SetVisible(true);
+  const TDocumentDump Before = DumpDocument(W.Doc);
+  {
+    TDirectRun D(W.FilterTarget());
+    EXPECT_EQ(D.R.HostStroke(INT_MAX, 0x0000FF, 1), -1);  // the widest pen the layer takes
+    EXPECT_EQ(D.R.HostStroke(3, 0x0000FF, 1), -1);
+  }
+  EXPECT_NE(FirstDifference(DumpDocument(W.Doc), Before), "");
+  UndoStep();
+  EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), Before), "");
+}
