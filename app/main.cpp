@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "document/Calque.h"
+#include "extras/plugins/MainWindowPluginHost.h"
 #include "filters/commands/FilterMenu.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtTextRenderer.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
   InstallFilterMenuCommands(form);
   InstallLayerMenuCommands(form);
   InstallToolPalette(form);
+  InstallMainWindowPluginServices(form);
   form.show();
   return app.exec();
 }
