@@ -5,23 +5,34 @@
 #include "document/Calque.h"
 #include "extras/plugins/MainWindowPluginHost.h"
 #include "filters/commands/FilterMenu.h"
+#include "formats/metadata/ExifUtils.h"
 #include "platform/qt/QtClipboard.h"
+#include "platform/qt/QtKeys.h"
 #include "platform/qt/QtTextRenderer.h"
+#include "shell/LangLoader.h"
 #include "shell/MainForm.h"
+#include "shell/QtLanguage.h"
 #include "tools/LayerMenu.h"
 #include "tools/ToolPalette.h"
+#include "widgets/LangEntries.h"
 #include "widgets/MenuDrawing.h"
 
 int main(int argc, char** argv) {
+  UseInterfaceDateLocale();
   QApplication app(argc, argv);
+  // The dates the dialogs show (file previews, EXIF) in the interface's locale.
+  ExifDateFormat = SystemShortDateTimeFormat();
   // Process-wide services the document code reaches through interfaces.
   InstallQtTextRenderer();
   InstallQtClipboard();
+  InstallQtKeyboardState();
   InstallLayerTextUpdater();
   // Every menu's shortcut column in the program's key words, and owner drawing on demand.
   InstallMenuStyle();
   TMainForm form(TStartEnvironment::FromApplication());
   if (form.IsSecondInstance()) return 0;
+  // Qt's dialogs speak the interface's language (the library's, when one was applied).
+  InstallQtTranslations(InterfaceLanguage(LanguageLoaded, UiTextTable.GetTrLanguage));
   // The libraries above the shell give the menu items their commands and
   // make their windows.
   InstallFilterMenuCommands(form);

@@ -43,6 +43,8 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class TFileDialogsUi;
+class TEditContext;
+class TLayerNavigator;
 class TMyImageLayered;
 class TNewImgForm;
 class TSingleInstance;
@@ -203,17 +205,17 @@ class TMainForm : public QMainWindow,
   // is in the background); null when none.
   TNewImgForm* GetActiveImageWindow() const;
   bool HasActiveImage() const { return GetActiveImageWindow() != nullptr; }
-  TMyImageLayered* GetActiveImage() override;
+  TMyImageLayered* GetActiveImage();
   TBitmap* GetActiveLayerBitmap();
   TBitmap* GetActiveLayerMask();
   TBitmap* GetBackgroundBitmap();
-  TLayerNavigator* GetLayerNavigator() override;
+  TLayerNavigator* GetLayerNavigator();
   TSelectionControl* GetSelectionControl();
-  TUndoList* GetUndoList() override;
+  TUndoList* GetUndoList();
   bool IsTrueColor();
   bool IsBackgroundTransparent(bool includeHiddenOrFaded);
   bool ActiveLayerHasMask();
-  bool IsAlphaDrawActive() override;
+  bool IsAlphaDrawActive();
   std::string GetActiveFileName();
   bool GetHasSelection();
   void SetHasSelection(bool flag);
@@ -290,7 +292,7 @@ class TMainForm : public QMainWindow,
   void SetZoomFromBox(bool adaptWindow, bool alwaysGrow);
   void UpdateZoomBox() override;
   void SetZoomBoxIndex(int index) override;
-  TRect GetWorkRect() override;
+  TRect GetWorkRect();
   void ShowSelection() override;
   void HideSelection() override;
   void SetSelectionShape(TMyShape shape, bool multiLine, int mode);
@@ -319,10 +321,13 @@ class TMainForm : public QMainWindow,
   // What the menus' rules read: the document, the clipboard, every window's undo.
   TMenuContext MenuContext();
   void ApplyMenuStates(QMenu* menu, const TMenuContext& context);
-  bool NeedsLayerExpansion(int kind) override;
-  int SelectionSmoothing() override;
-  TBitmap& BeforeImage() override { return FBeforeImage; }
-  TBitmap& BeforeMask() override { return FBeforeMask; }
+  // The Selection menu's smoothing group ("Lissage"): 0 "Aucun", 1 "Lisser"
+  // (checked at start-up), 2 "Contour progressif".
+  int SelectionSmoothing();
+  // The one adapter from the active image window to an edit context: its
+  // document, palette and history, the settings, the shared before-copies.
+  std::unique_ptr<TEditContext> ActiveEditContext() override;
+  std::unique_ptr<TEditContext> EditContext(TNewImgForm& window) override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -496,6 +501,7 @@ class TMainForm : public QMainWindow,
   void ApplySkinColours(TColor color1, TColor color2, TColor color3, TColor dark) override;
   TRect VisibleLayerRect() override;
   void ShowErrorMessage(const std::string& text) override;
+  void ShowWarningMessage(const std::string& text) override;
   bool ToolDialogAttached() override { return FActiveToolDialog != nullptr; }
   void CloseToolDialog() override;
   bool PipetteDialogOpen() override;

@@ -10,36 +10,18 @@
 #include <QToolBar>
 #include <span>
 
+#include "document/EditContext.h"
 #include "document/LastFilter.h"
 #include "document/UndoRoad.h"
 #include "document/ui/NewImgForm.h"
 #include "platform/Numerics.h"
 #include "platform/qt/Controls.h"
 #include "shell/MainForm.h"
+#include "shell/ActiveEditContext.h"
+#include "shell/MenuRow.h"
 #include "widgets/FoncUtils.h"
 #include "widgets/MenuDrawing.h"
 #include "widgets/ThemeFlags.h"
-
-namespace {
-
-enum : unsigned {
-  mfCheck = 1,    // a check item
-  mfChecked = 2,  // ticked at start (implies a check item)
-  mfRadio = 4,    // consecutive radio siblings are one exclusive group
-  mfHidden = 8,
-  mfSub = 16,  // a sub-menu even without rows under it (filled at run time)
-};
-
-}  // namespace
-
-struct TMenuRow {
-  int Depth;
-  const char* Name;
-  const char* Caption;
-  const char* Shortcut = "";
-  int Tag = 0;
-  unsigned Flags = 0;
-};
 
 namespace {
 
@@ -195,9 +177,15 @@ void TMainForm::BuildMenus() {
   BuildFileCommands();
   SetCommand("MenuFichierQuiter", [this] { close(); });
   SetCommand("MenuFichierFermer", [this] { FMdiArea->closeActiveSubWindow(); });
-  SetCommand("MenuEditionUndo", [this] { MenuEditionUndoClick(false); });
-  SetCommand("MenuEditionRedo", [this] { MenuEditionRedoClick(false); });
-  SetCommand("MenuEditionRepeter", [] { MenuEditionRepeterClick(); });
+  SetCommand("MenuEditionUndo", [this] {
+    if (auto ctx = ::ActiveEditContext()) MenuEditionUndoClick(*ctx, false);
+  });
+  SetCommand("MenuEditionRedo", [this] {
+    if (auto ctx = ::ActiveEditContext()) MenuEditionRedoClick(*ctx, false);
+  });
+  SetCommand("MenuEditionRepeter", [this] {
+    if (auto ctx = ::ActiveEditContext()) MenuEditionRepeterClick(*ctx);
+  });
   for (const char* name : {"MenuAffichageMaximiser", "MenuCadreOmbre", "MenuAfficherLisser",
                            "MenuAffichageBarreFiltres", "MenuAffichageOutils", "MenuAffichageMiniature1",
                            "MenuAffichageMiniature2", "MenuAffichageMiniature3", "MenuAffichageMiniature4"})

@@ -12,16 +12,7 @@ struct TPluginBench {
   TBenchWindow W{nullptr, false};
   THostInterface Record{};
   THostBitmap Area{};
-  TPluginTarget Target;
-  TPluginBench() {
-    Target.Document = &W.Doc;
-    Target.UndoList = &W.UndoList;
-    Target.Navigator = &W.Navigator;
-    Target.BeforeImage = &W.Before;
-    Target.BeforeMask = &W.BeforeM;
-    Target.WorkRect = W.GetWorkRect();
-    BeginPluginUndo(Target, 9, "Filtre");
-  }
+  TPluginUndo Undo = BeginPluginUndo(W.Ctx, ukImageMask, "Filtre");
   void Start() {
     FillHostInterface(&Record, 4);
     Area.Width = Record.WorkArea.Right - Record.WorkArea.Left;
@@ -35,7 +26,7 @@ struct TPluginBench {
 
 static void BM_PluginGetWorkArea_6000x4000(benchmark::State& state) {
   TPluginBench B;
-  TPluginRun Run(B.Target);
+  TPluginRun Run(&B.W.Ctx, B.Undo);
   B.Start();
   for (auto _ : state) {
     if (B.Record.HostGetWorkArea(B.Area.Bitmap) != -1) state.SkipWithError("refused");
@@ -47,7 +38,7 @@ BENCHMARK(BM_PluginGetWorkArea_6000x4000)->Unit(benchmark::kMillisecond);
 
 static void BM_PluginSetWorkArea_6000x4000(benchmark::State& state) {
   TPluginBench B;
-  TPluginRun Run(B.Target);
+  TPluginRun Run(&B.W.Ctx, B.Undo);
   B.Start();
   B.Record.HostGetWorkArea(B.Area.Bitmap);
   for (auto _ : state) {

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <memory>
 
+#include "document/EditContext.h"
 #include "document/ui/NewImgForm.h"
 #include "platform/Files.h"
 #include "shell/MainForm.h"
@@ -63,16 +64,4 @@ void InstallMainWindowPluginServices(TMainForm& Main) {
   });
 }
 
-TPluginTarget PluginTargetOfActiveWindow(TMainForm& Main) {
-  TPluginTarget T;
-  TNewImgForm* W = Main.GetActiveImageWindow();
-  if (!W) return T;
-  T.Document = &W->Image();
-  T.UndoList = &W->UndoList();
-  T.Navigator = &W->Navigator();
-  T.BeforeImage = &Main.BeforeImage();
-  T.BeforeMask = &Main.BeforeMask();
-  T.WorkRect = Main.GetWorkRect();
-  T.Smoothing = Main.SelectionSmoothing();
-  return T;
-}
+std::unique_ptr<TEditContext> PluginRunContext(TMainForm& Main) { return Main.ActiveEditContext(); }

@@ -12,8 +12,8 @@
 #include <memory>
 #include <set>
 
-#include "document/ActiveDocumentHost.h"
 #include "document/CommandHost.h"
+#include "document/EditContext.h"
 #include "document/MyImageLayered.h"
 #include "document/NewImageWindow.h"
 #include "document/SelMask.h"
@@ -35,30 +35,10 @@ namespace {
 
 // ------------------------------------------------------------ run state
 
-// The document adapter the document helpers (selection masks, the undo road)
-// read during a callback: the run's target, whatever window is active.
-class TTargetHost : public TActiveDocumentHost {
- public:
-  explicit TTargetHost(TPluginTarget& Target) : T(Target) {}
-  TMyImageLayered* GetActiveImage() override { return T.Document; }
-  TLayerNavigator* GetLayerNavigator() override { return T.Navigator; }
-  TUndoList* GetUndoList() override { return T.UndoList; }
-  bool IsAlphaDrawActive() override { return false; }
-  TRect GetWorkRect() override { return T.WorkRect; }
-  bool NeedsLayerExpansion(int) override { return false; }
-  int SelectionSmoothing() override { return T.Smoothing; }
-  TBitmap& BeforeImage() override { return T.BeforeImage ? *T.BeforeImage : FNoImage; }
-  TBitmap& BeforeMask() override { return T.BeforeMask ? *T.BeforeMask : FNoMask; }
-
- private:
-  TPluginTarget& T;
-  TBitmap FNoImage, FNoMask;
-};
-
 struct TRunState {
-  explicit TRunState(const TPluginTarget& Target) : Target(Target) {}
-  TPluginTarget Target;
-  TTargetHost Host{Target};
+  TRunState(TEditContext* Context, const TPluginUndo& Undo) : Ctx(Context), Undo(Undo) {}
+  TEditContext* Ctx;  // null: no image
+  TPluginUndo Undo;
   QPointer<QWidget> PluginWindow;
   QPointer<QWidget> HiddenMainWindow;  // hidden by HostSetWindowState (3)
   std::set<int> ExtendedLayers;        // layers the undo item was extended to
@@ -70,12 +50,11 @@ TPluginHostServices* Services = nullptr;
 // The live host bitmaps, by the address handed out as THostBitmap.Bitmap.
 std::map<const void*, std::unique_ptr<TBitmap>> HostBitmaps;
 
-TMyImageLayered* Doc() { return Run ? Run->Target.Document : nullptr; }
+TEditContext* Ctx() { return Run ? Run->Ctx : nullptr; }
 
-TLayerItem* ActiveLayer() {
-  TMyImageLayered* D = Doc();
-  return D ? D->GetActiveLayer() : nullptr;
-}
+TMyImageLayered* Doc() { return Ctx() ? &Ctx()->Document : nullptr; }
+
+TLayerItem* ActiveLayer() { return Ctx() ? Ctx()->Layer() : nullptr; }
 
 TLayerItem* PictureLayer() {
   TLayerItem* L = ActiveLayer();
@@ -94,16 +73,14 @@ TRect Intersect(const TRect& A, const TRect& B) {
   return IntersectRect(R, A, B) ? R : TRect();
 }
 
-// The work rectangle clipped to the active layer's image; empty without one.
+// The context's work rectangle now, clipped to the active layer's image;
+// empty without one.
 TRect WorkArea() {
   TLayerItem* L = ActiveLayer();
-  return L ? Intersect(Run->Target.WorkRect, Whole(L->Image)) : TRect();
+  return L ? Intersect(Ctx()->WorkRect(), Whole(L->Image)) : TRect();
 }
 
-TSelectionControl* ShownSelection() {
-  TMyImageLayered* D = Doc();
-  return D && D->SelectionControl && D->SelectionControl->Visible() ? D->SelectionControl : nullptr;
-}
+TSelectionControl* ShownSelection() { return Ctx() && Ctx()->SelectionShown() ? Ctx()->Selection() : nullptr; }
 
 bool IsTrueColour(const TMyImageLayered& D) { return !(D.ColorCount >= 1 && D.ColorCount <= 256); }
 
@@ -140,19 +117,18 @@ void Repaint() {
 }
 
 TUndoBmpItem* RunItem() {
-  if (!Run || !Run->Target.OwnsUndoItem || !Run->Target.UndoList) return nullptr;
-  return Run->Target.UndoList->GetCurrentItem();
+  if (!Ctx() || !Run->Undo.Opened) return nullptr;
+  return Ctx()->History.GetCurrentItem();
 }
 
 // The item's region becomes R of the layer as it was when the command began
 // (its before-copies); false when those copies do not fit the layer.
 bool StoreFromBefore(TUndoBmpItem& Item, const TLayerItem& Layer, const TRect& R) {
-  const TBitmap* Before = Run->Target.BeforeImage;
-  const TBitmap* BeforeMask = Run->Target.BeforeMask;
-  if (!Before || Before->Width() != Layer.Image.Width() || Before->Height() != Layer.Image.Height()) return false;
+  const TBitmap* Before = &Ctx()->BeforeImage();
+  const TBitmap* BeforeMask = &Ctx()->BeforeMask();
+  if (Before->Width() != Layer.Image.Width() || Before->Height() != Layer.Image.Height()) return false;
   const bool WithMask = !Layer.Mask.Empty();
-  if (WithMask && (!BeforeMask || BeforeMask->Width() != Layer.Mask.Width() ||
-                   BeforeMask->Height() != Layer.Mask.Height()))
+  if (WithMask && (BeforeMask->Width() != Layer.Mask.Width() || BeforeMask->Height() != Layer.Mask.Height()))
     return false;
   Item.StoreRect(Before, WithMask ? BeforeMask : nullptr, R);
   return true;
@@ -164,7 +140,7 @@ bool StoreFromBefore(TUndoBmpItem& Item, const TLayerItem& Layer, const TRect& R
 // go ahead: no undo item of the run's (nothing to extend), or extended.
 bool CoverLayer(int Index, bool Mask) {
   TUndoBmpItem* Item = RunItem();
-  if (!Item) return !(Run && Run->Target.OwnsUndoItem);
+  if (!Item) return !(Run && Run->Undo.Opened);
   TMyImageLayered* D = Doc();
   TLayerItem& Layer = D->Layers.GetItem(Index);
   auto* Own = dynamic_cast<TUndoLayerItem*>(Item);
@@ -178,11 +154,30 @@ bool CoverLayer(int Index, bool Mask) {
   if (Run->ExtendedLayers.count(Index)) return true;
   auto Nested = std::make_unique<TUndoLayerItem>(Layer, uint8_t(0));
   Nested->LayerIndex = Index;
-  Nested->Navigator = Run->Target.Navigator;
+  Nested->Navigator = &Ctx()->Navigator;
   Item->Nested.Add(std::move(Nested));
   Item->Nested.Confirm();
   Run->ExtendedLayers.insert(Index);
   return true;
+}
+
+// The run's undo item holds the active layer's image (Mask false) or mask
+// (Mask true) within W.
+bool ItemHoldsWorkArea(const TRect& W, bool Mask) {
+  TUndoBmpItem* Item = RunItem();
+  auto* Own = dynamic_cast<TUndoLayerItem*>(Item);
+  const bool OwnLayer = Own ? Own->LayerIndex == Doc()->ActiveIndex : Item && Doc()->ActiveIndex == 0;
+  if (!OwnLayer || Item->Target == (Mask ? 1 : 2)) return false;
+  if (!Item->IsRegion) return true;
+  const TRect& R = Item->Rect;
+  return R.Left <= W.Left && R.Top <= W.Top && R.Right >= W.Right && R.Bottom >= W.Bottom;
+}
+
+// Before a write into W of the active layer: the run's undo item is made to
+// hold it. The work area follows the selection, which the plug-in may have
+// changed since the item was opened.
+bool CoverWorkArea(const TRect& W, bool Mask) {
+  return !RunItem() || ItemHoldsWorkArea(W, Mask) || CoverLayer(Doc()->ActiveIndex, Mask);
 }
 
 // The run's item back on the document: the layers it was extended to first.
@@ -258,7 +253,7 @@ std::unique_ptr<TBitmap> SelectionMaskOfLayer() {
   if (!L) return nullptr;
   std::unique_ptr<TBitmap> M;
   if (TSelectionControl* S = ShownSelection()) {
-    M = SelectionMask(S->Shape() == ssRect ? smmPlain : smmAntialiased);
+    M = SelectionMask(*Ctx(), S->Shape() == ssRect ? smmPlain : smmAntialiased);
   } else {
     M = std::make_unique<TBitmap>();
     NewBitmap24(*M, L->Image.Width(), L->Image.Height(), clWhite);
@@ -269,12 +264,10 @@ std::unique_ptr<TBitmap> SelectionMaskOfLayer() {
   return M;
 }
 
-// Runs Fn on the run's document adapter; any exception gives Refusal.
+// Runs Fn; any exception gives Refusal.
 template <class R, class F>
 R Guard(R Refusal, F&& Fn) noexcept {
   try {
-    if (!Run) return Fn();
-    TScopedActiveDocumentHost Scope(&Run->Host);
     return Fn();
   } catch (...) {
     return Refusal;
@@ -358,7 +351,7 @@ static int32_t HostSetImage(void* Bitmap) {
     if (Resize && (D->PreviewMode || !Back->Mask.Empty() || D->Layers.GetCount() > 1)) return 0;
     if (!D->PreviewMode) {
       // A size change under an item of the work rectangle cannot be undone.
-      if (Resize && RunItem() && Run->Target.UndoKind != 1) return 0;
+      if (Resize && RunItem() && Run->Undo.Kind != ukAllLayers) return 0;
       if (!CoverLayer(0, false)) return 0;
     }
     if (Resize) {
@@ -396,9 +389,9 @@ static int32_t HostSetWorkArea(void* Bitmap, int32_t Mode) {
     if (!L || !RunItem()) return 0;
     const TRect W = WorkArea();
     TBitmap* B = Bitmap24(Bitmap, RectWidth(W), RectHeight(W));
-    if (!B || !Is24(L->Image)) return 0;
+    if (!B || !Is24(L->Image) || !CoverWorkArea(W, false)) return 0;
     CopyPixels(*B, Whole(*B), L->Image, W.Left, W.Top);
-    RestoreOutsideSelection(Mode == 1 ? smmPlain : smmFeathered);
+    RestoreOutsideSelection(*Ctx(), Mode == 1 ? smmPlain : smmFeathered);
     Repaint();
     return -1;
   });
@@ -422,7 +415,7 @@ static int32_t HostSetTransparentColor(int32_t Color) {
   return Guard(0, [&]() -> int32_t {
     if (!SingleUnmaskedLayer()) return 0;
     // The work-rectangle item of a filter run keeps no key colour.
-    if (RunItem() && Run->Target.UndoKind != 1) return 0;
+    if (RunItem() && Run->Undo.Kind != ukAllLayers) return 0;
     TBitmap& Image = Background()->Image;
     if (TColor(Color) == clNone) {
       Image.SetTransparent(false);
@@ -494,12 +487,12 @@ static int32_t HostFade(int32_t Percent) {
     TLayerItem* L = ActiveLayer();
     if (!D || !L || !RunItem() || !IsTrueColour(*D) || L->Image.Transparent()) return 0;
     if (Percent < 0 || Percent > 100) return 0;
-    const TBitmap* Before = Run->Target.BeforeImage;
-    if (!Before || Before->Width() != L->Image.Width() || Before->Height() != L->Image.Height() ||
-        !Is24(*Before) || !Is24(L->Image))
+    const TBitmap& Before = Ctx()->BeforeImage();
+    if (Before.Width() != L->Image.Width() || Before.Height() != L->Image.Height() || !Is24(Before) ||
+        !Is24(L->Image))
       return 0;
     const TRect R = Whole(L->Image);
-    PasteRegionOpacity24(*Before, R, L->Image, 0, 0, R, 100 - Percent);
+    PasteRegionOpacity24(Before, R, L->Image, 0, 0, R, 100 - Percent);
     Repaint();
     return -1;
   });
@@ -514,7 +507,7 @@ static int32_t HostStroke(int32_t Width, int32_t Color, int32_t Smooth) {
     const int Limit = std::max(L->Image.Width(), L->Image.Height());
     const bool WasRegion = Item->IsRegion;
     const TRect Saved = Item->Rect;
-    StrokeSelection(TColor(Color) & 0xFFFFFF, std::clamp(Width, 1, Limit), Smooth != 0 && IsTrueColour(*Doc()), "");
+    StrokeSelection(*Ctx(), TColor(Color) & 0xFFFFFF, std::clamp(Width, 1, Limit), Smooth != 0 && IsTrueColour(*Doc()), "");
     // The stroke made the region its own: what the run changed before stays saved.
     TRect Both;
     if (WasRegion && Item->IsRegion && UnionRect(Both, Saved, Item->Rect) && !(Both == Item->Rect))
@@ -727,7 +720,7 @@ static int32_t HostSetSelectionMask(void* Mask, int32_t LayerSized) {
     TSelectionControl& S = *D->SelectionControl;
     S.SetVisible(false);
     TRect R;
-    SelectionFromMaskBitmap(*M, 0, R);
+    SelectionFromMaskBitmap(*Ctx(), *M, 0, R);
     if (R.Right <= R.Left || R.Bottom <= R.Top) return 0;
     // The mask was traced as a layer's: a canvas-sized one lies at (0, 0).
     if (!LayerSized) S.SetSelectionRect(TRect(R.Left - L->Position.X, R.Top - L->Position.Y,
@@ -863,23 +856,13 @@ static int32_t HostGetWorkAreaLayerMask(void* Bitmap) {
   });
 }
 
-// The run's undo item holds the mask within the work area.
-bool ItemHoldsWorkAreaMask(const TRect& W) {
-  TUndoBmpItem* Item = RunItem();
-  auto* Own = dynamic_cast<TUndoLayerItem*>(Item);
-  if (!Own || Own->LayerIndex != Doc()->ActiveIndex || Item->Target == 1) return false;
-  if (!Item->IsRegion) return true;
-  const TRect& R = Item->Rect;
-  return R.Left <= W.Left && R.Top <= W.Top && R.Right >= W.Right && R.Bottom >= W.Bottom;
-}
-
 static int32_t HostSetWorkAreaLayerMask(void* Bitmap) {
   return Guard(0, [&]() -> int32_t {
     TBitmap* M = LayerMask24();
     const TRect W = M ? WorkArea() : TRect();
     TBitmap* B = Bitmap24(Bitmap, RectWidth(W), RectHeight(W));
     if (!B) return 0;
-    if (RunItem() && !ItemHoldsWorkAreaMask(W) && !CoverLayer(Doc()->ActiveIndex, true)) return 0;
+    if (!CoverWorkArea(W, true)) return 0;
     CopyPixels(*B, Whole(*B), *M, W.Left, W.Top);
     InvertBytes(*M, W);
     Repaint();
@@ -1005,9 +988,9 @@ QWidget* PluginWindow() { return Run ? Run->PluginWindow.data() : nullptr; }
 void InstallPluginHostServices(TPluginHostServices* S) { Services = S; }
 TPluginHostServices* CurrentPluginHostServices() { return Services; }
 
-TPluginRun::TPluginRun(const TPluginTarget& Target) : FOwns(!RunOwner) {
+TPluginRun::TPluginRun(TEditContext* Context, const TPluginUndo& Undo) : FOwns(!RunOwner) {
   if (!FOwns) return;
-  RunOwner = std::make_unique<TRunState>(Target);
+  RunOwner = std::make_unique<TRunState>(Context, Undo);
   Run = RunOwner.get();
 }
 
@@ -1020,10 +1003,7 @@ TPluginRun::~TPluginRun() {
   if (Ending->HiddenMainWindow) Ending->HiddenMainWindow->show();
 }
 
-void BeginPluginUndo(TPluginTarget& Target, int Kind, const std::string& Name) {
-  TTargetHost Host(Target);
-  TScopedActiveDocumentHost Scope(&Host);
-  BeginUndoableAction(TUndoKind(Kind), Name);
-  Target.OwnsUndoItem = true;
-  Target.UndoKind = Kind;
+TPluginUndo BeginPluginUndo(TEditContext& Context, TUndoKind Kind, const std::string& Name) {
+  BeginUndoableAction(Context, Kind, Name);
+  return TPluginUndo{true, Kind};
 }

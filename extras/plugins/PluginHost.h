@@ -3,8 +3,8 @@
 // (extras/plugin/HostInterface.h) filled with the host's functions, what those
 // functions work on while a run lasts, and the plug-in window's modes.
 //
-// The functions work on the run's target, made for the document the run
-// started on, never on the active window: a plug-in may activate another
+// The functions work on the run's edit context, made for the document the
+// run started on, never on the active window: a plug-in may activate another
 // window mid-run. Outside a run they answer as without image. Every pointer
 // and size from the plug-in is checked first; no exception leaves them (a
 // caught one gives the refusal value).
@@ -12,33 +12,21 @@
 #include <utility>
 #include <vector>
 
+#include "document/UndoRoad.h"
 #include "extras/plugin/HostInterface.h"
 #include "platform/ScopedInstall.h"
 #include "platform/Types.h"
 
 class QWidget;
-class TBitmap;
-class TLayerNavigator;
+class TEditContext;
 class TMyImageLayered;
-class TUndoList;
 
-// What one run works on (the edit context's part the callbacks need).
-struct TPluginTarget {
-  TMyImageLayered* Document = nullptr;  // null: no image
-  TUndoList* UndoList = nullptr;
-  TLayerNavigator* Navigator = nullptr;
-  // The target layer's copies from the start of the current undo item's command.
-  TBitmap* BeforeImage = nullptr;
-  TBitmap* BeforeMask = nullptr;
-  // The work rectangle, active-layer coordinates.
-  TRect WorkRect;
-  // The Selection menu's smoothing: 0 none, 1 antialiased, 2 feathered.
-  int Smoothing = 1;
-  // The run opened the current undo item (filter plug-ins: kind 9, image
-  // plug-ins: kind 1); otherwise the item is an earlier command's and the
-  // callbacks that rest on it refuse.
-  bool OwnsUndoItem = false;
-  int UndoKind = -1;
+// The undo item a filter or image plug-in's run opened on its context. A run
+// that opened none (import, export and tool plug-ins) finds an earlier
+// command's item there, and the callbacks that rest on it refuse.
+struct TPluginUndo {
+  bool Opened = false;
+  TUndoKind Kind = ukImageMask;
 };
 
 // What the callbacks need of the main window beyond the dialog and command
@@ -64,13 +52,14 @@ TPluginHostServices* CurrentPluginHostServices();
 using TScopedPluginHostServices =
     TScopedInstall<TPluginHostServices, InstallPluginHostServices, CurrentPluginHostServices>;
 
-// One Execute or AboutPlugin call, from here to the end of the scope. At the
-// end the plug-in window is forgotten, a main window hidden by
-// HostSetWindowState (3) is shown again and the host bitmaps the plug-in left
-// are freed. Runs do not nest.
+// One Execute or AboutPlugin call, from here to the end of the scope, on
+// Context (null: no image), which outlives the run; Undo is what the run
+// opened on it. At the end the plug-in window is forgotten, a main window
+// hidden by HostSetWindowState (3) is shown again and the host bitmaps the
+// plug-in left are freed. Runs do not nest.
 class TPluginRun {
  public:
-  explicit TPluginRun(const TPluginTarget& Target);
+  explicit TPluginRun(TEditContext* Context, const TPluginUndo& Undo = {});
   ~TPluginRun();
   TPluginRun(const TPluginRun&) = delete;
   TPluginRun& operator=(const TPluginRun&) = delete;
@@ -79,10 +68,10 @@ class TPluginRun {
   bool FOwns;
 };
 
-// Opens the run's undo item on Target's document (kind 9 for a filter
-// plug-in, 1 for an image plug-in), its before-copies into Target's, and
-// marks Target as owning it.
-void BeginPluginUndo(TPluginTarget& Target, int Kind, const std::string& Name);
+// Opens the run's undo item in Context's history (ukImageMask for a filter
+// plug-in, ukAllLayers for an image plug-in), its before-copies into
+// Context's; EOutOfMemory passes on as from the undo road.
+TPluginUndo BeginPluginUndo(TEditContext& Context, TUndoKind Kind, const std::string& Name);
 
 // Writes the data fields and the function slots of levels 1 to Level (a
 // Level of 0 or below fills level 1, above 4 every level); nothing for null.

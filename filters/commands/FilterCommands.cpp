@@ -3,7 +3,7 @@
 #include <cstring>
 #include <exception>
 
-#include "document/ActiveDocumentHost.h"
+#include "document/EditContext.h"
 #include "document/CommandHost.h"
 #include "document/LayerList.h"
 #include "document/MyImageLayered.h"
@@ -21,6 +21,7 @@
 #include "raster/kernels/GBlur.h"
 #include "raster/pixels/FilterEvent.h"
 #include "raster/pixels/Paste24.h"
+#include "shell/ActiveEditContext.h"
 #include "widgets/DialogHost.h"
 #include "widgets/FoncUtils.h"
 #include "widgets/LibLang.h"
@@ -72,10 +73,9 @@ void Fragment(TFilterWork& W) { FiltreFragmenter(W.Picture, W.Before, W.R); }
 // With a layer mask the mask is deformed too: the corners become transparent
 // and their colour spreads from the ellipse's edge, so the edge blends.
 void Ellipse(TFilterWork& W) {
-  TActiveDocumentHost* Host = CurrentActiveDocumentHost();
-  if (!W.Layer.Mask.Empty() && Host) {
+  if (!W.Layer.Mask.Empty()) {
     TProgressPasses Passes(3);
-    TransformEllipse(Host->BeforeMask(), W.Layer.Mask, clWhite, W.R, 1);
+    TransformEllipse(W.Ctx.BeforeMask(), W.Layer.Mask, clWhite, W.R, 1);
     TransformEllipse(W.Before, W.Picture, clWhite, W.R, 0);
     FillKeyColorFromNeighbours(W.Picture, 1, clWhite, W.R);
     TransformEllipse(W.Before, W.Picture, clNone, W.R, 2);
@@ -141,53 +141,53 @@ void Negative(TFilterWork& W) { Invert24(W.Picture, W.R); }
 using N = TCommandNaming;
 
 const TDirectCommand Commands[] = {
-    {"MenuFiltreAdoucir", "Adoucir", nullptr, N::Item, "BtnAdoucir", true, 7, Soften},
-    {"MenuFiltreFlou", "Flou", nullptr, N::Item, "BtnFlou", true, 7, Blur},
-    {"MenuFiltreLisser", "Lisser", nullptr, N::Item, nullptr, false, 7, SmoothWork},
-    {"MenuFiltreContoursNet", "Contours plus nets", nullptr, N::Item, nullptr, false, 7, SharperEdges},
-    {"MenuFiltreDurcir", "Plus net", nullptr, N::Item, "BtnDurcir", true, 7, Sharpen},
-    {"MenuFiltreFlouInt", "Flou intérieur", nullptr, N::Item, nullptr, false, 7, InnerBlur},
-    {"MenuFiltreRelief3", "Relief adouci", nullptr, N::Item, nullptr, true, 7, ReliefSoft},
-    {"MenuFiltreRelief", "Relief", nullptr, N::Item, nullptr, true, 7, ReliefWork},
-    {"MenuFiltreRelief2", "Encore plus de relief", nullptr, N::Item, nullptr, true, 7, ReliefStrong},
-    {"MenuFiltreSaturer", "Raviver les couleurs", nullptr, N::Item, nullptr, false, 7, Saturate},
-    {"MenuFiltreDesaturer", "Ternir les couleurs", nullptr, N::Item, nullptr, false, 7, Desaturate},
-    {"MenuFiltreGris", "Niveau de gris", nullptr, N::Item, "BtnGris", true, 7, Grey},
-    {"MenuFiltreTeinteSepia", "Sépia", nullptr, N::Item, "BtnSepia", true, 7, Sepia},
-    {"MenuFiltreNuit", "Effet nuit", nullptr, N::Item, nullptr, false, 7, Night},
-    {"MenuFiltreSoleil", "Effet coucher de soleil", nullptr, N::Item, nullptr, false, 7, Sunset},
-    {"MenuFiltreTeinteBleu", "Bleu", "Coloriser", N::ParentAndItem, nullptr, false, 7, Colorise<-5, -5, 30>},
-    {"MenuFiltreTeinteVert", "Vert", "Coloriser", N::ParentAndItem, nullptr, false, 7, Colorise<-5, 20, -5>},
-    {"MenuFiltreTeinteRouge", "Rouge", "Coloriser", N::ParentAndItem, nullptr, false, 7, Colorise<30, -5, -5>},
-    {"MenuFiltreTeinteViolet", "Violet", "Coloriser", N::ParentAndItem, nullptr, false, 7, Colorise<20, -5, 20>},
-    {"MenuFiltreTeinteJaune", "Jaune", "Coloriser", N::ParentAndItem, nullptr, false, 7, Colorise<10, 10, -88>},
-    {"MenuFiltreContoursEncres", "Contours encrés", nullptr, N::Item, nullptr, false, 7, InkedEdges},
-    {"MenuFiltreBrume2", "Blanche", "Brume", N::Parent, nullptr, false, 7, WhiteFog},
-    {"MenuFiltreBrume1", "Noire", "Brume", N::Parent, nullptr, false, 7, BlackFog},
-    {"MenuFiltreFlouArt", "Flou artistique", nullptr, N::Item, nullptr, false, 7, ArtBlur},
-    {"MenuFiltreFragmenter", "Fragmentation", nullptr, N::Item, nullptr, false, 7, Fragment},
-    {"MenuFiltreEllipse", "Ellipse", nullptr, N::Item, nullptr, false, 9, Ellipse},
-    {"MenuFiltreVerre", "Verre", nullptr, N::Item, nullptr, false, 7, Glass},
-    {"MenuFiltreReflet", "Reflet dans l'eau", nullptr, N::Item, nullptr, false, 7, Reflection},
-    {"MenuFiltreDiffusion", "Diffusion", nullptr, N::Item, nullptr, false, 7, Diffusion},
-    {"MenuFiltreVieillir1", "Noir et blanc", "Vieillir", N::ParentAndItem, nullptr, false, 7, Age<false>},
-    {"MenuFiltreVieillir2", "Sépia", "Vieillir", N::ParentAndItem, nullptr, false, 7, Age<true>},
-    {"MenuFiltreVieillir3", "Photo ancienne", nullptr, N::Item, "BtnPhotoAncienne", true, 7, OldPhoto},
-    {"MenuFiltrePapier", "Papier gaufré", nullptr, N::Item, nullptr, false, 7, Paper},
-    {"MenuFiltrePhotocopie", "Photocopie", nullptr, N::Item, nullptr, false, 7, Photocopy},
-    {"MenuFiltrePlatre", "Plâtre", nullptr, N::Item, nullptr, false, 7, Plaster},
-    {"MenuFiltreContoursCouleurs", "Contours en couleur", nullptr, N::Item, nullptr, false, 7, ColourEdges},
-    {"MenuFiltreContours", "Contours noirs", nullptr, N::Item, nullptr, false, 7, BlackEdges},
-    {"MenuFiltreCraie", "Craie blanche", nullptr, N::Item, nullptr, false, 7, Chalk},
+    {"MenuFiltreAdoucir", "Adoucir", nullptr, N::Item, "BtnAdoucir", true, ukImage, Soften},
+    {"MenuFiltreFlou", "Flou", nullptr, N::Item, "BtnFlou", true, ukImage, Blur},
+    {"MenuFiltreLisser", "Lisser", nullptr, N::Item, nullptr, false, ukImage, SmoothWork},
+    {"MenuFiltreContoursNet", "Contours plus nets", nullptr, N::Item, nullptr, false, ukImage, SharperEdges},
+    {"MenuFiltreDurcir", "Plus net", nullptr, N::Item, "BtnDurcir", true, ukImage, Sharpen},
+    {"MenuFiltreFlouInt", "Flou intérieur", nullptr, N::Item, nullptr, false, ukImage, InnerBlur},
+    {"MenuFiltreRelief3", "Relief adouci", nullptr, N::Item, nullptr, true, ukImage, ReliefSoft},
+    {"MenuFiltreRelief", "Relief", nullptr, N::Item, nullptr, true, ukImage, ReliefWork},
+    {"MenuFiltreRelief2", "Encore plus de relief", nullptr, N::Item, nullptr, true, ukImage, ReliefStrong},
+    {"MenuFiltreSaturer", "Raviver les couleurs", nullptr, N::Item, nullptr, false, ukImage, Saturate},
+    {"MenuFiltreDesaturer", "Ternir les couleurs", nullptr, N::Item, nullptr, false, ukImage, Desaturate},
+    {"MenuFiltreGris", "Niveau de gris", nullptr, N::Item, "BtnGris", true, ukImage, Grey},
+    {"MenuFiltreTeinteSepia", "Sépia", nullptr, N::Item, "BtnSepia", true, ukImage, Sepia},
+    {"MenuFiltreNuit", "Effet nuit", nullptr, N::Item, nullptr, false, ukImage, Night},
+    {"MenuFiltreSoleil", "Effet coucher de soleil", nullptr, N::Item, nullptr, false, ukImage, Sunset},
+    {"MenuFiltreTeinteBleu", "Bleu", "Coloriser", N::ParentAndItem, nullptr, false, ukImage, Colorise<-5, -5, 30>},
+    {"MenuFiltreTeinteVert", "Vert", "Coloriser", N::ParentAndItem, nullptr, false, ukImage, Colorise<-5, 20, -5>},
+    {"MenuFiltreTeinteRouge", "Rouge", "Coloriser", N::ParentAndItem, nullptr, false, ukImage, Colorise<30, -5, -5>},
+    {"MenuFiltreTeinteViolet", "Violet", "Coloriser", N::ParentAndItem, nullptr, false, ukImage, Colorise<20, -5, 20>},
+    {"MenuFiltreTeinteJaune", "Jaune", "Coloriser", N::ParentAndItem, nullptr, false, ukImage, Colorise<10, 10, -88>},
+    {"MenuFiltreContoursEncres", "Contours encrés", nullptr, N::Item, nullptr, false, ukImage, InkedEdges},
+    {"MenuFiltreBrume2", "Blanche", "Brume", N::Parent, nullptr, false, ukImage, WhiteFog},
+    {"MenuFiltreBrume1", "Noire", "Brume", N::Parent, nullptr, false, ukImage, BlackFog},
+    {"MenuFiltreFlouArt", "Flou artistique", nullptr, N::Item, nullptr, false, ukImage, ArtBlur},
+    {"MenuFiltreFragmenter", "Fragmentation", nullptr, N::Item, nullptr, false, ukImage, Fragment},
+    {"MenuFiltreEllipse", "Ellipse", nullptr, N::Item, nullptr, false, ukImageMask, Ellipse},
+    {"MenuFiltreVerre", "Verre", nullptr, N::Item, nullptr, false, ukImage, Glass},
+    {"MenuFiltreReflet", "Reflet dans l'eau", nullptr, N::Item, nullptr, false, ukImage, Reflection},
+    {"MenuFiltreDiffusion", "Diffusion", nullptr, N::Item, nullptr, false, ukImage, Diffusion},
+    {"MenuFiltreVieillir1", "Noir et blanc", "Vieillir", N::ParentAndItem, nullptr, false, ukImage, Age<false>},
+    {"MenuFiltreVieillir2", "Sépia", "Vieillir", N::ParentAndItem, nullptr, false, ukImage, Age<true>},
+    {"MenuFiltreVieillir3", "Photo ancienne", nullptr, N::Item, "BtnPhotoAncienne", true, ukImage, OldPhoto},
+    {"MenuFiltrePapier", "Papier gaufré", nullptr, N::Item, nullptr, false, ukImage, Paper},
+    {"MenuFiltrePhotocopie", "Photocopie", nullptr, N::Item, nullptr, false, ukImage, Photocopy},
+    {"MenuFiltrePlatre", "Plâtre", nullptr, N::Item, nullptr, false, ukImage, Plaster},
+    {"MenuFiltreContoursCouleurs", "Contours en couleur", nullptr, N::Item, nullptr, false, ukImage, ColourEdges},
+    {"MenuFiltreContours", "Contours noirs", nullptr, N::Item, nullptr, false, ukImage, BlackEdges},
+    {"MenuFiltreCraie", "Craie blanche", nullptr, N::Item, nullptr, false, ukImage, Chalk},
 };
 
 const TDirectCommand AdjustCommands[] = {
-    {"MenuReglageNivAuto", "Niveaux automatiques", nullptr, N::Item, "BtnAutoNiv", true, 7, AutoLevels},
-    {"MenuReglageCtrAuto", "Contraste automatique", nullptr, N::Item, "BtnAutoCtr", true, 7, AutoContrast},
-    {"MenuReglageTonsSombres", "Renforcer les tons sombres", nullptr, N::Item, nullptr, false, 7, MoreShadows},
-    {"MenuReglageTonsClairs", "Renforcer les tons clairs", nullptr, N::Item, nullptr, false, 7, MoreHighlights},
-    {"MenuReglageTramage", "Tramage", nullptr, N::Item, nullptr, false, 7, Dither},
-    {"MenuReglageNegatif", "Négatif", nullptr, N::Item, nullptr, false, 7, Negative},
+    {"MenuReglageNivAuto", "Niveaux automatiques", nullptr, N::Item, "BtnAutoNiv", true, ukImage, AutoLevels},
+    {"MenuReglageCtrAuto", "Contraste automatique", nullptr, N::Item, "BtnAutoCtr", true, ukImage, AutoContrast},
+    {"MenuReglageTonsSombres", "Renforcer les tons sombres", nullptr, N::Item, nullptr, false, ukImage, MoreShadows},
+    {"MenuReglageTonsClairs", "Renforcer les tons clairs", nullptr, N::Item, nullptr, false, ukImage, MoreHighlights},
+    {"MenuReglageTramage", "Tramage", nullptr, N::Item, nullptr, false, ukImage, Dither},
+    {"MenuReglageNegatif", "Négatif", nullptr, N::Item, nullptr, false, ukImage, Negative},
 };
 
 }  // namespace
@@ -215,34 +215,34 @@ std::string DirectCommandName(const TDirectCommand& Command, const TCommandOrigi
 }
 
 bool RunDirectCommand(const TDirectCommand& Command, const TCommandOrigin& Origin) {
-  TCommandHost* Commands = CurrentCommandHost();
-  TActiveDocumentHost* Host = CurrentActiveDocumentHost();
-  if (!Commands || !Host) return false;
-  if (Command.Guard && !Commands->CheckCommandAllowed()) return false;
+  std::unique_ptr<TEditContext> Active = ActiveEditContext();
+  if (!Active) return false;
+  TEditContext& Ctx = *Active;
+  TCommandHost* Commands = Ctx.Window;
+  if (Command.Guard && Commands && !Commands->CheckCommandAllowed()) return false;
   // The menu disables the item then; a shortcut, a copy or Repeat must not run it either.
-  if (!PixelCommandsAvailable()) return false;
+  if (!PixelCommandsAvailable(Ctx)) return false;
   TBusy Busy(Commands);
-  TMyImageLayered* Doc = Host->GetActiveImage();
-  TLayerItem* Layer = Doc ? Doc->GetActiveLayer() : nullptr;
-  if (!Layer || !Host->GetUndoList()) return false;
+  TLayerItem* Layer = Ctx.Layer();
+  if (!Layer) return false;
 
   const std::string Name = DirectCommandName(Command, Origin);
-  BeginUndoableAction(Command.UndoKind, Name);
-  TUndoBmpItem* Item = Host->GetUndoList()->GetCurrentItem();
-  if (Command.UndoKind == 9 && Item) Item->SetParam(uvNoFade, 1);
+  BeginUndoableAction(Ctx, Command.UndoKind, Name);
+  TUndoBmpItem* Item = Ctx.History.GetCurrentItem();
+  if (Command.UndoKind == ukImageMask && Item) Item->SetParam(uvNoFade, 1);
   try {
-    TFilterWork Work{*Layer, Layer->Image, Host->BeforeImage(), Host->GetWorkRect()};
+    TFilterWork Work{Ctx, *Layer, Layer->Image, Ctx.BeforeImage(), Ctx.WorkRect()};
     Command.Work(Work);
     if (Work.Stop) return false;
   } catch (...) {
-    CancelCommand(true);
+    CancelCommand(Ctx, true);
     throw;
   }
-  RestoreOutsideSelection(1);
-  Commands->InvalidateImage();
+  RestoreOutsideSelection(Ctx, 1);
+  if (Commands) Commands->InvalidateImage();
   TCommandOrigin Again = Origin;
   if (!Again.Sender) Again.Sender = &Command;
-  RememberLastCommand(Name, Again.Sender, rkAlways, [&Command, Again](const void* Sender) {
+  RememberLastCommand(Ctx, Name, Again.Sender, rkAlways, [&Command, Again](TEditContext&, const void* Sender) {
     TCommandOrigin O = Again;
     O.Sender = Sender;
     // Repeat runs from a menu item: a failure is reported here, not thrown into the event loop.
@@ -265,10 +265,10 @@ void ReportCommandException() {
   }
 }
 
-bool PixelCommandsAvailable() {
+bool PixelCommandsAvailable(const TEditContext& Ctx) {
   if (TDialogHost* Dialogs = CurrentDialogHost(); Dialogs && (Dialogs->ActiveToolDialog() || Dialogs->AttachedDialog()))
     return false;
-  return ActiveLayerTakesPixelCommands();
+  return ActiveLayerTakesPixelCommands(Ctx);
 }
 
 void ApplyResourceTexture(TBitmap& Target, const std::string& ResourceName, TRect Rect, bool Tile, int Amount) {

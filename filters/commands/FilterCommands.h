@@ -12,11 +12,13 @@
 #include "platform/Bitmap.h"
 #include "platform/Types.h"
 
+class TEditContext;
 class TLayerItem;
 
 // What a command's pixel work gets.
 struct TFilterWork {
-  TLayerItem& Layer;     // the active layer
+  TEditContext& Ctx;     // what the command runs on
+  TLayerItem& Layer;     // the target layer
   TBitmap& Picture;      // its picture
   const TBitmap& Before; // the picture's copy from before the command
   TRect R;               // the work rectangle
@@ -71,7 +73,7 @@ void ReportCommandException();
 
 // The Filter and Adjust menus' items are enabled: no tool dialog holds the
 // main window and the active layer takes pixel commands (LastFilter.h).
-bool PixelCommandsAvailable();
+bool PixelCommandsAvailable(const TEditContext& Ctx);
 
 // The built-in texture ResourceName ("TXT1".."TXT8") on Target within Rect:
 // tiled (its pure-red pixels left out) at Amount % opacity, or as shades that

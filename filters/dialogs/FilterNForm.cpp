@@ -9,11 +9,12 @@
 #include <algorithm>
 #include <exception>
 
-#include "document/ActiveDocumentHost.h"
+#include "document/EditContext.h"
 #include "document/CommandHost.h"
 #include "document/MyImageLayered.h"
 #include "document/SelMask.h"
 #include "filters/commands/FilterCommands.h"
+#include "shell/ActiveEditContext.h"
 #include "shell/VisibleArea.h"
 #include "document/LastFilter.h"
 #include "platform/Numerics.h"
@@ -89,7 +90,7 @@ TFilterNForm::TFilterNForm(QWidget* parent) : TPipetteForm(parent) {
   if (!UiTextTable.GetTrLblDirectPreview.empty()) CBRealTime->setText(QStr(UiTextTable.GetTrLblDirectPreview));
 
   Repeatable = true;
-  RepeatUndoKind = 7;
+  RepeatUndoKind = ukImage;
   LabelFormat = "%d";
   LblN->SetCaption(FormatPosition(LabelFormat, TBN->Position()));
   CBRealTime->resize(Scaled(this, 200), CBRealTime->height());
@@ -512,23 +513,29 @@ void TFilterNForm::SetDefaultValues() {
 }
 
 TBitmap* TFilterNForm::ActiveLayerBitmap() const {
-  TActiveDocumentHost* Host = CurrentActiveDocumentHost();
-  TMyImageLayered* Doc = Host ? Host->GetActiveImage() : nullptr;
-  TLayerItem* Layer = Doc ? Doc->GetActiveLayer() : nullptr;
+  TEditContext* Ctx = Context();
+  TLayerItem* Layer = Ctx ? Ctx->Layer() : nullptr;
   return Layer ? &Layer->Image : nullptr;
 }
 
 TRect TFilterNForm::WorkRect() const {
   if (FApplying) return FApplyRect;
-  TActiveDocumentHost* Host = CurrentActiveDocumentHost();
-  return Host ? Host->GetWorkRect() : TRect();
+  TEditContext* Ctx = Context();
+  return Ctx ? Ctx->WorkRect() : TRect();
 }
 
 const TBitmap& TFilterNForm::BeforeImage() const {
   static const TBitmap None;
-  TActiveDocumentHost* Host = CurrentActiveDocumentHost();
-  return Host ? Host->BeforeImage() : None;
+  TEditContext* Ctx = Context();
+  return Ctx ? Ctx->BeforeImage() : None;
 }
+
+TEditContext* TFilterNForm::Context() const {
+  if (!FContext) FContext = ActiveEditContext();
+  return FContext.get();
+}
+
+void TFilterNForm::UseContext(std::unique_ptr<TEditContext> Ctx) { FContext = std::move(Ctx); }
 
 // ---- the cycle ---------------------------------------------------------------
 
@@ -547,7 +554,7 @@ void TFilterNForm::ApplicationFailed() {
   PreviewApplied = true;
   FPartial = false;
   if (isVisible() && !Confirmed) close();  // the hide cancels the command
-  else CancelCommand(true);
+  else if (TEditContext* Ctx = Context()) CancelCommand(*Ctx, true);
   PreviewApplied = false;
   Dirty = true;
 }
@@ -576,14 +583,14 @@ void TFilterNForm::BApercuClick() {
   if (TCommandHost* Commands = CurrentCommandHost()) Commands->BeginBusy("", true);
   const TRect Whole = WorkRect();
   try {
-    if (PreviewApplied) RestoreFromSnapshot();
+    if (PreviewApplied) RestoreFromSnapshot(*Context());
     ClipToSelection = true;
     FApplyRect = PreviewRect(Whole);
     FApplying = true;
     ApplyFilter();
     FApplying = false;
     FPartial = !(FApplyRect == Whole);
-    if (ClipToSelection) RestoreOutsideSelection(1);
+    if (ClipToSelection) RestoreOutsideSelection(*Context(), 1);
     InvalidateImage();
     Dirty = false;
     PreviewApplied = true;
@@ -619,7 +626,8 @@ void TFilterNForm::BOkClick() {
   }
   FWhole = false;
   if (Repeatable && !Dirty)
-    RememberLastCommand(StdStr(windowTitle()), this, RepeatKind, [this](const void*) { Guarded([this] { RepeatFilter(); }); });
+    RememberLastCommand(*Context(), StdStr(windowTitle()), this, RepeatKind,
+                        [this](TEditContext&, const void*) { Guarded([this] { RepeatFilter(); }); });
   else
     ForgetLastCommand();
   if (TCommandHost* Commands = CurrentCommandHost()) Commands->AfterCommandRefresh();
@@ -635,14 +643,14 @@ void TFilterNForm::CBRealTimeClick() {
     Dirty = true;
     PreviewApplied = false;
     FPartial = false;
-    RestoreFromSnapshot();
+    RestoreFromSnapshot(*Context());
     InvalidateImage();
   }
 }
 
 void TFilterNForm::ResetClick() {
   if (PreviewApplied) {
-    RestoreFromSnapshot();
+    RestoreFromSnapshot(*Context());
     InvalidateImage();
     PreviewApplied = false;
     FPartial = false;
@@ -662,7 +670,10 @@ void TFilterNForm::ResetClick() {
 void TFilterNForm::RepeatFilter() {
   // Nothing to apply: no undo item either.
   if (HasEmptySpinEdit() || !CanPreview()) return;
-  BeginUndoableAction(RepeatUndoKind, StdStr(windowTitle()));
+  // Repeat runs on the window shown now.
+  UseContext(ActiveEditContext());
+  if (!Context()) return;
+  BeginUndoableAction(*Context(), RepeatUndoKind, StdStr(windowTitle()));
   PreviewApplied = false;
   FWhole = true;
   try {
@@ -737,7 +748,8 @@ void TFilterNForm::DoHide() {
   if (SuspendShowHide) return;
   FLiveTimer->stop();
   TPipetteForm::DoHide();
-  if (!Confirmed) CancelCommand(PreviewApplied);
+  if (!Confirmed)
+    if (TEditContext* Ctx = Context()) CancelCommand(*Ctx, PreviewApplied);
 }
 
 bool CommandAllowed() {
@@ -748,10 +760,12 @@ bool CommandAllowed() {
 bool OpenFilterDialog(TFilterNForm* Dialog, int UndoKind, const std::string& MenuCaption, bool Guard) {
   if (Guard && !CommandAllowed()) return false;
   TCommandHost* Commands = CurrentCommandHost();
-  if (UndoKind >= 0)
-    BeginUndoableAction(TUndoKind(UndoKind), TFilterNForm::GetMenuCaption(MenuCaption));
+  std::unique_ptr<TEditContext> Ctx = ActiveEditContext();
+  if (UndoKind >= 0 && Ctx)
+    BeginUndoableAction(*Ctx, TUndoKind(UndoKind), TFilterNForm::GetMenuCaption(MenuCaption));
   else if (Commands && DialogAlphaBlend)
     Commands->UpdateImageViews();
+  Dialog->UseContext(std::move(Ctx));
   Dialog->show();
   return true;
 }

@@ -7,6 +7,7 @@
 // dialog declares its parameters (Declare, FilterParams.h) or builds its
 // controls one by one, and overrides ApplyFilter; it holds no preview logic.
 #include <QPointer>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "widgets/DlgMain.h"
 
 class QButtonGroup;
+class TEditContext;
 class QTimer;
 class TColorEdit;
 class TDirectionEdit;
@@ -52,7 +54,7 @@ class TFilterNForm : public TPipetteForm {
   // dialogs whose result at a pixel depends only on the pixels near it.
   bool PreviewVisiblePart = false;
   int RepeatKind = 0;           // TRepeatKind
-  TUndoKind RepeatUndoKind = 7;
+  TUndoKind RepeatUndoKind = ukImage;
 
   // What a dialog overrides.
   virtual bool HasEffect() { return true; }
@@ -129,6 +131,10 @@ class TFilterNForm : public TPipetteForm {
   TBitmap* ActiveLayerBitmap() const;
   TRect WorkRect() const;
   const TBitmap& BeforeImage() const;
+  // The context the dialog's command runs on: the one it was opened on,
+  // else the active window's; null when there is none.
+  TEditContext* Context() const;
+  void UseContext(std::unique_ptr<TEditContext> Ctx);
 
  protected:
   void DoShow() override;
@@ -153,6 +159,7 @@ class TFilterNForm : public TPipetteForm {
 
   TRect PreviewRect(const TRect& Whole) const;
 
+  mutable std::unique_ptr<TEditContext> FContext;
   bool FResetting = false;
   bool FApplying = false;
   TRect FApplyRect;

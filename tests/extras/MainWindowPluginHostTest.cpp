@@ -7,6 +7,7 @@
 
 #include "../document/LayeredFixtures.h"
 #include "../shell/MainFormFixture.h"
+#include "document/EditContext.h"
 #include "document/NewImageWindow.h"
 #include "document/ui/NewImgForm.h"
 #include "extras/plugins/MainWindowPluginHost.h"
@@ -47,7 +48,9 @@ TEST_F(MainWindowPluginHostTest, TheRunKeepsToTheWindowItStartedOn) {
   TNewImgForm& B = Open(2, "/pics/b.png");
   ASSERT_EQ(Main->GetActiveImageWindow(), &B);
   {
-    TPluginRun Run(PluginTargetOfActiveWindow(*Main));
+    const std::unique_ptr<TEditContext> Ctx = PluginRunContext(*Main);
+    ASSERT_NE(Ctx, nullptr);
+    TPluginRun Run(Ctx.get());
     THostInterface R{};
     FillHostInterface(&R, 4);
     EXPECT_EQ(R.MainWindow, uint64_t(Main->effectiveWinId()));

@@ -51,6 +51,13 @@ struct TFakeServices : TPluginHostServices {
   TScopedPluginHostServices Install{this};
 };
 
+// What a run is started on: a context (null: no image) and the undo item the
+// run opened on it.
+struct TRunTarget {
+  TEditContext* Ctx = nullptr;
+  TPluginUndo Undo;
+};
+
 // A true-colour document of one layer in an image window, with a selection.
 struct TPluginWindow : TUndoWindow {
   TSelectionControl Sel{Doc};
@@ -60,23 +67,9 @@ struct TPluginWindow : TUndoWindow {
     WorkRect = TRect(5, 4, 25, 20);
   }
   TLayerItem& Layer() { return *Doc.GetActiveLayer(); }
-  TPluginTarget Target() {
-    TPluginTarget T;
-    T.Document = &Doc;
-    T.UndoList = &UndoList;
-    T.Navigator = &Navigator;
-    T.BeforeImage = &Before;
-    T.BeforeMask = &BeforeM;
-    T.WorkRect = WorkRect;
-    T.Smoothing = Smoothing;
-    return T;
-  }
-  // The filter plug-in's road: its undo item (kind 9) opened on the target.
-  TPluginTarget FilterTarget() {
-    TPluginTarget T = Target();
-    BeginPluginUndo(T, 9, "Filtre");
-    return T;
-  }
+  TRunTarget Target() { return {&Ctx, {}}; }
+  // The filter plug-in's road: its undo item (kind 9) opened on the context.
+  TRunTarget FilterTarget() { return {&Ctx, BeginPluginUndo(Ctx, ukImageMask, "Filtre")}; }
 };
 
 // The test plug-in of tests/extras/plugins, run as the host runs one.
@@ -91,10 +84,10 @@ class TTestPlugin {
     return Struct(Compat());
   }
   // Execute on Target for Scenario; During runs before the run ends.
-  int32_t Run(int Scenario, const TPluginTarget& Target, int64_t Param = 0, const std::function<void()>& During = {}) {
+  int32_t Run(int Scenario, const TRunTarget& Target, int64_t Param = 0, const std::function<void()>& During = {}) {
     *static_cast<int32_t*>(Lib.Symbol("TestScenario")) = Scenario;
     *static_cast<int64_t*>(Lib.Symbol("TestParam")) = Param;
-    TPluginRun Run(Target);
+    TPluginRun Run(Target.Ctx, Target.Undo);
     FillHostInterface(Record(), Lib.Function<int32_t (*)()>("RegisterCompatibility")());
     const int32_t Result = Lib.Function<int32_t (*)()>("Execute")();
     if (During) During();
@@ -137,7 +130,7 @@ TEST(PluginRecord, LevelsFillTheirSlotsAndNeverTheReservedOne) {
   for (const auto& c : cases) {
     std::memset(Bytes, 0xAB, sizeof(THostInterface));
     {
-      TPluginRun Run(W.Target());
+      TPluginRun Run(&W.Ctx);
       FillHostInterface(R, c.Level);
     }
     for (size_t o = 56; o < 456; o += 8) {
@@ -163,7 +156,7 @@ TEST(PluginRecord, LevelsFillTheirSlotsAndNeverTheReservedOne) {
 
 TEST(PluginCallbacks, WithoutImage) {
   TTestPlugin Plugin;
-  EXPECT_EQ(Plugin.Run(1, TPluginTarget()), -1);
+  EXPECT_EQ(Plugin.Run(1, TRunTarget()), -1);
   EXPECT_EQ(Plugin.Results(), (std::vector<int64_t>{-1, 0, clNone, 0}));
 }
 
@@ -284,7 +277,7 @@ TEST(PluginCallbacks, HostileCallsAreRefusedAndChangeNothing) {
   TFakeServices Services;
   Services.Windows = {{"/w.png", &W.Doc}};
   NewLayerBitmap(W.Layer().Mask, 40, 30, TColor(0x404040));
-  const TPluginTarget Target = W.FilterTarget();
+  const TRunTarget Target = W.FilterTarget();
   const TDocumentDump Before = DumpDocument(W.Doc);
   Plugin.Run(10, Target);
   const std::vector<int64_t> Expected = {
@@ -309,7 +302,7 @@ TEST(PluginCallbacks, AnExceptionFromExecuteEndsTheRunCleanly) {
   const TDocumentDump Before = DumpDocument(W.Doc);
   bool Thrown = false;
   try {
-    TPluginRun Run(W.Target());
+    TPluginRun Run(&W.Ctx);
     FillHostInterface(Plugin.Record(), 4);
     Plugin.Lib.Function<int32_t (*)()>("Execute")();
   } catch (const std::runtime_error&) {
@@ -341,7 +334,8 @@ TEST(PluginCallbacks, AToolPluginLeavesTheLastCommandsUndoItemAlone) {
 
 TEST(PluginCallbacks, WorkOnADocumentWithoutImageWindow) {
   TTestPlugin Plugin;
-  // No image window and no active document: only the run's target.
+  // No image window, no main window, no command host: only a context the
+  // test makes over a document it holds.
   TMyImageLayered Doc;
   TLayerNavigator Navigator{Doc};
   TRecordingNavigatorView View;
@@ -349,37 +343,19 @@ TEST(PluginCallbacks, WorkOnADocumentWithoutImageWindow) {
   Navigator.NewFromBitmap(Gradient(50, 40, 9), nullptr, "#0");
   Doc.ColorCount = 16777216;
   TUndoList History(10);
-  TBitmap Before, BeforeMask;
-  struct TNoWindows : TCommandHost {
-    void UpdateImageViews() override {}
-    void HideSelection() override {}
-    void ShowSelection() override {}
-    void InvalidateImage() override {}
-    void AfterCommandRefresh() override {}
-    void ResetAfterImageChange() override {}
-    void UpdateUndoCommands() override {}
-    void UpdateCommandStates() override {}
-    void UpdateStatusInfo() override {}
-    bool CheckCommandAllowed() override { return true; }
-    void BeginBusy(const std::string&, bool) override {}
-    void EndBusy() override {}
-  } Commands;
-  TScopedCommandHost InstallCommands(&Commands);
   ASSERT_EQ(CurrentActiveDocumentHost(), nullptr);
-  TPluginTarget T;
-  T.Document = &Doc;
-  T.UndoList = &History;
-  T.Navigator = &Navigator;
-  T.BeforeImage = &Before;
-  T.BeforeMask = &BeforeMask;
-  T.WorkRect = TRect(10, 5, 45, 30);
-  BeginPluginUndo(T, 9, "Filtre");
+  ASSERT_EQ(CurrentCommandHost(), nullptr);
+  TEditContext Ctx(Navigator, History);
+  Ctx.Work = TRect(10, 5, 45, 30);
+  const TDocumentDump Before = DumpDocument(Doc);
+  const TRunTarget T{&Ctx, BeginPluginUndo(Ctx, ukImageMask, "Filtre")};
   const TBitmap Original = Doc.GetActiveLayer()->Image;
   Plugin.Run(12, T);
   EXPECT_EQ(Plugin.Results(), (std::vector<int64_t>{1, -1, -1, 1}));
-  EXPECT_EQ(BitmapBytes(Doc.GetActiveLayer()->Image), BitmapBytes(Inverted(Original, T.WorkRect)));
+  EXPECT_EQ(BitmapBytes(Doc.GetActiveLayer()->Image), BitmapBytes(Inverted(Original, *Ctx.Work)));
   History.Undo();
   EXPECT_EQ(BitmapBytes(Doc.GetActiveLayer()->Image), BitmapBytes(Original));
+  EXPECT_EQ(FirstDifference(DumpDocument(Doc), Before), "");
 }
 
 namespace {
@@ -388,7 +364,7 @@ namespace {
 struct TDirectRun {
   TPluginRun Run;
   THostInterface R{};
-  explicit TDirectRun(const TPluginTarget& Target) : Run(Target) { FillHostInterface(&R, 4); }
+  explicit TDirectRun(const TRunTarget& Target) : Run(Target.Ctx, Target.Undo) { FillHostInterface(&R, 4); }
   THostBitmap Make(int W, int H) {
     THostBitmap B{};
     B.Width = W;
@@ -473,8 +449,7 @@ TEST(PluginCallbacks, SetImageResizesOnlyUnderAWholeBackgroundItem) {
     W.Layer().Image.SetTransparentColor(0x123456);
     W.Layer().Image.SetTransparent(true);
     const TDocumentDump Before = DumpDocument(W.Doc);
-    TPluginTarget T = W.Target();
-    BeginPluginUndo(T, Kind, "Module");
+    const TRunTarget T{&W.Ctx, BeginPluginUndo(W.Ctx, TUndoKind(Kind), "Module")};
     {
       TDirectRun D(T);
       THostBitmap B = D.Make(12, 9);
@@ -496,7 +471,7 @@ TEST(PluginCallbacks, WritesOutsideTheFilterItemExtendItSoUndoGivesAllBack) {
   W.Doc.AddBitmapLayer(Gradient(10, 8, 7), nullptr, "#1", 255, TPoint(3, 3));
   W.WorkRect = TRect(1, 1, 6, 5);
   const TDocumentDump Before = DumpDocument(W.Doc);
-  const TPluginTarget T = W.FilterTarget();
+  const TRunTarget T = W.FilterTarget();
   {
     TDirectRun D(T);
     THostBitmap Canvas = D.Make(40, 30);
@@ -512,7 +487,7 @@ TEST(PluginCallbacks, WritesOutsideTheFilterItemExtendItSoUndoGivesAllBack) {
   }
   EXPECT_EQ(W.Doc.Layers.GetItem(0).Image.GetPixel(0, 0), TColor(0x0A0A0A));
   EXPECT_EQ(W.Layer().Image.GetPixel(9, 7), TColor(0xC8C8C8));
-  UndoStep();
+  UndoStep(W.Ctx);
   EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), Before), "");
 }
 
@@ -622,14 +597,13 @@ TEST(PluginCallbacks, ShowFormWaitsUntilItIsHiddenAndCentresIt) {
 TEST(PluginCallbacks, KeyColourAndColourCountOfAnImageRunComeBackWithUndo) {
   TPluginWindow W;
   const TDocumentDump Before = DumpDocument(W.Doc);
-  TPluginTarget T = W.Target();
-  BeginPluginUndo(T, 1, "Module");
+  const TRunTarget T{&W.Ctx, BeginPluginUndo(W.Ctx, ukAllLayers, "Module")};
   {
     TDirectRun D(T);
     EXPECT_EQ(D.R.HostSetTransparentColor(0x00FF00), -1);
     EXPECT_EQ(D.R.HostSetColorCount(16), 16);
   }
-  UndoStep();
+  UndoStep(W.Ctx);
   EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), Before), "");
 }
 
@@ -646,7 +620,7 @@ TEST(PluginCallbacks, WindowModesRegisterTheMainWindow) {
                {false, 2, M, nullptr, nullptr}};  // without image: mode 0
   for (const auto& c : cases) {
     Main.ModalLike = Main.ToolDialog = Main.Attached = M;  // cleared first
-    TPluginRun Run(c.Image ? W.Target() : TPluginTarget());
+    TPluginRun Run(c.Image ? &W.Ctx : nullptr);
     SetPluginWindowMode(c.Mode);
     EXPECT_EQ(Main.ModalLike, c.Modal) << c.Mode;
     EXPECT_EQ(Main.ToolDialog, c.Tool) << c.Mode;
@@ -666,6 +640,34 @@ TEST(PluginCallbacks, StrokeOfAFilterRunIsUndone) {
     EXPECT_EQ(D.R.HostStroke(3, 0x0000FF, 1), -1);
   }
   EXPECT_NE(FirstDifference(DumpDocument(W.Doc), Before), "");
-  UndoStep();
+  UndoStep(W.Ctx);
+  EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), Before), "");
+}
+
+TEST(PluginCallbacks, TheWorkAreaFollowsASelectionTheRunChanged) {
+  TPluginWindow W;
+  W.Ctx.Work.reset();  // the work rectangle from the selection, as the main window's context gives it
+  W.Sel.SetShape(ssRect);
+  W.Sel.SetSelectionRect(TRect(5, 4, 15, 10));
+  W.Sel.SetVisible(true);
+  const TDocumentDump Before = DumpDocument(W.Doc);
+  {
+    TDirectRun D(W.FilterTarget());
+    EXPECT_EQ((std::vector<int>{D.R.WorkArea.Left, D.R.WorkArea.Top, D.R.WorkArea.Right, D.R.WorkArea.Bottom}),
+              (std::vector<int>{5, 4, 15, 10}));
+    // The plug-in selects a larger square, past what the run's undo item saved.
+    THostBitmap Mask = D.Make(40, 30);
+    D.Fill(Mask, 0);
+    for (int y = 2; y < 26; ++y) std::memset(D.R.HostGetBitmapRow(&Mask, y) + 3 * 3, 255, 30 * 3);
+    EXPECT_EQ(D.R.HostSetSelectionMask(Mask.Bitmap, 1), -1);
+    THostBitmap Old = D.Make(10, 6), Area = D.Make(30, 24);
+    EXPECT_EQ(D.R.HostGetWorkArea(Old.Bitmap), 0);  // recomputed at each call
+    EXPECT_EQ(D.R.HostGetWorkArea(Area.Bitmap), -1);
+    D.Fill(Area, 7);
+    EXPECT_EQ(D.R.HostSetWorkArea(Area.Bitmap, 1), -1);
+  }
+  EXPECT_EQ(W.Layer().Image.GetPixel(30, 24), TColor(0x070707));
+  EXPECT_EQ(W.Layer().Image.GetPixel(3, 2), TColor(0x070707));
+  UndoStep(W.Ctx);
   EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), Before), "");
 }

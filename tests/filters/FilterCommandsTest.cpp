@@ -1,4 +1,5 @@
 #include "filters/commands/FilterCommands.h"
+#include "shell/ActiveEditContext.h"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +104,7 @@ TEST(FilterCommands, OneUndoStepNamedAfterTheCaptionClippedToAnEllipse) {
   EXPECT_TRUE(IsGrey(P, TRect(25, 15, 35, 25)));
   EXPECT_EQ(P.GetPixel(11, 6), Before.GetPixel(11, 6));  // inside the rectangle, outside the ellipse
   EXPECT_EQ(P.GetPixel(48, 33), Before.GetPixel(48, 33));
-  UndoStep();
+  UndoStep(*ActiveEditContext());
   EXPECT_TRUE(SamePixels(W.Picture(), Before));
   // Inverted: the whole layer is worked and the inner ellipse comes back.
   TFilterWindow V;
@@ -140,9 +141,9 @@ TEST(FilterCommands, VariantNamesAndRepeat) {
   Menu.Click("MenuFiltreBrume1");
   const TBitmap Once(W.Picture());
   EXPECT_EQ(LastFilter().Sender, Menu.Actions.at("MenuFiltreBrume1"));
-  ASSERT_TRUE(RepeatAvailable());
+  ASSERT_TRUE(RepeatAvailable(*ActiveEditContext()));
   RandSeed = 3;
-  MenuEditionRepeterClick();
+  MenuEditionRepeterClick(*ActiveEditContext());
   ASSERT_EQ(W.Items(), 2);
   EXPECT_EQ(W.Current()->Name, "Brume");
   TBitmap Want(Once);
@@ -167,7 +168,7 @@ TEST(FilterCommands, RefusedGuardDoesNothing) {
   EXPECT_EQ(W.Items(), 0);
   EXPECT_EQ(W.Calls["BeginBusy"], 0);
   EXPECT_TRUE(SamePixels(W.Picture(), Before));
-  EXPECT_FALSE(RepeatAvailable());
+  EXPECT_FALSE(RepeatAvailable(*ActiveEditContext()));
   // An unguarded item runs anyway: its menu keeps it from running.
   Menu.Click("MenuFiltreLisser");
   EXPECT_EQ(W.Items(), 1);
@@ -197,29 +198,29 @@ TEST(FilterCommands, EllipseDeformsTheMaskAndCannotBeFaded) {
   EXPECT_EQ(W.Layer().Mask.GetPixel(0, 0), clWhite);  // the corners became transparent
   EXPECT_EQ(W.Layer().Mask.GetPixel(30, 20), clBlack);
   EXPECT_NE(W.Picture().GetPixel(0, 0), TColor(0x123456));
-  UndoStep();
+  UndoStep(*ActiveEditContext());
   EXPECT_EQ(W.Layer().Mask.GetPixel(0, 0), clBlack);
   EXPECT_TRUE(SamePixels(W.Picture(), Before));
 }
 
 TEST(FilterCommands, Availability) {
   TFilterWindow W;
-  EXPECT_TRUE(PixelCommandsAvailable());
+  EXPECT_TRUE(PixelCommandsAvailable(*ActiveEditContext()));
   W.Doc.ColorCount = 256;
-  EXPECT_FALSE(PixelCommandsAvailable());
+  EXPECT_FALSE(PixelCommandsAvailable(*ActiveEditContext()));
   W.Doc.ColorCount = 16777216;
   W.Layer().Locked = true;
-  EXPECT_FALSE(PixelCommandsAvailable());
+  EXPECT_FALSE(PixelCommandsAvailable(*ActiveEditContext()));
   W.Layer().Locked = false;
   W.Layer().Visible = false;
-  EXPECT_FALSE(PixelCommandsAvailable());
+  EXPECT_FALSE(PixelCommandsAvailable(*ActiveEditContext()));
   W.Layer().Visible = true;
   W.Layer().Image.SetTransparent(true);
-  EXPECT_FALSE(PixelCommandsAvailable());
+  EXPECT_FALSE(PixelCommandsAvailable(*ActiveEditContext()));
   W.Layer().Image.SetTransparent(false);
   QWidget Tool;
   W.ToolDialog = &Tool;
-  EXPECT_FALSE(PixelCommandsAvailable());
+  EXPECT_FALSE(PixelCommandsAvailable(*ActiveEditContext()));
   W.ToolDialog = nullptr;
 
   struct {
@@ -236,15 +237,15 @@ TEST(FilterCommands, Availability) {
   for (const auto& C : Cases) {
     W.Select(C.Shape, TRect(5, 5, 20, 20), C.Inverted);
     W.Sel.SetVisible(C.Shown);
-    for (int K = 0; K < 4; ++K) EXPECT_EQ(RepeatKindAllows(K), C.Kinds[K]) << int(C.Shape) << " " << K;
+    for (int K = 0; K < 4; ++K) EXPECT_EQ(RepeatKindAllows(*ActiveEditContext(), K), C.Kinds[K]) << int(C.Shape) << " " << K;
   }
-  EXPECT_FALSE(RepeatKindAllows(rkLayerMask));
+  EXPECT_FALSE(RepeatKindAllows(*ActiveEditContext(), rkLayerMask));
   NewBitmap24(W.Layer().Mask, 60, 40, clBlack);
-  EXPECT_TRUE(RepeatKindAllows(rkLayerMask));
+  EXPECT_TRUE(RepeatKindAllows(*ActiveEditContext(), rkLayerMask));
   CurrentPattern.PatternColour = TBitmap();
-  EXPECT_FALSE(RepeatKindAllows(rkPattern));
+  EXPECT_FALSE(RepeatKindAllows(*ActiveEditContext(), rkPattern));
   NewBitmap24(CurrentPattern.PatternColour, 4, 4, clBlack);
-  EXPECT_TRUE(RepeatKindAllows(rkPattern));
+  EXPECT_TRUE(RepeatKindAllows(*ActiveEditContext(), rkPattern));
   CurrentPattern.PatternColour = TBitmap();
 }
 
@@ -304,9 +305,9 @@ TEST(FilterCommands, ResourceTextures) {
 
 TEST(FilterCommands, FailingWorkRestoresAndPassesOn) {
   TFilterWindow W;
-  RememberLastCommand("Flou", &W, 0, [](const void*) {});
+  RememberLastCommand(*ActiveEditContext(), "Flou", &W, 0, [](TEditContext&, const void*) {});
   const TBitmap Before(W.Picture());
-  const TDirectCommand Failing{"MenuEssai", "Essai", nullptr, TCommandNaming::Item, nullptr, false, 7,
+  const TDirectCommand Failing{"MenuEssai", "Essai", nullptr, TCommandNaming::Item, nullptr, false, ukImage,
                                [](TFilterWork& Work) {
                                  Work.Picture.FillColor(clBlack);
                                  throw std::runtime_error("panne");
@@ -316,7 +317,7 @@ TEST(FilterCommands, FailingWorkRestoresAndPassesOn) {
   EXPECT_EQ(W.Items(), 0);
   EXPECT_EQ(W.Calls["BeginBusy"], 1);
   EXPECT_EQ(W.Calls["EndBusy"], 1);
-  EXPECT_FALSE(RepeatAvailable());
+  EXPECT_FALSE(RepeatAvailable(*ActiveEditContext()));
   // Without an image window nothing runs.
   TUndoWindow Empty;
   EXPECT_FALSE(RunDirectCommand(*FindFilterCommand("MenuFiltreFlou"), {}));
@@ -374,7 +375,7 @@ TEST(FilterCommands, AutomaticLevelsMeasureTheCentralHalf) {
   Menu2.Click("MenuReglageNivAuto");
   EXPECT_EQ(V.Items(), 1);
   EXPECT_TRUE(SamePixels(V.Picture(), Before));
-  EXPECT_FALSE(RepeatAvailable());
+  EXPECT_FALSE(RepeatAvailable(*ActiveEditContext()));
   EXPECT_EQ(V.Calls["InvalidateImage"], 0);
   EXPECT_EQ(V.Calls["BeginBusy"], 1);
   EXPECT_EQ(V.Calls["EndBusy"], 1);

@@ -1,6 +1,7 @@
 // The Filter menu's direct commands and Edit > "Répéter" run from the real
 // main window's items.
 #include "filters/commands/FilterMenu.h"
+#include "shell/ActiveEditContext.h"
 
 #include <gtest/gtest.h>
 
@@ -128,13 +129,13 @@ TEST_F(FilterMenuTest, NamesComeFromTheCaptionsShownAndRepeatRunsTheSameItem) {
 TEST_F(FilterMenuTest, AFailureIsReportedAndThePictureRestored) {
   TBoxRecorder Boxes;
   const TBitmap Before(W->Picture());
-  W->FailBeforeCopy = true;
+  W->FailViewUpdate = true;
   Click("MenuFiltreLisser");
   ASSERT_EQ(Boxes.Texts.size(), 1u);
   EXPECT_EQ(Boxes.Texts[0], "Out of memory");
   EXPECT_TRUE(SamePixels(W->Picture(), Before));
   EXPECT_EQ(W->Calls["BeginBusy"], W->Calls["EndBusy"]);
-  EXPECT_FALSE(RepeatAvailable());
+  EXPECT_FALSE(RepeatAvailable(*ActiveEditContext()));
   // Repeat with nothing remembered does nothing.
   Item("MenuEditionRepeter")->trigger();
   EXPECT_EQ(W->Items(), 0);
@@ -148,7 +149,7 @@ TEST_F(FilterMenuTest, AFailingRepeatIsReportedNotThrown) {
   Click("MenuFiltreDiffusion");
   ASSERT_EQ(W->Items(), 1);
   const TBitmap Once(W->Picture());
-  W->FailBeforeCopy = true;
+  W->FailViewUpdate = true;
   Click("MenuEditionRepeter");
   ASSERT_EQ(Boxes.Texts.size(), 1u);
   EXPECT_EQ(Boxes.Texts[0], "Out of memory");
