@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "document/Calque.h"
+#include "extras/plugins/MainWindowPluginHost.h"
 #include "filters/commands/FilterCommands.h"
 #include "formats/metadata/ExifUtils.h"
 #include "platform/qt/QtClipboard.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
   // The menu items and buttons get the registry's commands; the tools make their windows.
   form.WireCommands();
   InstallToolPalette(form);
+  InstallMainWindowPluginServices(form);
   form.show();
   return app.exec();
 }

@@ -12,6 +12,7 @@
 #include "document/ui/NewImgForm.h"
 #include "formats/hub/BmpOE2.h"
 #include "formats/hub/GraphicUtils.h"
+#include "platform/FileSearch.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
 #include "platform/qt/Controls.h"
@@ -75,13 +76,7 @@ bool CheckSaveFormat(const TMyImageLayered& Doc, const std::string& FileName) {
 
 std::string GetSiblingImageFile(const std::string& FileName, int Which) {
   const std::string Folder = ExtractFilePath(FileName);
-  std::string Masks = GetAllImagesMask();
-  std::erase(Masks, ' ');
-  std::vector<std::string> Files;
-  for (const TFileEntry& E : ListFolder(Folder.empty() ? "." : Folder, Masks, lfFiles)) Files.push_back(Folder + E.Name);
-  std::stable_sort(Files.begin(), Files.end(),
-                   [](const std::string& A, const std::string& B) { return CompareText(A, B) < 0; });
-  Files.erase(std::unique(Files.begin(), Files.end()), Files.end());
+  const std::vector<std::string> Files = FindFiles(Folder, GetAllImagesMask(), false);
   if (Files.size() < 2) return "";
   const auto It = std::find(Files.begin(), Files.end(), FileName);
   const int I = It == Files.end() ? -1 : int(It - Files.begin());

@@ -8,6 +8,8 @@
 
 #include "document/InvalidData.h"
 #include "platform/DynLib.h"
+#include "platform/FileSearch.h"
+#include "platform/Files.h"
 #include "platform/Text.h"
 #include "widgets/LangEntries.h"
 #include "widgets/LibLang.h"
@@ -189,10 +191,9 @@ bool LoadTranslationDll(const std::string& path) {
 bool LoadTranslation(const std::string& folder) {
   // A relative or empty folder would resolve against the current folder.
   if (folder.empty() || folder[0] != '/') return false;
-  for (const TFileEntry& entry : ListFolder(folder, "*.tqx")) {
-    if (!SameText(ExtractFileExt(entry.Name), ".tqx")) continue;
-    if (InstalledEvents) InstalledEvents->ShowStartupStatus(entry.Name);
-    if (LoadTranslationDll(IncludeTrailingPathDelimiter(folder) + entry.Name)) return true;
+  for (const std::string& path : FindFiles(folder, "*.tqx", false)) {
+    if (InstalledEvents) InstalledEvents->ShowStartupStatus(ExtractFileName(path));
+    if (LoadTranslationDll(path)) return true;
   }
   return false;
 }

@@ -441,11 +441,13 @@ bool TMainForm::SaveImage(const std::string& fileName, const std::string& propos
 bool TMainForm::CheckSaveFormat(TNewImgForm& window) { return ::CheckSaveFormat(window.Image(), window.FileName); }
 
 void TMainForm::SetActiveFileName(const std::string& fileName) {
-  TNewImgForm* w = CurrentImageWindow();
-  if (!w) return;
-  RenameRecentFile(w->FileName, fileName);
-  RetitleWindow(*w, fileName);
-  w->SetWindowMenuCaption(ExtractFileName(fileName));
+  if (TNewImgForm* w = CurrentImageWindow()) SetWindowFileName(*w, fileName);
+}
+
+void TMainForm::SetWindowFileName(TNewImgForm& window, const std::string& fileName) {
+  RenameRecentFile(window.FileName, fileName);
+  RetitleWindow(window, fileName);
+  window.SetWindowMenuCaption(ExtractFileName(fileName));
   RefreshCommandStates();
 }
 

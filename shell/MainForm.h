@@ -197,6 +197,8 @@ class TMainForm : public QMainWindow,
   void SetNavigating(bool on) { FNavigating = on; }
   // The active window takes a new file name (caption, status, recent entry).
   void SetActiveFileName(const std::string& fileName);
+  // The same for any image window.
+  void SetWindowFileName(TNewImgForm& window, const std::string& fileName);
   // The colour count the last decode reported (-1 when the class does not tell).
   int LastDecodeColorCount() const { return FDecodeColorCount; }
 
