@@ -5,6 +5,7 @@
 #include <span>
 
 #include "filters/commands/FilterCommands.h"
+#include "filters/dialogs/CellDialogs.h"
 #include "filters/dialogs/FilterDialogs.h"
 #include "platform/qt/Controls.h"
 #include "shell/MainForm.h"
@@ -36,14 +37,15 @@ void InstallFilterMenuCommands(TMainForm& Main) {
         }
       });
     }
-  for (const TFilterDialogCommand& Command : FilterDialogCommands()) {
-    if (!Main.MenuItem(Command.Filter->ItemName)) continue;
-    Main.SetCommand(Command.Filter->ItemName, [Open = Command.Open] {
-      try {
-        Open();
-      } catch (...) {
-        ReportCommandException();
-      }
-    });
-  }
+  for (std::span<const TFilterDialogCommand> Dialogs : {FilterDialogCommands(), CellDialogCommands()})
+    for (const TFilterDialogCommand& Command : Dialogs) {
+      if (!Main.MenuItem(Command.Filter->ItemName)) continue;
+      Main.SetCommand(Command.Filter->ItemName, [Open = Command.Open] {
+        try {
+          Open();
+        } catch (...) {
+          ReportCommandException();
+        }
+      });
+    }
 }

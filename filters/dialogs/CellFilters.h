@@ -1,0 +1,45 @@
+#pragma once
+// The cell, tile, frame, ripple and radial mask filters: one parameter record
+// each and the pixel work on the picture within the work rectangle. What the
+// main window adds around that work (clipping to the selection, outlining it,
+// the mix back toward the state before the command) is the dialogs' own
+// (CellDialogs.h). Pure C++: no Qt.
+#include <span>
+
+#include "filters/dialogs/DialogFilters.h"
+
+// The cell and tile dialogs.
+extern const TDialogFilter TilesFilter, MosaicFilter, PuzzleFilter, GridFilter, CrossPointFilter;
+// The frame, ripple and radial mask dialogs.
+extern const TDialogFilter FrameFilter, SlideFilter, Button3DFilter, Frame3DFilter, RippleFilter, RadialMaskFilter;
+
+// All 11 in that order.
+std::span<const TDialogFilter* const> CellFilters();
+
+// Derived values.
+// Tiles move by MaxOffset div 2 - Random(MaxOffset) on each axis.
+int TileMaxOffset(int TileSize);
+// The cells of Cell pixels fit twice into R each way.
+bool CellsFitHalf(TRect R, int Cell);
+// The smallest width and height of the work rectangle a frame needs.
+int FrameMinimum(int Thickness);                      // plain frame and slide
+int Button3DMinimum(int Thickness, bool DoubleBevel);
+// Three bands of t on each side and a pixel between them: a smaller rectangle
+// would let the inner band cross.
+int Frame3DMinimum(int Thickness);
+bool FitsMinimum(TRect R, int Minimum);
+int SlideCorner(int Rounding);  // corner ellipse of the slide's window
+int SlideBlur(int Blur);        // sigma of its edge
+
+// Pixel work with the layer's mask where alpha-draw is on (null otherwise).
+// Dest and R are the layer picture and the work rectangle.
+void DrawPuzzleThroughMask(TBitmap& Dest, int Cell, int PenWidth, int Opacity, TRect R, TColor Colour);
+// The relief map of Puzzle: S black, its inner rectangle (shrunk by Margin)
+// mid-grey, light strokes shifted down-right, dark ones up-left, the edges
+// black, blurred by Blur.
+void BuildPuzzleReliefMap(TBitmap& S, int Cell, int PenWidth, int Blur, int Margin);
+// The four bands of the plain frame at Opacity percent; on the mask too when given.
+void FillFrameBands(TBitmap& Picture, TBitmap* Mask, TColor Colour, int Opacity, int Thickness, TRect R);
+void GridWork(TBitmap& Picture, TBitmap* Mask, const TFilterValues& Values, TRect R);
+void SlideWork(TBitmap& Picture, TBitmap* Mask, const TFilterValues& Values, TRect R);
+void FrameWork(TBitmap& Picture, TBitmap* Mask, const TFilterValues& Values, TRect R);
