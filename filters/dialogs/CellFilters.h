@@ -31,15 +31,17 @@ bool FitsMinimum(TRect R, int Minimum);
 int SlideCorner(int Rounding);  // corner ellipse of the slide's window
 int SlideBlur(int Blur);        // sigma of its edge
 
-// Pixel work with the layer's mask where alpha-draw is on (null otherwise).
-// Dest and R are the layer picture and the work rectangle.
+// The puzzle's outlines of PenWidth in Colour over R, antialiased, at Opacity.
 void DrawPuzzleThroughMask(TBitmap& Dest, int Cell, int PenWidth, int Opacity, TRect R, TColor Colour);
-// The relief map of Puzzle: S black, its inner rectangle (shrunk by Margin)
-// mid-grey, light strokes shifted down-right, dark ones up-left, the edges
-// black, blurred by Blur.
+// The relief map of the embossed puzzle: S black, its inner rectangle (shrunk
+// by Margin) mid-grey, light strokes shifted down-right, dark ones up-left,
+// the edges black, blurred by Blur. The selection's outline follows its shape.
 void BuildPuzzleReliefMap(TBitmap& S, int Cell, int PenWidth, int Blur, int Margin);
-// The four bands of the plain frame at Opacity percent; on the mask too when given.
+
+// Work that also reaches the layer's mask while alpha-draw is on (Mask null
+// otherwise), on the work rectangle R.
+// The four bands of the plain frame at Opacity percent.
 void FillFrameBands(TBitmap& Picture, TBitmap* Mask, TColor Colour, int Opacity, int Thickness, TRect R);
-void GridWork(TBitmap& Picture, TBitmap* Mask, const TFilterValues& Values, TRect R);
-void SlideWork(TBitmap& Picture, TBitmap* Mask, const TFilterValues& Values, TRect R);
 void FrameWork(TBitmap& Picture, TBitmap* Mask, const TFilterValues& Values, TRect R);
+void SlideWork(TBitmap& Picture, TBitmap* Mask, const TFilterValues& Values, TRect R);
+void GridWork(TBitmap& Picture, TBitmap* Mask, const TFilterValues& Values, TRect R);
