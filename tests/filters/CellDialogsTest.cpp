@@ -668,3 +668,36 @@ TEST(CellDialogs, RadialMaskLevels) {
     EXPECT_GT(Grey(S.At(5, 5)), 240);
   }
 }
+
+// Those that outline the selection clip their result to it first, then stroke
+// its outline: nothing changes outside it but the stroke.
+TEST(CellDialogs, OutlinedResultsKeepToAnEllipse) {
+  const TRect R(40, 30, 260, 170);
+  const double Cx = (R.Left + R.Right) / 2.0, Cy = (R.Top + R.Bottom) / 2.0;
+  const double A = (R.Right - R.Left) / 2.0, B = (R.Bottom - R.Top) / 2.0;
+  for (auto Make : {Maker<TTilesForm>(), Maker<TMosaicForm>(), Maker<TPuzzleForm>(), Maker<TGridForm>(),
+                    Maker<TCrossPointForm>()}) {
+    TSitting S(Make());
+    SCOPED_TRACE(S.Dialog->objectName().toStdString());
+    S.Window.Select(ssEllipse, R);
+    S.Open();
+    if (S.Dialog->objectName() == "PuzzleForm") S.Position(50);
+    S.Ok();
+    ASSERT_FALSE(S.Dialog->isVisible());
+    int Ring = 0, Inside = 0;
+    for (int y = 0; y < Height; ++y)
+      for (int x = 0; x < Width; ++x) {
+        const double U = (x + 0.5 - Cx) / A, V = (y + 0.5 - Cy) / B;
+        const double D = std::sqrt(U * U + V * V);
+        const bool Same = S.At(x, y) == S.Original.GetPixel(x, y);
+        if (D > 1.08 && !Same) {
+          ADD_FAILURE() << "changed outside the selection at " << x << "," << y;
+          return;
+        }
+        if (D > 0.97 && D < 1.03 && !Same) ++Ring;
+        if (D < 0.9 && !Same) ++Inside;
+      }
+    EXPECT_GT(Ring, 200);  // the outline
+    EXPECT_GT(Inside, 300);
+  }
+}
