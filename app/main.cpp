@@ -3,28 +3,40 @@
 #include <QApplication>
 
 #include "document/Calque.h"
-#include "filters/commands/FilterMenu.h"
+#include "filters/commands/FilterCommands.h"
+#include "formats/metadata/ExifUtils.h"
 #include "platform/qt/QtClipboard.h"
+#include "platform/qt/QtKeys.h"
 #include "platform/qt/QtTextRenderer.h"
+#include "shell/LangLoader.h"
 #include "shell/MainForm.h"
+#include "shell/QtLanguage.h"
 #include "tools/LayerMenu.h"
 #include "tools/ToolPalette.h"
+#include "widgets/LangEntries.h"
 #include "widgets/MenuDrawing.h"
 
 int main(int argc, char** argv) {
+  UseInterfaceDateLocale();
   QApplication app(argc, argv);
+  // The dates the dialogs show (file previews, EXIF) in the interface's locale.
+  ExifDateFormat = SystemShortDateTimeFormat();
   // Process-wide services the document code reaches through interfaces.
   InstallQtTextRenderer();
   InstallQtClipboard();
+  InstallQtKeyboardState();
   InstallLayerTextUpdater();
   // Every menu's shortcut column in the program's key words, and owner drawing on demand.
   InstallMenuStyle();
+  // The libraries above the shell add their rows to the command registry.
+  InstallFilterCommands();
+  InstallLayerCommands();
   TMainForm form(TStartEnvironment::FromApplication());
   if (form.IsSecondInstance()) return 0;
-  // The libraries above the shell give the menu items their commands and
-  // make their windows.
-  InstallFilterMenuCommands(form);
-  InstallLayerMenuCommands(form);
+  // Qt's dialogs speak the interface's language (the library's, when one was applied).
+  InstallQtTranslations(InterfaceLanguage(LanguageLoaded, UiTextTable.GetTrLanguage));
+  // The menu items and buttons get the registry's commands; the tools make their windows.
+  form.WireCommands();
   InstallToolPalette(form);
   form.show();
   return app.exec();

@@ -1,9 +1,10 @@
 #pragma once
-// An image window with nothing to draw, over the shared photograph: the host
-// that the command, undo and stroke benchmarks install.
+// An image window with nothing to draw, over the shared photograph, with its
+// edit context: the adapter that the command, undo and stroke benchmarks install.
 #include "BenchPhoto.h"
 #include "document/ActiveDocumentHost.h"
 #include "document/CommandHost.h"
+#include "document/EditContext.h"
 #include "document/LayerNavigator.h"
 #include "document/MyImageLayered.h"
 #include "document/UndoList.h"
@@ -11,24 +12,28 @@
 class TBenchWindow : public TActiveDocumentHost, public TCommandHost {
  public:
   // Mask, when given, becomes the background's mask.
-  TBenchWindow(const TBitmap* Mask, bool AlphaDraw) : FAlphaDraw(AlphaDraw) {
+  TBenchWindow(const TBitmap* Mask, bool AlphaDraw) {
     Navigator.NewFromBitmap(BenchPhoto(), Mask, "#0");
     Doc.ColorCount = 16777216;
+    Ctx.Window = this;
+    Ctx.AlphaDraw = AlphaDraw;
+    Ctx.Work = TRect(0, 0, Doc.Picture.Width(), Doc.Picture.Height());
+    Ctx.ShareBeforeCopies(Before, BeforeM);
   }
   TMyImageLayered Doc;
   TLayerNavigator Navigator{Doc};
   TUndoList UndoList{24};
   TBitmap Before, BeforeM;
+  TEditContext Ctx{Navigator, UndoList};
 
-  TMyImageLayered* GetActiveImage() override { return &Doc; }
-  TLayerNavigator* GetLayerNavigator() override { return &Navigator; }
-  TUndoList* GetUndoList() override { return &UndoList; }
-  bool IsAlphaDrawActive() override { return FAlphaDraw; }
-  TRect GetWorkRect() override { return TRect(0, 0, Doc.Picture.Width(), Doc.Picture.Height()); }
-  bool NeedsLayerExpansion(int) override { return false; }
-  int SelectionSmoothing() override { return 1; }
-  TBitmap& BeforeImage() override { return Before; }
-  TBitmap& BeforeMask() override { return BeforeM; }
+  std::unique_ptr<TEditContext> ActiveEditContext() override {
+    auto C = std::make_unique<TEditContext>(Navigator, UndoList);
+    C->Window = this;
+    C->AlphaDraw = Ctx.AlphaDraw;
+    C->Work = Ctx.Work;
+    C->ShareBeforeCopies(Before, BeforeM);
+    return C;
+  }
   void UpdateImageViews() override {}
   void HideSelection() override {}
   void ShowSelection() override {}
@@ -43,7 +48,6 @@ class TBenchWindow : public TActiveDocumentHost, public TCommandHost {
   void EndBusy() override {}
 
  private:
-  bool FAlphaDraw;
   TScopedActiveDocumentHost FInstallDocument{this};
   TScopedCommandHost FInstallCommands{this};
 };

@@ -36,7 +36,7 @@ class TSoftBrush : public TStrokeTool {
     StrokeState.HalfWidth = StrokeState.HalfHeight = Radius;
     StrokeState.Spacing = DabSpacing(Radius);
     TStrokeSpec S;
-    S.Kind = 4;
+    S.Kind = ukImageGrown;
     S.Name = "Outil Pinceau";
     S.Margin = Radius + 2;
     return S;
@@ -59,7 +59,7 @@ static void BM_BrushStroke2000Points_Soft50_6000x4000(benchmark::State& state) {
   TStrokeWindow W;
   TSoftBrush Brush;
   for (auto _ : state) {
-    BeginStroke(Brush.Press(), PathPoint(0));
+    BeginStroke(W.Ctx, Brush.Press(), PathPoint(0));
     for (int I = 1; I < 2000; ++I) StrokeTo(Brush, PathPoint(I));
     ReleaseStroke(true);
     state.PauseTiming();
@@ -78,7 +78,7 @@ static void BM_BrushMoveToRepaintedView_Soft50_6000x4000(benchmark::State& state
   W.Doc.UserScroll(W.Doc.HorzMax() / 2, W.Doc.VertMax() / 2);
   W.Doc.PaintPending();
   const TPoint Centre = W.Doc.ScreenToLayerPoint(TPoint(960, 540));
-  BeginStroke(Brush.Press(), Centre);
+  BeginStroke(W.Ctx, Brush.Press(), Centre);
   int I = 0;
   for (auto _ : state) {
     const double A = ++I * 0.05;

@@ -27,9 +27,9 @@ int64_t PictureBytes(const TMyImageLayered& Doc) { return int64_t(Doc.Picture.Wi
 static void BM_UndoSnapshotFilter_6000x4000(benchmark::State& state) {
   TBenchWindow W(&BenchMask(), true);
   for (auto _ : state) {
-    BeginUndoableAction(9, "Négatif");
+    BeginUndoableAction(W.Ctx, ukImageMask, "Négatif");
     state.PauseTiming();
-    CancelCommand(false);
+    CancelCommand(W.Ctx, false);
     state.ResumeTiming();
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * PictureBytes(W.Doc));
@@ -40,19 +40,19 @@ BENCHMARK(BM_UndoSnapshotFilter_6000x4000)->Unit(benchmark::kMillisecond);
 // image and the mask.
 static void UndoRedoFilter(benchmark::State& state, TUndoKind Kind) {
   TBenchWindow W(&BenchMask(), true);
-  BeginUndoableAction(Kind, "Négatif");
+  BeginUndoableAction(W.Ctx, Kind, "Négatif");
   Invert(W.Doc.Layers.GetItem(0).Image);
-  if (Kind == 9) Invert(W.Doc.Layers.GetItem(0).Mask);
+  if (Kind == ukImageMask) Invert(W.Doc.Layers.GetItem(0).Mask);
   for (auto _ : state) {
-    UndoStep();
-    RedoStep();
+    UndoStep(W.Ctx);
+    RedoStep(W.Ctx);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * PictureBytes(W.Doc) * 2);
 }
 
-static void BM_UndoRedoFilterImage_6000x4000(benchmark::State& state) { UndoRedoFilter(state, 7); }
+static void BM_UndoRedoFilterImage_6000x4000(benchmark::State& state) { UndoRedoFilter(state, ukImage); }
 BENCHMARK(BM_UndoRedoFilterImage_6000x4000)->Unit(benchmark::kMillisecond);
 
-static void BM_UndoRedoFilterImageAndMask_6000x4000(benchmark::State& state) { UndoRedoFilter(state, 9); }
+static void BM_UndoRedoFilterImageAndMask_6000x4000(benchmark::State& state) { UndoRedoFilter(state, ukImageMask); }
 BENCHMARK(BM_UndoRedoFilterImageAndMask_6000x4000)->Unit(benchmark::kMillisecond);

@@ -30,11 +30,9 @@ void ForLayers(TMyImageLayered& Doc, int From, F Each) {
 }
 
 template <class P>
-bool AnyLayer(P Predicate) {
-  TActive A;
-  if (!A.Doc) return false;
-  for (int i = 0; i < A.Doc->Layers.GetCount(); ++i)
-    if (Predicate(A.Doc->Layers.GetItem(i))) return true;
+bool AnyLayer(const TEditContext& Ctx, P Predicate) {
+  for (int i = 0; i < Ctx.Document.Layers.GetCount(); ++i)
+    if (Predicate(Ctx.Document.Layers.GetItem(i))) return true;
   return false;
 }
 
@@ -44,68 +42,59 @@ TRect Moved(TRect R, TPoint To) { return TRect(To.X, To.Y, To.X + R.Width(), To.
 
 // --- queries ---
 
-bool IsTextLayerActive() {
-  TActive A;
-  return A.Layer && A.Layer->Kind == lkText && dynamic_cast<TTextData*>(A.Layer->LayerData.get());
+bool IsTextLayerActive(const TEditContext& Ctx) {
+  return Ctx.Layer() && Ctx.Layer()->Kind == lkText && dynamic_cast<TTextData*>(Ctx.Layer()->LayerData.get());
 }
 
-bool IsBackgroundActive() {
-  TActive A;
-  return A.Doc && A.Doc->ActiveIndex == 0;
+bool IsBackgroundActive(const TEditContext& Ctx) {
+  return Ctx.Document.ActiveIndex == 0;
 }
 
-bool IsActiveLayerHiddenOrLocked() {
-  TActive A;
-  return A.Layer && (A.Layer->Locked || !A.Layer->Visible);
+bool IsActiveLayerHiddenOrLocked(const TEditContext& Ctx) {
+  return Ctx.Layer() && (Ctx.Layer()->Locked || !Ctx.Layer()->Visible);
 }
 
-bool IsActiveLayerLocked() {
-  TActive A;
-  return A.Layer && A.Layer->Locked;
+bool IsActiveLayerLocked(const TEditContext& Ctx) {
+  return Ctx.Layer() && Ctx.Layer()->Locked;
 }
 
-bool IsActiveLayerVisible() {
-  TActive A;
-  return A.Layer && A.Layer->Visible;
+bool IsActiveLayerVisible(const TEditContext& Ctx) {
+  return Ctx.Layer() && Ctx.Layer()->Visible;
 }
 
-bool IsActiveLayerNonBitmap() {
-  TActive A;
-  return A.Layer && A.Layer->Kind != lkBitmap;
+bool IsActiveLayerNonBitmap(const TEditContext& Ctx) {
+  return Ctx.Layer() && Ctx.Layer()->Kind != lkBitmap;
 }
 
-bool IsActiveLayerMovable() {
-  TActive A;
-  return A.Layer && A.Doc->ActiveIndex >= 1 && A.Layer->Visible && !A.Layer->Locked &&
-         A.Layer->Kind != lkAdjustment;
+bool IsActiveLayerMovable(const TEditContext& Ctx) {
+  return Ctx.Layer() && Ctx.Document.ActiveIndex >= 1 && Ctx.Layer()->Visible && !Ctx.Layer()->Locked &&
+         Ctx.Layer()->Kind != lkAdjustment;
 }
 
-bool AnyLayerVisible() {
-  return AnyLayer([](const TLayerItem& L) { return L.Visible; });
+bool AnyLayerVisible(const TEditContext& Ctx) {
+  return AnyLayer(Ctx, [](const TLayerItem& L) { return L.Visible; });
 }
 
-bool HasTextLayer() {
-  return AnyLayer([](const TLayerItem& L) { return L.Kind == lkText; });
+bool HasTextLayer(const TEditContext& Ctx) {
+  return AnyLayer(Ctx, [](const TLayerItem& L) { return L.Kind == lkText; });
 }
 
-bool IsLayerVisibilityMixed() {
-  return AnyLayer([](const TLayerItem& L) { return L.Visible; }) &&
-         AnyLayer([](const TLayerItem& L) { return !L.Visible; });
+bool IsLayerVisibilityMixed(const TEditContext& Ctx) {
+  return AnyLayer(Ctx, [](const TLayerItem& L) { return L.Visible; }) &&
+         AnyLayer(Ctx, [](const TLayerItem& L) { return !L.Visible; });
 }
 
-bool HasOnlyPixelLayers() {
-  return !AnyLayer([](const TLayerItem& L) { return L.Kind > lkText; });
+bool HasOnlyPixelLayers(const TEditContext& Ctx) {
+  return !AnyLayer(Ctx, [](const TLayerItem& L) { return L.Kind > lkText; });
 }
 
 // --- names, placement, selection ---
 
-std::string NewLayerName() {
-  TActive A;
+std::string NewLayerName(const TEditContext& Ctx) {
   // The whole number counts, so numbering goes on past #999.
   int64_t Highest = 0;
   bool Any = false;
-  if (A.Doc)
-    ForLayers(*A.Doc, 0, [&](const TLayerItem& L) {
+    ForLayers(Ctx.Document, 0, [&](const TLayerItem& L) {
       if (L.Name.empty() || L.Name[0] != '#') return;
       const int64_t N = StrToIntDef(L.Name.substr(1), 0);
       Highest = Any ? std::max(Highest, N) : N;
@@ -114,46 +103,38 @@ std::string NewLayerName() {
   return "#" + IntToStr(Any ? Highest + 1 : 1);
 }
 
-TRect CenterRectInVisibleArea(const TRect& R) {
-  TActive A;
-  if (!A.Doc) return R;
+TRect CenterRectInVisibleArea(const TEditContext& Ctx, const TRect& R) {
   TRect D = R;
-  AlignRect(D, A.Doc->ScreenToImageRect(A.Doc->GetVisibleImageRect()), 4);
-  KeepRectInside(D, CanvasRect(*A.Doc), false);
+  AlignRect(D, Ctx.Document.ScreenToImageRect(Ctx.Document.GetVisibleImageRect()), 4);
+  KeepRectInside(D, CanvasRect(Ctx.Document), false);
   return D;
 }
 
-TRect PlaceRectAtSelection(const TRect& R, bool KeepInside) {
-  TActive A;
-  if (!A.Doc) return R;
-  const TSelectionControl* Sel = A.Doc->SelectionControl;
+TRect PlaceRectAtSelection(const TEditContext& Ctx, const TRect& R, bool KeepInside) {
+  const TSelectionControl* Sel = Ctx.Document.SelectionControl;
   TRect D = Moved(R, Sel ? Sel->SelectionRect().TopLeft() : TPoint());
-  if (KeepInside) KeepRectInside(D, CanvasRect(*A.Doc), false);
+  if (KeepInside) KeepRectInside(D, CanvasRect(Ctx.Document), false);
   return D;
 }
 
-void SelectLayer(int Index) {
-  TActive A;
-  if (!A.Doc) return;
-  A.Doc->SetActiveIndex(Index);
-  if (A.Navigator) {
-    A.Navigator->SyncActiveLayer();
-    A.Navigator->ScrollToActive();
+void SelectLayer(TEditContext& Ctx, int Index) {
+  Ctx.Document.SetActiveIndex(Index);
+  {
+    Ctx.Navigator.SyncActiveLayer();
+    Ctx.Navigator.ScrollToActive();
   }
 }
 
-void SelectNextLayer() {
-  TActive A;
-  if (!A.Doc || A.Doc->Layers.GetCount() == 0) return;
-  const int Next = A.Doc->ActiveIndex + 1;
-  SelectLayer(Next >= A.Doc->Layers.GetCount() ? 0 : Next);
+void SelectNextLayer(TEditContext& Ctx) {
+  if (Ctx.Document.Layers.GetCount() == 0) return;
+  const int Next = Ctx.Document.ActiveIndex + 1;
+  SelectLayer(Ctx, Next >= Ctx.Document.Layers.GetCount() ? 0 : Next);
 }
 
-void SelectPreviousLayer() {
-  TActive A;
-  if (!A.Doc || A.Doc->Layers.GetCount() == 0) return;
-  const int Previous = A.Doc->ActiveIndex - 1;
-  SelectLayer(Previous < 0 ? A.Doc->Layers.GetCount() - 1 : Previous);
+void SelectPreviousLayer(TEditContext& Ctx) {
+  if (Ctx.Document.Layers.GetCount() == 0) return;
+  const int Previous = Ctx.Document.ActiveIndex - 1;
+  SelectLayer(Ctx, Previous < 0 ? Ctx.Document.Layers.GetCount() - 1 : Previous);
 }
 
 // --- creation and deletion ---
@@ -163,67 +144,56 @@ void InitBackgroundLayer(TLayerNavigator& Navigator, const TBitmap& Bitmap) {
   else Navigator.NewFromBitmap(Bitmap, nullptr, "#0");
 }
 
-void InsertNewBackground(const TBitmap& Bitmap, bool TransparentMask) {
-  TActive A;
-  if (!A.Navigator || A.Doc->Layers.GetCount() == 0) return;
-  A.Doc->Layers.GetItem(0).Name = NewLayerName();
-  A.Navigator->InsertBackground(Bitmap, nullptr, "#0", TransparentMask);
+void InsertNewBackground(TEditContext& Ctx, const TBitmap& Bitmap, bool TransparentMask) {
+  if (Ctx.Document.Layers.GetCount() == 0) return;
+  Ctx.Document.Layers.GetItem(0).Name = NewLayerName(Ctx);
+  Ctx.Navigator.InsertBackground(Bitmap, nullptr, "#0", TransparentMask);
 }
 
-void AddLayerFromBitmap(const std::string& Name, const TBitmap& Image, const TBitmap* Mask, int X, int Y) {
-  TActive A;
-  if (!A.Navigator) return;
-  if (Mask) A.Navigator->AddBitmapLayer(Image, Mask, Name, 100, TPoint(X, Y));
-  else A.Navigator->AddRGBALayer(Image, TPoint(X, Y), Name, 100);
+void AddLayerFromBitmap(TEditContext& Ctx, const std::string& Name, const TBitmap& Image, const TBitmap* Mask, int X, int Y) {
+  if (Mask) Ctx.Navigator.AddBitmapLayer(Image, Mask, Name, 100, TPoint(X, Y));
+  else Ctx.Navigator.AddRGBALayer(Image, TPoint(X, Y), Name, 100);
 }
 
-void AddColorFillLayer(const std::string& Name, TColor Color, int Opacity, bool Invert) {
-  TActive A;
-  if (A.Navigator) A.Navigator->AddColorLayer(Color, Opacity, Name, Invert);
+void AddColorFillLayer(TEditContext& Ctx, const std::string& Name, TColor Color, int Opacity, bool Invert) {
+  Ctx.Navigator.AddColorLayer(Color, Opacity, Name, Invert);
 }
 
-void AddAdjustmentLayer(const std::string& Name, const TAdjustParams& Params, int Opacity) {
-  TActive A;
-  if (A.Navigator) A.Navigator->AddAdjustLayer(Params, Opacity, Name);
+void AddAdjustmentLayer(TEditContext& Ctx, const std::string& Name, const TAdjustParams& Params, int Opacity) {
+  Ctx.Navigator.AddAdjustLayer(Params, Opacity, Name);
 }
 
-void DeleteActiveLayer() {
-  TActive A;
-  if (A.Navigator) A.Navigator->DeleteLayer(A.Doc->ActiveIndex);
+void DeleteActiveLayer(TEditContext& Ctx) {
+  Ctx.Navigator.DeleteLayer(Ctx.Document.ActiveIndex);
 }
 
-void DuplicateActiveLayer() {
-  TActive A;
-  if (A.Navigator) A.Navigator->DuplicateLayer(A.Doc->ActiveIndex, NewLayerName());
+void DuplicateActiveLayer(TEditContext& Ctx) {
+  Ctx.Navigator.DuplicateLayer(Ctx.Document.ActiveIndex, NewLayerName(Ctx));
 }
 
 // --- whole-image helpers ---
 
-void SetAllLayersVisible(bool Visible) {
-  TActive A;
-  if (!A.Doc) return;
-  ForLayers(*A.Doc, Visible ? 0 : 1, [&](TLayerItem& L) { L.Visible = Visible; });
-  RefreshPalette(A.Navigator);
+void SetAllLayersVisible(TEditContext& Ctx, bool Visible) {
+  ForLayers(Ctx.Document, Visible ? 0 : 1, [&](TLayerItem& L) { L.Visible = Visible; });
+  RefreshPalette(Ctx.Navigator);
 }
 
-void OffsetAllLayers(int DX, int DY, bool Refresh) {
-  TActive A;
-  if (!A.Doc || (DX == 0 && DY == 0)) return;
-  ForLayers(*A.Doc, 1, [&](TLayerItem& L) { L.Position = TPoint(L.Position.X + DX, L.Position.Y + DY); });
-  if (Refresh) RefreshPalette(A.Navigator);
+void OffsetAllLayers(TEditContext& Ctx, int DX, int DY, bool Refresh) {
+  if ((DX == 0 && DY == 0)) return;
+  ForLayers(Ctx.Document, 1, [&](TLayerItem& L) { L.Position = TPoint(L.Position.X + DX, L.Position.Y + DY); });
+  if (Refresh) RefreshPalette(Ctx.Navigator);
 }
 
-void FlipRotateAllLayers(int Code) {
-  TActive A;
-  if (!A.Doc || Code == 0 || A.Doc->Layers.GetCount() == 0) return;
+void FlipRotateAllLayers(TEditContext& Ctx, int Code) {
+  if (Code == 0 || Ctx.Document.Layers.GetCount() == 0) return;
   // A negated code undoes its own: the turns swap, the flips are their own inverse.
   if (Code == -3) Code = 4;
   else if (Code == -4) Code = 3;
   else if (Code < 0) Code = -Code;
   if (Code > 5) return;
-  const TRect Canvas = CanvasRect(*A.Doc);
+  const TRect Canvas = CanvasRect(Ctx.Document);
   const int CW = Canvas.Width(), CH = Canvas.Height();
-  ForLayers(*A.Doc, 1, [&](TLayerItem& L) {
+  ForLayers(Ctx.Document, 1, [&](TLayerItem& L) {
     const int X = L.Position.X, Y = L.Position.Y;
     switch (Code) {
       case 1: L.FlipTopBottom(); break;
@@ -241,14 +211,13 @@ void FlipRotateAllLayers(int Code) {
       case 5: L.Position = TPoint(CW - X - W, CH - Y - H); break;
     }
   });
-  RefreshPalette(A.Navigator);
+  RefreshPalette(Ctx.Navigator);
 }
 
-void RotateAllLayers(int OldWidth, int OldHeight, double Angle) {
-  TActive A;
-  if (!A.Doc || Angle == 0) return;
-  const TRect Canvas = CanvasRect(*A.Doc);
-  ForLayers(*A.Doc, 1, [&](TLayerItem& L) {
+void RotateAllLayers(TEditContext& Ctx, int OldWidth, int OldHeight, double Angle) {
+  if (Angle == 0) return;
+  const TRect Canvas = CanvasRect(Ctx.Document);
+  ForLayers(Ctx.Document, 1, [&](TLayerItem& L) {
     if (L.Kind != lkBitmap) return;
     TPoint P1, P2;
     RotatePoint(L.Position, OldWidth, OldHeight, Angle, Canvas.Width(), Canvas.Height(), P1);
@@ -258,23 +227,20 @@ void RotateAllLayers(int OldWidth, int OldHeight, double Angle) {
     RotatePoint(TPoint(0, 0), W, H, Angle, L.Image.Width(), L.Image.Height(), P2);
     L.Position = TPoint(P1.X - P2.X, P1.Y - P2.Y);
   });
-  RefreshPalette(A.Navigator);
+  RefreshPalette(Ctx.Navigator);
 }
 
-void ScaleAllLayers(double ScaleX, double ScaleY) {
-  TActive A;
-  if (!A.Doc || (ScaleX == 1 && ScaleY == 1)) return;
-  ForLayers(*A.Doc, 1, [&](TLayerItem& L) {
+void ScaleAllLayers(TEditContext& Ctx, double ScaleX, double ScaleY) {
+  if ((ScaleX == 1 && ScaleY == 1)) return;
+  ForLayers(Ctx.Document, 1, [&](TLayerItem& L) {
     if (L.Kind != lkBitmap) return;
     L.Resize(int(Round(ScaleX * L.Image.Width())), int(Round(ScaleY * L.Image.Height())));
     L.Position = TPoint(int(Round(ScaleX * L.Position.X)), int(Round(ScaleY * L.Position.Y)));
   });
 }
 
-void SkewAllLayers(int OldWidth, int OldHeight, double SkewX, double SkewY) {
-  TActive A;
-  if (!A.Doc) return;
-  ForLayers(*A.Doc, 1, [&](TLayerItem& L) {
+void SkewAllLayers(TEditContext& Ctx, int OldWidth, int OldHeight, double SkewX, double SkewY) {
+  ForLayers(Ctx.Document, 1, [&](TLayerItem& L) {
     if (L.Kind != lkBitmap) return;
     L.Skew(SkewX, SkewY);
     const int X = L.Position.X, Y = L.Position.Y, W = L.Image.Width(), H = L.Image.Height();
@@ -284,33 +250,31 @@ void SkewAllLayers(int OldWidth, int OldHeight, double SkewX, double SkewY) {
   });
 }
 
-bool ConvertTextLayersToPictures(const std::string& UndoName) {
-  TActive A;
-  if (!A.Doc || !HasTextLayer()) return true;
+bool ConvertTextLayersToPictures(TEditContext& Ctx, const std::string& UndoName) {
+  if (!HasTextLayer(Ctx)) return true;
   if (TLossyStepQuestion* Question = CurrentLossyStepQuestion(); Question && !Question->ConfirmTextLayersToPictures())
     return false;
-  const int Active = A.Doc->ActiveIndex;
-  for (int i = 0; i < A.Doc->Layers.GetCount(); ++i) {
-    TLayerItem& L = A.Doc->Layers.GetItem(i);
+  const int Active = Ctx.Document.ActiveIndex;
+  for (int i = 0; i < Ctx.Document.Layers.GetCount(); ++i) {
+    TLayerItem& L = Ctx.Document.Layers.GetItem(i);
     if (L.Kind != lkText) continue;
     // A text never drawn yet is drawn now, so the picture keeps it.
     if (L.LayerData && L.Image.Empty()) L.LayerData->Render(L);
-    SelectLayer(i);
-    BeginUndoableAction(14, UndoName);
+    SelectLayer(Ctx, i);
+    BeginUndoableAction(Ctx, ukTextToPicture, UndoName);
     L.Kind = lkBitmap;
   }
-  SelectLayer(Active);
-  RefreshPalette(A.Navigator);
+  SelectLayer(Ctx, Active);
+  RefreshPalette(Ctx.Navigator);
   return true;
 }
 
 // --- crops ---
 
-void CropToSelection() {
-  TActive A;
-  if (!A.Doc || A.Doc->Layers.GetCount() == 0 || !A.Doc->SelectionControl) return;
-  const TSelectionControl& Sel = *A.Doc->SelectionControl;
-  TLayerItem& Background = A.Doc->Layers.GetItem(0);
+void CropToSelection(TEditContext& Ctx) {
+  if (Ctx.Document.Layers.GetCount() == 0 || !Ctx.Document.SelectionControl) return;
+  const TSelectionControl& Sel = *Ctx.Document.SelectionControl;
+  TLayerItem& Background = Ctx.Document.Layers.GetItem(0);
   TRect R = Sel.SelectionRect();
   ClipRectToGraphic(R, Background.Image);
   if (R.IsEmpty()) return;
@@ -318,35 +282,34 @@ void CropToSelection() {
   if (!Background.Mask.Empty()) {
     CropBitmapInPlace(Background.Mask, R);
     if (Shaped)
-      if (auto M = CanvasSelectionMaskForRect(R, false, true)) MaxMask24(*M, Background.Mask, 0, 0, UnboundedRect);
+      if (auto M = CanvasSelectionMaskForRect(Ctx, R, false, true)) MaxMask24(*M, Background.Mask, 0, 0, UnboundedRect);
   } else if (Shaped) {
-    if (auto M = CanvasSelectionMaskForRect(R, true, true))
+    if (auto M = CanvasSelectionMaskForRect(Ctx, R, true, true))
       FillThroughMask24(*M, WholeRect(*M), Background.Image, R.Left, R.Top, UnboundedRect, GetPaletteColor(true),
                         100);
   }
   CropBitmapInPlace(Background.Image, R);
-  A.Doc->SyncPictureSize();
-  if (TUndoList* History = A.Host->GetUndoList())
+  Ctx.Document.SyncPictureSize();
+  if (TUndoList* History = &Ctx.History)
     if (TUndoBmpItem* Item = History->GetCurrentItem()) {
       Item->SetParam(uvOffsetX, -R.Left);
       Item->SetParam(uvOffsetY, -R.Top);
     }
-  OffsetAllLayers(-R.Left, -R.Top, true);
+  OffsetAllLayers(Ctx, -R.Left, -R.Top, true);
 }
 
-void CropLayerToSelection() {
-  TActive A;
-  if (!A.Layer || !A.Doc->SelectionControl) return;
-  const TSelectionControl& Sel = *A.Doc->SelectionControl;
-  TLayerItem& L = *A.Layer;
-  TRect R = A.Doc->ImageToLayerRect(Sel.SelectionRect());
+void CropLayerToSelection(TEditContext& Ctx) {
+  if (!Ctx.Layer() || !Ctx.Document.SelectionControl) return;
+  const TSelectionControl& Sel = *Ctx.Document.SelectionControl;
+  TLayerItem& L = *Ctx.Layer();
+  TRect R = Ctx.Document.ImageToLayerRect(Sel.SelectionRect());
   ClipRectToGraphic(R, L.Image);
   if (R.IsEmpty()) return;
   // The shape's outside needs a mask to become transparent in.
   L.EnsureMask(false);
   CropBitmapInPlace(L.Mask, R);
   if (Sel.Shape() != ssRect && !L.Mask.Empty())
-    if (auto M = SelectionMaskForRect(R, false, true)) MaxMask24(*M, L.Mask, 0, 0, UnboundedRect);
+    if (auto M = SelectionMaskForRect(Ctx, R, false, true)) MaxMask24(*M, L.Mask, 0, 0, UnboundedRect);
   CropBitmapInPlace(L.Image, R);
   L.Position = TPoint(L.Position.X + R.Left, L.Position.Y + R.Top);
 }

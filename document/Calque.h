@@ -1,9 +1,9 @@
 #pragma once
-// Layer operations shared by menus, dialogs and tools, on the active image
-// window (TActiveDocumentHost): questions about the layer stack, names and
+// Layer operations shared by menus, dialogs and tools, on a context's
+// document (EditContext.h): questions about the layer stack, names and
 // placement of new layers, creation through the layers palette, the paste
 // commands, text layers, the whole-image helpers, crops and mask edges.
-// Without an active window they do nothing (the queries answer false).
+// Without layers they do nothing (the queries answer false).
 // The commands that change pixels expect the caller to have opened the undo
 // item first.
 #include <cstdint>
@@ -17,35 +17,36 @@
 class TLayerItem;
 class TLayerNavigator;
 class TMyImageLayered;
+class TEditContext;
 class TTextData;
 
-// --- queries on the active document ---
-bool IsTextLayerActive();  // kind 1 with its TTextData
-bool IsBackgroundActive();
-bool IsActiveLayerHiddenOrLocked();
-bool IsActiveLayerLocked();
-bool IsActiveLayerVisible();
-bool IsActiveLayerNonBitmap();
+// --- queries on the document ---
+bool IsTextLayerActive(const TEditContext& Ctx);  // kind 1 with its TTextData
+bool IsBackgroundActive(const TEditContext& Ctx);
+bool IsActiveLayerHiddenOrLocked(const TEditContext& Ctx);
+bool IsActiveLayerLocked(const TEditContext& Ctx);
+bool IsActiveLayerVisible(const TEditContext& Ctx);
+bool IsActiveLayerNonBitmap(const TEditContext& Ctx);
 // Above the background, visible, unlocked, not an adjustment layer.
-bool IsActiveLayerMovable();
-bool AnyLayerVisible();
-bool HasTextLayer();
-bool IsLayerVisibilityMixed();
-bool HasOnlyPixelLayers();  // no adjustment or colour-fill layer
+bool IsActiveLayerMovable(const TEditContext& Ctx);
+bool AnyLayerVisible(const TEditContext& Ctx);
+bool HasTextLayer(const TEditContext& Ctx);
+bool IsLayerVisibilityMixed(const TEditContext& Ctx);
+bool HasOnlyPixelLayers(const TEditContext& Ctx);  // no adjustment or colour-fill layer
 
 // --- names, placement, selection of layers ---
 // "#" and one more than the largest number that follows "#" in a layer's
 // name (a name that is not "#" and a number counts as 0); "#1" without any.
-std::string NewLayerName();
+std::string NewLayerName(const TEditContext& Ctx);
 // R centred in the visible part of the canvas, then kept inside the canvas.
-TRect CenterRectInVisibleArea(const TRect& R);
+TRect CenterRectInVisibleArea(const TEditContext& Ctx, const TRect& R);
 // R's size at the selection rectangle's top-left, kept inside the canvas on request.
-TRect PlaceRectAtSelection(const TRect& R, bool KeepInside);
+TRect PlaceRectAtSelection(const TEditContext& Ctx, const TRect& R, bool KeepInside);
 // The document's active layer, followed by the layers palette.
-void SelectLayer(int Index);
+void SelectLayer(TEditContext& Ctx, int Index);
 // Wrapping from the top layer to the background and back.
-void SelectNextLayer();
-void SelectPreviousLayer();
+void SelectNextLayer(TEditContext& Ctx);
+void SelectPreviousLayer(TEditContext& Ctx);
 
 // --- creation and deletion, through the layers palette (the new layer lands
 // above the active one and becomes active) ---
@@ -53,32 +54,32 @@ void SelectPreviousLayer();
 // splits into image and mask, any other has no mask.
 void InitBackgroundLayer(TLayerNavigator& Navigator, const TBitmap& Bitmap);
 // The background takes the next "#n" name and Bitmap goes under it as "#0".
-void InsertNewBackground(const TBitmap& Bitmap, bool TransparentMask);
+void InsertNewBackground(TEditContext& Ctx, const TBitmap& Bitmap, bool TransparentMask);
 // Without a mask, the picture's own transparency (key colour or alpha) gives it.
-void AddLayerFromBitmap(const std::string& Name, const TBitmap& Image, const TBitmap* Mask, int X, int Y);
-void AddColorFillLayer(const std::string& Name, TColor Color, int Opacity, bool Invert);
-void AddAdjustmentLayer(const std::string& Name, const TAdjustParams& Params, int Opacity);
-void DeleteActiveLayer();
-void DuplicateActiveLayer();
+void AddLayerFromBitmap(TEditContext& Ctx, const std::string& Name, const TBitmap& Image, const TBitmap* Mask, int X, int Y);
+void AddColorFillLayer(TEditContext& Ctx, const std::string& Name, TColor Color, int Opacity, bool Invert);
+void AddAdjustmentLayer(TEditContext& Ctx, const std::string& Name, const TAdjustParams& Params, int Opacity);
+void DeleteActiveLayer(TEditContext& Ctx);
+void DuplicateActiveLayer(TEditContext& Ctx);
 
 // --- paste and copy commands ---
 // What the copy commands remember for PasteAsNewLayer: the active document,
 // the copied area's top-left on its canvas, and its canvas size.
-void RememberPasteBack(TPoint TopLeft);
+void RememberPasteBack(TEditContext& Ctx, TPoint TopLeft);
 void ForgetPasteBack();
 // At the copied place when the active document is the one copied from and
 // its canvas kept its size (once), else centred in the view.
-void PasteAsNewLayer(const std::string& Name);
-void PasteImageAndMaskAsNewLayer(const std::string& Name);
-void PasteAsMaskLayer(const std::string& Name);
+void PasteAsNewLayer(TEditContext& Ctx, const std::string& Name);
+void PasteImageAndMaskAsNewLayer(TEditContext& Ctx, const std::string& Name);
+void PasteAsMaskLayer(TEditContext& Ctx, const std::string& Name);
 void PasteAsNewImage();
 // Into the active layer's mask (made first when the layer has none).
-void PasteAsLayerMask();
-void OpenLayerMaskAsImage();
+void PasteAsLayerMask(TEditContext& Ctx);
+void OpenLayerMaskAsImage(TEditContext& Ctx);
 // The work rectangle of the active layer, with the selection's and the
 // layer's mask, as a new layer at the same place, flipped or turned by Code
 // (0 as is, 1 to 5 as FlipRotateAllLayers).
-void NewLayerFromSelection(const std::string& Name, int Code);
+void NewLayerFromSelection(TEditContext& Ctx, const std::string& Name, int Code);
 
 // --- text layers ---
 // The text in black on white, grey at antialiased edges, in a block 3 pixels
@@ -90,42 +91,42 @@ void UpdateTextLayer(TLayerItem& Layer);
 // The text dialog's OK. IsNew: a new text layer takes Data over, placed
 // centred in the view when R is the canvas, else at the selection within the
 // canvas. Otherwise the active text layer is drawn anew (Data is not used).
-void ApplyTextLayer(const std::string& Name, std::unique_ptr<TTextData> Data, bool IsNew, const TRect& R);
+void ApplyTextLayer(TEditContext& Ctx, const std::string& Name, std::unique_ptr<TTextData> Data, bool IsNew, const TRect& R);
 // The drawn text becomes the shown selection, centred in the view or at the
 // active layer's position; a text that draws nothing leaves it as it was.
-void TextToSelection(const TTextData& Data, bool Centre);
+void TextToSelection(TEditContext& Ctx, const TTextData& Data, bool Centre);
 // Makes TTextData::Render draw through UpdateTextLayer; the main window calls
 // it at start-up.
 void InstallLayerTextUpdater();
 // Before a whole-image flip or turn: every text layer becomes a picture
 // layer, after the user agreed (TLossyStepQuestion), each in an undo item of
 // kind 14. False when the user declined: the caller stops.
-bool ConvertTextLayersToPictures(const std::string& UndoName);
+bool ConvertTextLayersToPictures(TEditContext& Ctx, const std::string& UndoName);
 
 // --- whole-image helpers for the layers above the background; the caller
 // has changed the background, which defines the canvas, first ---
-void SetAllLayersVisible(bool Visible);
+void SetAllLayersVisible(TEditContext& Ctx, bool Visible);
 // Refresh: the palette's thumbnails are drawn anew.
-void OffsetAllLayers(int DX, int DY, bool Refresh);
+void OffsetAllLayers(TEditContext& Ctx, int DX, int DY, bool Refresh);
 // 1 flip top to bottom, 2 mirror left to right, 3 quarter turn clockwise,
 // 4 anticlockwise, 5 half turn; the negated codes undo them; 0 nothing.
 // Each layer keeps its place on the turned canvas.
-void FlipRotateAllLayers(int Code);
+void FlipRotateAllLayers(TEditContext& Ctx, int Code);
 // Picture layers only; Angle in degrees, clockwise, as the canvas turned.
-void RotateAllLayers(int OldWidth, int OldHeight, double Angle);
-void ScaleAllLayers(double ScaleX, double ScaleY);
-void SkewAllLayers(int OldWidth, int OldHeight, double SkewX, double SkewY);
+void RotateAllLayers(TEditContext& Ctx, int OldWidth, int OldHeight, double Angle);
+void ScaleAllLayers(TEditContext& Ctx, double ScaleX, double ScaleY);
+void SkewAllLayers(TEditContext& Ctx, int OldWidth, int OldHeight, double SkewX, double SkewY);
 // The canvas and every layer cut to the selection's rectangle (undo kind 1).
-void CropToSelection();
+void CropToSelection(TEditContext& Ctx);
 // The active layer cut to the selection (undo kind 2); its mask, made first
 // when it has none, loses what lies outside a shaped selection.
-void CropLayerToSelection();
+void CropLayerToSelection(TEditContext& Ctx);
 
 // --- edge effects on the active layer's mask (nothing without one) ---
 // The opaque part shrunk by Radius, then its edge blurred or dispersed.
-void ProgressiveMaskEdge(int Radius);
-void DispersedMaskEdge(int Radius);
+void ProgressiveMaskEdge(TEditContext& Ctx, int Radius);
+void DispersedMaskEdge(TEditContext& Ctx, int Radius);
 // The torn edge (undo kind 8); a side above 800 pixels is torn on a reduced copy.
-void ApplyBorderEffect();
+void ApplyBorderEffect(TEditContext& Ctx);
 // The opaque part shrunk by N + 1 and its edge torn by dots of size N.
 void TornEdgeMask(TBitmap& Mask, int N);

@@ -21,9 +21,8 @@ namespace {
 // Larger sides are torn on a copy reduced to this, then brought back.
 constexpr int TornEdgeMaxSide = 800;
 
-TBitmap* ActiveMask() {
-  TActive A;
-  return A.Layer && !A.Layer->Mask.Empty() ? &A.Layer->Mask : nullptr;
+TBitmap* ActiveMask(const TEditContext& Ctx) {
+  return Ctx.Layer() && !Ctx.Layer()->Mask.Empty() ? &Ctx.Layer()->Mask : nullptr;
 }
 
 // The part of the mask that is not white border, or all of it.
@@ -35,16 +34,16 @@ TRect MaskEdgeArea(const TBitmap& Mask) {
 
 }  // namespace
 
-void ProgressiveMaskEdge(int Radius) {
-  TBitmap* Mask = ActiveMask();
+void ProgressiveMaskEdge(TEditContext& Ctx, int Radius) {
+  TBitmap* Mask = ActiveMask(Ctx);
   if (!Mask || Radius <= 0) return;
   const TRect E = MaskEdgeArea(*Mask);
   GrowShrinkMask(*Mask, -Radius, E);
   GaussianBlurMask(*Mask, Radius / 2 + 1, E);
 }
 
-void DispersedMaskEdge(int Radius) {
-  TBitmap* Mask = ActiveMask();
+void DispersedMaskEdge(TEditContext& Ctx, int Radius) {
+  TBitmap* Mask = ActiveMask(Ctx);
   if (!Mask || Radius <= 0) return;
   const TRect E = MaskEdgeArea(*Mask);
   GrowShrinkMask(*Mask, -Radius, E);
@@ -60,12 +59,11 @@ void TornEdgeMask(TBitmap& Mask, int N) {
   Threshold24(Mask, 177, clBlack, clWhite, All);
 }
 
-void ApplyBorderEffect() {
-  TActive A;
-  TBitmap* Mask = ActiveMask();
+void ApplyBorderEffect(TEditContext& Ctx) {
+  TBitmap* Mask = ActiveMask(Ctx);
   if (!Mask) return;
   const int MW = Mask->Width(), MH = Mask->Height();
-  const int S = std::max(MW, A.Layer->Image.Height());
+  const int S = std::max(MW, Ctx.Layer()->Image.Height());
   TProgressPasses Passes;
   if (S > TornEdgeMaxSide) {
     Passes.Split(5);

@@ -31,59 +31,56 @@ TPasteBackMemory PasteBack;
 
 const TBitmap* MaskOrNull(const TBitmap& Mask) { return Mask.Empty() ? nullptr : &Mask; }
 
-TPoint CentredPosition(const TBitmap& Picture) { return CenterRectInVisibleArea(WholeRect(Picture)).TopLeft(); }
+TPoint CentredPosition(TEditContext& Ctx, const TBitmap& Picture) { return CenterRectInVisibleArea(Ctx, WholeRect(Picture)).TopLeft(); }
 
-void AddCentred(const std::string& Name, const TBitmap& Image, const TBitmap& Mask) {
+void AddCentred(TEditContext& Ctx, const std::string& Name, const TBitmap& Image, const TBitmap& Mask) {
   if (Image.Empty()) return;
-  const TPoint P = CentredPosition(Image);
-  AddLayerFromBitmap(Name, Image, MaskOrNull(Mask), P.X, P.Y);
+  const TPoint P = CentredPosition(Ctx, Image);
+  AddLayerFromBitmap(Ctx, Name, Image, MaskOrNull(Mask), P.X, P.Y);
 }
 
 }  // namespace
 
-void RememberPasteBack(TPoint TopLeft) {
-  TActive A;
-  if (!A.Doc) return;
-  const TRect Canvas = CanvasRect(*A.Doc);
-  PasteBack = {A.Doc->Serial, TopLeft, Canvas.Width(), Canvas.Height()};
+void RememberPasteBack(TEditContext& Ctx, TPoint TopLeft) {
+  const TRect Canvas = CanvasRect(Ctx.Document);
+  PasteBack = {Ctx.Document.Serial, TopLeft, Canvas.Width(), Canvas.Height()};
 }
 
 void ForgetPasteBack() { PasteBack = {}; }
 
-void PasteAsNewLayer(const std::string& Name) {
-  TActive A;
+void PasteAsNewLayer(TEditContext& Ctx, const std::string& Name) {
   TClipboardPasteSource* Source = CurrentClipboardPasteSource();
-  if (!A.Doc || !Source) return;
+  if (!Source) return;
   TBitmap Picture, Mask;
   Source->PasteWithMask(Picture, Mask);
   if (Picture.Empty()) return;
-  const TRect Canvas = CanvasRect(*A.Doc);
+  const TRect Canvas = CanvasRect(Ctx.Document);
   TPoint P;
-  if (PasteBack.DocumentSerial == A.Doc->Serial && PasteBack.CanvasWidth == Canvas.Width() &&
+  if (PasteBack.DocumentSerial == Ctx.Document.Serial && PasteBack.CanvasWidth == Canvas.Width() &&
       PasteBack.CanvasHeight == Canvas.Height()) {
     P = PasteBack.TopLeft;
     // Once only: a second paste is centred.
     PasteBack.DocumentSerial = 0;
   } else {
-    P = CentredPosition(Picture);
+    P = CentredPosition(Ctx, Picture);
   }
-  AddLayerFromBitmap(Name, Picture, MaskOrNull(Mask), P.X, P.Y);
+  AddLayerFromBitmap(Ctx, Name, Picture, MaskOrNull(Mask), P.X, P.Y);
 }
 
-void PasteImageAndMaskAsNewLayer(const std::string& Name) {
+void PasteImageAndMaskAsNewLayer(TEditContext& Ctx, const std::string& Name) {
   TClipboardPasteSource* Source = CurrentClipboardPasteSource();
-  if (!TActive().Doc || !Source) return;
+  if (!Source) return;
   TBitmap Image, Mask;
   Source->PasteImageAndMask(Image, Mask);
-  AddCentred(Name, Image, Mask);
+  AddCentred(Ctx, Name, Image, Mask);
 }
 
-void PasteAsMaskLayer(const std::string& Name) {
+void PasteAsMaskLayer(TEditContext& Ctx, const std::string& Name) {
   TClipboardPasteSource* Source = CurrentClipboardPasteSource();
-  if (!TActive().Doc || !Source) return;
+  if (!Source) return;
   TBitmap Image, Mask;
   Source->PasteAsMask(Image, Mask);
-  AddCentred(Name, Image, Mask);
+  AddCentred(Ctx, Name, Image, Mask);
 }
 
 void PasteAsNewImage() {
@@ -115,10 +112,9 @@ void PasteAsNewImage() {
   }
 }
 
-void PasteAsLayerMask() {
-  TActive A;
+void PasteAsLayerMask(TEditContext& Ctx) {
   TClipboardPasteSource* Source = CurrentClipboardPasteSource();
-  if (!A.Layer || !Source) return;
+  if (!Ctx.Layer() || !Source) return;
   TBitmap Picture, Mask;
   Source->PasteWithMask(Picture, Mask);
   if (Picture.Empty()) return;
@@ -126,7 +122,7 @@ void PasteAsLayerMask() {
   Grayscale24(Picture, UnboundedRect);
   Invert24(Picture, UnboundedRect);
   if (!Mask.Empty()) MaxMask24(Mask, Picture, 0, 0, UnboundedRect);
-  TLayerItem& L = *A.Layer;
+  TLayerItem& L = *Ctx.Layer();
   L.EnsureMask(false);
   if (L.Mask.Empty()) return;
   if (L.Mask.Width() != Picture.Width() || L.Mask.Height() != Picture.Height()) {
@@ -137,11 +133,10 @@ void PasteAsLayerMask() {
   PasteBitmap24(Picture, L.Mask, 0, 0);
 }
 
-void OpenLayerMaskAsImage() {
-  TActive A;
+void OpenLayerMaskAsImage(TEditContext& Ctx) {
   TNewImageWindowHost* Windows = CurrentNewImageWindowHost();
-  if (!A.Layer || !Windows) return;
-  const TLayerItem& L = *A.Layer;
+  if (!Ctx.Layer() || !Windows) return;
+  const TLayerItem& L = *Ctx.Layer();
   TBitmap Image;
   // An empty mask is opaque everywhere: white once inverted.
   if (L.Mask.Empty()) NewBitmap24(Image, L.Image.Width(), L.Image.Height(), clBlack);
@@ -152,20 +147,19 @@ void OpenLayerMaskAsImage() {
   Windows->NewImageWindow(Image, 16777216, 1, Format("%s (%s)", {L.GetDisplayName(), "Masque"}));
 }
 
-void NewLayerFromSelection(const std::string& Name, int Code) {
-  TActive A;
-  if (!A.Layer) return;
-  TLayerItem& L = *A.Layer;
-  TRect R = A.Host->GetWorkRect();
+void NewLayerFromSelection(TEditContext& Ctx, const std::string& Name, int Code) {
+  if (!Ctx.Layer()) return;
+  TLayerItem& L = *Ctx.Layer();
+  TRect R = Ctx.WorkRect();
   ClipRectToGraphic(R, L.Image);
   TBitmap C;
   if (!R.IsEmpty()) CropBitmap(L.Image, C, R);
   if (C.Empty()) return;
   std::unique_ptr<TBitmap> M;
-  const bool Shaped = IsSelectionActive(false);
+  const bool Shaped = IsSelectionActive(Ctx, false);
   if (Shaped || !L.Mask.Empty()) {
-    const bool Inverted = A.Doc->SelectionControl && A.Doc->SelectionControl->Inverted();
-    if (Shaped) M = SelectionMaskForRect(R, Inverted, true);
+    const bool Inverted = Ctx.Document.SelectionControl && Ctx.Document.SelectionControl->Inverted();
+    if (Shaped) M = SelectionMaskForRect(Ctx, R, Inverted, true);
     // No shaped selection: the whole rectangle is taken, only the layer's mask cuts.
     if (!M) {
       M = std::make_unique<TBitmap>();
@@ -177,7 +171,7 @@ void NewLayerFromSelection(const std::string& Name, int Code) {
     FlipRotateBitmap(&C, TFlipRotateCode(Code - 1));
     if (M) FlipRotateBitmap(M.get(), TFlipRotateCode(Code - 1));
   }
-  if (TCommandHost* Commands = CurrentCommandHost()) Commands->HideSelection();
-  R = A.Doc->LayerToImageRect(R);
-  AddLayerFromBitmap(Name, C, M.get(), R.Left, R.Top);
+  if (TCommandHost* Commands = Ctx.Window) Commands->HideSelection();
+  R = Ctx.Document.LayerToImageRect(R);
+  AddLayerFromBitmap(Ctx, Name, C, M.get(), R.Left, R.Top);
 }

@@ -230,30 +230,27 @@ void UpdateTextLayer(TLayerItem& Layer) {
   }
 }
 
-void ApplyTextLayer(const std::string& Name, std::unique_ptr<TTextData> Data, bool IsNew, const TRect& R) {
-  TActive A;
-  if (!A.Navigator) return;
+void ApplyTextLayer(TEditContext& Ctx, const std::string& Name, std::unique_ptr<TTextData> Data, bool IsNew, const TRect& R) {
   if (IsNew) {
     if (!Data) return;
-    A.Navigator->AddTextLayer(std::move(Data), Name);
+    Ctx.Navigator.AddTextLayer(std::move(Data), Name);
   }
-  TLayerItem* L = A.Doc->GetActiveLayer();
+  TLayerItem* L = Ctx.Document.GetActiveLayer();
   if (!L) return;
   UpdateTextLayer(*L);
   if (IsNew) {
     const TRect Image = WholeRect(L->Image);
-    L->Position = R == CanvasRect(*A.Doc) ? CenterRectInVisibleArea(Image).TopLeft()
-                                          : PlaceRectAtSelection(R, true).TopLeft();
-  } else if (TCommandHost* Commands = CurrentCommandHost()) {
+    L->Position = R == CanvasRect(Ctx.Document) ? CenterRectInVisibleArea(Ctx, Image).TopLeft()
+                                          : PlaceRectAtSelection(Ctx, R, true).TopLeft();
+  } else if (TCommandHost* Commands = Ctx.Window) {
     Commands->InvalidateImage();
     Commands->AfterCommandRefresh();
   }
 }
 
-void TextToSelection(const TTextData& Data, bool Centre) {
-  TActive A;
-  if (!A.Doc || !A.Doc->SelectionControl) return;
-  TSelectionControl& Sel = *A.Doc->SelectionControl;
+void TextToSelection(TEditContext& Ctx, const TTextData& Data, bool Centre) {
+  if (!Ctx.Document.SelectionControl) return;
+  TSelectionControl& Sel = *Ctx.Document.SelectionControl;
   const TBitmap B = RenderTextLayer(Data);
   TShapeManager Traced;
   TRect R;
@@ -263,9 +260,9 @@ void TextToSelection(const TTextData& Data, bool Centre) {
   Sel.Outline.Assign(Traced);
   Sel.SetShape(ssBitmap);
   Sel.SetInverted(false);
-  const TPoint At = A.Layer ? A.Layer->Position : TPoint();
-  Sel.SetSelectionRect(Centre ? CenterRectInVisibleArea(R) : Bounds(At.X, At.Y, R.Width(), R.Height()));
-  if (TCommandHost* Commands = CurrentCommandHost()) Commands->ShowSelection();
+  const TPoint At = Ctx.Layer() ? Ctx.Layer()->Position : TPoint();
+  Sel.SetSelectionRect(Centre ? CenterRectInVisibleArea(Ctx, R) : Bounds(At.X, At.Y, R.Width(), R.Height()));
+  if (TCommandHost* Commands = Ctx.Window) Commands->ShowSelection();
 }
 
 void InstallLayerTextUpdater() {

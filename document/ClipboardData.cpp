@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "document/ActiveDocumentHost.h"
+#include "document/EditContext.h"
 #include "document/CommandHost.h"
 #include "document/MyImageLayered.h"
 #include "document/PaletteColors.h"
@@ -30,21 +30,14 @@ constexpr TResizeQuality BilinearQuality = 1;
 constexpr TAnchorCode Centred = 4;
 constexpr int64_t MaxMetafilePixels = int64_t(1) << 28;
 
-struct TActive {
-  TMyImageLayered* Doc = nullptr;
-  TLayerItem* Layer = nullptr;
-  TSelectionControl* Sel = nullptr;
+// The context's parts a copy or paste reads.
+struct TClipParts {
+  const TEditContext& Ctx;
+  TMyImageLayered* Doc;
+  TLayerItem* Layer;
+  TSelectionControl* Sel;
+  explicit TClipParts(const TEditContext& C) : Ctx(C), Doc(&C.Document), Layer(C.Layer()), Sel(C.Selection()) {}
 };
-
-bool GetActive(TActive& A) {
-  TActiveDocumentHost* Host = CurrentActiveDocumentHost();
-  if (!Host) return false;
-  A.Doc = Host->GetActiveImage();
-  if (!A.Doc) return false;
-  A.Layer = A.Doc->GetActiveLayer();
-  A.Sel = A.Doc->SelectionControl;
-  return A.Layer != nullptr;
-}
 
 void ClearSystemClipboard() {
   if (TClipboard* C = CurrentClipboard()) C->Clear();
@@ -52,14 +45,14 @@ void ClearSystemClipboard() {
 
 // The part the selection covers black (opaque), the rest white: an inverted
 // selection covers what lies outside its shape.
-bool SelectionMaskWhite(const TActive& A) { return A.Sel && A.Sel->Visible() && A.Sel->Inverted(); }
+bool SelectionMaskWhite(const TClipParts& A) { return A.Sel && A.Sel->Visible() && A.Sel->Inverted(); }
 
-std::unique_ptr<TBitmap> LayerMaskForRect(const TActive& A, TRect R) {
-  return SelectionMaskForRect(R, SelectionMaskWhite(A), true);
+std::unique_ptr<TBitmap> LayerMaskForRect(const TClipParts& A, TRect R) {
+  return SelectionMaskForRect(A.Ctx, R, SelectionMaskWhite(A), true);
 }
 
-std::unique_ptr<TBitmap> CanvasMaskForRect(const TActive& A, TRect R) {
-  return CanvasSelectionMaskForRect(R, SelectionMaskWhite(A), true);
+std::unique_ptr<TBitmap> CanvasMaskForRect(const TClipParts& A, TRect R) {
+  return CanvasSelectionMaskForRect(A.Ctx, R, SelectionMaskWhite(A), true);
 }
 
 bool HasMask(const TLayerItem& L) { return !L.Mask.Empty(); }
@@ -175,18 +168,18 @@ void TClipboardData::PasteAsMask(TBitmap& Image, TBitmap& MaskOut) {
   NewBitmap24(Image, MaskOut.Width(), MaskOut.Height(), GetPaletteColor(false));
 }
 
-void TClipboardData::CopyLayer() {
-  TActive A;
-  if (!GetActive(A)) return;
+void TClipboardData::CopyLayer(TEditContext& Ctx) {
+  TClipParts A(Ctx);
+  if (!A.Layer) return;
   TLayerItem& L = *A.Layer;
-  TRect R = CurrentActiveDocumentHost()->GetWorkRect();
+  TRect R = Ctx.WorkRect();
   ClipRectToGraphic(R, L.Image);
   if (R.IsEmpty()) {
     ClearSystemClipboard();
     return;
   }
   const double Res = A.Doc->ResolutionX;
-  const bool Shaped = IsSelectionActive(false);
+  const bool Shaped = IsSelectionActive(Ctx, false);
   if (R == GraphicRect(L.Image)) {
     if (!Shaped) {
       SetData(&L.Image, HasMask(L) ? &L.Mask : nullptr, Res);
@@ -210,9 +203,9 @@ void TClipboardData::CopyLayer() {
   SetData(&Cropped, M.get(), Res);
 }
 
-void TClipboardData::CopyMerged() {
-  TActive A;
-  if (!GetActive(A)) return;
+void TClipboardData::CopyMerged(TEditContext& Ctx) {
+  TClipParts A(Ctx);
+  if (!A.Layer) return;
   TMyImageLayered& Doc = *A.Doc;
   const TRect Canvas = GraphicRect(Doc.Picture);
   TRect R = A.Sel && A.Sel->Visible() && !A.Sel->Inverted() ? A.Sel->SelectionRect() : Canvas;
@@ -222,7 +215,7 @@ void TClipboardData::CopyMerged() {
     return;
   }
   const double Res = Doc.ResolutionX;
-  const bool Shaped = IsSelectionActive(false);
+  const bool Shaped = IsSelectionActive(Ctx, false);
   if (IsBackgroundTransparent(Doc)) {
     TBitmap Picture, M;
     NewBitmap24(Picture, R.Width(), R.Height(), clWhite);
@@ -251,13 +244,13 @@ void TClipboardData::CopyMerged() {
   SetData(&Doc.Picture, nullptr, Res);
 }
 
-void PasteIntoSelection(bool Fit) {
-  TActive A;
-  if (!GetActive(A)) return;
+void PasteIntoSelection(TEditContext& Ctx, bool Fit) {
+  TClipParts A(Ctx);
+  if (!A.Layer) return;
   TBitmap P, M;
   ClipboardData().PasteWithMask(P, M);
   if (P.Empty()) return;
-  const TRect W = CurrentActiveDocumentHost()->GetWorkRect();
+  const TRect W = Ctx.WorkRect();
   if (Fit) {
     int PW = P.Width(), PH = P.Height();
     FitSizeInBox(PW, PH, W.Width(), W.Height());
@@ -272,7 +265,7 @@ void PasteIntoSelection(bool Fit) {
   if (std::unique_ptr<TBitmap> S = LayerMaskForRect(A, C))
     MaxMask24(*S, M, C.Left - Placed.Left, C.Top - Placed.Top, GraphicRect(M));
   PasteRegionMaskedOpacity24(P, GraphicRect(P), A.Layer->Image, Placed.Left, Placed.Top, W, 100, &M);
-  if (TCommandHost* Host = CurrentCommandHost()) {
+  if (TCommandHost* Host = Ctx.Window) {
     Host->InvalidateImage();
     Host->AfterCommandRefresh();
   }

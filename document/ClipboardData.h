@@ -7,7 +7,7 @@
 // copy. Vector pictures paste rasterised at screen resolution.
 //
 // Masks follow the layer-mask convention: 0 opaque, 255 transparent. The copy
-// and paste commands work on the active image window (TActiveDocumentHost).
+// and paste commands work on a context (EditContext.h).
 #include <cstdint>
 
 #include "document/ClipboardPaste.h"
@@ -15,6 +15,8 @@
 #include "platform/Bitmap.h"
 #include "platform/Clipboard.h"
 #include "platform/Types.h"
+
+class TEditContext;
 
 class TClipboardData : public TClipboardPasteSource {
  public:
@@ -33,9 +35,9 @@ class TClipboardData : public TClipboardPasteSource {
   // The companion alone.
   void Reset();
   // Edit > Copy of the active layer, within the work rectangle.
-  void CopyLayer();
+  void CopyLayer(TEditContext& Ctx);
   // Edit > Copy of the visible layers merged, within the selection rectangle.
-  void CopyMerged();
+  void CopyMerged(TEditContext& Ctx);
 
   // The clipboard's picture as 24-bit: a raster one, else the vector one
   // rasterised and trimmed; empty when there is neither.
@@ -68,7 +70,7 @@ TMemSel& MemSel();
 // Edit > Paste into: the picture centred on the work rectangle (with Fit,
 // first resized to fit it, aspect kept), pasted through the selection into the
 // active layer. The caller opens the undo item.
-void PasteIntoSelection(bool Fit);
+void PasteIntoSelection(TEditContext& Ctx, bool Fit);
 
 // The key colour fills a transparent vector picture's background
 // (NeutralKeyColor) and becomes the bitmap's transparent colour. Trim cuts a

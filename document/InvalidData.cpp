@@ -12,3 +12,7 @@ TErrorMessageBox* CurrentErrorMessageBox() { return Installed; }
 void ShowInvalidDataFileError() {
   if (Installed) Installed->ShowErrorMessage(InvalidDataMessage);
 }
+
+void ShowWarning(const std::string& Text) {
+  if (Installed) Installed->ShowWarningMessage(Text);
+}

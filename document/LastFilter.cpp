@@ -1,7 +1,7 @@
 #include "document/LastFilter.h"
 
-#include "document/ActiveDocumentHost.h"
 #include "document/CommandHost.h"
+#include "document/EditContext.h"
 #include "document/LayerList.h"
 #include "document/MyImageLayered.h"
 #include "document/SelectionControl.h"
@@ -12,22 +12,17 @@ TLastFilter& Record() {
   static TLastFilter R;
   return R;
 }
-
-TMyImageLayered* ActiveImage() {
-  TActiveDocumentHost* Host = CurrentActiveDocumentHost();
-  return Host ? Host->GetActiveImage() : nullptr;
-}
 }  // namespace
 
 const TLastFilter& LastFilter() { return Record(); }
 
-void RememberLastCommand(const std::string& Name, const void* Sender, int Kind, TRepeatHandler Handler) {
+void RememberLastCommand(TEditContext& Ctx, const std::string& Name, const void* Sender, int Kind, TRepeatHandler Handler) {
   TLastFilter& R = Record();
   R.Name = Name;
   R.Sender = Sender;
   R.Kind = Kind;
   R.Handler = std::move(Handler);
-  if (TCommandHost* Commands = CurrentCommandHost()) Commands->AfterCommandRefresh();
+  if (Ctx.Window) Ctx.Window->AfterCommandRefresh();
 }
 
 void ForgetLastCommand() {
@@ -41,10 +36,8 @@ std::string RepeatMenuCaption(const std::string& RepeatText) {
   return R.Handler ? RepeatText + " " + R.Name : RepeatText;
 }
 
-bool RepeatKindAllows(int Kind) {
-  TMyImageLayered* Doc = ActiveImage();
-  if (!Doc) return false;
-  const TSelectionControl* Sel = Doc->SelectionControl;
+bool RepeatKindAllows(const TEditContext& Ctx, int Kind) {
+  const TSelectionControl* Sel = Ctx.Selection();
   const bool Shown = Sel && Sel->Visible();
   const bool Inverted = Shown && Sel->Inverted();
   switch (Kind) {
@@ -52,7 +45,7 @@ bool RepeatKindAllows(int Kind) {
     case rkNotInverted: return !Inverted;
     case rkSelection: return Shown && !Inverted;
     case rkLayerMask: {
-      const TLayerItem* L = Doc->GetActiveLayer();
+      const TLayerItem* L = Ctx.Layer();
       return L && !L->Mask.Empty();
     }
     case rkPattern: return !CurrentPattern.IsEmpty();
@@ -60,27 +53,27 @@ bool RepeatKindAllows(int Kind) {
   }
 }
 
-bool ActiveLayerTakesPixelCommands() {
-  TMyImageLayered* Doc = ActiveImage();
-  if (!Doc || Doc->Layers.GetCount() == 0 || Doc->ColorCount <= 256) return false;
-  const TLayerItem* L = Doc->GetActiveLayer();
+bool ActiveLayerTakesPixelCommands(const TEditContext& Ctx) {
+  const TMyImageLayered& Doc = Ctx.Document;
+  if (Doc.Layers.GetCount() == 0 || Doc.ColorCount <= 256) return false;
+  const TLayerItem* L = Ctx.Layer();
   if (!L || !L->Visible || L->Locked || L->Kind != lkBitmap) return false;
-  return !Doc->Layers.GetItem(0).Image.Transparent();
+  return !Doc.Layers.GetItem(0).Image.Transparent();
 }
 
-bool RepeatAvailable() {
+bool RepeatAvailable(const TEditContext& Ctx) {
   const TLastFilter& R = Record();
-  return R.Handler && ActiveLayerTakesPixelCommands() && RepeatKindAllows(R.Kind);
+  return R.Handler && ActiveLayerTakesPixelCommands(Ctx) && RepeatKindAllows(Ctx, R.Kind);
 }
 
-void MenuEditionRepeterClick() {
+void MenuEditionRepeterClick(TEditContext& Ctx) {
   // The command writes a new record while it runs: call a copy.
   const TRepeatHandler Handler = Record().Handler;
   const void* Sender = Record().Sender;
   if (!Handler) return;
-  Handler(Sender);
-  if (TCommandHost* Commands = CurrentCommandHost()) {
-    Commands->InvalidateImage();
-    Commands->AfterCommandRefresh();
+  Handler(Ctx, Sender);
+  if (Ctx.Window) {
+    Ctx.Window->InvalidateImage();
+    Ctx.Window->AfterCommandRefresh();
   }
 }

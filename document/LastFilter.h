@@ -17,8 +17,10 @@ enum TRepeatKind : int {
   rkPattern = 5,            // a pattern is defined
 };
 
-// What Repeat calls, with the remembered sender.
-using TRepeatHandler = std::function<void(const void* Sender)>;
+class TEditContext;
+
+// What Repeat calls, on the context of the active window, with the remembered sender.
+using TRepeatHandler = std::function<void(TEditContext& Ctx, const void* Sender)>;
 
 struct TLastFilter {
   std::string Name;              // shown after "Répéter"
@@ -29,21 +31,21 @@ struct TLastFilter {
 
 const TLastFilter& LastFilter();
 // Overwrites the record, then refreshes after the command (thumbnail, before-copies).
-void RememberLastCommand(const std::string& Name, const void* Sender, int Kind, TRepeatHandler Handler);
+void RememberLastCommand(TEditContext& Ctx, const std::string& Name, const void* Sender, int Kind, TRepeatHandler Handler);
 // No handler, no object: Repeat is unavailable until the next command completes.
 void ForgetLastCommand();
 
 // RepeatText (the UI text "Répéter"), then a blank and the name when a command is remembered.
 std::string RepeatMenuCaption(const std::string& RepeatText);
-// Whether the active window meets the condition of a Repeat kind.
-bool RepeatKindAllows(int Kind);
-// The active window takes pixel commands: its image is true colour, the
+// Whether the context meets the condition of a Repeat kind.
+bool RepeatKindAllows(const TEditContext& Ctx, int Kind);
+// The context takes pixel commands: its image is true colour, the
 // active layer is a visible, unlocked picture layer and the background
 // picture carries no transparent colour.
-bool ActiveLayerTakesPixelCommands();
+bool ActiveLayerTakesPixelCommands(const TEditContext& Ctx);
 // Remembered, the pixel conditions and the record's kind. (While a tool
 // dialog holds the main window the whole Edit menu is off.)
-bool RepeatAvailable();
+bool RepeatAvailable(const TEditContext& Ctx);
 // Runs the handler with the remembered sender, then repaints and refreshes.
 // Nothing without a handler. An exception of the command passes on.
-void MenuEditionRepeterClick();
+void MenuEditionRepeterClick(TEditContext& Ctx);

@@ -103,7 +103,7 @@ void TMyImageLayeredReg::LoadThumbnail(const std::string& FileName) {
   TFileStream S(FileName, fmOpenRead);
   ReadHeader(S);
   TBitmap Thumbnail;
-  AsInvalidData([&] { ReadThumbnailBlock(Thumbnail, S); });
+  AsInvalidData([&] { ReadThumbnailBlock(Thumbnail, S, ThumbnailSize); });
   Bitmap = std::move(Thumbnail);
 }
 
@@ -120,7 +120,7 @@ void TMyImageLayeredReg::LoadFromStream(TStream& S) {
   ReadHeader(S);
   if (ThumbnailOnly) {
     TBitmap Thumbnail;
-    AsInvalidData([&] { ReadThumbnailBlock(Thumbnail, S); });
+    AsInvalidData([&] { ReadThumbnailBlock(Thumbnail, S, ThumbnailSize); });
     Bitmap = std::move(Thumbnail);
     return;
   }

@@ -26,6 +26,10 @@ int32_t RoundInt(double v) {
   return Saturate(Round(std::clamp(v, -2147483648.0, 2147483647.0)));
 }
 
+// An image coordinate on screen: the zoomed value is rounded on its own, then
+// moved by the image's corner, so a placement does not depend on the scroll.
+int32_t Place(double z, int32_t v, int32_t offset) { return Saturate(int64_t(RoundInt(z * v)) + offset); }
+
 constexpr int ShadowStrength = 77;
 constexpr int MaxShadowSize = 7;
 
@@ -329,8 +333,7 @@ TRect TMyCustomImage::ImageToScreenRect(TRect R) {
   const TRect I = GetImageScreenRect();
   const double z = GetZoom();
   const bool l = R.Left == 0, t = R.Top == 0, r = R.Right == Picture.Width(), b = R.Bottom == Picture.Height();
-  R = TRect(RoundInt(z * R.Left + I.Left), RoundInt(z * R.Top + I.Top), RoundInt(z * R.Right + I.Left),
-            RoundInt(z * R.Bottom + I.Top));
+  R = TRect(Place(z, R.Left, I.Left), Place(z, R.Top, I.Top), Place(z, R.Right, I.Left), Place(z, R.Bottom, I.Top));
   if (l) R.Left = I.Left;
   if (t) R.Top = I.Top;
   if (r) R.Right = I.Right;
@@ -352,7 +355,7 @@ TPoint TMyCustomImage::ScreenToImagePoint(TPoint P) {
 TPoint TMyCustomImage::ImageToScreenPoint(TPoint P) {
   const TRect I = GetImageScreenRect();
   const double z = GetZoom();
-  TPoint q(RoundInt(z * P.X + I.Left), RoundInt(z * P.Y + I.Top));
+  TPoint q(Place(z, P.X, I.Left), Place(z, P.Y, I.Top));
   if (P.X == Picture.Width() - 1) q.X = I.Right - 1;
   if (P.Y == Picture.Height() - 1) q.Y = I.Bottom - 1;
   return q;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "document/ActiveDocumentHost.h"
+#include "document/EditContext.h"
 #include "document/MyImageLayered.h"
 #include "document/SelectionControl.h"
 #include "document/UndoList.h"
@@ -24,29 +24,15 @@ constexpr int PixelOutlineRunLimit = 3377;
 constexpr int FeatherMargin = 8;
 constexpr int FeatherSigma = 4;
 
-struct TActive {
-  TActiveDocumentHost* Host = nullptr;
-  TMyImageLayered* Doc = nullptr;
-  TSelectionControl* Sel = nullptr;
-  TLayerItem* Layer = nullptr;
+// The context's parts a selection routine reads.
+struct TSelParts {
+  TMyImageLayered* Doc;
+  TSelectionControl* Sel;
+  TLayerItem* Layer;
+  explicit TSelParts(const TEditContext& Ctx) : Doc(&Ctx.Document), Sel(Ctx.Selection()), Layer(Ctx.Layer()) {}
+  // False without a selection control or a target layer.
+  bool Ready() const { return Sel && Layer; }
 };
-
-// False without an active window, selection control or active layer.
-bool GetActive(TActive& A) {
-  A.Host = CurrentActiveDocumentHost();
-  if (!A.Host) return false;
-  A.Doc = A.Host->GetActiveImage();
-  if (!A.Doc) return false;
-  A.Sel = A.Doc->SelectionControl;
-  A.Layer = A.Doc->GetActiveLayer();
-  return A.Sel && A.Layer;
-}
-
-// The selection's shape for the painting routines; null without an active window.
-TSelectionControl* ActiveSelection() {
-  TActive A;
-  return GetActive(A) ? A.Sel : nullptr;
-}
 
 TRect WholeRect(const TBitmap& B) { return TRect(0, 0, B.Width(), B.Height()); }
 
@@ -111,20 +97,20 @@ void BecomeBitmapSelection(TSelectionControl& Sel, const TRect& R) {
 
 }  // namespace
 
-bool IsSelectionActive(bool Force) {
-  TSelectionControl* Sel = ActiveSelection();
+bool IsSelectionActive(const TEditContext& Ctx, bool Force) {
+  TSelectionControl* Sel = Ctx.Selection();
   if (!Sel || !Sel->Visible()) return false;
   return Sel->Shape() != ssRect || Sel->Inverted() || Force;
 }
 
-std::unique_ptr<TBitmap> NewMaskBitmap(bool White) {
-  TActive A;
-  if (!GetActive(A)) return nullptr;
+std::unique_ptr<TBitmap> NewMaskBitmap(const TEditContext& Ctx, bool White) {
+  TSelParts A(Ctx);
+  if (!A.Ready()) return nullptr;
   return NewFilled(A.Layer->Image.Width(), A.Layer->Image.Height(), White ? clWhite : clBlack);
 }
 
-void FillSelectionShape(TBitmap& Target, TRect R, TColor Color, bool Antialias) {
-  TSelectionControl* Sel = ActiveSelection();
+void FillSelectionShape(const TEditContext& Ctx, TBitmap& Target, TRect R, TColor Color, bool Antialias) {
+  TSelectionControl* Sel = Ctx.Selection();
   if (!Sel) return;
   const TMyShape Kind = Sel->Shape();
   if (!Antialias || Kind == ssRect || Kind == ssBitmap) {
@@ -137,8 +123,8 @@ void FillSelectionShape(TBitmap& Target, TRect R, TColor Color, bool Antialias) 
   P.Draw(Target, Color, Color);
 }
 
-void StrokeSelectionShape(TBitmap& Target, TRect R, TColor Color, bool Antialias, int Width) {
-  TSelectionControl* Sel = ActiveSelection();
+void StrokeSelectionShape(const TEditContext& Ctx, TBitmap& Target, TRect R, TColor Color, bool Antialias, int Width) {
+  TSelectionControl* Sel = Ctx.Selection();
   if (!Sel) return;
   const int W = std::max(Width, 1);
   const TMyShape Kind = Sel->Shape();
@@ -166,105 +152,105 @@ void StrokeSelectionShape(TBitmap& Target, TRect R, TColor Color, bool Antialias
     P.GetStrokePolygon(W).Draw(Target, Color, Color);
 }
 
-void PaintSelectionArea(TBitmap& Target, TRect R, TColor Color, bool Antialias) {
-  TSelectionControl* Sel = ActiveSelection();
+void PaintSelectionArea(const TEditContext& Ctx, TBitmap& Target, TRect R, TColor Color, bool Antialias) {
+  TSelectionControl* Sel = Ctx.Selection();
   if (!Sel) return;
   if (Sel->Shape() != ssBitmap || !Antialias) {
-    FillSelectionShape(Target, R, Color, Antialias);
+    FillSelectionShape(Ctx, Target, R, Color, Antialias);
     return;
   }
   auto Temp = NewFilled(RectWidth(R) + 2, RectHeight(R) + 2, clWhite);
-  FillSelectionShape(*Temp, Offset(R, 1 - R.Left, 1 - R.Top), clBlack, false);
+  FillSelectionShape(Ctx, *Temp, Offset(R, 1 - R.Left, 1 - R.Top), clBlack, false);
   AntialiasMask(*Temp, WholeRect(*Temp), PixelOutlineRunLimit);
   FillThroughMask24(*Temp, WholeRect(*Temp), Target, R.Left - 1, R.Top - 1, R, Color, 100);
 }
 
-void PaintSelectionOutline(TBitmap& Target, TRect R, TColor Color, bool Antialias, int Width) {
-  TSelectionControl* Sel = ActiveSelection();
+void PaintSelectionOutline(const TEditContext& Ctx, TBitmap& Target, TRect R, TColor Color, bool Antialias, int Width) {
+  TSelectionControl* Sel = Ctx.Selection();
   if (!Sel) return;
   if (Sel->Shape() != ssBitmap || !Antialias) {
-    StrokeSelectionShape(Target, R, Color, Antialias, Width);
+    StrokeSelectionShape(Ctx, Target, R, Color, Antialias, Width);
     return;
   }
   const int c = (Width + 1) / 2 + 1;
   auto Temp = NewFilled(RectWidth(R) + 2 * c, RectHeight(R) + 2 * c, clWhite);
-  StrokeSelectionShape(*Temp, Offset(R, c - R.Left, c - R.Top), clBlack, false, Width);
+  StrokeSelectionShape(Ctx, *Temp, Offset(R, c - R.Left, c - R.Top), clBlack, false, Width);
   AntialiasMask(*Temp, WholeRect(*Temp), PixelOutlineRunLimit);
   FillThroughMask24(*Temp, WholeRect(*Temp), Target, R.Left - c, R.Top - c, UnboundedRect, Color, 100);
 }
 
-std::unique_ptr<TBitmap> SelectionMaskForRect(TRect R, bool White, bool Antialias) {
-  TActive A;
-  if (!GetActive(A)) return nullptr;
+std::unique_ptr<TBitmap> SelectionMaskForRect(const TEditContext& Ctx, TRect R, bool White, bool Antialias) {
+  TSelParts A(Ctx);
+  if (!A.Ready()) return nullptr;
   ClipRectToGraphic(R, A.Layer->Image);
   if (R.IsEmpty()) return nullptr;
   auto Mask = NewFilled(RectWidth(R), RectHeight(R), White ? clBlack : clWhite);
   const TRect Shape = A.Sel->Visible() ? A.Doc->ImageToLayerRect(A.Sel->SelectionRect())
                                        : A.Doc->ImageToLayerRect(A.Layer->GetBounds());
-  PaintSelectionArea(*Mask, Offset(Shape, -R.Left, -R.Top), White ? clWhite : clBlack, Antialias);
+  PaintSelectionArea(Ctx, *Mask, Offset(Shape, -R.Left, -R.Top), White ? clWhite : clBlack, Antialias);
   return Mask;
 }
 
-std::unique_ptr<TBitmap> LayerSelectionMask(bool White, bool Antialias) {
-  TActive A;
-  if (!GetActive(A)) return nullptr;
-  return SelectionMaskForRect(WholeRect(A.Layer->Image), White, Antialias);
+std::unique_ptr<TBitmap> LayerSelectionMask(const TEditContext& Ctx, bool White, bool Antialias) {
+  TSelParts A(Ctx);
+  if (!A.Ready()) return nullptr;
+  return SelectionMaskForRect(Ctx, WholeRect(A.Layer->Image), White, Antialias);
 }
 
-std::unique_ptr<TBitmap> CanvasSelectionMaskForRect(TRect R, bool White, bool Antialias) {
-  TActive A;
-  if (!GetActive(A)) return nullptr;
+std::unique_ptr<TBitmap> CanvasSelectionMaskForRect(const TEditContext& Ctx, TRect R, bool White, bool Antialias) {
+  TSelParts A(Ctx);
+  if (!A.Ready()) return nullptr;
   ClipRectToGraphic(R, A.Doc->Picture);
   if (R.IsEmpty()) return nullptr;
   auto Mask = NewFilled(RectWidth(R), RectHeight(R), White ? clBlack : clWhite);
-  PaintSelectionArea(*Mask, Offset(A.Sel->SelectionRect(), -R.Left, -R.Top), White ? clWhite : clBlack, Antialias);
+  PaintSelectionArea(Ctx, *Mask, Offset(A.Sel->SelectionRect(), -R.Left, -R.Top), White ? clWhite : clBlack, Antialias);
   return Mask;
 }
 
-std::unique_ptr<TBitmap> CanvasSelectionMask(bool White, bool Antialias) {
-  TActive A;
-  if (!GetActive(A)) return nullptr;
-  return CanvasSelectionMaskForRect(WholeRect(A.Doc->Picture), White, Antialias);
+std::unique_ptr<TBitmap> CanvasSelectionMask(const TEditContext& Ctx, bool White, bool Antialias) {
+  TSelParts A(Ctx);
+  if (!A.Ready()) return nullptr;
+  return CanvasSelectionMaskForRect(Ctx, WholeRect(A.Doc->Picture), White, Antialias);
 }
 
-std::unique_ptr<TBitmap> SelectionMask(TSelectionMaskMode Mode) {
-  TActive A;
-  if (!GetActive(A)) return nullptr;
+std::unique_ptr<TBitmap> SelectionMask(const TEditContext& Ctx, TSelectionMaskMode Mode) {
+  TSelParts A(Ctx);
+  if (!A.Ready()) return nullptr;
   const bool I = A.Sel->Inverted();
   const TColor Back = I ? clWhite : clBlack, Fore = I ? clBlack : clWhite;
   auto Mask = NewFilled(A.Layer->Image.Width(), A.Layer->Image.Height(), Back);
   const TRect SR = A.Doc->ImageToLayerRect(A.Sel->SelectionRect());
   const TMyShape Kind = A.Sel->Shape();
   if (Mode != smmFeathered) {
-    PaintSelectionArea(*Mask, SR, Fore, Mode == smmAntialiased);
+    PaintSelectionArea(Ctx, *Mask, SR, Fore, Mode == smmAntialiased);
   } else if (Kind == ssPolygon || Kind == ssBitmap) {
     // Widening the dark part moves the soft edge inside the selected area.
-    PaintSelectionArea(*Mask, SR, Fore, false);
+    PaintSelectionArea(Ctx, *Mask, SR, Fore, false);
     const TRect Work = Inflated(SR, I ? 2 * FeatherMargin : FeatherMargin);
     GrowShrinkMask(*Mask, FeatherMargin, Work);
     GaussianBlurMask(*Mask, FeatherSigma, Work);
   } else {
     const TRect Inner = Inflated(SR, I ? FeatherMargin : -FeatherMargin);
-    PaintSelectionArea(*Mask, Inner, Fore, true);
+    PaintSelectionArea(Ctx, *Mask, Inner, Fore, true);
     GaussianBlurMask(*Mask, FeatherSigma, Inflated(Inner, FeatherMargin));
   }
   return Mask;
 }
 
-void RestoreOutsideSelection(int Mode) {
-  TActive A;
-  if (!GetActive(A)) return;
-  const int Smoothing = A.Host->SelectionSmoothing();
+void RestoreOutsideSelection(TEditContext& Ctx, int Mode) {
+  TSelParts A(Ctx);
+  if (!A.Ready()) return;
+  const int Smoothing = Ctx.Smoothing;
   if (!IsTrueColour(*A.Doc) || Smoothing == 0) Mode = smmPlain;
   if (Mode == smmFeathered && Smoothing != 2) Mode = smmAntialiased;
   if (Mode == smmAntialiased && A.Sel->Shape() == ssRect) Mode = smmPlain;
   // A visible plain rectangle limits nothing the command did not already
   // keep to; only the progressive contour needs a mask for it.
-  if (!IsSelectionActive(Mode == smmFeathered)) return;
-  TUndoList* List = A.Host->GetUndoList();
+  if (!IsSelectionActive(Ctx, Mode == smmFeathered)) return;
+  TUndoList* List = &Ctx.History;
   TUndoBmpItem* Item = List ? List->GetCurrentItem() : nullptr;
   if (!Item) return;
-  std::unique_ptr<TBitmap> Mask = SelectionMask(Mode);
+  std::unique_ptr<TBitmap> Mask = SelectionMask(Ctx, Mode);
   if (Mask) Item->RestoreMasked(Mask.get());
 }
 
@@ -274,12 +260,12 @@ void StrokeLayerFrameWithPattern(TBitmap& Target, TRect R, int Width, const std:
   FillPatternFrame24(Target, R, Width, Pattern.PatternColour, Pattern.MaskIsEmpty() ? nullptr : &Pattern.PatternMask);
 }
 
-void StrokeSelectionWithPattern(TBitmap& Target, TRect R, int Width, const std::string& PatternFile,
+void StrokeSelectionWithPattern(const TEditContext& Ctx, TBitmap& Target, TRect R, int Width, const std::string& PatternFile,
                                 bool Antialias) {
   TPattern32 Pattern;
   if (!Pattern.LoadFromFile(PatternFile)) return;
   auto Mask = NewFilled(Target.Width(), Target.Height(), clWhite);
-  PaintSelectionOutline(*Mask, R, clBlack, Antialias, Width);
+  PaintSelectionOutline(Ctx, *Mask, R, clBlack, Antialias, Width);
   TRect G = Inflated(R, Width + 2);
   ClipRectToGraphic(G, *Mask);
   if (G.IsEmpty()) return;
@@ -287,13 +273,13 @@ void StrokeSelectionWithPattern(TBitmap& Target, TRect R, int Width, const std::
   FillPatternThroughMask24(*Mask, G, Target, G.Left, G.Top, G, Pattern.PatternColour, 100);
 }
 
-void StrokeSelection(TColor Color, int Width, bool Antialias, const std::string& PatternFile) {
-  TActive A;
-  if (!GetActive(A)) return;
+void StrokeSelection(TEditContext& Ctx, TColor Color, int Width, bool Antialias, const std::string& PatternFile) {
+  TSelParts A(Ctx);
+  if (!A.Ready()) return;
   if (!IsTrueColour(*A.Doc)) Antialias = false;
   TBitmap& Image = A.Layer->Image;
   TBitmap& LayerMask = A.Layer->Mask;
-  const bool HasMask = !A.Host->BeforeMask().Empty() && !LayerMask.Empty();
+  const bool HasMask = !Ctx.BeforeMask().Empty() && !LayerMask.Empty();
   const bool Visible = A.Sel->Visible(), Inverted = A.Sel->Inverted();
   if (!Visible || Inverted) {
     const TRect Frame = WholeRect(Image);
@@ -306,28 +292,28 @@ void StrokeSelection(TColor Color, int Width, bool Antialias, const std::string&
   }
   TRect R = A.Doc->ImageToLayerRect(A.Sel->SelectionRect());
   if (!PatternFile.empty())
-    StrokeSelectionWithPattern(Image, R, Width, PatternFile, Antialias);
+    StrokeSelectionWithPattern(Ctx, Image, R, Width, PatternFile, Antialias);
   else
-    PaintSelectionOutline(Image, R, Color, Antialias, Width);
-  if (HasMask) PaintSelectionOutline(LayerMask, R, clBlack, Antialias, Width);
+    PaintSelectionOutline(Ctx, Image, R, Color, Antialias, Width);
+  if (HasMask) PaintSelectionOutline(Ctx, LayerMask, R, clBlack, Antialias, Width);
   if (Inverted || (!Antialias && Width <= 1)) return;
-  TUndoList* List = A.Host->GetUndoList();
+  TUndoList* List = &Ctx.History;
   TUndoBmpItem* Item = List ? List->GetCurrentItem() : nullptr;
   if (!Item) return;
   InflateRect(R, Width + 2, Width + 2);
-  Item->StoreRect(&A.Host->BeforeImage(), HasMask ? &A.Host->BeforeMask() : nullptr, R);
+  Item->StoreRect(&Ctx.BeforeImage(), HasMask ? &Ctx.BeforeMask() : nullptr, R);
 }
 
-void SelectionFromMaskBitmap(const TBitmap& Mask, int Mode, TRect& R) {
+void SelectionFromMaskBitmap(TEditContext& Ctx, const TBitmap& Mask, int Mode, TRect& R) {
   R = TRect(0, 0, -1, -1);
-  TActive A;
-  if (!GetActive(A)) return;
+  TSelParts A(Ctx);
+  if (!A.Ready()) return;
   if (Mode == 0) {
     if (!TraceIntoSelection(*A.Sel, Mask, 254, R)) return;
     R = A.Doc->LayerToImageRect(R);
   } else {
     // The selected part is black whichever way the selection is turned.
-    std::unique_ptr<TBitmap> Canvas = CanvasSelectionMask(A.Sel->Inverted(), false);
+    std::unique_ptr<TBitmap> Canvas = CanvasSelectionMask(Ctx, A.Sel->Inverted(), false);
     if (!Canvas) return;
     FillThroughMask24(Mask, WholeRect(Mask), *Canvas, A.Layer->Position.X, A.Layer->Position.Y, WholeRect(*Canvas),
                       Mode == 1 ? clBlack : clWhite, 100);
@@ -336,49 +322,49 @@ void SelectionFromMaskBitmap(const TBitmap& Mask, int Mode, TRect& R) {
   BecomeBitmapSelection(*A.Sel, R);
 }
 
-void CombineSelectionWithShape(TRect ShapeRect, bool Subtract, TRect& R) {
+void CombineSelectionWithShape(TEditContext& Ctx, TRect ShapeRect, bool Subtract, TRect& R) {
   R = TRect(0, 0, -1, -1);
-  TActive A;
-  if (!GetActive(A)) return;
-  std::unique_ptr<TBitmap> Canvas = CanvasSelectionMask(A.Sel->Inverted(), false);
+  TSelParts A(Ctx);
+  if (!A.Ready()) return;
+  std::unique_ptr<TBitmap> Canvas = CanvasSelectionMask(Ctx, A.Sel->Inverted(), false);
   if (!Canvas) return;
   SetSolid(Canvas->Canvas(), Subtract ? clWhite : clBlack);
   A.Doc->Outline.Draw(*Canvas, ShapeRect, A.Doc->CurrentShape(), 0);
   if (TraceIntoSelection(*A.Sel, *Canvas, 128, R)) BecomeBitmapSelection(*A.Sel, R);
 }
 
-void InvertBitmapSelection(TRect& R) {
+void InvertBitmapSelection(TEditContext& Ctx, TRect& R) {
   R = TRect(0, 0, -1, -1);
-  TActive A;
-  if (!GetActive(A)) return;
-  std::unique_ptr<TBitmap> Canvas = CanvasSelectionMask(false, false);
+  TSelParts A(Ctx);
+  if (!A.Ready()) return;
+  std::unique_ptr<TBitmap> Canvas = CanvasSelectionMask(Ctx, false, false);
   if (!Canvas) return;
   Invert24(*Canvas, WholeRect(*Canvas));
   if (TraceIntoSelection(*A.Sel, *Canvas, 128, R)) A.Sel->SetSelectionRect(R);
 }
 
-void SelectionBorder(int Width, TRect& R) {
+void SelectionBorder(TEditContext& Ctx, int Width, TRect& R) {
   R = TRect(0, 0, -1, -1);
-  TActive A;
-  if (!GetActive(A)) return;
+  TSelParts A(Ctx);
+  if (!A.Ready()) return;
   const TBitmap& Background = A.Doc->Layers.GetItem(0).Image;
   auto Band = NewFilled(Background.Width(), Background.Height(), clWhite);
   if (Band->Empty()) return;
   if (A.Sel->Inverted()) FillRectFrame(Band->Canvas(), WholeRect(*Band), clBlack, Width);
-  PaintSelectionOutline(*Band, A.Sel->SelectionRect(), clBlack, true, Width);
+  PaintSelectionOutline(Ctx, *Band, A.Sel->SelectionRect(), clBlack, true, Width);
   if (TraceIntoSelection(*A.Sel, *Band, 128, R)) BecomeBitmapSelection(*A.Sel, R);
 }
 
-void UseSelectionAsPattern() {
-  TActive A;
-  if (!GetActive(A)) return;
-  TRect R = A.Host->GetWorkRect();
+void UseSelectionAsPattern(TEditContext& Ctx) {
+  TSelParts A(Ctx);
+  if (!A.Ready()) return;
+  TRect R = Ctx.WorkRect();
   ClipRectToGraphic(R, A.Layer->Image);
   CropBitmap(A.Layer->Image, CurrentPattern.PatternColour, R);
   const TBitmap& LayerMask = A.Layer->Mask;
-  if (IsSelectionActive(false)) {
+  if (IsSelectionActive(Ctx, false)) {
     // Inverted, the shape is the unselected part: it turns white (transparent).
-    std::unique_ptr<TBitmap> Mask = SelectionMaskForRect(R, A.Sel->Inverted(), false);
+    std::unique_ptr<TBitmap> Mask = SelectionMaskForRect(Ctx, R, A.Sel->Inverted(), false);
     if (!Mask) {
       CurrentPattern.PatternMask.SetSize(0, 0);
       return;

@@ -32,6 +32,8 @@ class TToolPaletteHost {
   virtual void SetPaletteColor(TColor Color, bool Background) = 0;
   // 0 the selection tool.
   virtual void SelectTool(int Number) = 0;
+  // The tools and the layer page follow the active image (none, another, a changed one).
+  virtual void UpdateToolAvailability() {}
 };
 
 void InstallToolPaletteHost(TToolPaletteHost* Host);

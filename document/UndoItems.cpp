@@ -242,10 +242,12 @@ int64_t TUndoMergeLayers::MemorySize() const { return TUndoLayerItem::MemorySize
 namespace {
 
 // Fills a nested list; on a failure it empties it again before the error passes on.
+// What the list dropped to make room is freed at once: no command cancels a nested item.
 template <class F>
 void FillNested(TUndoList& Nested, F Fill) {
   try {
     Fill();
+    Nested.Confirm();
   } catch (...) {
     Nested.Clear();
     throw;

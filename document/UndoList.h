@@ -31,6 +31,9 @@ class TUndoList {
   int Current() const { return FCurrent; }
   // The oldest item was discarded to make room; the window clears it at a save.
   bool Dropped = false;
+  // The document changed without a new item (a layer step folded into the
+  // last one); the window clears it at a save.
+  bool ChangedInPlace = false;
   // The items' names in list order, as they were when added.
   const std::vector<std::string>& Names() const { return FNames; }
 
@@ -86,8 +89,8 @@ class TUndoList {
   TPending FPending;
 };
 
-// Nested lists (the layers of an all-layer item) keep every item.
-constexpr int32_t NestedUndoCapacity = INT32_MAX;
+// Nested lists (the layers of an all-layer item) keep at most this many items.
+constexpr int32_t NestedUndoCapacity = 77;
 
 // Indexes of TUndoItem values.
 enum TUndoItemValue : int {

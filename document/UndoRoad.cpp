@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "document/ActiveDocumentHost.h"
 #include "document/Calque.h"
-#include "document/LastFilter.h"
 #include "document/CommandHost.h"
+#include "document/EditContext.h"
+#include "document/LastFilter.h"
 #include "document/LayerNavigator.h"
 #include "document/MyImageLayered.h"
 #include "document/SelectionControl.h"
@@ -16,118 +16,117 @@
 
 namespace {
 
-// The active window's parts; all null when there is none.
-struct TActive {
-  TActiveDocumentHost* Host = nullptr;
-  TCommandHost* Commands = nullptr;
-  TMyImageLayered* Doc = nullptr;
-  TUndoList* History = nullptr;
-  TLayerNavigator* Navigator = nullptr;
+bool Ready(const TEditContext& Ctx) { return Ctx.Document.Layers.GetCount() > 0; }
 
-  TActive() {
-    Host = CurrentActiveDocumentHost();
-    Commands = CurrentCommandHost();
-    if (!Host || !Commands) return;
-    Doc = Host->GetActiveImage();
-    History = Host->GetUndoList();
-    Navigator = Host->GetLayerNavigator();
-  }
-  bool Ready() const { return Doc && History && Doc->Layers.GetCount() > 0; }
-};
-
-bool SelectionShown(const TMyImageLayered& Doc) { return Doc.SelectionControl && Doc.SelectionControl->Visible(); }
-
-bool ActiveLayerHasMask(const TMyImageLayered& Doc) {
-  const TLayerItem* L = Doc.GetActiveLayer();
+bool ActiveLayerHasMask(const TEditContext& Ctx) {
+  const TLayerItem* L = Ctx.Layer();
   return L && !L->Mask.Empty();
 }
 
-bool IsRegionKind(TUndoKind Kind) { return (Kind >= 4 && Kind <= 10) || Kind == 23; }
+bool IsRegionKind(TUndoKind Kind) { return (Kind >= ukImageGrown && Kind <= ukImageMaskPaint) || Kind == ukFade; }
 
 uint8_t TargetCode(TUndoKind Kind, const TUndoBmpItem* Current) {
   switch (Kind) {
-    case 2: case 6: case 9: case 10: return 0;
-    case 3: case 5: case 8: return 2;
-    case 23: return Current ? Current->Target : 1;
+    case ukLayerWhole: case ukImageMaskGrown: case ukImageMask: case ukImageMaskPaint: return 0;
+    case ukMaskWhole: case ukMaskGrown: case ukMask: return 2;
+    case ukFade: return Current ? Current->Target : 1;
     default: return 1;
   }
 }
 
-std::unique_ptr<TUndoLayerItem> CreateItem(TActive& A, TUndoKind Kind, int Index, uint8_t Target,
+std::unique_ptr<TUndoLayerItem> CreateItem(TEditContext& Ctx, TUndoKind Kind, int Index, uint8_t Target,
                                            const TUndoBmpItem* Current) {
-  TMyImageLayered& Doc = *A.Doc;
+  TMyImageLayered& Doc = Ctx.Document;
   TLayerItem& Layer = Doc.Layers.GetItem(Index);
   if (IsRegionKind(Kind)) {
     TRect R;
-    if (Kind == 23) R = Current->Rect;
-    else if (Kind >= 7) R = A.Host->GetWorkRect();
-    if (A.Host->NeedsLayerExpansion(Kind)) return std::make_unique<TUndoExpandLayer>(Layer, Doc, UnboundedRect, R);
+    if (Kind == ukFade) R = Current->Rect;
+    else if (Kind >= ukImage) R = Ctx.WorkRect();
+    if (Ctx.NeedsLayerExpansion(Kind)) return std::make_unique<TUndoExpandLayer>(Layer, Doc, UnboundedRect, R);
     return std::make_unique<TUndoLayerItem>(Layer, Target, R);
   }
   switch (Kind) {
-    case 1: return std::make_unique<TUndoAllLayers>(Layer);
-    case 2: case 3: return std::make_unique<TUndoLayerItem>(Layer, Target);
-    case 12: return std::make_unique<TUndoLayerIndex>(Layer);
-    case 16: return std::make_unique<TUndoTextData>(Layer);
-    case 17: return std::make_unique<TUndoCreateLayer>(Layer);
-    case 18: return std::make_unique<TUndoDeleteLayer>(Layer);
-    case 19: return std::make_unique<TUndoInsertBakground>(Layer);
-    case 20: return std::make_unique<TUndoMergeLayers>(Layer, Index == 1, Doc.Layers.GetItem(Index - 1));
-    case 21: return std::make_unique<TUndoMergeAll>(Layer);
-    case 22: return std::make_unique<TUndoShowHideAll>(Layer);
+    case ukAllLayers: return std::make_unique<TUndoAllLayers>(Layer);
+    case ukLayerWhole: case ukMaskWhole: return std::make_unique<TUndoLayerItem>(Layer, Target);
+    case ukLayerIndex: return std::make_unique<TUndoLayerIndex>(Layer);
+    case ukTextOptions: return std::make_unique<TUndoTextData>(Layer);
+    case ukCreateLayer: return std::make_unique<TUndoCreateLayer>(Layer);
+    case ukDeleteLayer: return std::make_unique<TUndoDeleteLayer>(Layer);
+    case ukInsertBackground: return std::make_unique<TUndoInsertBakground>(Layer);
+    case ukMergeDown: return std::make_unique<TUndoMergeLayers>(Layer, Index == 1, Doc.Layers.GetItem(Index - 1));
+    case ukMergeAll: return std::make_unique<TUndoMergeAll>(Layer);
+    case ukShowHideAll: return std::make_unique<TUndoShowHideAll>(Layer);
     default: return std::make_unique<TUndoLayerInfos>(Layer);  // 0, 11, 13, 14, 15
   }
 }
 
 // The copies previews, painting tools and the fade dialog read: the image,
 // or the mask for the mask-only kinds; the mask too for image-and-mask kinds.
-void TakeBeforeCopies(TActive& A, TUndoKind Kind, const TLayerItem& Layer) {
+void TakeBeforeCopies(TEditContext& Ctx, TUndoKind Kind, const TLayerItem& Layer) {
   switch (Kind) {
-    case 1: case 4: case 7: CopyBitmap24(Layer.Image, A.Host->BeforeImage()); break;
-    case 3: case 5: case 8: CopyBitmap24(Layer.Mask, A.Host->BeforeImage()); break;
-    case 6: case 9: case 10:
-      CopyBitmap24(Layer.Image, A.Host->BeforeImage());
-      CopyBitmap24(Layer.Mask, A.Host->BeforeMask());
+    case ukAllLayers: case ukImageGrown: case ukImage: CopyBitmap24(Layer.Image, Ctx.BeforeImage()); break;
+    case ukMaskWhole: case ukMaskGrown: case ukMask: CopyBitmap24(Layer.Mask, Ctx.BeforeImage()); break;
+    case ukImageMaskGrown: case ukImageMask: case ukImageMaskPaint:
+      CopyBitmap24(Layer.Image, Ctx.BeforeImage());
+      CopyBitmap24(Layer.Mask, Ctx.BeforeMask());
       break;
     default: break;
   }
 }
 
-void ReleaseBeforeCopies(TActive& A) {
-  A.Host->BeforeImage().Clear();
-  A.Host->BeforeMask().Clear();
-}
-
 // After an undo or redo: a repaint, or the window's reset when the canvas changed size.
-void AfterStep(TActive& A, TUndoBmpItem& Item, int ActiveBefore, bool Undoing) {
+void AfterStep(TEditContext& Ctx, TUndoBmpItem& Item, int ActiveBefore, bool Undoing) {
+  TCommandHost* Window = Ctx.Window;
   auto* LayerItem = dynamic_cast<TUndoLayerItem*>(&Item);
   const int LayerIndex = LayerItem ? LayerItem->LayerIndex : 0;
   if (LayerIndex != 0 || Item.SameSize()) {
-    A.Commands->InvalidateImage();
-    if (dynamic_cast<TUndoExpandLayer*>(&Item)) A.Commands->AfterCommandRefresh();
+    if (Window) Window->InvalidateImage();
+    if (Window && dynamic_cast<TUndoExpandLayer*>(&Item)) Window->AfterCommandRefresh();
     // An undone merge brought its upper layer back.
     const bool Merge = Undoing && dynamic_cast<TUndoMergeLayers*>(&Item);
-    SelectLayer(Merge ? LayerIndex + 1 : LayerIndex);
-    if (A.Doc->ActiveIndex != ActiveBefore) A.Commands->HideSelection();
-  } else {
-    A.Commands->ResetAfterImageChange();
+    SelectLayer(Ctx, Merge ? LayerIndex + 1 : LayerIndex);
+    if (Window && Ctx.Document.ActiveIndex != ActiveBefore) Window->HideSelection();
+  } else if (Window) {
+    Window->ResetAfterImageChange();
   }
-  A.Commands->UpdateCommandStates();
-  A.Commands->UpdateStatusInfo();
+  if (!Window) return;
+  Window->UpdateCommandStates();
+  Window->UpdateStatusInfo();
 }
 
-// Busy state around a step, left on every path.
+// The guard, then busy state around a step, left on every path.
 template <class F>
-void BusyStep(bool SenderIsToolButton, F Step) {
-  TCommandHost* Commands = CurrentCommandHost();
-  if (!Commands || !Commands->CheckCommandAllowed()) return;
-  Commands->BeginBusy("", true);
-  struct TEndBusy {
-    TCommandHost* Commands;
-    ~TEndBusy() { Commands->EndBusy(); }
-  } End{Commands};
-  if (!SenderIsToolButton) Commands->UpdateImageViews();
-  Step();
+void BusyStep(TEditContext& Ctx, bool SenderIsToolButton, F Step) {
+  TCommandHost* Window = Ctx.Window;
+  if (Window && !Window->CheckCommandAllowed()) return;
+  TBusy Busy(Window);
+  if (Window && !SenderIsToolButton) Window->UpdateImageViews();
+  Step(Ctx);
+}
+
+// Every layer of an all-layer item comes back, not only the background.
+void RestoreItem(TUndoBmpItem& Item) {
+  Item.Restore();
+  if (dynamic_cast<TUndoAllLayers*>(&Item))
+    for (int i = 0; i < Item.Nested.GetCount(); ++i) Item.Nested.GetItem(i)->Restore();
+}
+
+template <class F>
+void AddLayerUndo(TEditContext& Ctx, TUndoKind Kind, const std::string& Name, F Store) {
+  TMyImageLayered& Doc = Ctx.Document;
+  if (!Ctx.Layer()) return;
+  const auto* Last = dynamic_cast<const TUndoLayerItem*>(Ctx.History.GetCurrentItem());
+  if (Last && Last->GetParam(uvKind) == Kind && Last->LayerIndex == Doc.ActiveIndex) {
+    Ctx.History.ChangedInPlace = true;
+    if (Ctx.Window) Ctx.Window->UpdateUndoCommands();
+    return;
+  }
+  const TUndoBmpItem* Before = Ctx.History.GetCurrentItem();
+  BeginUndoableAction(Ctx, Kind, Name);
+  TUndoBmpItem* Item = Ctx.History.GetCurrentItem();
+  if (Item == Before || !Item) return;
+  Store(*Item);
+  Ctx.History.Confirm();
 }
 
 }  // namespace
@@ -146,113 +145,143 @@ std::string CleanUndoName(const std::string& Name) {
   return Name.substr(0, Cut);
 }
 
-void BeginUndoableAction(TUndoKind Kind, const std::string& Name) {
-  TActive A;
-  if (!A.Ready() || Kind > 23) return;
-  A.Commands->UpdateImageViews();
-  if (Kind >= 1 && Kind <= 3 && SelectionShown(*A.Doc)) A.Commands->HideSelection();
-  if ((Kind == 6 || Kind == 10) && !A.Host->IsAlphaDrawActive()) Kind = Kind == 6 ? 4 : 7;
-  if (Kind == 9 && !ActiveLayerHasMask(*A.Doc)) Kind = 7;
+void BeginUndoableAction(TEditContext& Ctx, TUndoKind Kind, const std::string& Name) {
+  if (!Ready(Ctx) || Kind > ukFade) return;
+  TMyImageLayered& Doc = Ctx.Document;
+  TCommandHost* Window = Ctx.Window;
+  if (Window) Window->UpdateImageViews();
+  if (Window && Kind >= ukAllLayers && Kind <= ukMaskWhole && Ctx.SelectionShown()) Window->HideSelection();
+  if (Kind == ukImageMaskGrown && !Ctx.IsAlphaDrawActive()) Kind = ukImageGrown;
+  if (Kind == ukImageMaskPaint && !Ctx.IsAlphaDrawActive()) Kind = ukImage;
+  if (Kind == ukImageMask && !ActiveLayerHasMask(Ctx)) Kind = ukImage;
   const std::string Cleaned = CleanUndoName(Name);
 
-  const TUndoBmpItem* Current = A.History->GetCurrentItem();
+  const TUndoBmpItem* Current = Ctx.History.GetCurrentItem();
   int Index;
-  if (Kind == 23) {
+  if (Kind == ukFade) {
     const auto* Last = dynamic_cast<const TUndoLayerItem*>(Current);
     if (!Last) return;
     Index = Last->LayerIndex;
-  } else if (Kind == 0 || Kind == 1 || Kind == 19 || Kind == 21 || Kind == 22) {
+  } else if (Kind == ukResolution || Kind == ukAllLayers || Kind == ukInsertBackground || Kind == ukMergeAll ||
+             Kind == ukShowHideAll) {
     Index = 0;
-    SelectLayer(0);
+    SelectLayer(Ctx, 0);
   } else {
-    Index = A.Doc->ActiveIndex;
+    Index = Doc.ActiveIndex;
   }
-  if (Index < 0 || Index >= A.Doc->Layers.GetCount() || (Kind == 20 && Index < 1)) return;
+  if (Index < 0 || Index >= Doc.Layers.GetCount() || (Kind == ukMergeDown && Index < 1)) return;
 
-  std::unique_ptr<TUndoLayerItem> Item = CreateItem(A, Kind, Index, TargetCode(Kind, Current), Current);
+  std::unique_ptr<TUndoLayerItem> Item = CreateItem(Ctx, Kind, Index, TargetCode(Kind, Current), Current);
   TUndoLayerItem* Added = Item.get();
   Item->Name = Cleaned;
-  Item->Navigator = A.Navigator;
+  Item->Navigator = &Ctx.Navigator;
   Item->LayerIndex = Index;
   if (auto* Merge = dynamic_cast<TUndoMergeLayers*>(Added)) {
     Merge->LayerIndex = Index - 1;
     Merge->SetDeleteIndex(Index);
   }
-  A.History->Add(std::move(Item));
+  Ctx.History.Add(std::move(Item));
   try {
-    TakeBeforeCopies(A, Kind, A.Doc->Layers.GetItem(Index));
+    TakeBeforeCopies(Ctx, Kind, Doc.Layers.GetItem(Index));
   } catch (...) {
     if (auto* Expand = dynamic_cast<TUndoExpandLayer*>(Added)) Expand->Shrink();
-    A.History->DeleteLast();
-    ReleaseBeforeCopies(A);
+    Ctx.History.DeleteLast();
+    Ctx.ReleaseBeforeCopies();
     throw;
   }
-  Added->SetParam(uvColorCount, A.Doc->ColorCount);
+  Added->SetParam(uvColorCount, Doc.ColorCount);
   Added->SetParam(uvKind, Kind);
-  Added->SetParam(uvResolution, int32_t(Round(A.Doc->ResolutionX * 1000)));
-  A.Commands->UpdateUndoCommands();
+  Added->SetParam(uvResolution, int32_t(Round(Doc.ResolutionX * 1000)));
+  if (Window) Window->UpdateUndoCommands();
 }
 
-void SwapColorCountAndResolution() {
-  TActive A;
-  if (!A.Ready()) return;
-  TUndoBmpItem* Item = A.History->GetCurrentItem();
+void SwapColorCountAndResolution(TEditContext& Ctx) {
+  if (!Ready(Ctx)) return;
+  TMyImageLayered& Doc = Ctx.Document;
+  TUndoBmpItem* Item = Ctx.History.GetCurrentItem();
   if (!Item) return;
-  const int Count = A.Doc->ColorCount;
-  A.Doc->ColorCount = Item->GetParam(uvColorCount);
+  const int Count = Doc.ColorCount;
+  Doc.ColorCount = Item->GetParam(uvColorCount);
   Item->SetParam(uvColorCount, Count);
-  const double Resolution = A.Doc->ResolutionX;
-  A.Doc->ResolutionX = Item->GetParam(uvResolution) / 1000.0;
+  const double Resolution = Doc.ResolutionX;
+  Doc.ResolutionX = Item->GetParam(uvResolution) / 1000.0;
   Item->SetParam(uvResolution, int32_t(Round(Resolution * 1000)));
 }
 
-void UndoStep() {
-  TActive A;
-  if (!A.Ready() || !A.History->GetCurrentItem()) return;
-  const int ActiveBefore = A.Doc->ActiveIndex;
-  SwapColorCountAndResolution();
-  A.History->Undo();
-  TUndoBmpItem* Item = A.History->GetNextItem();
-  OffsetAllLayers(-Item->GetParam(uvOffsetX), -Item->GetParam(uvOffsetY), true);
-  FlipRotateAllLayers(-Item->GetParam(uvFlipRotate));
-  AfterStep(A, *Item, ActiveBefore, true);
+void UndoStep(TEditContext& Ctx) {
+  if (!Ready(Ctx) || !Ctx.History.GetCurrentItem()) return;
+  const int ActiveBefore = Ctx.Document.ActiveIndex;
+  SwapColorCountAndResolution(Ctx);
+  Ctx.History.Undo();
+  TUndoBmpItem* Item = Ctx.History.GetNextItem();
+  OffsetAllLayers(Ctx, -Item->GetParam(uvOffsetX), -Item->GetParam(uvOffsetY), true);
+  FlipRotateAllLayers(Ctx, -Item->GetParam(uvFlipRotate));
+  AfterStep(Ctx, *Item, ActiveBefore, true);
 }
 
-void RedoStep() {
-  TActive A;
-  if (!A.Ready() || !A.History->GetNextItem()) return;
-  const int ActiveBefore = A.Doc->ActiveIndex;
-  A.History->Redo();
-  SwapColorCountAndResolution();
-  TUndoBmpItem* Item = A.History->GetCurrentItem();
-  OffsetAllLayers(Item->GetParam(uvOffsetX), Item->GetParam(uvOffsetY), true);
-  FlipRotateAllLayers(Item->GetParam(uvFlipRotate));
-  AfterStep(A, *Item, ActiveBefore, false);
+void RedoStep(TEditContext& Ctx) {
+  if (!Ready(Ctx) || !Ctx.History.GetNextItem()) return;
+  const int ActiveBefore = Ctx.Document.ActiveIndex;
+  Ctx.History.Redo();
+  SwapColorCountAndResolution(Ctx);
+  TUndoBmpItem* Item = Ctx.History.GetCurrentItem();
+  OffsetAllLayers(Ctx, Item->GetParam(uvOffsetX), Item->GetParam(uvOffsetY), true);
+  FlipRotateAllLayers(Ctx, Item->GetParam(uvFlipRotate));
+  AfterStep(Ctx, *Item, ActiveBefore, false);
 }
 
-void MenuEditionUndoClick(bool SenderIsToolButton) { BusyStep(SenderIsToolButton, UndoStep); }
+void MenuEditionUndoClick(TEditContext& Ctx, bool SenderIsToolButton) { BusyStep(Ctx, SenderIsToolButton, UndoStep); }
 
-void MenuEditionRedoClick(bool SenderIsToolButton) { BusyStep(SenderIsToolButton, RedoStep); }
+void MenuEditionRedoClick(TEditContext& Ctx, bool SenderIsToolButton) { BusyStep(Ctx, SenderIsToolButton, RedoStep); }
 
-void CancelCommand(bool Restore) {
+void CancelCommand(TEditContext& Ctx, bool Restore) {
   ForgetLastCommand();
-  TActive A;
-  if (!A.Ready()) return;
+  if (!Ready(Ctx)) return;
   // A grown layer shrinks back whether or not its pixels come back.
-  if (TUndoBmpItem* Item = A.History->GetCurrentItem()) {
-    if (Restore) Item->Restore();
+  if (TUndoBmpItem* Item = Ctx.History.GetCurrentItem()) {
+    if (Restore) {
+      RestoreItem(*Item);
+      // Layers the command moved or turned go back too.
+      OffsetAllLayers(Ctx, -Item->GetParam(uvOffsetX), -Item->GetParam(uvOffsetY), true);
+      FlipRotateAllLayers(Ctx, -Item->GetParam(uvFlipRotate));
+    }
     auto* Expand = dynamic_cast<TUndoExpandLayer*>(Item);
     if (Expand) Expand->Shrink();
-    if (Restore || Expand) A.Doc->SyncPictureSize();
+    if (Restore || Expand) Ctx.Document.SyncPictureSize();
   }
-  A.Commands->InvalidateImage();
-  A.History->DeleteLast();
-  ReleaseBeforeCopies(A);
-  A.Commands->UpdateUndoCommands();
+  if (Ctx.Window) Ctx.Window->InvalidateImage();
+  Ctx.History.DeleteLast();
+  Ctx.ReleaseBeforeCopies();
+  if (Ctx.Window) Ctx.Window->UpdateUndoCommands();
 }
 
-void RestoreFromSnapshot() {
-  TActive A;
-  if (!A.Ready()) return;
-  if (TUndoBmpItem* Item = A.History->GetCurrentItem()) Item->Restore();
+void RestoreFromSnapshot(TEditContext& Ctx) {
+  if (!Ready(Ctx)) return;
+  if (TUndoBmpItem* Item = Ctx.History.GetCurrentItem()) RestoreItem(*Item);
+}
+
+void AddLayerMoveUndo(TEditContext& Ctx, TPoint OldPosition, const std::string& Name) {
+  AddLayerUndo(Ctx, ukLayerMove, Name, [&](TUndoBmpItem&) { SetUndoLayerPosition(Ctx, OldPosition); });
+}
+
+void AddLayerIndexUndo(TEditContext& Ctx, int OldIndex, const std::string& Name) {
+  AddLayerUndo(Ctx, ukLayerIndex, Name, [&](TUndoBmpItem& Item) {
+    if (auto* L = dynamic_cast<TUndoLayerIndex*>(&Item)) L->OtherIndex = OldIndex;
+  });
+}
+
+void AddLayerOptionsUndo(TEditContext& Ctx, const std::string& Name) {
+  AddLayerUndo(Ctx, ukLayerOptions, Name, [](TUndoBmpItem&) {});
+}
+
+void AddTextOptionsUndo(TEditContext& Ctx, const std::string& Name) {
+  AddLayerUndo(Ctx, ukTextOptions, Name, [](TUndoBmpItem&) {});
+}
+
+void AddLayerRenameUndo(TEditContext& Ctx, const std::string& Name) {
+  AddLayerUndo(Ctx, ukLayerRename, Name, [](TUndoBmpItem&) {});
+}
+
+void SetUndoLayerPosition(TEditContext& Ctx, TPoint Position) {
+  if (auto* L = dynamic_cast<TUndoLayerItem*>(Ctx.History.GetCurrentItem())) L->SetSavedPosition(Position);
 }

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch (data[0] % 3) {
       case 0: ReadLayerBitmap(picture, stream); break;
       case 1: ReadLayerMask(picture, stream); break;
-      default: ReadThumbnailBlock(picture, stream); break;
+      default: ReadThumbnailBlock(picture, stream, MaxRecordSide); break;
     }
     // What was read must write again.
     TMemoryStream out;

@@ -7,3 +7,5 @@ TClipboard* Installed = nullptr;
 void InstallClipboard(TClipboard* Clipboard) { Installed = Clipboard; }
 
 TClipboard* CurrentClipboard() { return Installed; }
+
+bool ClipboardHasPicture() { return Installed && (Installed->HasBitmap() || Installed->HasMetafile()); }

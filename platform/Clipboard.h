@@ -40,3 +40,6 @@ class TClipboard {
 void InstallClipboard(TClipboard* Clipboard);
 TClipboard* CurrentClipboard();
 using TScopedClipboard = TScopedInstall<TClipboard, InstallClipboard, CurrentClipboard>;
+
+// A raster or a vector picture is offered; false without a clipboard.
+bool ClipboardHasPicture();

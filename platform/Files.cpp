@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -227,11 +228,48 @@ std::string SafeWriteTempName(const std::string& target) {
          std::to_string(counter++);
 }
 
+namespace {
+
+// The process id of a temporary SafeWriteTempName made for the target, 0 for
+// any other name.
+pid_t TempOwner(const std::string& name, const std::string& target) {
+  const std::string prefix = "." + ExtractFileName(target) + ".tmp";
+  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return 0;
+  const size_t dash = name.find('-', prefix.size());
+  auto digits = [&](size_t from, size_t to) {
+    return to > from && to - from <= 18 &&
+           std::all_of(name.begin() + ptrdiff_t(from), name.begin() + ptrdiff_t(to), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (dash == std::string::npos || !digits(prefix.size(), dash) || !digits(dash + 1, name.size())) return 0;
+  const long long pid = std::stoll(name.substr(prefix.size(), dash - prefix.size()));
+  return pid > 0 && pid <= INT_MAX ? pid_t(pid) : 0;
+}
+
+}  // namespace
+
+void RemoveStaleSafeWrites(const std::string& target) {
+  const std::string folder = ExtractFilePath(target);
+  DIR* d = opendir(folder.empty() ? "." : folder.c_str());
+  if (!d) return;
+  while (dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    const pid_t owner = TempOwner(name, target);
+    // A process that still runs (or that we may not signal) keeps its file.
+    if (owner == 0 || kill(owner, 0) == 0 || errno != ESRCH) continue;
+    struct stat st;
+    const std::string path = folder + name;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
+  }
+  closedir(d);
+}
+
 bool CommitSafeWrite(const std::string& temp, const std::string& target) {
   // Keep the old file's permissions when replacing it.
   struct stat st;
   if (stat(target.c_str(), &st) == 0) chmod(temp.c_str(), st.st_mode & 07777);
-  return rename(temp.c_str(), target.c_str()) == 0;
+  if (rename(temp.c_str(), target.c_str()) != 0) return false;
+  RemoveStaleSafeWrites(target);
+  return true;
 }
 
 std::string ProgramFolder() {

@@ -50,9 +50,14 @@ enum TListFlags { lfFiles = 1, lfDirectories = 2, lfHidden = 4 };
 // are never listed as folders (so walks never follow them), "." and ".." never.
 std::vector<TFileEntry> ListFolder(const std::string& folder, const std::string& mask = "*", int flags = lfFiles);
 
-// The write-to-temporary-then-rename pair used by TSafeFileStream.
+// The write-to-temporary-then-rename pair used by TSafeFileStream. A commit
+// also removes the temporaries of the same target that processes which no
+// longer run left behind (RemoveStaleSafeWrites).
 std::string SafeWriteTempName(const std::string& target);
 bool CommitSafeWrite(const std::string& temp, const std::string& target);
+// Deletes the target's temporaries (".NAME.tmpPID-N" beside it) whose process
+// is gone; every other file stays, those of running processes included.
+void RemoveStaleSafeWrites(const std::string& target);
 
 // The folder the program runs from, with a trailing '/'; empty when unknown.
 std::string ProgramFolder();

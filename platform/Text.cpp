@@ -234,6 +234,14 @@ std::string TrimRight(const std::string& s) {
 
 std::string Trim(const std::string& s) { return TrimLeft(TrimRight(s)); }
 
+std::string CleanMenuCaption(const std::string& caption) {
+  std::string s = caption;
+  if (const size_t amp = s.find('&'); amp != std::string::npos) s.erase(amp, 1);
+  if (s.size() >= 3 && s.compare(s.size() - 3, 3, "...") == 0) s.resize(s.size() - 3);
+  if (!s.empty() && s.back() == ':') s.pop_back();
+  return Trim(s);
+}
+
 std::string IntToStr(int64_t v) { return std::to_string(v); }
 
 int64_t StrToInt64Def(const std::string& text, int64_t def) {

@@ -27,6 +27,9 @@ std::string AnsiUpperCase(const std::string& s);
 int CompareText(const std::string& a, const std::string& b);  // case-blind, <0, 0, >0
 bool SameText(const std::string& a, const std::string& b);
 std::string Trim(const std::string& s);
+// A menu caption as a command name: its first "&", a trailing "..." and a
+// trailing ":" removed, trimmed.
+std::string CleanMenuCaption(const std::string& caption);
 std::string TrimLeft(const std::string& s);
 std::string TrimRight(const std::string& s);
 // Without one pair of enclosing double quotes.

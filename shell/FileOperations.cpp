@@ -1,10 +1,13 @@
 #include "shell/FileOperations.h"
 
+#include <QDateTime>
 #include <QDesktopServices>
+#include <QLocale>
 #include <QMdiSubWindow>
 #include <QUrl>
 #include <algorithm>
 
+#include "document/DocumentChecks.h"
 #include "document/MyImageLayered.h"
 #include "document/ui/NewImgForm.h"
 #include "formats/hub/BmpOE2.h"
@@ -13,6 +16,7 @@
 #include "platform/Text.h"
 #include "platform/qt/Controls.h"
 #include "shell/DirForm.h"
+#include "shell/LangLoader.h"
 #include "shell/MainForm.h"
 #include "widgets/FoncUtils.h"
 #include "widgets/LangEntries.h"
@@ -41,6 +45,11 @@ void FollowFile(TMainForm& Main, TNewImgForm* Shown, const std::string& NewName)
   if (!Shown) return;
   Shown->ActivateChild();
   Main.SetActiveFileName(NewName);
+}
+
+std::string DateText(const QDateTime& Date) {
+  const std::string& Format = UiTextTable.GetTrFmtFileDate;
+  return QLocale::system().toString(Date, QString::fromStdString(Format.empty() ? SystemFileDateFormat() : Format)).toStdString();
 }
 
 }  // namespace
@@ -172,4 +181,30 @@ void ImageFileOperation(TMainForm& Main, const std::string& Caption, const std::
     default:
       return;
   }
+}
+
+std::string ImageInfoText(TMyImageLayered& Doc, int64_t HistoryMemory, const std::string& FileName, bool HasFile,
+                          int PrintUnit) {
+  const TImageInfoFacts Info = ImageInfoFacts(Doc);
+  const TUiTextTable& t = UiTextTable;
+  std::string Folder = t.GetTrLblNoSaved, Size = t.GetTrLblNoSaved, Date = DateText(QDateTime::currentDateTime());
+  if (HasFile) {
+    Folder = ExtractFileDir(FileName);
+    Size = ByteSizeText(FileSize64(FileName), false);
+    const int64_t Age = FileAge(FileName);
+    Date = Age < 0 ? std::string() : DateText(QDateTime::fromSecsSinceEpoch(Age));
+  }
+  // A resolution of 0 or less would print an infinite size.
+  const double Inches = Info.Resolution > 0 ? 1 / Info.Resolution : 0;
+  const double Unit = PrintUnit == 1 ? Inches : Inches * 2.54;
+  const std::string Dimensions =
+      Format("%d x %d %s", {Info.Width, Info.Height, t.GetTrLblPixels}) + " ==> " +
+      Format("%.2f x %.2f %s  (%s)", {Info.Width * Unit, Info.Height * Unit,
+                                      PrintUnit == 1 ? t.GetTrLblInches : t.GetTrLblCm,
+                                      Format("%.2f dpi", {Info.Resolution})});
+  return FormatOr(t.GetTrFmtImageProperties,
+                  {ExtractFileName(FileName), Folder, Dimensions, Info.ColorCount, Size, Date,
+                   ByteSizeText(Info.MemorySize, false),
+                   ByteSizeText(Info.MemorySize + HistoryMemory, false) + std::string(33, ' ')}) +
+         "\r";
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Checks and file operations on pictures that the commands of every
 // subsystem share: whether a format can hold what a document uses, the
-// neighbouring picture files of a folder, and open-with, copy, move, rename
-// and trash of an image file.
+// neighbouring picture files of a folder, open-with, copy, move, rename and
+// trash of an image file, and the image information text.
+#include <cstdint>
 #include <string>
 
 class TMainForm;
@@ -27,3 +28,11 @@ enum TImageFileOperation { ifoOpenWith = 0, ifoCopy = 1, ifoMove = 2, ifoRename 
 // the operation leads to, and stays empty when nothing was done.
 void ImageFileOperation(TMainForm& Main, const std::string& Caption, const std::string& FileName, int Operation,
                         std::string& Result);
+
+// The text of File > Infos for Doc, shown under FileName: its folder, size
+// and date, or "<non enregistré>" and now while it has no file (HasFile
+// false); HistoryMemory is its undo list's total; PrintUnit 1 gives the
+// printed size in inches, anything else in centimetres. Flattens Doc to
+// count its colours.
+std::string ImageInfoText(TMyImageLayered& Doc, int64_t HistoryMemory, const std::string& FileName, bool HasFile,
+                          int PrintUnit);

@@ -133,11 +133,7 @@ void RewriteSharedWords() {
   if (!t.GetTrMnuModeRGBA.empty()) WordModeRGBA = t.GetTrMnuModeRGBA;
   if (!t.GetTrMnuAnimatedGif.empty()) WordAnimatedGif = t.GetTrMnuAnimatedGif;
   InvalidDataMessage = GetShpMsgStreamError;
-  if (t.GetTrFmtFileDate.empty()) {
-    const QLocale locale = QLocale::system();
-    UiTextTable.GetTrFmtFileDate =
-        (locale.dateFormat(QLocale::ShortFormat) + ' ' + locale.timeFormat(QLocale::LongFormat)).toStdString();
-  }
+  if (t.GetTrFmtFileDate.empty()) UiTextTable.GetTrFmtFileDate = SystemFileDateFormat();
 }
 
 void ApplyFallbacks() {
@@ -147,6 +143,11 @@ void ApplyFallbacks() {
     if (f.Text->empty()) *f.Text = f.English;
 }
 }  // namespace
+
+std::string SystemFileDateFormat() {
+  const QLocale locale = QLocale::system();
+  return (locale.dateFormat(QLocale::ShortFormat) + ' ' + locale.timeFormat(QLocale::LongFormat)).toStdString();
+}
 
 bool PlaceholdersMatch(const std::string& builtIn, const std::string& text) {
   const TPlaceholders t = ScanPlaceholders(text);

@@ -37,3 +37,6 @@ bool LoadTranslationDll(const std::string& path);
 // (one holding '%') needs the same placeholders, argument by argument, in the
 // formatter's grammar; any other text must hold no placeholder.
 bool PlaceholdersMatch(const std::string& builtIn, const std::string& text);
+
+// The system's short date and long time: the file-date format when no library gives one.
+std::string SystemFileDateFormat();

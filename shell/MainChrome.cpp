@@ -22,6 +22,7 @@
 #include <optional>
 
 #include "document/CommandHost.h"
+#include "document/Commands.h"
 #include "document/MyImageLayered.h"
 #include "document/ToolPaletteHost.h"
 #include "document/ui/ImageViewWidget.h"
@@ -31,7 +32,6 @@
 #include "platform/qt/Controls.h"
 #include "platform/qt/QtBitmap.h"
 #include "raster/effects/BuiltInTextures.h"
-#include "raster/effects/ImageLists24.h"
 #include "raster/kernels/Filtres24.h"
 #include "raster/kernels/MatrixConst.h"
 #include "raster/pixels/ColorUtils.h"
@@ -41,9 +41,11 @@
 #include "shell/widgets/ToolPanel.h"
 #include "widgets/Decorations.h"
 #include "widgets/FoncUtils.h"
+#include "widgets/Glyphs.h"
 #include "widgets/LangEntries.h"
 #include "widgets/SpecialEdit.h"
 #include "widgets/ThemeFlags.h"
+#include "widgets/ThemeIcons.h"
 
 namespace {
 
@@ -55,7 +57,8 @@ constexpr int GlyphSize = 16;
 constexpr const char* PaletteFormName = "OutilsForm";
 
 // A toolbar button: its component name, the menu item it runs (none when the
-// button has a command of its own) and its glyph.
+// button has a command of its own, or its command's registry row names it)
+// and its glyph.
 struct TButtonDef {
   const char* Name;
   const char* Item;
@@ -89,8 +92,8 @@ constexpr TButtonDef Buttons[] = {
     {"BtnZoom100", "MenuZoom100", 1, false},
     {"BtnZoomAuto", "MenuZoomAuto", 1, false},
     {"BtnZoomPe", "MenuZoomPe", 1, true},
-    {"BtnAutoNiv", "MenuReglageNivAuto", 2, false},
-    {"BtnAutoCtr", "MenuReglageCtrAuto", 2, false},
+    {"BtnAutoNiv", nullptr, 2, false},
+    {"BtnAutoCtr", nullptr, 2, false},
     {"BtnRGB", "MenuReglageRVB", 2, false},
     {"BtnLumMoins", nullptr, 2, true},
     {"BtnLumPlus", nullptr, 2, false},
@@ -101,14 +104,14 @@ constexpr TButtonDef Buttons[] = {
     {"BtnGamMoins", nullptr, 2, false},
     {"BtnGamPlus", nullptr, 2, false},
     {"BtnAntipoussiere", "MenuFiltreAntipoussiere", 2, true},
-    {"BtnAdoucir", "MenuFiltreAdoucir", 2, false},
-    {"BtnFlou", "MenuFiltreFlou", 2, false},
-    {"BtnDurcir", "MenuFiltreDurcir", 2, false},
+    {"BtnAdoucir", nullptr, 2, false},
+    {"BtnFlou", nullptr, 2, false},
+    {"BtnDurcir", nullptr, 2, false},
     {"BtnReinforce", "MenuFiltreRenforcement", 2, false},
     {"BtnHistog", "MenuReglageHistog", 2, true},
-    {"BtnGris", "MenuFiltreGris", 2, false},
-    {"BtnSepia", "MenuFiltreTeinteSepia", 2, false},
-    {"BtnPhotoAncienne", "MenuFiltreVieillir3", 2, false},
+    {"BtnGris", nullptr, 2, false},
+    {"BtnSepia", nullptr, 2, false},
+    {"BtnPhotoAncienne", nullptr, 2, false},
     {"BtnVariante", "MenuReglageVariante", 2, false},
     {"BtnDegrade", "MenuFiltreDegrade", 2, false},
     {"BtnLumidra", "MenuLumidra", 2, false},
@@ -118,191 +121,76 @@ constexpr TButtonDef Buttons[] = {
     {"BtnRotation90h", nullptr, 2, false},
 };
 
-// --- glyphs, drawn here at 16 x 16 ---
+// --- glyphs: theme icons chosen by meaning, 16 x 16 ---
 
-void Page(QPainter& p, const QRectF& r) {
-  QPolygonF sheet;
-  sheet << r.topLeft() << QPointF(r.right() - 4, r.top()) << QPointF(r.right(), r.top() + 4) << r.bottomRight()
-        << r.bottomLeft();
-  p.setPen(QColor(70, 70, 70));
-  p.setBrush(Qt::white);
-  p.drawPolygon(sheet);
-}
+struct TButtonIcon {
+  const char* Name;
+  const char* Icon;  // a spec of IconImage
+};
 
-void Magnifier(QPainter& p, const QString& sign) {
-  p.setPen(QPen(QColor(40, 40, 40), 2));
-  p.drawLine(QPointF(10, 10), QPointF(15, 15));
-  p.setPen(QPen(QColor(40, 40, 40), 1.2));
-  p.setBrush(QColor(205, 230, 250));
-  p.drawEllipse(QRectF(1, 1, 10, 10));
-  QFont f = p.font();
-  f.setPixelSize(8);
-  f.setBold(true);
-  p.setFont(f);
-  p.drawText(QRectF(1, 1, 10, 10), Qt::AlignCenter, sign);
-}
+constexpr TButtonIcon ButtonIcons[] = {
+    {"BtnNew", "document-new"},
+    {"BtnOuvrir", "document-open"},
+    {"BtnEnregistrer", "document-save"},
+    {"BtnImprimer", "document-print"},
+    {"BtnTwain", "document-scan"},
+    {"BtnUndo", "edit-undo"},
+    {"BtnRedo", "edit-redo"},
+    {"BtnCopier", "edit-copy"},
+    {"BtnCollerSel", "edit-paste-in-place"},
+    {"BtnCollerImg", "insert-image"},
+    {"BtnSelection", "edit-select"},
+    {"BtnRVB", "color-management"},
+    {"BtnIndex", "paint-swatch"},
+    {"BtnTransparent", "paint-none"},
+    {"BtnRedim", "transform-scale"},
+    {"BtnZone", "transform-crop-and-resize"},
+    {"BtnText", "draw-text"},
+    {"BtnExplore", "lighttable"},
+    {"BtnAuto", "system-run"},
+    {"BtnParams", "configure"},
+    {"BtnZoomPlus", "zoom-in"},
+    {"BtnZoomMoins", "zoom-out"},
+    {"BtnZoom100", "zoom-original"},
+    {"BtnZoomAuto", "zoom-fit-best"},
+    {"BtnZoomPe", "view-fullscreen"},
+    {"BtnAutoNiv", "adjustlevels"},
+    {"BtnAutoCtr", "adjustcurves"},
+    {"BtnRGB", "adjustrgb"},
+    {"BtnLumMoins", "brightness-low"},
+    {"BtnLumPlus", "brightness-high"},
+    {"BtnCtrMoins", "contrast|-"},
+    {"BtnCtrPlus", "contrast|+"},
+    {"BtnColMoins", "colorfx|-"},
+    {"BtnColPlus", "colorfx|+"},
+    {"BtnGamMoins", "qd-gamma|-"},
+    {"BtnGamPlus", "qd-gamma|+"},
+    {"BtnAntipoussiere", "noisereduction"},
+    {"BtnAdoucir", "blurimage"},
+    {"BtnFlou", "blurfx"},
+    {"BtnDurcir", "sharpenimage"},
+    {"BtnReinforce", "embosstool"},
+    {"BtnHistog", "view-object-histogram-linear"},
+    {"BtnGris", "color-mode-black-white"},
+    {"BtnSepia", "qd-sepia"},
+    {"BtnPhotoAncienne", "photo"},
+    {"BtnVariante", "color-mode-hue-shift-positive"},
+    {"BtnDegrade", "color-gradient"},
+    {"BtnLumidra", "flashlight-on"},
+    {"BtnSymVert", "object-flip-horizontal"},
+    {"BtnSymHorz", "object-flip-vertical"},
+    {"BtnRotation90a", "object-rotate-left"},
+    {"BtnRotation90h", "object-rotate-right"},
+};
 
-void Arrow(QPainter& p, bool clockwise) {
-  p.setPen(QPen(QColor(30, 90, 170), 2));
-  p.setBrush(Qt::NoBrush);
-  const QRectF arc(3, 4, 10, 10);
-  p.drawArc(arc, clockwise ? 160 * 16 : 20 * 16, clockwise ? -250 * 16 : 250 * 16);
-  const QPointF tip = clockwise ? QPointF(12, 4) : QPointF(4, 4);
-  p.setBrush(QColor(30, 90, 170));
-  p.setPen(Qt::NoPen);
-  QPolygonF head;
-  head << tip + QPointF(clockwise ? 3 : -3, 0) << tip + QPointF(0, -3) << tip + QPointF(0, 3);
-  p.drawPolygon(head);
-}
-
-// A coloured badge with a short sign: the look of the commands without a picture of their own.
-void Badge(QPainter& p, const QColor& color, const QString& sign) {
-  p.setPen(color.darker(150));
-  p.setBrush(color);
-  p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
-  QFont f = p.font();
-  f.setPixelSize(sign.size() > 2 ? 7 : 9);
-  f.setBold(true);
-  p.setFont(f);
-  p.setPen(color.lightness() > 150 ? Qt::black : Qt::white);
-  p.drawText(QRectF(0, 0, 16, 16), Qt::AlignCenter, sign);
-}
-
+// A button's glyph; a transparent square when the theme lacks the icon.
 QImage Glyph(const std::string& name) {
-  QImage image(GlyphSize, GlyphSize, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing);
-  const QColor adjust(90, 150, 210), filter(120, 170, 90), geometry(200, 140, 60);
-  if (name == "BtnNew") {
-    Page(p, QRectF(3.5, 1.5, 10, 13));
-  } else if (name == "BtnOuvrir") {
-    p.setPen(QColor(150, 110, 20));
-    p.setBrush(QColor(240, 200, 80));
-    p.drawRect(QRectF(1.5, 4.5, 13, 9));
-    p.drawRect(QRectF(1.5, 2.5, 5, 2));
-  } else if (name == "BtnEnregistrer") {
-    p.setPen(QColor(20, 40, 110));
-    p.setBrush(QColor(50, 90, 180));
-    p.drawRect(QRectF(1.5, 1.5, 13, 13));
-    p.setBrush(Qt::white);
-    p.drawRect(QRectF(4.5, 1.5, 7, 5));
-  } else if (name == "BtnImprimer") {
-    Page(p, QRectF(4.5, 1.5, 7, 6));
-    p.setPen(QColor(60, 60, 60));
-    p.setBrush(QColor(170, 170, 170));
-    p.drawRect(QRectF(1.5, 7.5, 13, 6));
-  } else if (name == "BtnTwain") {
-    p.setPen(QColor(60, 60, 60));
-    p.setBrush(QColor(190, 190, 190));
-    p.drawRect(QRectF(1.5, 6.5, 13, 6));
-    p.setPen(QPen(QColor(80, 200, 80), 2));
-    p.drawLine(QPointF(3, 9.5), QPointF(13, 9.5));
-  } else if (name == "BtnUndo" || name == "BtnRedo") {
-    Arrow(p, name == "BtnRedo");
-  } else if (name == "BtnCopier") {
-    Page(p, QRectF(1.5, 1.5, 8, 10));
-    Page(p, QRectF(6.5, 4.5, 8, 10));
-  } else if (name == "BtnCollerSel" || name == "BtnCollerImg") {
-    p.setPen(QColor(110, 70, 30));
-    p.setBrush(QColor(190, 140, 80));
-    p.drawRect(QRectF(2.5, 2.5, 11, 12));
-    Page(p, QRectF(5.5, 5.5, 8, 9));
-    if (name == "BtnCollerSel") {
-      p.setPen(QPen(Qt::black, 1, Qt::DashLine));
-      p.setBrush(Qt::NoBrush);
-      p.drawRect(QRectF(6.5, 7.5, 5, 5));
-    }
-  } else if (name == "BtnSelection") {
-    p.setPen(QPen(Qt::black, 1, Qt::DashLine));
-    p.drawRect(QRectF(2.5, 3.5, 11, 9));
-  } else if (name == "BtnRVB") {
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(230, 40, 40));
-    p.drawEllipse(QRectF(1, 1, 8, 8));
-    p.setBrush(QColor(40, 190, 40));
-    p.drawEllipse(QRectF(7, 1, 8, 8));
-    p.setBrush(QColor(40, 80, 230));
-    p.drawEllipse(QRectF(4, 7, 8, 8));
-  } else if (name == "BtnIndex") {
-    const QColor cells[4] = {QColor(200, 40, 40), QColor(240, 200, 40), QColor(40, 120, 200), QColor(60, 170, 60)};
-    for (int i = 0; i < 4; ++i) p.fillRect(QRectF(2 + 6 * (i % 2), 2 + 6 * (i / 2), 6, 6), cells[i]);
-  } else if (name == "BtnTransparent") {
-    for (int y = 0; y < 4; ++y)
-      for (int x = 0; x < 4; ++x)
-        p.fillRect(QRectF(1 + 3.5 * x, 1 + 3.5 * y, 3.5, 3.5), (x + y) % 2 ? QColor(200, 200, 200) : Qt::white);
-  } else if (name == "BtnRedim") {
-    Badge(p, geometry, "\u2194");
-  } else if (name == "BtnZone") {
-    p.setPen(QColor(60, 60, 60));
-    p.setBrush(QColor(250, 250, 250));
-    p.drawRect(QRectF(1.5, 1.5, 13, 13));
-    p.setBrush(geometry);
-    p.drawRect(QRectF(4.5, 4.5, 7, 7));
-  } else if (name == "BtnText") {
-    Badge(p, QColor(250, 250, 250), "T");
-  } else if (name == "BtnExplore") {
-    p.setPen(QColor(150, 110, 20));
-    p.setBrush(QColor(240, 200, 80));
-    p.drawRect(QRectF(0.5, 5.5, 10, 8));
-    Magnifier(p, "");
-  } else if (name == "BtnAuto") {
-    Badge(p, QColor(150, 100, 180), "B");
-  } else if (name == "BtnParams") {
-    Badge(p, QColor(120, 120, 120), "P");
-  } else if (name == "BtnZoomPlus") {
-    Magnifier(p, "+");
-  } else if (name == "BtnZoomMoins") {
-    Magnifier(p, "-");
-  } else if (name == "BtnZoom100") {
-    Magnifier(p, "1");
-  } else if (name == "BtnZoomAuto") {
-    Magnifier(p, "A");
-  } else if (name == "BtnZoomPe") {
-    p.setPen(QColor(30, 30, 30));
-    p.setBrush(QColor(60, 60, 80));
-    p.drawRect(QRectF(1.5, 2.5, 13, 10));
-    p.fillRect(QRectF(4, 5, 8, 5), QColor(120, 180, 230));
-  } else {
-    static const struct {
-      const char* Name;
-      const char* Sign;
-      int Group;  // 0 adjust, 1 filter, 2 geometry
-    } signs[] = {
-        {"BtnAutoNiv", "N", 0},        {"BtnAutoCtr", "C", 0},    {"BtnRGB", "RVB", 0},
-        {"BtnLumMoins", "L-", 0},      {"BtnLumPlus", "L+", 0},   {"BtnCtrMoins", "C-", 0},
-        {"BtnCtrPlus", "C+", 0},       {"BtnColMoins", "S-", 0},  {"BtnColPlus", "S+", 0},
-        {"BtnGamMoins", "\u03B3-", 0}, {"BtnGamPlus", "\u03B3+", 0}, {"BtnAntipoussiere", "AP", 1},
-        {"BtnAdoucir", "Ad", 1},       {"BtnFlou", "F", 1},       {"BtnDurcir", "D", 1},
-        {"BtnReinforce", "R", 1},      {"BtnHistog", "H", 0},     {"BtnGris", "G", 1},
-        {"BtnSepia", "Sp", 1},         {"BtnPhotoAncienne", "V", 1}, {"BtnVariante", "Va", 0},
-        {"BtnDegrade", "Dg", 1},       {"BtnLumidra", "Lu", 0},   {"BtnSymVert", "\u2194", 2},
-        {"BtnSymHorz", "\u2195", 2},   {"BtnRotation90a", "\u21BA", 2}, {"BtnRotation90h", "\u21BB", 2},
-    };
-    for (const auto& s : signs)
-      if (name == s.Name) {
-        const QColor c = s.Group == 0 ? adjust : s.Group == 1 ? filter : geometry;
-        Badge(p, name == "BtnGris" ? QColor(150, 150, 150) : name == "BtnSepia" ? QColor(170, 130, 90) : c,
-              QString::fromUtf8(s.Sign));
-      }
-  }
-  return image;
-}
-
-// Image I of a toolbar list as an icon picture: 32-bit with its alpha; 24-bit
-// with the list's key colour transparent.
-QImage IconImage(const TImageList& list, int i) {
-  const TBitmap& b = list.Images.at(size_t(i));
-  QImage out = BitmapToImage(b).convertToFormat(QImage::Format_ARGB32);
-  if (b.PixelFormat() == pf32bit || list.KeyColour == clNone) return out;
-  const TColor key = ColorToRGB(list.KeyColour);
-  const QRgb keyed = qRgb(GetRValue(key), GetGValue(key), GetBValue(key));
-  for (int y = 0; y < out.height(); ++y) {
-    auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
-    for (int x = 0; x < out.width(); ++x)
-      if ((row[x] & RGB_MASK) == (keyed & RGB_MASK)) row[x] = 0;
-  }
-  return out;
+  for (const TButtonIcon& b : ButtonIcons)
+    if (name == b.Name)
+      if (QImage image = IconImage(b.Icon, GlyphSize); !image.isNull()) return image;
+  QImage empty(GlyphSize, GlyphSize, QImage::Format_ARGB32_Premultiplied);
+  empty.fill(Qt::transparent);
+  return empty;
 }
 
 // An edit or spin edit of the tool palette with the focus, or nullptr.
@@ -375,8 +263,10 @@ void TMainForm::BuildToolbars() {
     // without an item gets its own command through SetCommand.
     connect(action, &QAction::triggered, this, [this, action] { RunCommand(action); });
     action->setEnabled(false);
-    if (QAction* item = b.Item ? MenuItem(b.Item) : nullptr) {
-      SetCommandOf(action, QString(b.Item));
+    const TCommand* row = b.Item ? nullptr : FindCommandByButton(b.Name);
+    const char* itemName = b.Item ? b.Item : row ? row->Name : nullptr;
+    if (QAction* item = itemName ? MenuItem(itemName) : nullptr) {
+      SetCommandOf(action, QString(itemName));
       action->setProperty("HasCommand", HasCommand(item));
     }
   }
@@ -392,28 +282,15 @@ void TMainForm::BuildToolbars() {
 void TMainForm::BuildToolbarImageLists() {
   const TMainSettings& s = FSettings;
   std::vector<QAction*> actions;
-  TImageList glyphs{GlyphSize, GlyphSize, clNone, {}};
+  std::vector<QImage> glyphs;
   for (TPanelToolBar* bar : FToolBars)
     for (QAction* a : bar->actions()) {
       if (a->isSeparator()) continue;
       actions.push_back(a);
-      glyphs.Images.push_back(ImageToBitmap(Glyph(StdStr(a->objectName()))));
+      glyphs.push_back(Glyph(StdStr(a->objectName())));
     }
-  std::optional<TImageList> normal, disabled;
-  if (s.AdvancedDisplay) {
-    normal = BuildShadowedImageList(glyphs, 37, 77);
-    disabled = s.VistaSkin ? BuildDisabledImageList(glyphs, RGB(128, 128, 128), 37, 77)
-                           : BuildDisabledImageList(glyphs, s.VistaColor2, 57, 77);
-  } else {
-    disabled = BuildDisabledImageListMasked(glyphs, s.VistaColor2, 57);
-  }
-  // A list that could not be made leaves the plain glyphs and the toolkit's disabled look.
-  for (size_t i = 0; i < actions.size(); ++i) {
-    QIcon icon;
-    icon.addPixmap(QPixmap::fromImage(normal ? IconImage(*normal, int(i)) : IconImage(glyphs, int(i))), QIcon::Normal);
-    if (disabled) icon.addPixmap(QPixmap::fromImage(IconImage(*disabled, int(i))), QIcon::Disabled);
-    actions[i]->setIcon(icon);
-  }
+  const std::vector<QIcon> icons = ToolbarIcons(glyphs, GlyphSize, {s.AdvancedDisplay, s.VistaSkin, s.VistaColor2});
+  for (size_t i = 0; i < actions.size(); ++i) actions[i]->setIcon(icons[i]);
 }
 
 void TMainForm::InstallChrome() {

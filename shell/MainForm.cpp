@@ -39,7 +39,11 @@
 #include "shell/ShellExtension.h"
 #include "shell/Splash.h"
 #include "shell/ToolCursors.h"
+#include "document/ToolPaletteHost.h"
 #include "shell/ToolPaletteWindow.h"
+#include "widgets/ColorEdit.h"
+#include "widgets/ColorPicker.h"
+#include "widgets/ElidedLabel.h"
 #include "widgets/DlgEx.h"
 #include "widgets/DlgMain.h"
 #include "widgets/FoncUtils.h"
@@ -185,6 +189,10 @@ void TMainForm::FormCreate() {
   ApplySettings();
   LayoutToolbars();
   InstallChrome();
+  // Colour edits made from now on: their palette entries, default colour and frame.
+  SetColorEditTexts(UiTextTable.GetDlgOtherColors, "bidon");
+  SetColorEditDefaultColor(clBlack);
+  SetColorPickerFrameColor(RGB(255, 153, 0));
   // The hub's dialog titles.
   OptionsOE.OpenTitle = CleanMenuCaption(StdStr(MenuItem("MenuFichierOuvrir")->text()));
   OptionsOE.SaveTitle = CleanMenuCaption(StdStr(MenuItem("MenuFichierEnregistrerSous")->text()));
@@ -259,13 +267,18 @@ void TMainForm::BuildStatusBar() {
   bar->setObjectName("StatusBar");
   bar->setSizeGripEnabled(true);
   for (int i = 0; i < 4; ++i) {
-    auto* panel = new QLabel(bar);
+    // The last panel, the path, takes the room left and shortens the path in its middle.
+    const bool path = i == 3;
+    QLabel* panel = path ? new TElidedLabel(bar) : new QLabel(bar);
     panel->setObjectName(QString("StatusPanel%1").arg(i));
-    panel->setFixedWidth(StatusPanelWidths[i]);
+    if (path)
+      panel->setMinimumWidth(StatusPanelWidths[i]);
+    else
+      panel->setFixedWidth(StatusPanelWidths[i]);
     panel->setFrameShape(QFrame::Panel);
     panel->setFrameShadow(QFrame::Sunken);
     if (i == 1) panel->setAlignment(Qt::AlignCenter);
-    bar->addWidget(panel);
+    bar->addWidget(panel, path ? 1 : 0);
     FStatusPanels.push_back(panel);
   }
 }
@@ -277,7 +290,10 @@ void TMainForm::RefreshCommandStates() {
   UpdateZoomBox();
   UpdateCommandStates();
   UpdateStatusInfo();
-  if (TToolPaletteWindow* palette = CurrentToolPaletteWindow()) palette->UpdateToolAvailability();
+  // Between a closed window and the next one no image is current: the tools
+  // wait for the next (it refreshes them) instead of dropping the tool in use.
+  if (TToolPaletteHost* palette = CurrentToolPaletteHost(); palette && (image || ImageWindows().empty()))
+    palette->UpdateToolAvailability();
 }
 
 void TMainForm::paintEvent(QPaintEvent* event) {

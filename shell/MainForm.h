@@ -43,6 +43,8 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class TFileDialogsUi;
+class TEditContext;
+class TLayerNavigator;
 class TMyImageLayered;
 class TNewImgForm;
 class TSingleInstance;
@@ -153,6 +155,12 @@ class TMainForm : public QMainWindow,
   // (or of a pop-up menu, by its name) runs each time it opens. A second call
   // replaces the command. False when no item has that name.
   bool SetCommand(const std::string& name, std::function<void()> handler);
+  // Every row of the command registry (document/Commands.h) becomes its menu
+  // item's command (or its button's, for a row without an item), run through
+  // the road on the active window's context with the clicked item's
+  // captions; the row's button runs the same command. Called once the
+  // libraries have added their rows; rows added later need another call.
+  void WireCommands();
   // The item has a command (its enabled state is the menu-state rules' then).
   // Pop-up items that run a main-menu item's command (the twins and the
   // copies made at start-up) get it with that item's command.
@@ -201,17 +209,17 @@ class TMainForm : public QMainWindow,
   // is in the background); null when none.
   TNewImgForm* GetActiveImageWindow() const;
   bool HasActiveImage() const { return GetActiveImageWindow() != nullptr; }
-  TMyImageLayered* GetActiveImage() override;
+  TMyImageLayered* GetActiveImage();
   TBitmap* GetActiveLayerBitmap();
   TBitmap* GetActiveLayerMask();
   TBitmap* GetBackgroundBitmap();
-  TLayerNavigator* GetLayerNavigator() override;
+  TLayerNavigator* GetLayerNavigator();
   TSelectionControl* GetSelectionControl();
-  TUndoList* GetUndoList() override;
+  TUndoList* GetUndoList();
   bool IsTrueColor();
   bool IsBackgroundTransparent(bool includeHiddenOrFaded);
   bool ActiveLayerHasMask();
-  bool IsAlphaDrawActive() override;
+  bool IsAlphaDrawActive();
   std::string GetActiveFileName();
   bool GetHasSelection();
   void SetHasSelection(bool flag);
@@ -288,7 +296,7 @@ class TMainForm : public QMainWindow,
   void SetZoomFromBox(bool adaptWindow, bool alwaysGrow);
   void UpdateZoomBox() override;
   void SetZoomBoxIndex(int index) override;
-  TRect GetWorkRect() override;
+  TRect GetWorkRect();
   void ShowSelection() override;
   void HideSelection() override;
   void SetSelectionShape(TMyShape shape, bool multiLine, int mode);
@@ -317,10 +325,13 @@ class TMainForm : public QMainWindow,
   // What the menus' rules read: the document, the clipboard, every window's undo.
   TMenuContext MenuContext();
   void ApplyMenuStates(QMenu* menu, const TMenuContext& context);
-  bool NeedsLayerExpansion(int kind) override;
-  int SelectionSmoothing() override;
-  TBitmap& BeforeImage() override { return FBeforeImage; }
-  TBitmap& BeforeMask() override { return FBeforeMask; }
+  // The Selection menu's smoothing group ("Lissage"): 0 "Aucun", 1 "Lisser"
+  // (checked at start-up), 2 "Contour progressif".
+  int SelectionSmoothing();
+  // The one adapter from the active image window to an edit context: its
+  // document, palette and history, the settings, the shared before-copies.
+  std::unique_ptr<TEditContext> ActiveEditContext() override;
+  std::unique_ptr<TEditContext> EditContext(TNewImgForm& window) override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -494,6 +505,7 @@ class TMainForm : public QMainWindow,
   void ApplySkinColours(TColor color1, TColor color2, TColor color3, TColor dark) override;
   TRect VisibleLayerRect() override;
   void ShowErrorMessage(const std::string& text) override;
+  void ShowWarningMessage(const std::string& text) override;
   bool ToolDialogAttached() override { return FActiveToolDialog != nullptr; }
   void CloseToolDialog() override;
   bool PipetteDialogOpen() override;
@@ -558,3 +570,7 @@ class TMainForm : public QMainWindow,
   std::unordered_map<QString, std::vector<QPointer<QAction>>> FCommandTwins;
   QPointer<QAction> FCommandSender;
 };
+
+// Inside a catch block: shows the exception that stopped a command in the
+// program's message box, as the application's error handler would.
+void ReportCommandException();

@@ -8,38 +8,22 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
+#include <algorithm>
 #include <span>
 
+#include "document/Commands.h"
+#include "document/EditContext.h"
 #include "document/LastFilter.h"
 #include "document/UndoRoad.h"
 #include "document/ui/NewImgForm.h"
 #include "platform/Numerics.h"
 #include "platform/qt/Controls.h"
 #include "shell/MainForm.h"
+#include "shell/ActiveEditContext.h"
+#include "shell/MenuRow.h"
 #include "widgets/FoncUtils.h"
 #include "widgets/MenuDrawing.h"
 #include "widgets/ThemeFlags.h"
-
-namespace {
-
-enum : unsigned {
-  mfCheck = 1,    // a check item
-  mfChecked = 2,  // ticked at start (implies a check item)
-  mfRadio = 4,    // consecutive radio siblings are one exclusive group
-  mfHidden = 8,
-  mfSub = 16,  // a sub-menu even without rows under it (filled at run time)
-};
-
-}  // namespace
-
-struct TMenuRow {
-  int Depth;
-  const char* Name;
-  const char* Caption;
-  const char* Shortcut = "";
-  int Tag = 0;
-  unsigned Flags = 0;
-};
 
 namespace {
 
@@ -195,9 +179,20 @@ void TMainForm::BuildMenus() {
   BuildFileCommands();
   SetCommand("MenuFichierQuiter", [this] { close(); });
   SetCommand("MenuFichierFermer", [this] { FMdiArea->closeActiveSubWindow(); });
-  SetCommand("MenuEditionUndo", [this] { MenuEditionUndoClick(false); });
-  SetCommand("MenuEditionRedo", [this] { MenuEditionRedoClick(false); });
-  SetCommand("MenuEditionRepeter", [] { MenuEditionRepeterClick(); });
+  SetCommand("MenuEditionUndo", [this] {
+    if (auto ctx = ::ActiveEditContext()) MenuEditionUndoClick(*ctx, false);
+  });
+  SetCommand("MenuEditionRedo", [this] {
+    if (auto ctx = ::ActiveEditContext()) MenuEditionRedoClick(*ctx, false);
+  });
+  SetCommand("MenuEditionRepeter", [] {
+    // Repeat runs from a menu item: a failure is reported here, not thrown into the event loop.
+    try {
+      if (auto ctx = ::ActiveEditContext()) MenuEditionRepeterClick(*ctx);
+    } catch (...) {
+      ReportCommandException();
+    }
+  });
   for (const char* name : {"MenuAffichageMaximiser", "MenuCadreOmbre", "MenuAfficherLisser",
                            "MenuAffichageBarreFiltres", "MenuAffichageOutils", "MenuAffichageMiniature1",
                            "MenuAffichageMiniature2", "MenuAffichageMiniature3", "MenuAffichageMiniature4"})
@@ -334,6 +329,38 @@ bool TMainForm::SetCommand(const std::string& name, std::function<void()> handle
       if (other && other != item && !FCommands.count(other))
         give(other);
   return true;
+}
+
+void TMainForm::WireCommands() {
+  for (const TCommand* row : Commands()) {
+    QAction* item = MenuItem(row->Name);
+    if (!item) item = findChild<QAction*>(QStr(row->Name));
+    if (!item) continue;
+    // A button paired when the main window was built is in the twins already.
+    if (row->Button)
+      if (QAction* button = findChild<QAction*>(QStr(row->Button)); button && button != item) {
+        const auto& twins = FCommandTwins[QString(row->Name)];
+        if (std::find(twins.begin(), twins.end(), button) == twins.end()) SetCommandOf(button, QString(row->Name));
+      }
+    FCommands[item] = [row, item] {
+      // The captions the item shows now (translated or not): variants are
+      // named after their sub-menu as the person sees it.
+      TCommandOrigin origin;
+      origin.Sender = item;
+      origin.Caption = StdStr(item->text());
+      if (const auto* menu = qobject_cast<const QMenu*>(item->parent())) origin.ParentCaption = StdStr(menu->title());
+      try {
+        if (auto ctx = ::ActiveEditContext()) ::RunCommand(*ctx, *row, origin);
+      } catch (...) {
+        ReportCommandException();
+      }
+    };
+    // A button's own row (no menu item): the button takes its rule's state.
+    if (!SetCommand(row->Name, FCommands[item])) {
+      item->setProperty("HasCommand", true);
+      item->setEnabled(ButtonRule(row->Name));
+    }
+  }
 }
 
 bool TMainForm::HasCommand(const QAction* item) { return item && item->property("HasCommand").toBool(); }

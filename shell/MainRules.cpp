@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/Text.h"
 #include "widgets/LangEntries.h"
@@ -282,14 +283,16 @@ std::string SizeStatusText(int Width, int Height, bool Alpha, bool TrueColor, in
 
 std::string LayerDisplayName(const std::string& Name) {
   if (Name.empty() || Name[0] != '#') return Name;
-  const std::string digits = Name.substr(1, 3);
-  int n = 0;
+  // The whole number, as new layer names count on past #999.
+  const std::string digits = Name.substr(1);
+  int64_t n = 0;
   if (digits.empty()) return Name;
   for (char c : digits) {
     if (c < '0' || c > '9') return Name;
     n = n * 10 + (c - '0');
+    if (n > INT32_MAX) return Name;
   }
-  return n == 0 ? UiTextTable.GetTrLblLayerBkg : Format(UiTextTable.GetTrFmtLayerName, {n});
+  return n == 0 ? UiTextTable.GetTrLblLayerBkg : Format(UiTextTable.GetTrFmtLayerName, {int(n)});
 }
 
 // --- toolbar ---
@@ -388,26 +391,13 @@ TMenuStates MenuStates(const std::string& Menu, const TMenuContext& C) {
     S.All = C.AnyImageWindow && !C.ToolDialog;
   } else if (Menu == "MenuAide") {
     S.All = !C.ToolDialog;
+  } else if (Menu == "MenuCalque") {
+    S.All = C.Image && C.TrueColor && !C.ToolDialog && C.NoTransparentColor;
   }
   return S;
 }
 
 // --- layer expansion ---
-
-bool LayerExpansionNeeded(bool AutoExpand, int Kind, bool SelectionShown, bool Inverted, const TRect& SelectionRect,
-                          const TRect& Canvas, const TRect& LayerBounds) {
-  if (!AutoExpand || (Kind != 6 && Kind != 10)) return false;
-  if (Kind == 10 && !SelectionShown) return false;
-  TRect R = Canvas;
-  if (Kind == 6 && SelectionShown && !Inverted) {
-    R.Left = std::max(SelectionRect.Left, Canvas.Left);
-    R.Top = std::max(SelectionRect.Top, Canvas.Top);
-    R.Right = std::min(SelectionRect.Right, Canvas.Right);
-    R.Bottom = std::min(SelectionRect.Bottom, Canvas.Bottom);
-  }
-  return R.Left < LayerBounds.Left || R.Top < LayerBounds.Top || R.Right > LayerBounds.Right ||
-         R.Bottom > LayerBounds.Bottom;
-}
 
 // --- keys ---
 

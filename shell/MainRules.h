@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "document/EditContext.h"  // LayerExpansionNeeded
 #include "platform/Types.h"
 
 // --- zoom ---
@@ -35,7 +36,7 @@ std::string LocaleRatioText(double Value);
 std::string RectStatusText(const TRect& R, int Mode);
 // Panel 1.
 std::string SizeStatusText(int Width, int Height, bool Alpha, bool TrueColor, int ColorCount);
-// The layer-name hook: "#0" "Fond", "#n" "Calque n" (at most three digits).
+// The layer-name hook: "#0" "Fond", "#n" "Calque n" (n: every digit after "#").
 std::string LayerDisplayName(const std::string& Name);
 
 // --- toolbar ---
@@ -116,12 +117,6 @@ struct TMenuStates {
 // Menu: "MenuFichier", "MenuEdition", "MenuSelection", "MenuImage",
 // "MenuReglage", "MenuFiltre", "MenuAffichage", "MenuOutils", "MenuFenetre", "MenuAide".
 TMenuStates MenuStates(const std::string& Menu, const TMenuContext& C);
-
-// --- layer expansion ---
-// The region of a command of that undo kind reaches beyond the layer bounds
-// (all in canvas coordinates).
-bool LayerExpansionNeeded(bool AutoExpand, int Kind, bool SelectionShown, bool Inverted, const TRect& SelectionRect,
-                          const TRect& Canvas, const TRect& LayerBounds);
 
 // --- keys ---
 // The tool a key letter chooses: Shape >= 0 a drawing shape (TMyShape) with

@@ -14,6 +14,8 @@
 #include <QStatusBar>
 
 #include "document/ActiveDocumentHost.h"
+#include "document/DocumentChecks.h"
+#include "document/EditContext.h"
 #include "document/Calque.h"
 #include "document/LastFilter.h"
 #include "document/MyImageLayered.h"
@@ -35,7 +37,10 @@
 #include "platform/qt/QtCursors.h"
 #include "raster/pixels/FilterEvent.h"
 #include "shell/MainForm.h"
+
+#include "shell/ActiveEditContext.h"
 #include "shell/MainRules.h"
+#include "widgets/LibLang.h"
 #include "widgets/DlgEx.h"
 #include "widgets/DlgMain.h"
 #include "widgets/FoncUtils.h"
@@ -157,19 +162,21 @@ bool TMainForm::IsPlainRectTrueColor() {
 }
 
 bool TMainForm::ClipboardHasImage(bool requireTrueColorImage) {
-  TClipboard* c = CurrentClipboard();
-  const bool has = c && (c->HasBitmap() || c->HasMetafile());
-  return has && (!requireTrueColorImage || IsTrueColor());
+  return ClipboardHasPicture() && (!requireTrueColorImage || IsTrueColor());
 }
 
 // --- commands on the active document ---
 
-void TMainForm::ClipResultToSelection(int smoothMode) { RestoreOutsideSelection(smoothMode); }
+void TMainForm::ClipResultToSelection(int smoothMode) {
+  if (auto ctx = ::ActiveEditContext()) RestoreOutsideSelection(*ctx, smoothMode);
+}
 
-void TMainForm::RestoreFromSnapshot() { ::RestoreFromSnapshot(); }
+void TMainForm::RestoreFromSnapshot() {
+  if (auto ctx = ::ActiveEditContext()) ::RestoreFromSnapshot(*ctx);
+}
 
 void TMainForm::CancelCommand(bool restore) {
-  ::CancelCommand(restore);
+  if (auto ctx = ::ActiveEditContext()) ::CancelCommand(*ctx, restore);
   InvalidateImage();
   UpdateUndoCommands();
 }
@@ -204,7 +211,7 @@ void TMainForm::ClearWorkArea() {
   if (shaped) {
     // White is mixed into the mask where the (smoothed) selection covers.
     const bool smooth = SelectionSmoothing() != 0;
-    std::unique_ptr<TBitmap> sel = SelectionMaskForRect(r, true, smooth);
+    std::unique_ptr<TBitmap> sel = SelectionMaskForRect(*ActiveEditContext(), r, true, smooth);
     if (!sel) return;
     for (int y = r.Top; y < r.Bottom; ++y) {
       uint8_t* m = layer->Mask.ScanLine(y) + 3 * r.Left;
@@ -628,6 +635,38 @@ bool TMainForm::CheckCommandAllowed(const QObject* sender) {
 
 // --- the interfaces served to the lower layers ---
 
+std::unique_ptr<TEditContext> TMainForm::EditContext(TNewImgForm& window) {
+  auto ctx = std::make_unique<TEditContext>(window.Navigator(), window.UndoList());
+  ctx->Window = this;
+  ctx->Interactive = true;
+  ctx->AlphaDraw = FSettings.AlphaDraw;
+  ctx->AutoExpandLayer = FSettings.AutoExpandLayer;
+  ctx->Smoothing = SelectionSmoothing();
+  // One pair for every window: a command, its preview and the fade read the same copies.
+  ctx->ShareBeforeCopies(FBeforeImage, FBeforeMask);
+  return ctx;
+}
+
+std::unique_ptr<TEditContext> TMainForm::ActiveEditContext() {
+  TNewImgForm* w = GetActiveImageWindow();
+  return w ? EditContext(*w) : nullptr;
+}
+
+void ReportCommandException() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    ShowMessageBox(e.what(), mtError, mbOK);
+  } catch (...) {
+    ShowMessageBox(GetDlgError, mtError, mbOK);
+  }
+}
+
+std::unique_ptr<TEditContext> ActiveEditContext() {
+  TActiveDocumentHost* host = CurrentActiveDocumentHost();
+  return host ? host->ActiveEditContext() : nullptr;
+}
+
 void TMainForm::InstallServices() {
   InstallActiveDocumentHost(this);
   InstallCommandHost(this);
@@ -653,7 +692,7 @@ void TMainForm::UninstallServices() {
 }
 
 bool TMainForm::ConfirmTextLayersToPictures() {
-  return ShowMessageBox(UiTextTable.GetTrDlgLayer2, mtConfirmation, mbYes | mbNo) == 6;
+  return ShowMessageBox(GetTrDlgLayer2, mtConfirmation, mbYes | mbNo) == 6;
 }
 
 int TMainForm::OpenImageFile(std::string& fileName, TBitmap& target, const std::string& initialDir) {

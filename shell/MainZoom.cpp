@@ -162,22 +162,8 @@ void TMainForm::ApplyZoom() {
 // --- work rectangle and selection ---
 
 TRect TMainForm::GetWorkRect() {
-  TMyImageLayered* d = GetActiveImage();
-  const TLayerItem* l = d ? d->GetActiveLayer() : nullptr;
-  if (!l) return TRect{};
-  TRect r;
-  const TSelectionControl* s = GetSelectionControl();
-  if (s && s->Visible()) {
-    if (s->Inverted()) {
-      const TBitmap& b = d->Layers.GetItem(0).Image;
-      r = TRect{0, 0, b.Width(), b.Height()};
-    } else {
-      r = s->SelectionRect();
-    }
-  } else {
-    r = l->GetBounds();
-  }
-  return TRect{r.Left - l->Position.X, r.Top - l->Position.Y, r.Right - l->Position.X, r.Bottom - l->Position.Y};
+  auto ctx = ActiveEditContext();
+  return ctx ? ctx->WorkRect() : TRect{};
 }
 
 void TMainForm::ShowSelection() {
@@ -246,7 +232,7 @@ void TMainForm::SelectionDrawn(TMyImage& sender, const TRect& r, TSelOption opti
       } else if (FDrawModifier != 0) {
         HideSelection();
         TRect result;
-        CombineSelectionWithShape(d.ScreenToImageRect(r), FDrawModifier == 2, result);
+        if (auto ctx = ActiveEditContext()) CombineSelectionWithShape(*ctx, d.ScreenToImageRect(r), FDrawModifier == 2, result);
         if (!result.IsEmpty()) ShowSelection();
         FDrawModifier = 0;
       } else {
@@ -305,10 +291,11 @@ bool TMainForm::ImageKeyDown(TNewImgForm& window, QKeyEvent& event) {
   if (!d) return false;
   const int key = event.key();
   if ((key == Qt::Key_F6 || key == Qt::Key_F7) && d->Layers.GetCount() > 1) {
+    auto ctx = ActiveEditContext();
     if (key == Qt::Key_F6)
-      SelectNextLayer();
+      SelectNextLayer(*ctx);
     else
-      SelectPreviousLayer();
+      SelectPreviousLayer(*ctx);
     return true;
   }
   if (key == Qt::Key_Escape) {
@@ -589,3 +576,5 @@ void TMainForm::LoadSelectionShape(const std::string& fileName) {
 }
 
 void TMainForm::ShowErrorMessage(const std::string& text) { ShowMessageBox(text, mtError, mbOK); }
+
+void TMainForm::ShowWarningMessage(const std::string& text) { ShowMessageBox(text, mtWarning, mbOK); }

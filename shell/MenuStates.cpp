@@ -7,6 +7,7 @@
 #include <QMenuBar>
 
 #include "document/Calque.h"
+#include "document/EditContext.h"
 #include "document/LastFilter.h"
 #include "document/MyImageLayered.h"
 #include "document/SelectionControl.h"
@@ -26,8 +27,47 @@ constexpr const char* TopMenus[] = {"MenuFichier", "MenuEdition", "MenuCalque", 
                                     "MenuReglage", "MenuFiltre", "MenuAffichage", "MenuOutils", "MenuFenetre",
                                     "MenuAide"};
 
+// An entry of the Window menu's list of open images: it brings its image back.
+bool IsWindowListEntry(const QAction* a) {
+  const void* w = a->data().value<void*>();
+  if (!w) return false;
+  for (const TNewImgForm* open : ImageWindows())
+    if (open == w) return true;
+  return false;
+}
+
 // An item that runs nothing stays disabled; a sub-menu follows the rules.
-bool Runnable(const QAction* a) { return a->menu() != nullptr || TMainForm::HasCommand(a); }
+bool Runnable(const QAction* a) {
+  return a->menu() != nullptr || TMainForm::HasCommand(a) || IsWindowListEntry(a);
+}
+
+// A sub-menu whose entries are all disabled is disabled itself (deepest
+// first); one this rule disabled is judged again at the next opening.
+constexpr const char* EmptySubMenu = "EmptySubMenu";
+
+void ReleaseEmptySubMenus(QMenu* menu) {
+  for (QAction* a : menu->actions())
+    if (QMenu* sub = a->menu()) {
+      ReleaseEmptySubMenus(sub);
+      if (a->property(EmptySubMenu).toBool()) {
+        a->setProperty(EmptySubMenu, false);
+        a->setEnabled(true);
+      }
+    }
+}
+
+bool DisableEmptySubMenus(QMenu* menu) {
+  bool any = false;
+  for (QAction* a : menu->actions()) {
+    if (a->isSeparator() || !a->isVisible()) continue;
+    if (QMenu* sub = a->menu(); sub && !DisableEmptySubMenus(sub) && a->isEnabled()) {
+      a->setEnabled(false);
+      a->setProperty(EmptySubMenu, true);
+    }
+    any = any || a->isEnabled();
+  }
+  return any;
+}
 
 QAction* FindItem(QMenu* menu, const std::string& name) {
   const QString n = QString::fromStdString(name);
@@ -57,7 +97,9 @@ void TMainForm::MenuOpening(QMenu* menu) {
 }
 
 void TMainForm::ApplyMenuStates(QMenu* menu, const TMenuContext& context) {
+  ReleaseEmptySubMenus(menu);
   Apply(menu, MenuStates(StdStr(menu->menuAction()->objectName()), context));
+  DisableEmptySubMenus(menu);
 }
 
 TMenuContext TMainForm::MenuContext() {
@@ -96,7 +138,7 @@ TMenuContext TMainForm::MenuContext() {
     c.BackgroundNeedsNoChecker = !d->BackgroundNeedsChecker();
     c.LayerCount = d->Layers.GetCount();
     c.BackgroundActive = d->ActiveIndex == 0;
-    c.AnyLayerVisible = AnyLayerVisible();
+    c.AnyLayerVisible = AnyLayerVisible(*ActiveEditContext());
     c.SelectLayerPossible = d->ActiveIndex > 0 && l->Visible && l->Kind == lkBitmap;
     const TSelectionControl& s = w->Selection();
     c.SelectionShown = s.Visible();
@@ -124,18 +166,6 @@ TMenuContext TMainForm::MenuContext() {
     c.ZoomBoxIndex = FEdiZoom ? FEdiZoom->ItemIndex() : 0;
   }
   return c;
-}
-
-bool TMainForm::NeedsLayerExpansion(int kind) {
-  TMyImageLayered* d = GetActiveImage();
-  const TLayerItem* l = d ? d->GetActiveLayer() : nullptr;
-  if (!l || d->Layers.GetCount() == 0) return false;
-  const TSelectionControl* s = GetSelectionControl();
-  const bool shown = s && s->Visible();
-  const TBitmap& b = d->Layers.GetItem(0).Image;
-  return LayerExpansionNeeded(FSettings.AutoExpandLayer, kind, shown, shown && s->Inverted(),
-                              shown ? s->SelectionRect() : TRect{}, TRect{0, 0, b.Width(), b.Height()},
-                              l->GetBounds());
 }
 
 int TMainForm::SelectionSmoothing() {

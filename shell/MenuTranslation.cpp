@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <string_view>
 
+#include "document/Commands.h"
 #include "shell/LangLoader.h"
 #include "widgets/FoncUtils.h"
 
@@ -144,19 +145,18 @@ void TranslateToolbarHints(QObject* MainForm) {
       {"BtnZoomMoins", "MenuZoomArriere"},     {"BtnZoom100", "MenuZoom100"},
       {"BtnZoomAuto", "MenuZoomAuto"},         {"BtnZoomPe", "MenuZoomPe"},
       {"BtnCopier", "MenuEditionCopier"},      {"BtnCollerSel", "MenuEditionCollerSel"},
-      {"BtnCollerImg", "MenuEditionCollerImg"}, {"BtnAutoNiv", "MenuReglageNivAuto"},
-      {"BtnAutoCtr", "MenuReglageCtrAuto"},    {"BtnRGB", "MenuReglageRVB"},
-      {"BtnAntipoussiere", "MenuFiltreAntipoussiere"}, {"BtnAdoucir", "MenuFiltreAdoucir"},
-      {"BtnFlou", "MenuFiltreFlou"},           {"BtnDurcir", "MenuFiltreDurcir"},
-      {"BtnReinforce", "MenuFiltreRenforcement"}, {"BtnHistog", "MenuReglageHistog"},
-      {"BtnGris", "MenuFiltreGris"},           {"BtnSepia", "MenuFiltreTeinteSepia"},
-      {"BtnPhotoAncienne", "MenuFiltreVieillir3"}, {"BtnVariante", "MenuReglageVariante"},
+      {"BtnCollerImg", "MenuEditionCollerImg"}, {"BtnRGB", "MenuReglageRVB"},
+      {"BtnAntipoussiere", "MenuFiltreAntipoussiere"}, {"BtnReinforce", "MenuFiltreRenforcement"}, {"BtnHistog", "MenuReglageHistog"},
+      {"BtnVariante", "MenuReglageVariante"},
       {"BtnDegrade", "MenuFiltreDegrade"},     {"BtnLumidra", "MenuLumidra"},
       {"BtnSymVert", "MenuImageSymVerti"},     {"BtnSymHorz", "MenuImageSymHoriz"},
       {"BtnRotation90a", "MenuImageRot270"},   {"BtnRotation90h", "MenuImageRot90"},
   };
   for (const TButtonItem& h : kHints)
     if (const QAction* item = Item(MainForm, h.Item)) SetHint(Button(MainForm, h.Button), CommandCaption(item));
+  for (const TCommand* row : Commands())
+    if (row->Button)
+      if (const QAction* item = Item(MainForm, row->Name)) SetHint(Button(MainForm, row->Button), CommandCaption(item));
 
   // Paired buttons share one caption split at its first "/".
   auto pair = [&](const char* itemName, const char* minus, const char* plus, bool after, bool whole) {

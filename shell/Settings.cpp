@@ -12,6 +12,7 @@
 #include "raster/pixels/ColorUtils.h"
 #include "raster/pixels/RectUtils.h"
 #include "widgets/FoncUtils.h"
+#include "widgets/FoncUtils.h"
 #include "widgets/ThemeFlags.h"
 
 namespace {
@@ -129,7 +130,9 @@ TMainSettings StartSettings(const std::string& programFolder, const std::string&
   s.AdvancedDisplay = ThemesActive;
   s.VistaSkin = IsVistaOrLater && ThemesActive;
   s.AlphaBlendForm = IsVistaOrLater;
-  s.OpenDir = programFolder;
+  // The first open dialog shows the user's pictures, not the program's folder.
+  const std::string pictures = UserPicturesFolder();
+  s.OpenDir = pictures.empty() ? programFolder : pictures;
   s.Dir8bf = folder8bf;
   return s;
 }

@@ -45,7 +45,7 @@ struct TMainSettings {
   bool RunMulti = false;
   bool SplashScreen = true;
   std::string DefaultFont;
-  std::string OpenDir;  // start value: the program folder
+  std::string OpenDir;  // start value: the user's pictures folder (else the program folder)
   std::string SaveDir;
   bool LockDir = false;
   bool UniqueDir = false;

@@ -17,7 +17,6 @@ class TToolPaletteWindow {
   virtual void ShowDocked(int State) = 0;
   virtual void DockPalette(int State) = 0;
   virtual int GetDockState() const = 0;
-  virtual void UpdateToolAvailability() = 0;
   virtual bool CommitPendingEdits() = 0;
   virtual bool HasFocusedInputControl(bool IncludeTrackBars) = 0;
   // The hide at exit: the values are written, the tool stays.

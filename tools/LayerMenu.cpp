@@ -1,33 +1,33 @@
 #include "tools/LayerMenu.h"
 
-#include <QAction>
-
-#include "document/ActiveDocumentHost.h"
 #include "document/Calque.h"
-#include "document/CommandHost.h"
+#include "document/Commands.h"
+#include "document/EditContext.h"
 #include "document/MyImageLayered.h"
 #include "document/ToolPaletteHost.h"
 #include "document/UndoRoad.h"
-#include "platform/qt/Controls.h"
-#include "shell/MainForm.h"
 #include "tools/OutilsForm.h"
-#include "widgets/FoncUtils.h"
 
-void MenuCalqueDupliquerClick(const QAction* Item) {
-  TActiveDocumentHost* Doc = CurrentActiveDocumentHost();
-  if (!Doc || !Doc->GetActiveImage() || !Doc->GetActiveImage()->GetActiveLayer()) return;
-  TCommandHost* Commands = CurrentCommandHost();
-  TBusy Busy(Commands);
-  const int Before = Doc->GetActiveImage()->Layers.GetCount();
-  DuplicateActiveLayer();
-  if (Doc->GetActiveImage()->Layers.GetCount() == Before) return;
+namespace {
+
+void Duplicate(TCommandWork& Work) {
+  TEditContext& Ctx = Work.Ctx;
+  const int Before = Ctx.Document.Layers.GetCount();
+  DuplicateActiveLayer(Ctx);
+  if (Ctx.Document.Layers.GetCount() == Before) {
+    Work.Stop = true;
+    return;
+  }
   if (TToolPaletteHost* Tools = CurrentToolPaletteHost()) Tools->SelectTool(ToolLayer);
   // The create item records the new layer, so it opens once the layer exists.
-  BeginUndoableAction(17, Item ? CleanMenuCaption(StdStr(Item->text())) : std::string());
-  if (Commands) Commands->UpdateCommandStates();
+  BeginUndoableAction(Ctx, ukCreateLayer, Work.Name);
 }
 
-void InstallLayerMenuCommands(TMainForm& Main) {
-  const QAction* Item = Main.MenuItem("MenuCalqueDupliquer");
-  if (Item) Main.SetCommand("MenuCalqueDupliquer", [Item] { MenuCalqueDupliquerClick(Item); });
-}
+const TCommand LayerCommands[] = {
+    {"MenuCalqueDupliquer", "Dupliquer", nullptr, TCommandNaming::Item, nullptr, false, ukCreateLayer, Duplicate,
+     nullptr, TCommandRoad::Layers, nullptr, -1},
+};
+
+}  // namespace
+
+void InstallLayerCommands() { AddCommands(LayerCommands); }

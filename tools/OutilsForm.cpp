@@ -18,7 +18,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "document/ActiveDocumentHost.h"
+#include "document/EditContext.h"
 #include "document/CommandHost.h"
 #include "document/MyImageLayered.h"
 #include "document/ShapeManager.h"
@@ -36,6 +36,7 @@
 #include "platform/qt/Forms.h"
 #include "platform/qt/QtBitmap.h"
 #include "platform/qt/QtCursors.h"
+#include "shell/ActiveEditContext.h"
 #include "shell/OutilsHost.h"
 #include "shell/ToolCursors.h"
 #include "tools/Swatches.h"
@@ -48,6 +49,7 @@
 #include "widgets/MyBevel.h"
 #include "widgets/SpecialEdit.h"
 #include "widgets/SpinEdits.h"
+#include "widgets/ThemeIcons.h"
 
 TSwatchPicture::TSwatchPicture(QWidget* Parent, const char* Name, int W, int H) : QWidget(Parent), Bitmap(W, H, pf24bit) {
   setObjectName(Name);
@@ -81,6 +83,8 @@ TOutilsForm* Instance = nullptr;
 
 constexpr int PaletteClientWidth = 97;
 constexpr int PaletteHeight = 544;
+// A 26-pixel button with its glyph 4 pixels in.
+constexpr int PaletteGlyphSize = 18;
 constexpr int ToolBarHeight = 133;
 constexpr int NotebookTop = 283;
 constexpr int BevelWidth = 2;
@@ -88,8 +92,8 @@ constexpr int BevelWidth = 2;
 TOutilsHost* Host() { return CurrentOutilsHost(); }
 
 TMyImageLayered* ActiveImage() {
-  TActiveDocumentHost* H = CurrentActiveDocumentHost();
-  return H ? H->GetActiveImage() : nullptr;
+  std::unique_ptr<TEditContext> Ctx = ActiveEditContext();
+  return Ctx ? &Ctx->Document : nullptr;
 }
 
 TLayerItem* ActiveLayer() {
@@ -231,8 +235,7 @@ class TTipGrid : public QWidget {
 };
 
 // A tool bar's buttons laid out in rows (Qt's tool bars do not wrap): the
-// bar keeps the actions, a grid of buttons shows them. A button without a
-// glyph shows its key letter or its hint's first letter.
+// bar keeps the actions, a grid of buttons shows them.
 QWidget* ButtonGrid(QToolBar* Bar, QWidget* Parent, int Left, int Top, int Columns, int Size, bool Tips = false) {
   Bar->hide();
   QWidget* Grid = Tips ? new TTipGrid(Parent) : new QWidget(Parent);
@@ -246,15 +249,7 @@ QWidget* ButtonGrid(QToolBar* Bar, QWidget* Parent, int Left, int Top, int Colum
     B->setDefaultAction(A);
     B->setAutoRaise(true);
     B->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    if (A->icon().isNull()) {
-      QString Text = A->property("Letter").toString();
-      if (Text.isEmpty()) Text = A->toolTip().isEmpty() ? QString::number(Index + 1) : A->toolTip().left(2);
-      QPixmap Glyph(Scaled(Parent, Size - 6), Scaled(Parent, Size - 6));
-      Glyph.fill(Qt::transparent);
-      QPainter P(&Glyph);
-      P.drawText(Glyph.rect(), Qt::AlignCenter, Text);
-      A->setIcon(QIcon(Glyph));
-    }
+    B->setIconSize(QSize(Scaled(Parent, Size - 8), Scaled(Parent, Size - 8)));
     // The tips keep one pixel of the grid's frame free round them.
     const int Edge = Tips ? 1 : 0;
     SetBounds(B, Edge + (Index % Columns) * Size, Edge + (Index / Columns) * Size, Size, Size);
@@ -265,6 +260,82 @@ QWidget* ButtonGrid(QToolBar* Bar, QWidget* Parent, int Left, int Top, int Colum
   return Grid;
 }
 
+// The glyphs of a tool bar's buttons, from their "Icon" specs, in the look asked.
+void SetBarIcons(QToolBar* Bar, const TToolbarLook& Look) {
+  std::vector<QAction*> Actions;
+  std::vector<QImage> Glyphs;
+  for (QAction* A : Bar->actions()) {
+    const QString Spec = A->property("Icon").toString();
+    if (Spec.isEmpty()) continue;
+    Actions.push_back(A);
+    Glyphs.push_back(IconImage(Spec.toStdString(), PaletteGlyphSize));
+  }
+  const std::vector<QIcon> Icons = ToolbarIcons(Glyphs, PaletteGlyphSize, Look);
+  for (size_t I = 0; I < Actions.size(); ++I) Actions[I]->setIcon(Icons[I]);
+}
+
+// A brush tip's glyph: the tip itself, black paint on white, centred; the
+// three sizable tips show their shape with a size arrow along their lower edge.
+QIcon TipGlyph(int Index) {
+  QImage Image(PaletteGlyphSize, PaletteGlyphSize, QImage::Format_ARGB32_Premultiplied);
+  Image.fill(Qt::white);
+  QPainter P(&Image);
+  P.setRenderHint(QPainter::Antialiasing);
+  const QPointF C(PaletteGlyphSize / 2.0, PaletteGlyphSize / 2.0);
+  const auto Disc = [&](double D, bool Soft) {
+    if (Soft) {
+      QRadialGradient G(C, D / 2 + 1);
+      G.setColorAt(0, Qt::black);
+      G.setColorAt(1, QColor(255, 255, 255, 0));
+      P.setBrush(G);
+    } else {
+      P.setBrush(Qt::black);
+    }
+    P.setPen(Qt::NoPen);
+    P.drawEllipse(C, D / 2, D / 2);
+  };
+  const auto Square = [&](double S) { P.fillRect(QRectF(C.x() - S / 2, C.y() - S / 2, S, S), Qt::black); };
+  switch (Index) {
+    case 0: P.fillRect(QRectF(C.x() - 0.5, C.y() - 0.5, 1, 1), Qt::black); break;
+    case 1: Disc(3, true); break;
+    case 2: Disc(7, true); break;
+    case 3: Disc(7, false); break;
+    case 4: Disc(11, false); break;
+    case 5: Disc(15, false); break;
+    case 6: Square(3); break;
+    case 7: Square(5); break;
+    case 8: Square(9); break;
+    default: {
+      // Sizable: the shape over the upper part, a double arrow below it.
+      const QRectF Shape(4, 1, 10, 10);
+      P.setPen(Qt::NoPen);
+      P.setBrush(Qt::black);
+      if (Index == 9) P.drawRect(Shape);
+      if (Index == 10) P.drawEllipse(Shape);
+      if (Index == 11) {
+        P.setPen(QPen(Qt::black, 2.5, Qt::SolidLine, Qt::FlatCap));
+        P.drawLine(Shape.bottomLeft(), Shape.topRight());
+      }
+      P.setPen(QPen(QColor(0x99, 0x66, 0x00), 1.2));
+      const double Y = 14.5;
+      P.drawLine(QPointF(2, Y), QPointF(16, Y));
+      P.drawLine(QPointF(2, Y), QPointF(4.5, Y - 2));
+      P.drawLine(QPointF(2, Y), QPointF(4.5, Y + 2));
+      P.drawLine(QPointF(16, Y), QPointF(13.5, Y - 2));
+      P.drawLine(QPointF(16, Y), QPointF(13.5, Y + 2));
+    }
+  }
+  P.end();
+  return QIcon(QPixmap::fromImage(Image));
+}
+
+// A small button of the palette: its icon fills it but for a 2-pixel margin.
+void SetSpeedIcon(TSpeedButton* B, const char* Spec) {
+  const int Side = std::max(8, std::min(B->width(), B->height()) - 4);
+  B->setIcon(QIcon(QPixmap::fromImage(IconImage(Spec, Side))));
+  B->setIconSize(QSize(Side, Side));
+}
+
 QMenu* MakeMenu(QWidget* Owner, const char* Name, std::initializer_list<const char*> Items) {
   auto* M = new QMenu(Owner);
   M->setObjectName(Name);
@@ -272,9 +343,11 @@ QMenu* MakeMenu(QWidget* Owner, const char* Name, std::initializer_list<const ch
   return M;
 }
 
-QAction* AddToolAction(QToolBar* Bar, QActionGroup* Group, const char* Name, const char* Hint, int Tag, int ImageIndex) {
+QAction* AddToolAction(QToolBar* Bar, QActionGroup* Group, const char* Name, const char* Hint, int Tag, int ImageIndex,
+                       const char* Icon = "") {
   auto* A = new QAction(Bar);
   A->setObjectName(Name);
+  A->setProperty("Icon", QString::fromLatin1(Icon));
   A->setToolTip(QString::fromUtf8(Hint));
   A->setText(QString::fromUtf8(Hint));
   A->setCheckable(true);
@@ -300,6 +373,9 @@ static void RequirePattern(TCheckBox* Box) {
 }
 
 void TOutilsForm::SetAdvancedDisplay(bool On) {
+  TToolbarLook Look;
+  Look.Advanced = On;
+  for (QToolBar* Bar : {TlbBtn, TlbSel}) SetBarIcons(Bar, Look);
   for (QToolBar* Bar : {TlbBtn, TlbSel})
     for (QAction* A : Bar->actions())
       for (QObject* W : A->associatedObjects())
@@ -376,36 +452,19 @@ void TOutilsForm::BuildToolBar() {
     QAction** Field;
     const char* Name;
     const char* Hint;
-    const char* Letter;
+    const char* Icon;
     int Number;
     int Page;
   };
   const TTool Tools[] = {
-      {&BtnSel, "BtnSel", "Outil Sélection", "", 0, 0},
-      {&BtnLayer, "BtnLayer", "Outil Gestionnaire de calques", "W", 13, 12},
-      {&BtnScroll, "BtnScroll", "Outil Déplacement", "U", 11, 7},
-      {&BtnPipette, "BtnPipette", "Outil Pipette", "K", 1, 1},
-      {&BtnMagic, "BtnMagic", "Outil Baguette magique", "L", 2, 10},
-      {&BtnLigne, "BtnLigne", "Outil Ligne", "M", 3, 2},
-      {&BtnRemplir, "BtnRemplir", "Outil Remplissage", "N", 4, 3},
-      {&BtnAero, "BtnAero", "Outil Aérographe", "O", 5, 8},
-      {&BtnGomme, "BtnGomme", "Outil Gomme", "V", 12, 4},
-      {&BtnPinceau1, "BtnPinceau1", "Outil Pinceau", "P", 6, 4},
-      {&BtnPinceau2, "BtnPinceau2", "Outil Pinceau avancé", "Q", 7, 5},
-      {&BtnTampon, "BtnTampon", "Outil Tampon de clonage", "T", 10, 9},
-      {&BtnGoutte, "BtnGoutte", "Outil Flou", "R", 8, 6},
-      {&BtnDoigt, "BtnDoigt", "Outil Doigt", "S", 9, 11},
-      {&BtnArt, "BtnArt", "Outil Pinceau artistique", "Z", 16, 15},
-      {&BtnRetouche, "BtnRetouche", "Outil Retouche", "X", 14, 13},
-      {&BtnDeform, "BtnDeform", "Outil Déformation", "Y", 15, 14},
-      {&BtnNozzle, "BtnNozzle", "Outil Nozzle", "0", 17, 16},
+#define QD_TOOL_FIELD(F) &F
+#include "tools/PaletteTools.inc"
+#undef QD_TOOL_FIELD
   };
   int Index = 0;
   for (const TTool& T : Tools) {
-    // The key letters join the hints with the texts of the language tables.
-    QAction* A = AddToolAction(TlbBtn, FToolGroup, T.Name, T.Hint, T.Page, Index++);
+    QAction* A = AddToolAction(TlbBtn, FToolGroup, T.Name, T.Hint, T.Page, Index++, T.Icon);
     A->setProperty("ToolNumber", T.Number);
-    A->setProperty("Letter", QString::fromLatin1(T.Letter));
     *T.Field = A;
   }
   // The retouch, deform and nozzle tools are not offered.
@@ -414,6 +473,7 @@ void TOutilsForm::BuildToolBar() {
     FToolGroup->removeAction(A);
   }
   connect(FToolGroup, &QActionGroup::triggered, this, [this](QAction* A) { ToolBtnClick(A); });
+  SetBarIcons(TlbBtn, TToolbarLook{});
   ButtonGrid(TlbBtn, FContent, 2, 2, 3, 26);
 }
 
@@ -461,6 +521,10 @@ void TOutilsForm::BuildSwatches() {
   BtnNextGrad = new TSpeedButton(FContent, "BtnNextGrad");
   SetBounds(BtnNextGrad, 63, 248, 20, 16);
   BtnNextGrad->OnClick = [this] { SetSwatchIndex(FSwatchIndex + 1); };
+  SetSpeedIcon(ImgSwap, "qd-swap-colours");
+  SetSpeedIcon(ImgNB, "qd-black-white");
+  SetSpeedIcon(BtnPrevGrad, "go-previous");
+  SetSpeedIcon(BtnNextGrad, "go-next");
 }
 
 void TOutilsForm::BuildPages() {
@@ -504,26 +568,32 @@ void TOutilsForm::BuildPages() {
       const char* Letter;
       int Shape;
       bool Multi;
+      const char* Icon;
     };
     const TShapeButton Shapes[] = {
-        {&TB0, "TB0", "Rectangle", "A", 0, false},      {&TB1, "TB1", "Ellipse", "B", 1, false},
-        {&TB2, "TB2", "Coins arrondis", "C", 2, false}, {&TB3, "TB3", "Losange", "D", 9, false},
-        {&TB4, "TB4", "Triangle base en bas", "E", 5, false},
-        {&TB10, "TB10", "Triangle base à gauche", "F", 6, false},
-        {&TB5, "TB5", "Lasso", "I", 10, false},          {&TB6, "TB6", "Polygone", "J", 10, true},
-        {&TB7, "TB7", "Charger une forme...", "", -1, false},
-        {&TB8, "TB8", "Carré", "", 10, false},           {&TB9, "TB9", "Format 3:2", "", 0, false},
-        {&TB11, "TB11", "Format 4:3", "", 0, false},
+        {&TB0, "TB0", "Rectangle", "A", 0, false, "draw-rectangle"},
+        {&TB1, "TB1", "Ellipse", "B", 1, false, "draw-ellipse"},
+        {&TB2, "TB2", "Coins arrondis", "C", 2, false, "draw-rectangle-rounded"},
+        {&TB3, "TB3", "Losange", "D", 9, false, "qd-diamond"},
+        {&TB4, "TB4", "Triangle base en bas", "E", 5, false, "draw-triangle"},
+        {&TB10, "TB10", "Triangle base à gauche", "F", 6, false, "qd-triangle-left"},
+        {&TB5, "TB5", "Lasso", "I", 10, false, "edit-select-lasso"},
+        {&TB6, "TB6", "Polygone", "J", 10, true, "draw-polygon"},
+        {&TB7, "TB7", "Charger une forme...", "", -1, false, "shape-choose"},
+        {&TB8, "TB8", "Carré", "", 10, false, "qd-ratio-1-1"},
+        {&TB9, "TB9", "Format 3:2", "", 0, false, "qd-ratio-3-2"},
+        {&TB11, "TB11", "Format 4:3", "", 0, false, "qd-ratio-4-3"},
     };
     int Index = 0;
     for (const TShapeButton& S : Shapes) {
       std::string Hint = S.Hint;
       if (*S.Letter) Hint += std::string(" [") + S.Letter + "]";
       QAction* A = AddToolAction(TlbSel, S.Shape >= 0 && S.Field != &TB8 && S.Field != &TB9 && S.Field != &TB11 ? Group : nullptr,
-                                 S.Name, Hint.c_str(), S.Shape, Index++);
+                                 S.Name, Hint.c_str(), S.Shape, Index++, S.Icon);
       A->setProperty("MultiLine", S.Multi);
       *S.Field = A;
     }
+    SetBarIcons(TlbSel, TToolbarLook{});
     TB0->setChecked(true);
     ButtonGrid(TlbSel, P, 4, 4, 3, 26);
     connect(TlbSel, &QToolBar::actionTriggered, this, [this](QAction* A) { ShapeButtonClick(A); });
@@ -578,7 +648,11 @@ void TOutilsForm::BuildPages() {
     const char* Tips[] = {"ToolButton1",  "ToolButton2", "ToolButton4", "ToolButton25", "ToolButton26", "ToolButton27",
                           "ToolButton3",  "ToolButton7", "ToolButton8", "ToolButton5",  "ToolButton6",  "ToolButton9"};
     int Index = 0;
-    for (const char* T : Tips) AddToolAction(TlbDessin, Group, T, "", 0, Index++)->setToolTip(QString());
+    for (const char* T : Tips) {
+      QAction* A = AddToolAction(TlbDessin, Group, T, "", 0, Index);
+      A->setToolTip(QString());
+      A->setIcon(TipGlyph(Index++));
+    }
     Group->actions().front()->setChecked(true);
     ButtonGrid(TlbDessin, P, 4, 4, 3, 26, true);
     connect(Group, &QActionGroup::triggered, this, [this](QAction* A) {
@@ -617,6 +691,9 @@ void TOutilsForm::BuildPages() {
     TBDessin2 = B.Track("TBDessin2", "Pression", 1, 10, 10, &LblDessin2);
     TBBrushStep = B.Track("TBBrushStep", "Pas", 0, 10, 1);
     CBFade = B.Check("CBFade", "Atténuer", false);
+    SetSpeedIcon(TBSymHorz, "escape-direction-horizontal");
+    SetSpeedIcon(TBSymVert, "escape-direction-vertical");
+    SetSpeedIcon(TBBrushOpen, "document-open-folder");
     TBSymHorz->OnClick = [] { ClearStrokeContinuation(); };
     TBSymVert->OnClick = [] { ClearStrokeContinuation(); };
   }
@@ -895,19 +972,13 @@ void TOutilsForm::ShowLayerOptions() {
 // What: 0 opacity, 1 visibility, 2 lock, 3 blend mode.
 void TOutilsForm::LayerOptionChanged(int What) {
   if (FUpdatingLayer) return;
-  TMyImageLayered* D = ActiveImage();
-  TLayerItem* L = ActiveLayer();
-  TActiveDocumentHost* AH = CurrentActiveDocumentHost();
-  TUndoList* History = AH ? AH->GetUndoList() : nullptr;
-  if (!L || !History) return;
+  std::unique_ptr<TEditContext> Ctx = ActiveEditContext();
+  TLayerItem* L = Ctx ? Ctx->Layer() : nullptr;
+  if (!L) return;
   if (What == 3 && EdiLayerMode->ItemIndex() == L->BlendMode) return;
   // Consecutive option changes of one layer are one undo step.
-  const auto* Last = dynamic_cast<const TUndoLayerItem*>(History->GetCurrentItem());
-  if (!(Last && Last->GetParam(uvKind) == 13 && Last->LayerIndex == D->ActiveIndex)) {
-    TOutilsHost* H = Host();
-    BeginUndoableAction(13, H ? H->LayerOptionsName() : "Calque > Options...");
-    History->Confirm();
-  }
+  TOutilsHost* H = Host();
+  AddLayerOptionsUndo(*Ctx, H ? H->LayerOptionsName() : "Calque > Options...");
   switch (What) {
     case 0:
       L->Opacity = uint8_t(std::clamp(SELayerAlpha->Value(), 10, 100));

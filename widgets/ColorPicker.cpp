@@ -45,6 +45,7 @@ const char* const kSystemNames[25] = {
 constexpr float kSextant[6][3] = {{1, 0, 1}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 1, 1}, {0, 0, 1}};
 
 TColor DefaultColor = clNone;
+TColor FrameColor = clHighlight;
 TReopenGuard PaletteGuard;
 
 QRect LTRB(int l, int t, int r, int b) { return QRect(l, t, r - l, b - t); }
@@ -90,6 +91,8 @@ TColor StandardPaletteColor(int index) {
 
 void SetColorEditDefaultColor(TColor color) { DefaultColor = color; }
 TColor ColorEditDefaultColor() { return DefaultColor; }
+void SetColorPickerFrameColor(TColor color) { FrameColor = color; }
+TColor ColorPickerFrameColor() { return FrameColor; }
 bool PaletteChangedRecently() { return PaletteGuard.TooSoon(); }
 
 // Palette.
@@ -310,7 +313,7 @@ void TColorPopup::paintEvent(QPaintEvent*) {
     const bool sunken = selected || (hovered && FLeftDown);
     if (!sunken && !hovered) return;
     if (ThemesActive) {
-      c.Brush.Color = ColorToRGB(clHighlight);
+      c.Brush.Color = ColorToRGB(FrameColor);
       c.FrameRect(ToTRect(r));
     } else {
       DrawEdge(c, ToTRect(r), sunken ? BDR_SUNKENOUTER : BDR_RAISEDINNER);

@@ -148,5 +148,9 @@ class TColorPicker : public QWidget {
 // sets it at start-up and the tool palette follows the foreground colour.
 void SetColorEditDefaultColor(TColor color);
 TColor ColorEditDefaultColor();
+// The frame of the selected or hovered palette cell with visual styles on
+// (the highlight colour until the main window sets its own at start-up).
+void SetColorPickerFrameColor(TColor color);
+TColor ColorPickerFrameColor();
 // True within 0.3 s after any palette opened or closed.
 bool PaletteChangedRecently();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/Files.h"
 #include "platform/Numerics.h"
 #include "platform/Text.h"
+#include "widgets/LangEntries.h"
 #include "widgets/LibLang.h"
 #include "widgets/MenuDrawing.h"
 
@@ -118,14 +120,6 @@ void SplitPluginName(const std::string& name, std::string& group, std::string& i
   item = cut(item);
 }
 
-std::string CleanMenuCaption(const std::string& caption) {
-  std::string s = caption;
-  if (const size_t amp = s.find('&'); amp != std::string::npos) s.erase(amp, 1);
-  if (EndsWith(s, "...")) s.resize(s.size() - 3);
-  if (EndsWith(s, ":")) s.pop_back();
-  return Trim(s);
-}
-
 std::string MenuTextToCaption(const std::string& text, int mode) {
   std::string t = CleanMenuCaption(text);
   if (t.empty()) return t;
@@ -225,6 +219,16 @@ std::string ByteSizeText(int64_t bytes, bool rounded) {
   return Format("%.2f %s", {value, *unit});
 }
 
+std::string ImageMemorySizeText(int width, int height) { return ByteSizeText(int64_t(width) * height * 3, false); }
+
+std::string ImageCountWord(int64_t count) {
+  return AnsiLowerCase(count > 1 ? UiTextTable.GetTrLblPictures : UiTextTable.GetTrLblPicture);
+}
+
+std::string PixelCountWord(int64_t count) {
+  return AnsiLowerCase(count > 1 ? UiTextTable.GetTrLblPixels : UiTextTable.GetTrLblPixel);
+}
+
 std::string UserDataFolder(const std::string& subFolder) {
   std::string base;
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
@@ -237,6 +241,40 @@ std::string UserDataFolder(const std::string& subFolder) {
   // A settings path in a folder that cannot exist would lose every write.
   if (!DirectoryExists(folder) && !ForceDirectories(folder)) return ProgramFolder();
   return folder;
+}
+
+namespace {
+
+// A line XDG_PICTURES_DIR="$HOME/Images" of user-dirs.dirs, $HOME expanded;
+// "" when the file has none.
+std::string PicturesDirFromUserDirs(const std::string& configHome, const std::string& home) {
+  std::ifstream in(IncludeTrailingPathDelimiter(configHome) + "user-dirs.dirs");
+  std::string line;
+  const std::string key = "XDG_PICTURES_DIR=";
+  while (std::getline(in, line)) {
+    if (line.rfind(key, 0) != 0) continue;
+    std::string value = line.substr(key.size());
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
+    return value.empty() || value[0] != '/' ? std::string() : value;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string UserPicturesFolder() {
+  const char* homeVar = std::getenv("HOME");
+  const std::string home = homeVar && homeVar[0] == '/' ? homeVar : "";
+  std::vector<std::string> candidates;
+  if (const char* xdg = std::getenv("XDG_PICTURES_DIR"); xdg && xdg[0] == '/') candidates.push_back(xdg);
+  const char* configVar = std::getenv("XDG_CONFIG_HOME");
+  const std::string config = configVar && configVar[0] == '/' ? configVar : home.empty() ? "" : home + "/.config";
+  if (!config.empty()) candidates.push_back(PicturesDirFromUserDirs(config, home));
+  candidates.push_back(home);
+  for (const std::string& c : candidates)
+    if (!c.empty() && DirectoryExists(c)) return IncludeTrailingPathDelimiter(c);
+  return {};
 }
 
 std::string GetExactFileName(const std::string& path) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Text.h"  // RemoveQuotes, ControlCharsToSpaces
+#include "platform/Text.h"  // RemoveQuotes, ControlCharsToSpaces, CleanMenuCaption
 #include "platform/Types.h"
 
 class QAction;
@@ -15,7 +15,6 @@ class QWidget;
 
 // Text.
 std::string HexToString(const std::string& hex);  // "4142" -> "AB"; a bad pair empties all
-std::string CleanMenuCaption(const std::string& caption);
 // The cleaned caption with a first letter a..z in upper case, then mode 0
 // " x ", 1 "x...", 2 "x :", 3 "- x" (any other mode: the bare text); an empty
 // caption stays empty.
@@ -37,11 +36,20 @@ double StrToFloatClamped(const std::string& text, double def, double min, double
 TColor ColorFromText(const std::string& text, TColor def, bool htmlOrder);
 std::string ColorToHexText(TColor color, bool htmlOrder);
 std::string ByteSizeText(int64_t bytes, bool rounded);
+// ByteSizeText of width x height x 3 bytes, not rounded.
+std::string ImageMemorySizeText(int width, int height);
+// The UI word for pictures or pixels in lower case: plural when count > 1.
+std::string ImageCountWord(int64_t count);
+std::string PixelCountWord(int64_t count);
 
 // Paths and files.
 // $XDG_CONFIG_HOME (default ~/.config) + subFolder + "/", created when missing;
 // the program's folder when that fails.
 std::string UserDataFolder(const std::string& subFolder);
+// The user's pictures folder with a trailing "/": $XDG_PICTURES_DIR, else the
+// one user-dirs.dirs names (under $XDG_CONFIG_HOME), else the home folder;
+// only a folder that exists is answered, "" when there is none.
+std::string UserPicturesFolder();
 // The path with its name as stored on disk (first match of a wildcard); unchanged when nothing matches.
 std::string GetExactFileName(const std::string& path);
 std::string ChangeFileFolder(const std::string& fileName, const std::string& folder);

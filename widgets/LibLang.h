@@ -5,9 +5,11 @@
 // by a library entry carries that entry's name.
 #include <string>
 
+#include "document/DocumentChecks.h"
 #include "formats/hub/FileWords.h"
 
-// File dialogs and file kinds: formats/hub/FileWords.h.
+// File dialogs and file kinds: formats/hub/FileWords.h; the document checks:
+// document/DocumentChecks.h.
 extern std::string GetShpMsgStreamError;  // invalid data file
 // Preview of the open dialog.
 extern std::string GetDlgPictureFmt;  // %d x %d

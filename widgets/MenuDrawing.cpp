@@ -70,6 +70,8 @@ TItemText SplitItemText(const QString& text) {
 
 QColor Q(TColor c) { return ToQColor(c); }
 
+constexpr int SubMenuArrowWidth = 16;
+
 bool HasImageList() { return MenuDrawing.ImageSize.isValid() && !MenuDrawing.ImageSize.isEmpty(); }
 
 int ItemImageHeight() { return HasImageList() ? MenuDrawing.ImageSize.height() + 2 : 12; }
@@ -178,7 +180,10 @@ class TMenuStyle : public QProxyStyle {
     if (!t.ShortCut.isEmpty()) measured += t.ShortCut + QStringLiteral("XXX");
     QFont font = mi->font;
     if (mi->menuItemType == QStyleOptionMenuItem::DefaultItem) font.setBold(true);
-    s.setWidth(QFontMetrics(font).horizontalAdvance(measured) + IconColumnWidth(false, true));
+    // The drawing keeps the right 16 pixels free (the sub-menu arrow), which
+    // the platform's own item frame gives elsewhere: counted here, or the
+    // widest caption loses its last letters.
+    s.setWidth(QFontMetrics(font).horizontalAdvance(measured) + IconColumnWidth(false, true) + SubMenuArrowWidth);
     return s;
   }
 
@@ -297,7 +302,7 @@ class TMenuStyle : public QProxyStyle {
     if (menuBar) {
       p.drawText(tr, flags | Qt::AlignHCenter, t.Caption);
     } else {
-      tr.setRight(tr.right() - 16);
+      tr.setRight(tr.right() - SubMenuArrowWidth);
       p.drawText(tr, flags | Qt::AlignLeft, t.Caption);
       if (!t.ShortCut.isEmpty()) {
         p.setPen(Q(!enabled || selected ? fontColor : MenuDrawing.ShortCutColor));
@@ -362,9 +367,18 @@ class TMenuWatch : public QObject {
   bool FPopupLoop = false;
 };
 
+// A menu already measured by the platform's look measures its items again.
+void Remeasure(QWidget* menu) {
+  QEvent changed(QEvent::StyleChange);
+  QApplication::sendEvent(menu, &changed);
+}
+
 void MarkMenu(QMenu* menu) {
   if (!menu) return;
-  menu->setProperty(kOwnerDraw, true);
+  if (!menu->property(kOwnerDraw).toBool()) {
+    menu->setProperty(kOwnerDraw, true);
+    Remeasure(menu);
+  }
   for (QAction* a : menu->actions()) MarkMenu(a->menu());
 }
 

@@ -5,6 +5,7 @@
 // Command states, undo commands and the status text go through TCommandHost.
 // The main window implements it and installs it at start-up; every call has
 // a harmless default so that a window also lives without one.
+#include <memory>
 #include <string>
 
 #include "document/MyImage.h"
@@ -14,6 +15,7 @@
 
 class QKeyEvent;
 class QMenu;
+class TEditContext;
 class TNewImgForm;
 
 struct TImageWindowSettings {
@@ -107,6 +109,11 @@ class TImageWindowHost {
   }
   // Frees the window when closing goes ahead (asking first without NoPrompt).
   virtual bool CloseImageWindow(TNewImgForm& Window, bool NoPrompt);
+
+  // A context over Window's document for the commands the window runs
+  // itself (layer moves and order); by default its own parts, the installed
+  // command host, no settings. The main window adds its settings and before-copies.
+  virtual std::unique_ptr<TEditContext> EditContext(TNewImgForm& Window);
 };
 
 void InstallImageWindowHost(TImageWindowHost* Host);

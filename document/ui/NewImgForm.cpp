@@ -8,12 +8,14 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 
-#include "document/ActiveDocumentHost.h"
+#include "document/EditContext.h"
 #include "document/Calque.h"
 #include "document/CommandHost.h"
 #include "document/ToolPaletteHost.h"
@@ -35,6 +37,8 @@ namespace {
 std::vector<TNewImgForm*> Windows;
 TNewImgForm* Current = nullptr;
 int UntitledCounter = 0;
+
+void ActivateNextWindow(QMdiArea* Area, const TNewImgForm* Leaving);
 
 constexpr TCursor ProgramMoveCursor = 15;
 constexpr TColor AdvancedPaletteColor = 0x121212;
@@ -67,6 +71,13 @@ bool ToolPaletteReady() {
 void InstallImageWindowHost(TImageWindowHost* Host) { InstalledHost = Host; }
 TImageWindowHost* InstalledImageWindowHost() { return InstalledHost; }
 TImageWindowHost& CurrentImageWindowHost() { return InstalledHost ? *InstalledHost : DefaultHost; }
+
+std::unique_ptr<TEditContext> TImageWindowHost::EditContext(TNewImgForm& Window) {
+  auto Ctx = std::make_unique<TEditContext>(Window.Navigator(), Window.UndoList());
+  Ctx->Window = CurrentCommandHost();
+  Ctx->Interactive = true;
+  return Ctx;
+}
 
 bool TImageWindowHost::CloseImageWindow(TNewImgForm& Window, bool NoPrompt) {
   if (!NoPrompt && !Window.AskSaveChanges()) return false;
@@ -183,6 +194,8 @@ TNewImgForm::TNewImgForm(QMdiArea* Owner, bool Maximised, bool Fit, int ColorCou
   }
   connect(FSubWindow, &QMdiSubWindow::windowStateChanged, this,
           [this](Qt::WindowStates Old, Qt::WindowStates New) {
+            if ((New & Qt::WindowMinimized) && !(Old & Qt::WindowMinimized) && Current == this)
+              ActivateNextWindow(FArea, this);
             if (!FAdvancedStyle) return;
             if ((Old & Qt::WindowMaximized) != (New & Qt::WindowMaximized))
               ArrangeControls(bool(New & Qt::WindowMaximized));
@@ -220,7 +233,10 @@ TNewImgForm::~TNewImgForm() {
   FBrushCursor.reset();
   std::erase(Windows, this);
   delete FWindowMenuItem;
-  if (Current == this) Current = nullptr;
+  if (Current == this) {
+    Current = nullptr;
+    ActivateNextWindow(FArea, nullptr);
+  }
   Host().ClearMousePositionStatus();
   // The palette and the overlays go before the document they show.
   delete FNavigatorWidget;
@@ -271,7 +287,7 @@ void TNewImgForm::ConnectPalette() {
     Host().ShowLayerBoundsStatus();
   };
   FNavigator->OnChangeLayerIndex = [this](TLayerNavigator&, int OldIndex, int) {
-    if (Current == this) AddLayerIndexUndo(OldIndex);
+    if (Current == this) AddLayerIndexUndo(*Host().EditContext(*this), OldIndex, UiTextTable.GetTrLblMoveLayer);
   };
   FNavigatorWidget->OnDblClick = [this](int Index) {
     if (Index < 0) return;
@@ -300,13 +316,13 @@ int32_t TNewImgForm::GetCurrentSerial() const {
 bool TNewImgForm::IsImageModified() const {
   if (KeptModified || FadeModified || FUndoList->Dropped) return true;
   if (GetCurrentSerial() != SavedSerial) return true;
-  return ChangedInPlace;
+  return FUndoList->ChangedInPlace;
 }
 
 void TNewImgForm::SetSavedState() {
   SavedSerial = GetCurrentSerial();
   FUndoList->Dropped = false;
-  KeptModified = FadeModified = ChangedInPlace = false;
+  KeptModified = FadeModified = FUndoList->ChangedInPlace = false;
 }
 
 bool TNewImgForm::AskSaveChanges() {
@@ -366,9 +382,35 @@ void TNewImgForm::MakeCurrent() {
   for (TNewImgForm* W : Windows)
     if (W->FWindowMenuItem) W->FWindowMenuItem->setChecked(W == this);
   if (TCommandHost* C = CurrentCommandHost()) C->UpdateCommandStates();
+  if (TToolPaletteHost* T = CurrentToolPaletteHost()) T->UpdateToolAvailability();
   H.UpdateImageToolMode();
   if (TCommandHost* C = CurrentCommandHost()) C->UpdateStatusInfo();
 }
+
+// The active window closed or minimised: soon after, the area's next window
+// (the last one activated that is not minimised) becomes the current and
+// active one; with none left, the commands and the tools follow that.
+namespace {
+void ActivateNextWindow(QMdiArea* Area, const TNewImgForm* Leaving) {
+  if (!Area) return;
+  QPointer<QMdiArea> Guard(Area);
+  QTimer::singleShot(0, Area, [Guard, Leaving] {
+    if (!Guard || (Current && Current != Leaving)) return;
+    const QList<QMdiSubWindow*> Order = Guard->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto It = Order.rbegin(); It != Order.rend(); ++It)
+      for (TNewImgForm* W : Windows)
+        if (W != Leaving && W->SubWindow() == *It && !(*It)->isMinimized()) {
+          // Current first: whatever follows the area's activation sees the new image.
+          W->MakeCurrent();
+          Guard->setActiveSubWindow(W->SubWindow());
+          return;
+        }
+    if (Current) return;  // only minimised windows: the current one stays
+    if (TCommandHost* C = CurrentCommandHost()) C->UpdateCommandStates();
+    if (TToolPaletteHost* T = CurrentToolPaletteHost()) T->UpdateToolAvailability();
+  });
+}
+}  // namespace
 
 void TNewImgForm::ActivateChild() {
   if (Current == this || !isEnabled() || !FArea) return;
@@ -602,7 +644,7 @@ void TNewImgForm::LayerMoved(uint8_t Stage) {
       if (TCommandHost* C = CurrentCommandHost()) C->AfterCommandRefresh();
       // A drag remembered where it began; a key moved the layer from where it was before the key.
       const TPoint Old = FImage->LayerMoveState == 2 ? FLayerMoveStart : FLayerPositionBeforeKey;
-      if (Current == this) AddLayerMoveUndo(Old);
+      if (Current == this) AddLayerMoveUndo(*Host().EditContext(*this), Old, UiTextTable.GetTrLblMoveLayer);
       if (L) FLayerPositionBeforeKey = L->Position;
       break;
     }
@@ -759,7 +801,7 @@ void ClearAllUndoHistories() {
     // An unmodified picture stays unmodified: its save point is the empty history.
     if (!Modified) {
       W->SavedSerial = W->GetCurrentSerial();
-      W->ChangedInPlace = false;
+      W->UndoList().ChangedInPlace = false;
     }
   }
 }
@@ -851,44 +893,3 @@ void ApplySkinColoursAll() {
   }
 }
 
-// --- layer-move undo items ---
-
-namespace {
-
-// The current item is of this kind and belongs to the active layer: the move
-// folds into it.
-bool FoldsIntoCurrent(TNewImgForm& W, TUndoKind Kind) {
-  const auto* Item = dynamic_cast<const TUndoLayerItem*>(W.UndoList().GetCurrentItem());
-  return Item && Item->GetParam(uvKind) == Kind && Item->LayerIndex == W.Image().ActiveIndex;
-}
-
-template <class F>
-void AddLayerUndo(TUndoKind Kind, F Store) {
-  TNewImgForm* W = CurrentImageWindow();
-  if (!W || !W->Image().GetActiveLayer()) return;
-  if (FoldsIntoCurrent(*W, Kind)) {
-    W->ChangedInPlace = true;
-    if (TCommandHost* C = CurrentCommandHost()) C->UpdateUndoCommands();
-    return;
-  }
-  const TUndoBmpItem* Before = W->UndoList().GetCurrentItem();
-  BeginUndoableAction(Kind, UiTextTable.GetTrLblMoveLayer);
-  TUndoBmpItem* Item = W->UndoList().GetCurrentItem();
-  if (Item == Before || !Item) return;
-  Store(*Item);
-  W->UndoList().Confirm();
-}
-
-}  // namespace
-
-void AddLayerMoveUndo(TPoint OldPosition) {
-  AddLayerUndo(11, [&](TUndoBmpItem& Item) {
-    if (auto* L = dynamic_cast<TUndoLayerItem*>(&Item)) L->SetSavedPosition(OldPosition);
-  });
-}
-
-void AddLayerIndexUndo(int OldIndex) {
-  AddLayerUndo(12, [&](TUndoBmpItem& Item) {
-    if (auto* L = dynamic_cast<TUndoLayerIndex*>(&Item)) L->OtherIndex = OldIndex;
-  });
-}

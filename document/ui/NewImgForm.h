@@ -52,7 +52,6 @@ class TNewImgForm : public QWidget {
   int32_t SavedSerial = 0;
   bool KeptModified = false;
   bool FadeModified = false;
-  bool ChangedInPlace = false;
   bool AutoFit = false;
   bool HasSelection = false;
   // The file holds EXIF or IPTC data; the EXIF orientation it was opened with (0 none).
@@ -150,9 +149,3 @@ void KeepWindowsInsideClient();
 void SetOptimizeModeAll(bool Smooth);
 int FindLayerIndexOfBitmap(const TBitmap* Bitmap);
 void ApplySkinColoursAll();
-
-// The undo items of a layer moved on the canvas (kind 11) and in the stack
-// (kind 12) of the current window; consecutive ones for the same layer fold
-// into the first, which keeps the position or index from before it.
-void AddLayerMoveUndo(TPoint OldPosition);
-void AddLayerIndexUndo(int OldIndex);

@@ -1,9 +1,12 @@
 #include "filters/commands/FilterCommands.h"
 
+#include "filters/dialogs/CellDialogs.h"
+#include "filters/dialogs/FilterDialogs.h"
+
 #include <cstring>
 #include <exception>
 
-#include "document/ActiveDocumentHost.h"
+#include "document/EditContext.h"
 #include "document/CommandHost.h"
 #include "document/LayerList.h"
 #include "document/MyImageLayered.h"
@@ -31,51 +34,50 @@ namespace {
 constexpr TColor Red = 0x0000FF;
 
 // Pixel work of the table, one function per row.
-void Soften(TFilterWork& W) { ApplyKernel3x3(W.Picture, KernelSoften, 100, W.R); }
-void Blur(TFilterWork& W) { BoxBlur3x3(W.Picture, W.R); }
-void SmoothWork(TFilterWork& W) { Smooth24(W.Picture, 100, W.R); }
-void SharperEdges(TFilterWork& W) { FiltreContoursNet(W.Picture, W.Before, W.R); }
-void Sharpen(TFilterWork& W) { ApplyKernel3x3(W.Picture, KernelSharpen, 100, W.R); }
-void InnerBlur(TFilterWork& W) { FiltreFlouInt(W.Picture, W.Before, W.R); }
-void ReliefSoft(TFilterWork& W) { ApplyKernel3x3(W.Picture, KernelEmbossSoft, 100, W.R); }
-void ReliefWork(TFilterWork& W) { ApplyKernel3x3(W.Picture, KernelEmboss, 100, W.R); }
-void ReliefStrong(TFilterWork& W) { ApplyKernel3x3(W.Picture, KernelEmbossMore, 77, W.R); }
-void Saturate(TFilterWork& W) { Saturation24(W.Picture, 50, W.R); }
-void Desaturate(TFilterWork& W) { Saturation24(W.Picture, -70, W.R); }
-void Grey(TFilterWork& W) { Grayscale24(W.Picture, W.R); }
-void Sepia(TFilterWork& W) {
+void Soften(TCommandWork& W) { ApplyKernel3x3(W.Picture, KernelSoften, 100, W.R); }
+void Blur(TCommandWork& W) { BoxBlur3x3(W.Picture, W.R); }
+void SmoothWork(TCommandWork& W) { Smooth24(W.Picture, 100, W.R); }
+void SharperEdges(TCommandWork& W) { FiltreContoursNet(W.Picture, W.Before, W.R); }
+void Sharpen(TCommandWork& W) { ApplyKernel3x3(W.Picture, KernelSharpen, 100, W.R); }
+void InnerBlur(TCommandWork& W) { FiltreFlouInt(W.Picture, W.Before, W.R); }
+void ReliefSoft(TCommandWork& W) { ApplyKernel3x3(W.Picture, KernelEmbossSoft, 100, W.R); }
+void ReliefWork(TCommandWork& W) { ApplyKernel3x3(W.Picture, KernelEmboss, 100, W.R); }
+void ReliefStrong(TCommandWork& W) { ApplyKernel3x3(W.Picture, KernelEmbossMore, 77, W.R); }
+void Saturate(TCommandWork& W) { Saturation24(W.Picture, 50, W.R); }
+void Desaturate(TCommandWork& W) { Saturation24(W.Picture, -70, W.R); }
+void Grey(TCommandWork& W) { Grayscale24(W.Picture, W.R); }
+void Sepia(TCommandWork& W) {
   Grayscale24(W.Picture, W.R);
   GammaRGB24(W.Picture, 1.2, 1, 0.5, W.R);
 }
-void Night(TFilterWork& W) {
+void Night(TCommandWork& W) {
   Gamma24(W.Picture, 0.5, W.R);
   GammaRGB24(W.Picture, 0.6, 0.6, 1.1, W.R);
 }
-void Sunset(TFilterWork& W) {
+void Sunset(TCommandWork& W) {
   Gamma24(W.Picture, 0.5, W.R);
   GammaRGB24(W.Picture, 3, 0.9, 0.9, W.R);
 }
 template <int Red, int Green, int Blue>
-void Colorise(TFilterWork& W) {
+void Colorise(TCommandWork& W) {
   Grayscale24(W.Picture, W.R);
   BrightnessRGB24(W.Picture, Red, Green, Blue, W.R);
 }
-void InkedEdges(TFilterWork& W) { FiltreContoursEncres(W.Picture, W.R); }
-void WhiteFog(TFilterWork& W) { FiltreBrume(W.Picture, clWhite, 50, W.R); }
-void BlackFog(TFilterWork& W) { FiltreBrume(W.Picture, clBlack, 50, W.R); }
-void ArtBlur(TFilterWork& W) {
+void InkedEdges(TCommandWork& W) { FiltreContoursEncres(W.Picture, W.R); }
+void WhiteFog(TCommandWork& W) { FiltreBrume(W.Picture, clWhite, 50, W.R); }
+void BlackFog(TCommandWork& W) { FiltreBrume(W.Picture, clBlack, 50, W.R); }
+void ArtBlur(TCommandWork& W) {
   GaussianBlur24(W.Picture, 7, W.R);
   PasteRegionOpacity24(W.Before, W.R, W.Picture, W.R.Left, W.R.Top, W.R, 33);
 }
-void Fragment(TFilterWork& W) { FiltreFragmenter(W.Picture, W.Before, W.R); }
+void Fragment(TCommandWork& W) { FiltreFragmenter(W.Picture, W.Before, W.R); }
 
 // With a layer mask the mask is deformed too: the corners become transparent
 // and their colour spreads from the ellipse's edge, so the edge blends.
-void Ellipse(TFilterWork& W) {
-  TActiveDocumentHost* Host = CurrentActiveDocumentHost();
-  if (!W.Layer.Mask.Empty() && Host) {
+void Ellipse(TCommandWork& W) {
+  if (!W.Layer.Mask.Empty()) {
     TProgressPasses Passes(3);
-    TransformEllipse(Host->BeforeMask(), W.Layer.Mask, clWhite, W.R, 1);
+    TransformEllipse(W.Ctx.BeforeMask(), W.Layer.Mask, clWhite, W.R, 1);
     TransformEllipse(W.Before, W.Picture, clWhite, W.R, 0);
     FillKeyColorFromNeighbours(W.Picture, 1, clWhite, W.R);
     TransformEllipse(W.Before, W.Picture, clNone, W.R, 2);
@@ -83,11 +85,11 @@ void Ellipse(TFilterWork& W) {
     TransformEllipse(W.Before, W.Picture, GetPaletteColor(true), W.R, 2);
   }
 }
-void Glass(TFilterWork& W) { FiltreVerre(W.Picture, W.Before, 7, W.R); }
-void Reflection(TFilterWork& W) { TransformReflection(W.Before, W.Picture, 6, 10, clWhite, W.R); }
-void Diffusion(TFilterWork& W) { Diffuse24(W.Picture, 1, 0, W.R); }
+void Glass(TCommandWork& W) { FiltreVerre(W.Picture, W.Before, 7, W.R); }
+void Reflection(TCommandWork& W) { TransformReflection(W.Before, W.Picture, 6, 10, clWhite, W.R); }
+void Diffusion(TCommandWork& W) { Diffuse24(W.Picture, 1, 0, W.R); }
 template <bool SepiaTone>
-void Age(TFilterWork& W) {
+void Age(TCommandWork& W) {
   Grayscale24(W.Picture, W.R);
   if (SepiaTone) GammaRGB24(W.Picture, 1.2, 1, 0.5, W.R);
   Contrast24(W.Picture, 20, W.R);
@@ -95,17 +97,17 @@ void Age(TFilterWork& W) {
   ApplyKernel3x3(W.Picture, KernelEmbossSoft, 100, W.R);
   Contrast24(W.Picture, -10, W.R);
 }
-void OldPhoto(TFilterWork& W) { FiltrePhotoAncienne(W.Picture, W.R); }
-void Paper(TFilterWork& W) { FiltrePapier(W.Picture, W.R); }
-void Photocopy(TFilterWork& W) { FiltrePhotocopie(W.Picture, W.R); }
-void Plaster(TFilterWork& W) {
+void OldPhoto(TCommandWork& W) { FiltrePhotoAncienne(W.Picture, W.R); }
+void Paper(TCommandWork& W) { FiltrePapier(W.Picture, W.R); }
+void Photocopy(TCommandWork& W) { FiltrePhotocopie(W.Picture, W.R); }
+void Plaster(TCommandWork& W) {
   ApplyKernel3x3(W.Picture, KernelPlaster, 100, W.R);
   Invert24(W.Picture, W.R);
   Grayscale24(W.Picture, W.R);
 }
-void ColourEdges(TFilterWork& W) { FiltreContoursCouleurs(W.Picture, W.Before, W.R); }
-void BlackEdges(TFilterWork& W) { FiltreContours(W.Picture, 7, W.R, true); }
-void Chalk(TFilterWork& W) { FiltreCraie(W.Picture, W.R); }
+void ColourEdges(TCommandWork& W) { FiltreContoursCouleurs(W.Picture, W.Before, W.R); }
+void BlackEdges(TCommandWork& W) { FiltreContours(W.Picture, 7, W.R, true); }
+void Chalk(TCommandWork& W) { FiltreCraie(W.Picture, W.R); }
 
 // The central half of R in each direction: its sides moved inward by three
 // quarters of its size, the crossed rectangle normalised by the routines.
@@ -113,7 +115,7 @@ TRect SampleRect(TRect R) {
   const int DX = 3 * R.Width() / 4, DY = 3 * R.Height() / 4;
   return TRect(R.Left + DX, R.Top + DY, R.Right - DX, R.Bottom - DY);
 }
-void AutoLevels(TFilterWork& W) {
+void AutoLevels(TCommandWork& W) {
   uint8_t Red = 0, Green = 0, Blue = 0;
   ChannelMeansInRange24(W.Picture, SampleRect(W.R), 77, 177, Red, Green, Blue);
   if (Red == 0 || Green == 0 || Blue == 0) {
@@ -122,7 +124,7 @@ void AutoLevels(TFilterWork& W) {
   }
   GammaRGB24(W.Picture, 133.0 / Red, 133.0 / Green, 133.0 / Blue, W.R);
 }
-void AutoContrast(TFilterWork& W) {
+void AutoContrast(TCommandWork& W) {
   int Dark = 0, Mid = 0, Light = 0;
   CountToneRanges24(W.Picture, SampleRect(W.R), 77, 177, Dark, Mid, Light);
   const int Total = Dark + Mid + Light;
@@ -133,142 +135,80 @@ void AutoContrast(TFilterWork& W) {
   ContrastInRange24(W.Picture, (PMid - PDark) / 2, 0, 127, 127, W.R);
   ContrastInRange24(W.Picture, (PMid - PLight) / 2, 128, 255, 128, W.R);
 }
-void MoreShadows(TFilterWork& W) { ContrastInRange24(W.Picture, 33, 0, 100, 100, W.R); }
-void MoreHighlights(TFilterWork& W) { ContrastInRange24(W.Picture, 33, 150, 255, 150, W.R); }
-void Dither(TFilterWork& W) { DitherMonochrome24(W.Picture, W.R); }
-void Negative(TFilterWork& W) { Invert24(W.Picture, W.R); }
+void MoreShadows(TCommandWork& W) { ContrastInRange24(W.Picture, 33, 0, 100, 100, W.R); }
+void MoreHighlights(TCommandWork& W) { ContrastInRange24(W.Picture, 33, 150, 255, 150, W.R); }
+void Dither(TCommandWork& W) { DitherMonochrome24(W.Picture, W.R); }
+void Negative(TCommandWork& W) { Invert24(W.Picture, W.R); }
 
 using N = TCommandNaming;
+constexpr TCommandRule Pixel = PixelCommandsAvailable;
 
-const TDirectCommand Commands[] = {
-    {"MenuFiltreAdoucir", "Adoucir", nullptr, N::Item, "BtnAdoucir", true, 7, Soften},
-    {"MenuFiltreFlou", "Flou", nullptr, N::Item, "BtnFlou", true, 7, Blur},
-    {"MenuFiltreLisser", "Lisser", nullptr, N::Item, nullptr, false, 7, SmoothWork},
-    {"MenuFiltreContoursNet", "Contours plus nets", nullptr, N::Item, nullptr, false, 7, SharperEdges},
-    {"MenuFiltreDurcir", "Plus net", nullptr, N::Item, "BtnDurcir", true, 7, Sharpen},
-    {"MenuFiltreFlouInt", "Flou intérieur", nullptr, N::Item, nullptr, false, 7, InnerBlur},
-    {"MenuFiltreRelief3", "Relief adouci", nullptr, N::Item, nullptr, true, 7, ReliefSoft},
-    {"MenuFiltreRelief", "Relief", nullptr, N::Item, nullptr, true, 7, ReliefWork},
-    {"MenuFiltreRelief2", "Encore plus de relief", nullptr, N::Item, nullptr, true, 7, ReliefStrong},
-    {"MenuFiltreSaturer", "Raviver les couleurs", nullptr, N::Item, nullptr, false, 7, Saturate},
-    {"MenuFiltreDesaturer", "Ternir les couleurs", nullptr, N::Item, nullptr, false, 7, Desaturate},
-    {"MenuFiltreGris", "Niveau de gris", nullptr, N::Item, "BtnGris", true, 7, Grey},
-    {"MenuFiltreTeinteSepia", "Sépia", nullptr, N::Item, "BtnSepia", true, 7, Sepia},
-    {"MenuFiltreNuit", "Effet nuit", nullptr, N::Item, nullptr, false, 7, Night},
-    {"MenuFiltreSoleil", "Effet coucher de soleil", nullptr, N::Item, nullptr, false, 7, Sunset},
-    {"MenuFiltreTeinteBleu", "Bleu", "Coloriser", N::ParentAndItem, nullptr, false, 7, Colorise<-5, -5, 30>},
-    {"MenuFiltreTeinteVert", "Vert", "Coloriser", N::ParentAndItem, nullptr, false, 7, Colorise<-5, 20, -5>},
-    {"MenuFiltreTeinteRouge", "Rouge", "Coloriser", N::ParentAndItem, nullptr, false, 7, Colorise<30, -5, -5>},
-    {"MenuFiltreTeinteViolet", "Violet", "Coloriser", N::ParentAndItem, nullptr, false, 7, Colorise<20, -5, 20>},
-    {"MenuFiltreTeinteJaune", "Jaune", "Coloriser", N::ParentAndItem, nullptr, false, 7, Colorise<10, 10, -88>},
-    {"MenuFiltreContoursEncres", "Contours encrés", nullptr, N::Item, nullptr, false, 7, InkedEdges},
-    {"MenuFiltreBrume2", "Blanche", "Brume", N::Parent, nullptr, false, 7, WhiteFog},
-    {"MenuFiltreBrume1", "Noire", "Brume", N::Parent, nullptr, false, 7, BlackFog},
-    {"MenuFiltreFlouArt", "Flou artistique", nullptr, N::Item, nullptr, false, 7, ArtBlur},
-    {"MenuFiltreFragmenter", "Fragmentation", nullptr, N::Item, nullptr, false, 7, Fragment},
-    {"MenuFiltreEllipse", "Ellipse", nullptr, N::Item, nullptr, false, 9, Ellipse},
-    {"MenuFiltreVerre", "Verre", nullptr, N::Item, nullptr, false, 7, Glass},
-    {"MenuFiltreReflet", "Reflet dans l'eau", nullptr, N::Item, nullptr, false, 7, Reflection},
-    {"MenuFiltreDiffusion", "Diffusion", nullptr, N::Item, nullptr, false, 7, Diffusion},
-    {"MenuFiltreVieillir1", "Noir et blanc", "Vieillir", N::ParentAndItem, nullptr, false, 7, Age<false>},
-    {"MenuFiltreVieillir2", "Sépia", "Vieillir", N::ParentAndItem, nullptr, false, 7, Age<true>},
-    {"MenuFiltreVieillir3", "Photo ancienne", nullptr, N::Item, "BtnPhotoAncienne", true, 7, OldPhoto},
-    {"MenuFiltrePapier", "Papier gaufré", nullptr, N::Item, nullptr, false, 7, Paper},
-    {"MenuFiltrePhotocopie", "Photocopie", nullptr, N::Item, nullptr, false, 7, Photocopy},
-    {"MenuFiltrePlatre", "Plâtre", nullptr, N::Item, nullptr, false, 7, Plaster},
-    {"MenuFiltreContoursCouleurs", "Contours en couleur", nullptr, N::Item, nullptr, false, 7, ColourEdges},
-    {"MenuFiltreContours", "Contours noirs", nullptr, N::Item, nullptr, false, 7, BlackEdges},
-    {"MenuFiltreCraie", "Craie blanche", nullptr, N::Item, nullptr, false, 7, Chalk},
+const TCommand FilterCommands[] = {
+    {"MenuFiltreAdoucir", "Adoucir", nullptr, N::Item, "BtnAdoucir", true, ukImage, Soften, Pixel},
+    {"MenuFiltreFlou", "Flou", nullptr, N::Item, "BtnFlou", true, ukImage, Blur, Pixel},
+    {"MenuFiltreLisser", "Lisser", nullptr, N::Item, nullptr, false, ukImage, SmoothWork, Pixel},
+    {"MenuFiltreContoursNet", "Contours plus nets", nullptr, N::Item, nullptr, false, ukImage, SharperEdges, Pixel},
+    {"MenuFiltreDurcir", "Plus net", nullptr, N::Item, "BtnDurcir", true, ukImage, Sharpen, Pixel},
+    {"MenuFiltreFlouInt", "Flou intérieur", nullptr, N::Item, nullptr, false, ukImage, InnerBlur, Pixel},
+    {"MenuFiltreRelief3", "Relief adouci", nullptr, N::Item, nullptr, true, ukImage, ReliefSoft, Pixel},
+    {"MenuFiltreRelief", "Relief", nullptr, N::Item, nullptr, true, ukImage, ReliefWork, Pixel},
+    {"MenuFiltreRelief2", "Encore plus de relief", nullptr, N::Item, nullptr, true, ukImage, ReliefStrong, Pixel},
+    {"MenuFiltreSaturer", "Raviver les couleurs", nullptr, N::Item, nullptr, false, ukImage, Saturate, Pixel},
+    {"MenuFiltreDesaturer", "Ternir les couleurs", nullptr, N::Item, nullptr, false, ukImage, Desaturate, Pixel},
+    {"MenuFiltreGris", "Niveau de gris", nullptr, N::Item, "BtnGris", true, ukImage, Grey, Pixel},
+    {"MenuFiltreTeinteSepia", "Sépia", nullptr, N::Item, "BtnSepia", true, ukImage, Sepia, Pixel},
+    {"MenuFiltreNuit", "Effet nuit", nullptr, N::Item, nullptr, false, ukImage, Night, Pixel},
+    {"MenuFiltreSoleil", "Effet coucher de soleil", nullptr, N::Item, nullptr, false, ukImage, Sunset, Pixel},
+    {"MenuFiltreTeinteBleu", "Bleu", "Coloriser", N::ParentAndItem, nullptr, false, ukImage, Colorise<-5, -5, 30>, Pixel},
+    {"MenuFiltreTeinteVert", "Vert", "Coloriser", N::ParentAndItem, nullptr, false, ukImage, Colorise<-5, 20, -5>, Pixel},
+    {"MenuFiltreTeinteRouge", "Rouge", "Coloriser", N::ParentAndItem, nullptr, false, ukImage, Colorise<30, -5, -5>, Pixel},
+    {"MenuFiltreTeinteViolet", "Violet", "Coloriser", N::ParentAndItem, nullptr, false, ukImage, Colorise<20, -5, 20>, Pixel},
+    {"MenuFiltreTeinteJaune", "Jaune", "Coloriser", N::ParentAndItem, nullptr, false, ukImage, Colorise<10, 10, -88>, Pixel},
+    {"MenuFiltreContoursEncres", "Contours encrés", nullptr, N::Item, nullptr, false, ukImage, InkedEdges, Pixel},
+    {"MenuFiltreBrume2", "Blanche", "Brume", N::Parent, nullptr, false, ukImage, WhiteFog, Pixel},
+    {"MenuFiltreBrume1", "Noire", "Brume", N::Parent, nullptr, false, ukImage, BlackFog, Pixel},
+    {"MenuFiltreFlouArt", "Flou artistique", nullptr, N::Item, nullptr, false, ukImage, ArtBlur, Pixel},
+    {"MenuFiltreFragmenter", "Fragmentation", nullptr, N::Item, nullptr, false, ukImage, Fragment, Pixel},
+    {"MenuFiltreEllipse", "Ellipse", nullptr, N::Item, nullptr, false, ukImageMask, Ellipse, Pixel},
+    {"MenuFiltreVerre", "Verre", nullptr, N::Item, nullptr, false, ukImage, Glass, Pixel},
+    {"MenuFiltreReflet", "Reflet dans l'eau", nullptr, N::Item, nullptr, false, ukImage, Reflection, Pixel},
+    {"MenuFiltreDiffusion", "Diffusion", nullptr, N::Item, nullptr, false, ukImage, Diffusion, Pixel},
+    {"MenuFiltreVieillir1", "Noir et blanc", "Vieillir", N::ParentAndItem, nullptr, false, ukImage, Age<false>, Pixel},
+    {"MenuFiltreVieillir2", "Sépia", "Vieillir", N::ParentAndItem, nullptr, false, ukImage, Age<true>, Pixel},
+    {"MenuFiltreVieillir3", "Photo ancienne", nullptr, N::Item, "BtnPhotoAncienne", true, ukImage, OldPhoto, Pixel},
+    {"MenuFiltrePapier", "Papier gaufré", nullptr, N::Item, nullptr, false, ukImage, Paper, Pixel},
+    {"MenuFiltrePhotocopie", "Photocopie", nullptr, N::Item, nullptr, false, ukImage, Photocopy, Pixel},
+    {"MenuFiltrePlatre", "Plâtre", nullptr, N::Item, nullptr, false, ukImage, Plaster, Pixel},
+    {"MenuFiltreContoursCouleurs", "Contours en couleur", nullptr, N::Item, nullptr, false, ukImage, ColourEdges, Pixel},
+    {"MenuFiltreContours", "Contours noirs", nullptr, N::Item, nullptr, false, ukImage, BlackEdges, Pixel},
+    {"MenuFiltreCraie", "Craie blanche", nullptr, N::Item, nullptr, false, ukImage, Chalk, Pixel},
 };
 
-const TDirectCommand AdjustCommands[] = {
-    {"MenuReglageNivAuto", "Niveaux automatiques", nullptr, N::Item, "BtnAutoNiv", true, 7, AutoLevels},
-    {"MenuReglageCtrAuto", "Contraste automatique", nullptr, N::Item, "BtnAutoCtr", true, 7, AutoContrast},
-    {"MenuReglageTonsSombres", "Renforcer les tons sombres", nullptr, N::Item, nullptr, false, 7, MoreShadows},
-    {"MenuReglageTonsClairs", "Renforcer les tons clairs", nullptr, N::Item, nullptr, false, 7, MoreHighlights},
-    {"MenuReglageTramage", "Tramage", nullptr, N::Item, nullptr, false, 7, Dither},
-    {"MenuReglageNegatif", "Négatif", nullptr, N::Item, nullptr, false, 7, Negative},
+const TCommand AdjustCommands[] = {
+    {"MenuReglageNivAuto", "Niveaux automatiques", nullptr, N::Item, "BtnAutoNiv", true, ukImage, AutoLevels, Pixel},
+    {"MenuReglageCtrAuto", "Contraste automatique", nullptr, N::Item, "BtnAutoCtr", true, ukImage, AutoContrast, Pixel},
+    {"MenuReglageTonsSombres", "Renforcer les tons sombres", nullptr, N::Item, nullptr, false, ukImage, MoreShadows, Pixel},
+    {"MenuReglageTonsClairs", "Renforcer les tons clairs", nullptr, N::Item, nullptr, false, ukImage, MoreHighlights, Pixel},
+    {"MenuReglageTramage", "Tramage", nullptr, N::Item, nullptr, false, ukImage, Dither, Pixel},
+    {"MenuReglageNegatif", "Négatif", nullptr, N::Item, nullptr, false, ukImage, Negative, Pixel},
 };
 
 }  // namespace
 
-std::span<const TDirectCommand> FilterDirectCommands() { return Commands; }
-std::span<const TDirectCommand> AdjustDirectCommands() { return AdjustCommands; }
+std::span<const TCommand> FilterDirectCommands() { return FilterCommands; }
+std::span<const TCommand> AdjustDirectCommands() { return AdjustCommands; }
 
-const TDirectCommand* FindFilterCommand(const std::string& ItemName) {
-  for (std::span<const TDirectCommand> Menu : {FilterDirectCommands(), AdjustDirectCommands()})
-    for (const TDirectCommand& C : Menu)
-      if (ItemName == C.ItemName) return &C;
-  return nullptr;
+void InstallFilterCommands() {
+  AddCommands(FilterCommands);
+  AddCommands(AdjustCommands);
+  InstallFilterDialogCommands();
+  InstallCellDialogCommands();
 }
 
-std::string DirectCommandName(const TDirectCommand& Command, const TCommandOrigin& Origin) {
-  const std::string Item = CleanMenuCaption(Origin.Caption.empty() ? Command.Caption : Origin.Caption);
-  const std::string Parent =
-      CleanMenuCaption(!Origin.ParentCaption.empty() ? Origin.ParentCaption
-                                                      : Command.ParentCaption ? Command.ParentCaption : "");
-  switch (Command.Naming) {
-    case TCommandNaming::Parent: return Parent;
-    case TCommandNaming::ParentAndItem: return Parent + " " + Item;
-    default: return Item;
-  }
-}
-
-bool RunDirectCommand(const TDirectCommand& Command, const TCommandOrigin& Origin) {
-  TCommandHost* Commands = CurrentCommandHost();
-  TActiveDocumentHost* Host = CurrentActiveDocumentHost();
-  if (!Commands || !Host) return false;
-  if (Command.Guard && !Commands->CheckCommandAllowed()) return false;
-  // The menu disables the item then; a shortcut, a copy or Repeat must not run it either.
-  if (!PixelCommandsAvailable()) return false;
-  TBusy Busy(Commands);
-  TMyImageLayered* Doc = Host->GetActiveImage();
-  TLayerItem* Layer = Doc ? Doc->GetActiveLayer() : nullptr;
-  if (!Layer || !Host->GetUndoList()) return false;
-
-  const std::string Name = DirectCommandName(Command, Origin);
-  BeginUndoableAction(Command.UndoKind, Name);
-  TUndoBmpItem* Item = Host->GetUndoList()->GetCurrentItem();
-  if (Command.UndoKind == 9 && Item) Item->SetParam(uvNoFade, 1);
-  try {
-    TFilterWork Work{*Layer, Layer->Image, Host->BeforeImage(), Host->GetWorkRect()};
-    Command.Work(Work);
-    if (Work.Stop) return false;
-  } catch (...) {
-    CancelCommand(true);
-    throw;
-  }
-  RestoreOutsideSelection(1);
-  Commands->InvalidateImage();
-  TCommandOrigin Again = Origin;
-  if (!Again.Sender) Again.Sender = &Command;
-  RememberLastCommand(Name, Again.Sender, rkAlways, [&Command, Again](const void* Sender) {
-    TCommandOrigin O = Again;
-    O.Sender = Sender;
-    // Repeat runs from a menu item: a failure is reported here, not thrown into the event loop.
-    try {
-      RunDirectCommand(Command, O);
-    } catch (...) {
-      ReportCommandException();
-    }
-  });
-  return true;
-}
-
-void ReportCommandException() {
-  try {
-    throw;
-  } catch (const std::exception& E) {
-    ShowMessageBox(E.what(), mtError, mbOK);
-  } catch (...) {
-    ShowMessageBox(GetDlgError, mtError, mbOK);
-  }
-}
-
-bool PixelCommandsAvailable() {
+bool PixelCommandsAvailable(const TEditContext& Ctx) {
   if (TDialogHost* Dialogs = CurrentDialogHost(); Dialogs && (Dialogs->ActiveToolDialog() || Dialogs->AttachedDialog()))
     return false;
-  return ActiveLayerTakesPixelCommands();
+  return ActiveLayerTakesPixelCommands(Ctx);
 }
 
 void ApplyResourceTexture(TBitmap& Target, const std::string& ResourceName, TRect Rect, bool Tile, int Amount) {

@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <functional>
 
-#include "document/ActiveDocumentHost.h"
+#include "document/Commands.h"
+#include "document/EditContext.h"
 #include "document/LastFilter.h"
 #include "document/MyImageLayered.h"
 #include "document/SelMask.h"
 #include "document/SelectionControl.h"
 #include "document/UndoList.h"
+#include "filters/commands/FilterCommands.h"
 #include "platform/qt/Controls.h"
 #include "raster/pixels/Paste24.h"
 #include "widgets/ColorEdit.h"
@@ -26,18 +28,21 @@ bool TCellFilterForm::Warn(bool Fits) const {
 
 bool TCellFilterForm::HalfSizeTest() const { return Warn(CellsFitHalf(WorkRect(), TBN->Position())); }
 
+void TCellFilterForm::RestoreOutside() const {
+  if (TEditContext* Ctx = Context()) RestoreOutsideSelection(*Ctx, 0);
+}
+
 void TCellFilterForm::ClipAndOutline(TColor Colour, int Width) const {
-  RestoreOutsideSelection(0);
-  TActiveDocumentHost* Host = CurrentActiveDocumentHost();
-  const bool Smooth = Host && Host->SelectionSmoothing() != 0;
-  StrokeSelection(Colour, Width, Smooth, "");
+  TEditContext* Ctx = Context();
+  if (!Ctx) return;
+  RestoreOutsideSelection(*Ctx, 0);
+  StrokeSelection(*Ctx, Colour, Width, Ctx->Smoothing != 0, "");
 }
 
 TBitmap* TCellFilterForm::AlphaDrawMask() const {
-  TActiveDocumentHost* Host = CurrentActiveDocumentHost();
-  if (!Host || !Host->IsAlphaDrawActive()) return nullptr;
-  TMyImageLayered* Doc = Host->GetActiveImage();
-  TLayerItem* Layer = Doc ? Doc->GetActiveLayer() : nullptr;
+  TEditContext* Ctx = Context();
+  if (!Ctx || !Ctx->IsAlphaDrawActive()) return nullptr;
+  TLayerItem* Layer = Ctx->Layer();
   return Layer && !Layer->Mask.Empty() ? &Layer->Mask : nullptr;
 }
 
@@ -137,10 +142,8 @@ namespace {
 // The rectangle shape while the puzzle is applied with no selection shown.
 class TRectShapeForApplication {
  public:
-  TRectShapeForApplication() {
-    TActiveDocumentHost* Host = CurrentActiveDocumentHost();
-    TMyImageLayered* Doc = Host ? Host->GetActiveImage() : nullptr;
-    FSel = Doc ? Doc->SelectionControl : nullptr;
+  explicit TRectShapeForApplication(const TEditContext* Ctx) {
+    FSel = Ctx ? Ctx->Selection() : nullptr;
     if (!FSel || FSel->Visible()) {
       FSel = nullptr;
       return;
@@ -167,17 +170,16 @@ void TPuzzleForm::ApplyFilter() {
   ClipToSelection = false;
   const TFilterValues V = Values();
   {
-    TRectShapeForApplication Rect;
-    TDeclaredFilterForm::ApplyFilter();
+    TRectShapeForApplication Rect(Context());
+    PuzzleWork(Context(), *Picture, V, WorkRect());
     if (V.Flag("Relief")) ClipAndOutline(clBlack, 1);
     else ClipAndOutline(ColourOf(V, "Colour"), V.Get("Thickness"));
   }
   const int Opacity = V.Get("Opacity");
   if (Opacity >= 100) return;
   // Back toward the state before the command, the outline included.
-  TActiveDocumentHost* Host = CurrentActiveDocumentHost();
-  TUndoList* List = Host ? Host->GetUndoList() : nullptr;
-  TUndoBmpItem* Item = List ? List->GetCurrentItem() : nullptr;
+  TEditContext* Ctx = Context();
+  TUndoBmpItem* Item = Ctx ? Ctx->History.GetCurrentItem() : nullptr;
   TRect R(0, 0, Picture->Width(), Picture->Height());
   if (Item && Item->IsRegion) IntersectRect(R, R, Item->Rect);
   PasteRegionOpacity24(BeforeImage(), R, *Picture, R.Left, R.Top, R, 100 - Opacity);
@@ -198,7 +200,7 @@ void TGridForm::ApplyFilter() {
   const TFilterValues V = Values();
   GridWork(*Picture, AlphaDrawMask(), V, WorkRect());
   if (V.Flag("Contours")) ClipAndOutline(ColourOf(V, "Colour"), V.Get("Thickness"));
-  else RestoreOutsideSelection(0);
+  else RestoreOutside();
 }
 
 TCrossPointForm::TCrossPointForm(QWidget* Parent) : TCellFilterForm(CrossPointFilter, Parent) {
@@ -310,33 +312,52 @@ TRadialMaskForm::TRadialMaskForm(QWidget* Parent) : TCellFilterForm(RadialMaskFi
 
 // ---- commands ----------------------------------------------------------------
 
-int CellDialogUndoKind(const TDialogFilter& Filter) {
-  return &Filter == &GridFilter || &Filter == &FrameFilter || &Filter == &SlideFilter ? 10 : 7;
+TUndoKind CellDialogUndoKind(const TDialogFilter& Filter) {
+  return &Filter == &GridFilter || &Filter == &FrameFilter || &Filter == &SlideFilter ? ukImageMaskPaint : ukImage;
 }
 
 namespace {
 
-template <class TForm, const TDialogFilter& Filter>
-constexpr TFilterDialogCommand Command() {
-  return {&Filter, [] () -> TFilterNForm* {
-            // The main window deletes its dialogs when it closes.
-            static QPointer<TForm> Kept;
-            TForm* Dialog = Kept.data();
-            CreateDialogOnce(Dialog);
-            Kept = Dialog;
-            OpenFilterDialog(static_cast<TFilterNForm*>(Dialog), CellDialogUndoKind(Filter),
-                             MenuItemCaption(Filter.ItemName, Filter.MenuCaption), false);
-            return Dialog;
-          }};
+template <class TForm>
+TFilterNForm* Open(const TDialogFilter& Filter) {
+  // The main window deletes its dialogs when it closes.
+  static QPointer<TForm> Kept;
+  TForm* Dialog = Kept.data();
+  CreateDialogOnce(Dialog);
+  Kept = Dialog;
+  OpenFilterDialog(static_cast<TFilterNForm*>(Dialog), CellDialogUndoKind(Filter),
+                   MenuItemCaption(Filter.ItemName, Filter.MenuCaption), false);
+  return Dialog;
 }
 
-constexpr TFilterDialogCommand Commands[] = {
+template <class TForm, const TDialogFilter& Filter>
+constexpr TFilterDialogCommand Command() {
+  return {&Filter, [] { return Open<TForm>(Filter); }};
+}
+
+constexpr TFilterDialogCommand DialogCommands[] = {
     Command<TTilesForm, TilesFilter>(),           Command<TMosaicForm, MosaicFilter>(),
     Command<TPuzzleForm, PuzzleFilter>(),         Command<TGridForm, GridFilter>(),
     Command<TCrossPointForm, CrossPointFilter>(), Command<TRippleForm, RippleFilter>(),
     Command<TRadialMaskForm, RadialMaskFilter>(),
 };
 
+template <class TForm, const TDialogFilter& Filter>
+TCommand Row() {
+  return {Filter.ItemName, Filter.MenuCaption,    nullptr, TCommandNaming::Item, nullptr, false,
+          CellDialogUndoKind(Filter), [](TCommandWork&) { Open<TForm>(Filter); }, PixelCommandsAvailable,
+          TCommandRoad::Dialog, Filter.Params};
+}
+
+const TCommand Rows[] = {
+    Row<TTilesForm, TilesFilter>(),           Row<TMosaicForm, MosaicFilter>(),
+    Row<TPuzzleForm, PuzzleFilter>(),         Row<TGridForm, GridFilter>(),
+    Row<TCrossPointForm, CrossPointFilter>(), Row<TRippleForm, RippleFilter>(),
+    Row<TRadialMaskForm, RadialMaskFilter>(),
+};
+
 }  // namespace
 
-std::span<const TFilterDialogCommand> CellDialogCommands() { return Commands; }
+std::span<const TFilterDialogCommand> CellDialogCommands() { return DialogCommands; }
+
+void InstallCellDialogCommands() { AddCommands(Rows); }

@@ -21,6 +21,8 @@ class TCellFilterForm : public TDeclaredFilterForm {
   // The pixels outside the selection come back, then the selection's outline
   // (a frame around the layer when none is shown) in Colour.
   void ClipAndOutline(TColor Colour, int Width) const;
+  // Only the pixels outside the selection come back.
+  void RestoreOutside() const;
   // The layer's mask while alpha-draw is on, else null.
   TBitmap* AlphaDrawMask() const;
 
@@ -124,6 +126,9 @@ class TRadialMaskForm : public TCellFilterForm {
 // frames' items come with the frame commands): the dialog command road with
 // each item's undo kind.
 std::span<const TFilterDialogCommand> CellDialogCommands();
+// Adds their registry rows (the dialog road, each item's undo kind, the
+// dialog's parameter record); InstallFilterCommands calls it.
+void InstallCellDialogCommands();
 // The undo kind a dialog's command opens: 10 for the grid, the plain frame
 // and the slide (picture and mask under alpha-draw), else 7.
-int CellDialogUndoKind(const TDialogFilter& Filter);
+TUndoKind CellDialogUndoKind(const TDialogFilter& Filter);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "document/EditContext.h"
 #include "document/SelMask.h"
 #include "platform/Canvas.h"
 #include "raster/composite/LayerMerge24.h"
@@ -57,7 +58,7 @@ void DrawPuzzleThroughMask(TBitmap& Dest, int Cell, int PenWidth, int Opacity, T
   FillThroughMask24(Shape, Whole, Dest, R.Left, R.Top, R, Colour, Opacity);
 }
 
-void BuildPuzzleReliefMap(TBitmap& S, int Cell, int PenWidth, int Blur, int Margin) {
+void BuildPuzzleReliefMap(const TEditContext* Ctx, TBitmap& S, int Cell, int PenWidth, int Blur, int Margin) {
   const TRect Whole(0, 0, S.Width(), S.Height());
   S.Canvas().Brush.Color = clBlack;
   S.Canvas().FillRect(Whole);
@@ -69,11 +70,11 @@ void BuildPuzzleReliefMap(TBitmap& S, int Cell, int PenWidth, int Blur, int Marg
   TRect Light = R;
   OffsetRect(Light, D + 1, D + 1);
   DrawPuzzleThroughMask(S, Cell, PenWidth, 100, Light, clWhite);
-  PaintSelectionOutline(S, Light, clWhite, true, PenWidth);
+  if (Ctx) PaintSelectionOutline(*Ctx, S, Light, clWhite, true, PenWidth);
   TRect Dark = R;
   OffsetRect(Dark, -(PenWidth - D), -(PenWidth - D));
   DrawPuzzleThroughMask(S, Cell, PenWidth, 100, Dark, TColor(0x373737));
-  PaintSelectionOutline(S, Dark, clBlack, true, PenWidth);
+  if (Ctx) PaintSelectionOutline(*Ctx, S, Dark, clBlack, true, PenWidth);
   DrawPuzzleThroughMask(S, Cell, std::max(1, D), 100, R, clBlack);
   GaussianBlurMask(S, Blur, Whole);
 }
@@ -251,7 +252,11 @@ void Mosaic(TBitmap& P, const TBitmap&, const V& v, TRect R) {
   if (v.Flag("Contours")) DrawGridLines(P, Size, TColor(v.Color("Colour")), 1, false, true, true, false, R);
 }
 
-void Puzzle(TBitmap& P, const TBitmap&, const V& v, TRect R) {
+void Puzzle(TBitmap& P, const TBitmap&, const V& v, TRect R) { PuzzleWork(nullptr, P, v, R); }
+
+}  // namespace
+
+void PuzzleWork(const TEditContext* Ctx, TBitmap& P, const TFilterValues& v, TRect R) {
   const int Cell = v.Get("Size"), T = v.Get("Thickness");
   if (!v.Flag("Relief")) {
     DrawPuzzleThroughMask(P, Cell, T, 100, R, TColor(v.Color("Colour")));
@@ -261,9 +266,11 @@ void Puzzle(TBitmap& P, const TBitmap&, const V& v, TRect R) {
   TProgressPasses Passes(4);
   const int Q = T / 4, N = T / 2 + Q + 1;
   TBitmap S(R.Width() + 2 * N, R.Height() + 2 * N, pf24bit);
-  BuildPuzzleReliefMap(S, Cell, T, Q + 1, N);
+  BuildPuzzleReliefMap(Ctx, S, Cell, T, Q + 1, N);
   ApplyTextureRelief24(S, P, -N, -N, R, 100);
 }
+
+namespace {
 
 void Grid(TBitmap& P, const TBitmap&, const V& v, TRect R) { GridWork(P, nullptr, v, R); }
 

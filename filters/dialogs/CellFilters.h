@@ -8,6 +8,8 @@
 
 #include "filters/dialogs/DialogFilters.h"
 
+class TEditContext;
+
 // The cell and tile dialogs.
 extern const TDialogFilter TilesFilter, MosaicFilter, PuzzleFilter, GridFilter, CrossPointFilter;
 // The frame, ripple and radial mask dialogs.
@@ -35,8 +37,11 @@ int SlideBlur(int Blur);        // sigma of its edge
 void DrawPuzzleThroughMask(TBitmap& Dest, int Cell, int PenWidth, int Opacity, TRect R, TColor Colour);
 // The relief map of the embossed puzzle: S black, its inner rectangle (shrunk
 // by Margin) mid-grey, light strokes shifted down-right, dark ones up-left,
-// the edges black, blurred by Blur. The selection's outline follows its shape.
-void BuildPuzzleReliefMap(TBitmap& S, int Cell, int PenWidth, int Blur, int Margin);
+// the edges black, blurred by Blur. The selection's outline follows its shape
+// (Ctx's selection; none without a context).
+void BuildPuzzleReliefMap(const TEditContext* Ctx, TBitmap& S, int Cell, int PenWidth, int Blur, int Margin);
+// The puzzle drawn or embossed on R; the record's work runs it without a context.
+void PuzzleWork(const TEditContext* Ctx, TBitmap& Picture, const TFilterValues& Values, TRect R);
 
 // Work that also reaches the layer's mask while alpha-draw is on (Mask null
 // otherwise), on the work rectangle R.

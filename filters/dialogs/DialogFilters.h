@@ -5,7 +5,7 @@
 // them from here. Pure C++: no Qt.
 #include <span>
 
-#include "filters/FilterParams.h"
+#include "document/FilterParams.h"
 #include "platform/Bitmap.h"
 #include "platform/Types.h"
 

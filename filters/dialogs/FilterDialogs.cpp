@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <cstring>
 
+#include "document/Commands.h"
+#include "filters/commands/FilterCommands.h"
 #include "platform/qt/Controls.h"
 #include "shell/MainForm.h"
 #include "widgets/DirectionEdit.h"
@@ -125,7 +127,7 @@ constexpr TFilterDialogCommand Command() {
   return {&Filter, [] { return Open<TForm>(Filter); }};
 }
 
-constexpr TFilterDialogCommand Commands[] = {
+constexpr TFilterDialogCommand DialogCommands[] = {
     Command<TAeroForm, AeroFilter>(),
     Command<TCrystalForm, CrystalFilter>(),
     Command<TAquaForm, AquaFilter>(),
@@ -153,12 +155,48 @@ constexpr TFilterDialogCommand Commands[] = {
     Command<TDirectionBlurForm, DirectionBlurFilter>(),
 };
 
+template <class TForm, const TDialogFilter& Filter>
+TCommand Row() {
+  return {Filter.ItemName, Filter.MenuCaption, nullptr, TCommandNaming::Item, nullptr, false, ukImage,
+          [](TCommandWork&) { Open<TForm>(Filter); }, PixelCommandsAvailable, TCommandRoad::Dialog, Filter.Params};
+}
+
+const TCommand Rows[] = {
+    Row<TAeroForm, AeroFilter>(),
+    Row<TCrystalForm, CrystalFilter>(),
+    Row<TAquaForm, AquaFilter>(),
+    Row<TOilForm, OilFilter>(),
+    Row<TKnifForm, KnifFilter>(),
+    Row<TSmudgeForm, SmudgeFilter>(),
+    Row<TIndiaInkForm, IndiaInkFilter>(),
+    Row<TPointForm, PointFilter>(),
+    Row<TCharcoalForm, CharcoalFilter>(),
+    Row<TBlackPencilForm, BlackPencilFilter>(),
+    Row<TPastelsForm, PastelsFilter>(),
+    Row<TComicsForm, ComicsFilter>(),
+    Row<TColorPencilForm, ColorPencilFilter>(),
+    Row<TNoizeForm, NoizeFilter>(),
+    Row<TMinForm, MinFilter>(),
+    Row<TMaxForm, MaxFilter>(),
+    Row<TSharpMoreForm, SharpMoreFilter>(),
+    Row<TUnsharpMaskForm, UnsharpMaskFilter>(),
+    Row<TDeNoiseForm, DeNoiseFilter>(),
+    Row<TBoxBlurForm, BoxBlurFilter>(),
+    Row<TGaussBlurForm, GaussBlurFilter>(),
+    Row<TEstampForm, EstampFilter>(),
+    Row<TRadialBlurForm, RadialBlurFilter>(),
+    Row<TCircularBlurForm, CircularBlurFilter>(),
+    Row<TDirectionBlurForm, DirectionBlurFilter>(),
+};
+
 }  // namespace
 
-std::span<const TFilterDialogCommand> FilterDialogCommands() { return Commands; }
+std::span<const TFilterDialogCommand> FilterDialogCommands() { return DialogCommands; }
+
+void InstallFilterDialogCommands() { AddCommands(Rows); }
 
 const TFilterDialogCommand* FindFilterDialogCommand(const std::string& ItemName) {
-  for (const TFilterDialogCommand& C : Commands)
+  for (const TFilterDialogCommand& C : DialogCommands)
     if (ItemName == C.Filter->ItemName) return &C;
   return nullptr;
 }

@@ -99,3 +99,6 @@ struct TFilterDialogCommand {
 };
 std::span<const TFilterDialogCommand> FilterDialogCommands();
 const TFilterDialogCommand* FindFilterDialogCommand(const std::string& ItemName);
+// Adds a registry row per dialog item (the dialog road, undo kind 7, the
+// dialog's parameter record); InstallFilterCommands calls it.
+void InstallFilterDialogCommands();

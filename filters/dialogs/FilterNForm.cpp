@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <exception>
 
-#include "document/ActiveDocumentHost.h"
+#include "document/EditContext.h"
 #include "document/CommandHost.h"
 #include "document/MyImageLayered.h"
 #include "document/SelMask.h"
 #include "filters/commands/FilterCommands.h"
+#include "shell/MainForm.h"
+#include "shell/ActiveEditContext.h"
 #include "shell/VisibleArea.h"
 #include "document/LastFilter.h"
 #include "platform/Numerics.h"
@@ -89,7 +91,7 @@ TFilterNForm::TFilterNForm(QWidget* parent) : TPipetteForm(parent) {
   if (!UiTextTable.GetTrLblDirectPreview.empty()) CBRealTime->setText(QStr(UiTextTable.GetTrLblDirectPreview));
 
   Repeatable = true;
-  RepeatUndoKind = 7;
+  RepeatUndoKind = ukImage;
   LabelFormat = "%d";
   LblN->SetCaption(FormatPosition(LabelFormat, TBN->Position()));
   CBRealTime->resize(Scaled(this, 200), CBRealTime->height());
@@ -512,22 +514,27 @@ void TFilterNForm::SetDefaultValues() {
 }
 
 TBitmap* TFilterNForm::ActiveLayerBitmap() const {
-  TActiveDocumentHost* Host = CurrentActiveDocumentHost();
-  TMyImageLayered* Doc = Host ? Host->GetActiveImage() : nullptr;
-  TLayerItem* Layer = Doc ? Doc->GetActiveLayer() : nullptr;
+  TEditContext* Ctx = Context();
+  TLayerItem* Layer = Ctx ? Ctx->Layer() : nullptr;
   return Layer ? &Layer->Image : nullptr;
 }
 
 TRect TFilterNForm::WorkRect() const {
   if (FApplying) return FApplyRect;
-  TActiveDocumentHost* Host = CurrentActiveDocumentHost();
-  return Host ? Host->GetWorkRect() : TRect();
+  TEditContext* Ctx = Context();
+  return Ctx ? Ctx->WorkRect() : TRect();
 }
 
 const TBitmap& TFilterNForm::BeforeImage() const {
   static const TBitmap None;
-  TActiveDocumentHost* Host = CurrentActiveDocumentHost();
-  return Host ? Host->BeforeImage() : None;
+  TEditContext* Ctx = Context();
+  return Ctx ? Ctx->BeforeImage() : None;
+}
+
+TEditContext* TFilterNForm::Context() const {
+  auto& C = const_cast<TPreviewCycle&>(Cycle);
+  if (!C.Context()) C.Open(ActiveEditContext(), -1, "");
+  return C.Context();
 }
 
 // ---- the cycle ---------------------------------------------------------------
@@ -547,7 +554,7 @@ void TFilterNForm::ApplicationFailed() {
   PreviewApplied = true;
   FPartial = false;
   if (isVisible() && !Confirmed) close();  // the hide cancels the command
-  else CancelCommand(true);
+  else if (Context()) Cycle.Cancel();
   PreviewApplied = false;
   Dirty = true;
 }
@@ -576,17 +583,15 @@ void TFilterNForm::BApercuClick() {
   if (TCommandHost* Commands = CurrentCommandHost()) Commands->BeginBusy("", true);
   const TRect Whole = WorkRect();
   try {
-    if (PreviewApplied) RestoreFromSnapshot();
+    Context();
+    Cycle.Restart();
     ClipToSelection = true;
     FApplyRect = PreviewRect(Whole);
     FApplying = true;
     ApplyFilter();
     FApplying = false;
     FPartial = !(FApplyRect == Whole);
-    if (ClipToSelection) RestoreOutsideSelection(1);
-    InvalidateImage();
-    Dirty = false;
-    PreviewApplied = true;
+    Cycle.Finish(ClipToSelection);
   } catch (...) {
     FApplying = false;
     EndBusy();
@@ -618,11 +623,10 @@ void TFilterNForm::BOkClick() {
     throw;
   }
   FWhole = false;
-  if (Repeatable && !Dirty)
-    RememberLastCommand(StdStr(windowTitle()), this, RepeatKind, [this](const void*) { Guarded([this] { RepeatFilter(); }); });
-  else
-    ForgetLastCommand();
-  if (TCommandHost* Commands = CurrentCommandHost()) Commands->AfterCommandRefresh();
+  Context();
+  TRepeatHandler Again;
+  if (Repeatable && !Dirty) Again = [this](TEditContext&, const void*) { Guarded([this] { RepeatFilter(); }); };
+  Cycle.Confirm(StdStr(windowTitle()), this, RepeatKind, std::move(Again));
 }
 
 void TFilterNForm::CBRealTimeClick() {
@@ -632,22 +636,16 @@ void TFilterNForm::CBRealTimeClick() {
     if (Dirty) Guarded([this] { BApercuClick(); });
   } else if (PreviewApplied) {
     FLiveTimer->stop();
-    Dirty = true;
-    PreviewApplied = false;
     FPartial = false;
-    RestoreFromSnapshot();
-    InvalidateImage();
+    Context();
+    Cycle.TakeBack();
   }
 }
 
 void TFilterNForm::ResetClick() {
-  if (PreviewApplied) {
-    RestoreFromSnapshot();
-    InvalidateImage();
-    PreviewApplied = false;
-    FPartial = false;
-  }
-  Dirty = true;
+  if (PreviewApplied) FPartial = false;
+  Context();
+  Cycle.TakeBack();
   FResetting = true;
   try {
     ResetParams();
@@ -662,7 +660,9 @@ void TFilterNForm::ResetClick() {
 void TFilterNForm::RepeatFilter() {
   // Nothing to apply: no undo item either.
   if (HasEmptySpinEdit() || !CanPreview()) return;
-  BeginUndoableAction(RepeatUndoKind, StdStr(windowTitle()));
+  // Repeat runs on the window shown now.
+  Cycle.Open(ActiveEditContext(), RepeatUndoKind, StdStr(windowTitle()));
+  if (!Cycle.Context()) return;
   PreviewApplied = false;
   FWhole = true;
   try {
@@ -737,7 +737,7 @@ void TFilterNForm::DoHide() {
   if (SuspendShowHide) return;
   FLiveTimer->stop();
   TPipetteForm::DoHide();
-  if (!Confirmed) CancelCommand(PreviewApplied);
+  if (!Confirmed && Context()) Cycle.Cancel();
 }
 
 bool CommandAllowed() {
@@ -748,10 +748,9 @@ bool CommandAllowed() {
 bool OpenFilterDialog(TFilterNForm* Dialog, int UndoKind, const std::string& MenuCaption, bool Guard) {
   if (Guard && !CommandAllowed()) return false;
   TCommandHost* Commands = CurrentCommandHost();
-  if (UndoKind >= 0)
-    BeginUndoableAction(TUndoKind(UndoKind), TFilterNForm::GetMenuCaption(MenuCaption));
-  else if (Commands && DialogAlphaBlend)
-    Commands->UpdateImageViews();
+  std::unique_ptr<TEditContext> Ctx = ActiveEditContext();
+  if ((UndoKind < 0 || !Ctx) && Commands && DialogAlphaBlend) Commands->UpdateImageViews();
+  Dialog->Cycle.Open(std::move(Ctx), UndoKind, TFilterNForm::GetMenuCaption(MenuCaption));
   Dialog->show();
   return true;
 }

@@ -7,16 +7,19 @@
 // dialog declares its parameters (Declare, FilterParams.h) or builds its
 // controls one by one, and overrides ApplyFilter; it holds no preview logic.
 #include <QPointer>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "document/PreviewCycle.h"
 #include "document/UndoRoad.h"
-#include "filters/FilterParams.h"
+#include "document/FilterParams.h"
 #include "platform/Bitmap.h"
 #include "platform/qt/Controls.h"
 #include "widgets/DlgMain.h"
 
 class QButtonGroup;
+class TEditContext;
 class QTimer;
 class TColorEdit;
 class TDirectionEdit;
@@ -40,8 +43,10 @@ class TFilterNForm : public TPipetteForm {
   double ScaleFactor = 1;
   int TabCount = 0;
   int NameCount = 0;
-  bool Dirty = false;           // the parameters changed since the last application
-  bool PreviewApplied = false;  // the image shows a result of this dialog over the snapshot
+  // The command's context and the cycle's flags (PreviewCycle.h).
+  TPreviewCycle Cycle;
+  bool& Dirty = Cycle.Dirty;
+  bool& PreviewApplied = Cycle.Applied;
   bool AlwaysLive = false;
   bool ClipToSelection = true;  // an ApplyFilter that keeps to the selection itself clears it
   bool HasColorEdit = false;
@@ -52,7 +57,7 @@ class TFilterNForm : public TPipetteForm {
   // dialogs whose result at a pixel depends only on the pixels near it.
   bool PreviewVisiblePart = false;
   int RepeatKind = 0;           // TRepeatKind
-  TUndoKind RepeatUndoKind = 7;
+  TUndoKind RepeatUndoKind = ukImage;
 
   // What a dialog overrides.
   virtual bool HasEffect() { return true; }
@@ -129,6 +134,9 @@ class TFilterNForm : public TPipetteForm {
   TBitmap* ActiveLayerBitmap() const;
   TRect WorkRect() const;
   const TBitmap& BeforeImage() const;
+  // The context the dialog's command runs on: the one it was opened on,
+  // else the active window's; null when there is none.
+  TEditContext* Context() const;
 
  protected:
   void DoShow() override;

@@ -50,9 +50,9 @@ inline void PutIndex(uint8_t* row, int x, TPixelFormat format, uint8_t v) {
 }
 
 // Run-length data of RLE4, RLE8 or the OS/2 RLE24 (bits 4, 8, 24): pixels
-// the codes never reach stay 0. A run that overflows its row is cut at the
-// row end; one that starts past it, or draws below the last row, marks a
-// damaged file.
+// the codes never reach stay 0. A run is cut at its row end (encoders pad odd
+// widths with runs there); one that draws below the last row marks a damaged
+// file.
 void DecodeRle(const uint8_t* p, const uint8_t* end, int bits, int width, int rows, TBitmap& dest) {
   const TPixelFormat format = dest.PixelFormat();
   int x = 0, y = 0;
@@ -75,7 +75,6 @@ void DecodeRle(const uint8_t* p, const uint8_t* end, int bits, int width, int ro
       continue;
     }
     if (n > 0) {
-      if (x >= width) Bad("run past the row end");
       uint8_t pixel[3] = {c, 0, 0};
       if (bits == 24) {
         if (end - p < 2) break;
@@ -102,7 +101,6 @@ void DecodeRle(const uint8_t* p, const uint8_t* end, int bits, int width, int ro
       p += 2;
       if (x > width || y > rows) Bad("run-length delta past the picture");
     } else {
-      if (x >= width) Bad("run past the row end");
       const size_t bytes = bits == 4 ? ((size_t(c) + 3) / 4) * 2 : (size_t(c) * pixelBytes + 1) & ~size_t(1);
       const size_t have = std::min<size_t>(bytes, size_t(end - p));
       uint8_t* row = rowOf(y);

@@ -44,6 +44,7 @@ void TAutodeskGraphic::LoadFromStream(TStream& stream) {
   if (!ReadImageProperties(stream, 0)) RaiseFormatError(kFormatName);
   stream.SetPosition(BasePosition + kHeaderSize);
   const int64_t width = FImageProperties.Width, height = FImageProperties.Height;
+  CheckNotEmpty(width, height, kFormatName);
   if (stream.Remaining() < 768 + width * height) throw EReadError("Stream read error");
   uint8_t map[768];
   stream.ReadBuffer(map, sizeof map);

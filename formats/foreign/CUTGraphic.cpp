@@ -14,6 +14,7 @@
 
 namespace {
 
+const char* const kFormatName = "CUT";
 constexpr int kHeaderSize = 6;
 constexpr int kPaletteBlock = 512;
 
@@ -69,6 +70,7 @@ void TCUTGraphic::LoadFromStream(TStream& stream) {
   BeginLoad(stream);
   ReadImageProperties(stream, 0);
   const int64_t width = FImageProperties.Width, height = FImageProperties.Height;
+  CheckNotEmpty(width, height, kFormatName);
   stream.SetPosition(BasePosition + kHeaderSize);
   const int64_t dataSize = stream.Remaining();
   if (dataSize < height * 3 || dataSize * 64 < width * height) throw EReadError("Stream read error");

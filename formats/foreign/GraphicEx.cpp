@@ -43,6 +43,10 @@ void TGraphicExGraphic::CheckPictureSize(int64_t width, int64_t height) {
     throw EOutOfResources("Out of system resources");
 }
 
+void TGraphicExGraphic::CheckNotEmpty(int64_t width, int64_t height, const std::string& formatName) {
+  if (width <= 0 || height <= 0) RaiseFormatError(formatName);
+}
+
 bool TGraphicExGraphic::HasMoreThan(TStream& stream, int64_t count) { return stream.Remaining() > count; }
 
 void TGraphicExGraphic::RaiseFormatError(const std::string& formatName) {

@@ -91,6 +91,9 @@ class TGraphicExGraphic : public TBitmapGraphic {
   void SizeBitmap(int64_t width, int64_t height);
   // EOutOfResources unless 0 <= width, height and width x height <= MaxForeignPixels.
   static void CheckPictureSize(int64_t width, int64_t height);
+  // The format error (RaiseFormatError) unless both sides are above 0: an
+  // empty picture is refused before any row is touched.
+  static void CheckNotEmpty(int64_t width, int64_t height, const std::string& formatName);
 
   // More than count bytes between the stream's position and its end.
   static bool HasMoreThan(TStream& stream, int64_t count);

@@ -179,6 +179,7 @@ void TPPMGraphic::LoadFromStream(TStream& stream) {
   ReadHeader(in, h);
   if (h.Kind < 1 || h.Kind > 6) return;
   const int64_t width = h.Width, height = h.Height;
+  CheckNotEmpty(width, height, kHeaderName);
   CheckPictureSize(width, height);
   if (h.MaxValue == 0 || h.MaxValue > 65535) RaiseFormatError(kHeaderName);
   const bool text = h.Kind <= 3;

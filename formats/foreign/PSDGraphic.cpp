@@ -47,6 +47,27 @@ void SkipSection(TStream& stream) {
   stream.Seek(length, soCurrent);
 }
 
+// Skips the layer and mask section; true when its layer count is negative,
+// the sign that the merged image's first extra channel is its transparency
+// and its colours were blended over white.
+bool SkipLayersSeeingMergedAlpha(TStream& stream) {
+  const uint32_t length = ReadU32BE(stream);
+  const int64_t end = stream.Position() + length;
+  bool negative = false;
+  if (length >= 6) {
+    ReadU32BE(stream);  // the layer information's length
+    negative = int16_t(ReadU16BE(stream)) < 0;
+  }
+  stream.SetPosition(end);
+  return negative;
+}
+
+// Colour blended over white at alpha a taken back to the colour itself.
+uint8_t Unmatte(uint8_t value, uint8_t alpha) {
+  const int v = ((int(value) - 255 + alpha) * 255 * 2 + alpha) / (2 * alpha);
+  return uint8_t(std::clamp(v, 0, 255));
+}
+
 }  // namespace
 
 bool TPSDGraphic::CanLoadStream(TStream& stream) {
@@ -128,6 +149,7 @@ void TPSDGraphic::LoadFromStream(TStream& stream) {
   // One grey or index channel with others beside it has no bitmap format.
   SetBitmapFormat(indexedOrGrey && p.SamplesPerPixel != 1 ? pfCustom : cm.PixelFormatFor(true));
   const int64_t width = h.Columns, height = h.Rows;
+  CheckNotEmpty(width, height, kFormatName);
   CheckPictureSize(width, height);
 
   // Colour-mode data: the palette of indexed pictures, else skipped.
@@ -149,7 +171,7 @@ void TPSDGraphic::LoadFromStream(TStream& stream) {
   }
   stream.SetPosition(modeStart + modeLength);
   SkipSection(stream);
-  SkipSection(stream);
+  const bool matted = SkipLayersSeeingMergedAlpha(stream) && scheme == schRGBA && h.Mode == modeRGB;
   ReadU16BE(stream);
 
   const int channels = h.Channels;
@@ -198,6 +220,12 @@ void TPSDGraphic::LoadFromStream(TStream& stream) {
     return;
   }
   if (!colour) {
+    // Other modes transfer nothing and the picture keeps its size, blank; as
+    // for a grey picture, the file must hold a channel that could fill it.
+    const int64_t rowLength = (width * std::max<int>(p.BitsPerSample, 1) + 7) / 8;
+    const int64_t stored = packed ? packedBytes(0, height) : rowLength * height;
+    if (stream.Remaining() < stored || (packed && stored * 64 < rowLength * height))
+      throw EReadError("Stream read error");
     SizeBitmap(width, height);
     return;
   }
@@ -232,5 +260,10 @@ void TPSDGraphic::LoadFromStream(TStream& stream) {
     for (int k = 0; k < planes; ++k) src[k] = buffer.data() + k * planeSize + y * planeRow;
     cm.ConvertPixelRow(std::span<const uint8_t* const>(src, size_t(planes)), Bitmap().ScanLine(int(y)),
                        uint32_t(width));
+    if (!matted) continue;
+    uint8_t* px = Bitmap().ScanLine(int(y));
+    for (int64_t x = 0; x < width; ++x, px += 4)
+      if (px[3] != 0 && px[3] != 255)
+        for (int c = 0; c < 3; ++c) px[c] = Unmatte(px[c], px[3]);
   }
 }

@@ -166,6 +166,7 @@ void TPSPGraphic::LoadFromStream(TStream& stream) {
   const int bits = p.BitsPerSample;
   if (bits != 1 && bits != 4 && bits != 8) RaiseColorFormatError(kFormatName);
   const int64_t width = uint32_t(p.Width), height = uint32_t(p.Height);
+  CheckNotEmpty(width, height, kFormatName);
   CheckPictureSize(width, height);
   if (MostUnpacked(pspLZ77, stream.Size() - BasePosition) < width * height) throw EReadError("Stream read error");
   const int64_t rowLength = RowLength(width, bits);

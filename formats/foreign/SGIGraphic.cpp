@@ -91,6 +91,7 @@ void TSGIGraphic::LoadFromStream(TStream& stream) {
   if (bpc != 1 && bpc != 2) RaiseColorFormatError(kFormatName);
 
   const int64_t width = h.Width, height = h.Height;
+  CheckNotEmpty(width, height, kFormatName);
   const int64_t rowBytes = width * bpc;
   const int64_t entries = height * channels;
   const bool encoded = p.Compression == ctRunLength;

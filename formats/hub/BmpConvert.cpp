@@ -337,13 +337,13 @@ void Pack8BitTo4Bit(TBitmap& bitmap) {
   bitmap = std::move(out);
 }
 
-int FlattenTransparency(TBitmap& bitmap, TColor background, bool bmpSource) {
+int FlattenTransparency(TBitmap& bitmap, TColor background) {
   if (!bitmap.Transparent() && bitmap.PixelFormat() != pf32bit) {
     bitmap.SetPixelFormat(pf24bit);
     return TransparencyNone;
   }
   TBitmap colour, mask;
-  const int kind = SplitColorAndMask(bitmap, colour, mask, bmpSource);
+  const int kind = SplitColorAndMask(bitmap, colour, mask);
   bitmap = TBitmap();
   NewBitmap24(bitmap, colour.Width(), colour.Height(), background);
   const TRect all(0, 0, colour.Width(), colour.Height());

@@ -59,5 +59,4 @@ void ReducePixelFormat(TBitmap& bitmap, int colorCount, bool optimized, bool dit
 void Pack8BitTo4Bit(TBitmap& bitmap);
 // A keyed or 32-bit bitmap made opaque 24-bit over the background; the
 // transparency kind it had (0 for any other bitmap, made 24-bit).
-// bmpSource: a 32-bit BMP whose alpha bytes are all 0 does not use them.
-int FlattenTransparency(TBitmap& bitmap, TColor background, bool bmpSource = false);
+int FlattenTransparency(TBitmap& bitmap, TColor background);

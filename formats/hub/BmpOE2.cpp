@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "document/InvalidData.h"
 #include "document/LayeredFile.h"
 #include "document/MyImageLayered.h"
 #include "formats/bmp/BitmapGraphic.h"
@@ -134,9 +135,11 @@ int RunReader(const TReaderRoad& road, const std::string& fileName, TBitmap& tar
   try {
     std::unique_ptr<TGraphic> picture = road.Class->Create();
     picture->PreviewMode = road.Previews && QuietMode;
+    bool headerOnly = false;
     if (auto* native = dynamic_cast<TMyImageLayeredReg*>(picture.get())) {
       native->ThumbnailOnly = picture->PreviewMode;
       native->LoadPreview = OptionsOE.LoadFirstLayer;
+      headerOnly = !native->ThumbnailOnly && !native->LoadPreview;
     }
     if (auto* selection = dynamic_cast<TQdsImage*>(picture.get())) selection->ThumbnailMode = picture->PreviewMode;
     if (auto* path = dynamic_cast<TQdvImage*>(picture.get())) path->ThumbnailMode = picture->PreviewMode;
@@ -154,11 +157,19 @@ int RunReader(const TReaderRoad& road, const std::string& fileName, TBitmap& tar
       GraphicToBitmap24(*picture, target);
     else
       picture->AssignTo(target);
+    // No reader hands its caller an empty picture, whatever its own checks let
+    // through (a GIF's first frame may leave the target as it was); the native
+    // file read for its header alone is meant to give none.
+    if (!headerOnly && (picture->GetEmpty() || target.Empty())) throw EInvalidGraphic("Empty picture");
     if (road.Flatten32 && target.PixelFormat() == pf32bit) target.SetPixelFormat(pf24bit);
     if (road.SizeFromObject) {
       OptionsOE.SourceWidth = picture->SourceWidth();
       OptionsOE.SourceHeight = picture->SourceHeight();
     }
+    // A damaged file opens with what could be read, and says so.
+    if (auto* jpeg = dynamic_cast<TJPEGImage*>(picture.get());
+        jpeg && jpeg->Damaged && !QuietMode && !OptionsOE.SkipErrorMessage)
+      ShowInvalidDataFileError();
     return 1;
   } catch (...) {
     return -1;
@@ -259,6 +270,8 @@ int WriteObjectRoad(THubClass which, const TBitmap& picture, const std::string& 
       if (auto* png = dynamic_cast<TPngImage*>(object.get())) {
         png->CommentText = OptionsOE.Comment;
         png->Resolution = OptionsOE.Resolution;
+      } else if (auto* tiff = dynamic_cast<TTiffImage*>(object.get())) {
+        tiff->Resolution = OptionsOE.Resolution;
       }
     }
     if (auto* jpeg = dynamic_cast<TJpegImage2*>(object.get())) {

@@ -26,14 +26,13 @@ void LoadPicturePreview(const std::string& fileName, TPicturePreview& preview) {
     preview.SourceDepth = LastPngPixelFormat();
   else
     preview.SourceDepth = preview.Picture.PixelFormat();
-  preview.BmpSource = IsBmpFile(fileName);
 }
 
 void RenderPicturePreview(TPicturePreview& preview, int width, int height, TColor outerColour) {
   TBitmap source;
   if (preview.Previewed) {
     source = std::move(preview.Picture);
-    preview.TransparencyKind = FlattenTransparency(source, clWhite, preview.BmpSource);
+    preview.TransparencyKind = FlattenTransparency(source, clWhite);
   }
   TBitmap box(width > 0 ? width : 0, height > 0 ? height : 0, pf24bit);
   TRect imageRect;

@@ -17,7 +17,6 @@ struct TPicturePreview {
   int32_t SourceHeight = 0;
   bool GifAnimated = false;
   TPixelFormat SourceDepth = pf24bit;
-  bool BmpSource = false;  // a 32-bit BMP whose alpha bytes are all 0 has no alpha
   int TransparencyKind = 0;  // 0 none, 1 key colour, 2 alpha
 };
 

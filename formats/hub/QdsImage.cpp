@@ -18,6 +18,7 @@ void TQdsImage::LoadFromStream(TStream& Stream) {
   if (!Shape.LoadFromStream(Stream, Kind, R)) throw EReadError("");
   Width = R.Width();
   Height = R.Height();
+  if (Width <= 0 || Height <= 0) throw EReadError("");
   int W = Width, H = Height;
   if (ThumbnailMode) FitSizeInBox(W, H, QdsThumbnailBox, QdsThumbnailBox);
   const TRect Drawing(0, 0, W, H);

@@ -130,6 +130,7 @@ void TIconGraphic::LoadFromStream(TStream& stream) {
       std::memcpy(mask.ScanLine(rows - 1 - fileRow), image + at, std::min(stride, mask.RowBytes()));
     }
   }
+  if (color.Empty()) Bad("size");
   FColor = std::move(color);
   FMask = std::move(mask);
   IsCursor = type == 2;

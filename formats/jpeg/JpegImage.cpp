@@ -3,6 +3,7 @@
 // clang-format off
 #include <cstdio>
 #include <jpeglib.h>
+#include <jerror.h>
 // clang-format on
 #include <csetjmp>
 #include <cstdlib>
@@ -29,6 +30,7 @@ struct TErrorMgr {
   jpeg_error_mgr pub;
   jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
+  bool damaged;
 };
 
 [[noreturn]] void Fail(j_common_ptr cinfo, const char* text) {
@@ -44,8 +46,14 @@ struct TErrorMgr {
 }
 
 // Warnings (corrupt data, a premature end) are not failures: libjpeg goes on
-// with what it has, as its own tools do.
-void EmitMessage(j_common_ptr, int) {}
+// with what it has, as its own tools do. Those that lose picture data mark
+// the file damaged.
+void EmitMessage(j_common_ptr cinfo, int level) {
+  if (level >= 0) return;
+  const int code = cinfo->err->msg_code;
+  if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC)
+    reinterpret_cast<TErrorMgr*>(cinfo->err)->damaged = true;
+}
 void OutputMessage(j_common_ptr) {}
 
 void InitErrors(TErrorMgr& err) {
@@ -54,6 +62,7 @@ void InitErrors(TErrorMgr& err) {
   err.pub.emit_message = EmitMessage;
   err.pub.output_message = OutputMessage;
   err.message[0] = 0;
+  err.damaged = false;
 }
 
 struct TProgressMgr {
@@ -108,9 +117,10 @@ void CmykRowToBgr(const JSAMPLE* in, uint8_t* out, JDIMENSION width) {
   }
 }
 
-// Empty on success, else libjpeg's message.
+// Empty on success, else libjpeg's message; damaged tells whether data was
+// missing or corrupt.
 std::string DecodeInto(const uint8_t* data, size_t size, int scale, bool grey, bool smoothing, bool report,
-                       TBitmap& out) {
+                       TBitmap& out, bool& damaged) {
   jpeg_decompress_struct cinfo{};
   TErrorMgr err;
   TProgressMgr progress{};
@@ -169,6 +179,7 @@ std::string DecodeInto(const uint8_t* data, size_t size, int scale, bool grey, b
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
+  damaged = err.damaged;
   return std::string();
 }
 
@@ -244,10 +255,11 @@ void TJPEGImage::Decode() {
   TBitmap picture(std::move(FBitmap));
   FBitmap = TBitmap();
   std::string error;
+  Damaged = false;
   {
     std::optional<TProgressRun> run;
     if (ReportProgress) run.emplace(100);
-    error = DecodeInto(FData.data(), FData.size(), int(Scale), Grayscale, Smoothing, ReportProgress, picture);
+    error = DecodeInto(FData.data(), FData.size(), int(Scale), Grayscale, Smoothing, ReportProgress, picture, Damaged);
   }
   if (!error.empty()) throw EJPEG(error);
   FBitmap = std::move(picture);

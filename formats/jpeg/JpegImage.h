@@ -49,6 +49,8 @@ class TJPEGImage : public TGraphic {
   TJPEGScale Scale = jsFullSize;
   // Decoding and coding report through FilterProgress.
   bool ReportProgress = false;
+  // The last decode met missing or corrupt data (what it could read is kept).
+  bool Damaged = false;
 
  protected:
   std::vector<uint8_t> FData;  // the coded file; empty when a bitmap was assigned

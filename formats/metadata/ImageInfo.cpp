@@ -64,6 +64,11 @@ std::string ShutterSpeedText(const std::string& text) {
   return out;
 }
 
+// An APEX aperture value v is the f-number 2^(v/2).
+std::string ApertureText(const std::string& text) {
+  return Format("F%0.1f", {std::pow(2.0, FractionValue(text) / 2)});
+}
+
 std::string FlashText(const std::string& text) {
   const int64_t f = StrToInt64Def(ListItem(text, 1), 0);
   std::string out = (f & 1) ? "On" : "Off";
@@ -119,12 +124,15 @@ std::string ApplyFormatter(TTagFormatter formatter, const std::string& text) {
     case tfUserComment: return WithoutFirstChars(text, 8);
     case tfWideText: return WideText(text);
     case tfShutterSpeed:
+    case tfAperture:
     case tfDegrees:
     case tfTime:
       // A value with a zero denominator stays unknown.
       if (text.find('?') != std::string::npos) return "?";
       return formatter == tfShutterSpeed ? ShutterSpeedText(text)
-                                         : formatter == tfDegrees ? DegreesText(text) : TimeText(text);
+             : formatter == tfAperture   ? ApertureText(text)
+             : formatter == tfDegrees    ? DegreesText(text)
+                                         : TimeText(text);
     default: return text;
   }
 }
@@ -337,10 +345,10 @@ const std::vector<TTagEntry>& ExifTagTable() {
     {0x9101, "ComponentsConfiguration", "", "", "", tfComponents},
     {0x9102, "CompressedBitsPerPixel"},
     {0x9201, "ShutterSpeedValue", "", "", "", tfShutterSpeed},
-    {0x9202, "ApertureValue", "", "", "F%0.1f"},
+    {0x9202, "ApertureValue", "", "", "", tfAperture},
     {0x9203, "BrightnessValue"},
     {0x9204, "ExposureBiasValue"},
-    {0x9205, "MaxApertureValue", "", "", "F%0.1f"},
+    {0x9205, "MaxApertureValue", "", "", "", tfAperture},
     {0x9206, "SubjectDistance"},
     {0x9207, "MeteringMode", "", "0:Unknown,1:Average,2:Center,3:Spot,4:MultiSpot,5:MultiSegment,6:Partial", ""},
     {0x9208, "LightSource", "", "0:Unidentified,1:Daylight,2:Fluorescent,3:Tungsten,10:Flash,17:Std A,18:Std B,19:Std C", ""},
@@ -673,7 +681,8 @@ void TImageInfo::ReadEntry(uint64_t at, uint64_t base, int kind, int depth) {
 
   std::string text;
   if (format == 2)
-    text = LegacyTextToUtf8(raw.substr(0, raw.size() - 1));
+    // The terminating NUL goes; a writer that left it out loses nothing.
+    text = LegacyTextToUtf8(raw.back() == '\0' ? raw.substr(0, raw.size() - 1) : raw);
   else if (format == 7)
     text = '"' + LegacyTextToUtf8(raw) + '"';
   else

@@ -25,6 +25,7 @@ enum TTagFormatter : uint8_t {
   tfCanonCameraSettings,
   tfCanonShotInfo,
   tfCanonCustomFunctions,
+  tfAperture,
 };
 
 struct TTagEntry {

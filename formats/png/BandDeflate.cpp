@@ -82,11 +82,6 @@ int CompressZlib(int level, int strategy, const std::vector<uint8_t>& in, bool l
 }
 }  // namespace
 
-int FastDeflateLevel(int zlibLevel) {
-  const int level = std::clamp(zlibLevel, 0, 9);
-  return level <= 1 ? level : level - 1;
-}
-
 void DeflateBands(const TBandDeflateJob& job, const std::function<void(int zlibCode)>& fail) {
   const size_t n = std::max<size_t>(1, job.Bands);
   const int level = std::clamp(job.Level, 0, 9);
@@ -122,7 +117,7 @@ void DeflateBands(const TBandDeflateJob& job, const std::function<void(int zlibC
         bool done = false;
         if (!job.ForceZlib || !job.ForceZlib(k)) {
           TCompressor& c = compressors[size_t(i)];
-          if (!c) c.reset(libdeflate_alloc_compressor(FastDeflateLevel(level)));
+          if (!c) c.reset(libdeflate_alloc_compressor(level));
           done = c && CompressFast(c.get(), in, last, out);
         }
         if (done) continue;

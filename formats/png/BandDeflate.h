@@ -25,7 +25,3 @@ struct TBandDeflateJob {
 // Raises the zlib failure through Fail (which must not return); any exception
 // of Produce or Sink is passed on after every band under way has stopped.
 void DeflateBands(const TBandDeflateJob& job, const std::function<void(int zlibCode)>& fail);
-
-// The fast compressor's level for a zlib level: about zlib's ratio at the
-// level, as the fast one reaches it a level lower (0 stores, 1 stays 1).
-int FastDeflateLevel(int zlibLevel);

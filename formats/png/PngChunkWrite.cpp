@@ -75,6 +75,8 @@ void TChunkIHDR::AssignChunk(const TChunk& source) {
   if (!ImageAlpha.empty() && s->ImageAlpha.size() == ImageAlpha.size())
     std::memcpy(ImageAlpha.data(), s->ImageAlpha.data(), ImageAlpha.size());
   if (HasPalette && s->HasPalette) ImageData.SetPalette(s->ImageData.Palette());
+  if (s->KeyPixels.size() == size_t(Width) * Height) KeyPixels = s->KeyPixels;
+  Key16 = s->Key16;
 }
 
 bool TChunkPLTE::SaveChunk(TStream& stream) {

@@ -150,6 +150,7 @@ void TChunkIHDR::PrepareImageData(const std::array<uint8_t, 256>& decodeGamma) {
   ImageData = TBitmap();
   ImageAlpha.clear();
   ExtraImageData.clear();
+  KeyPixels.clear();
   ImageData.SetPixelFormat(format);
   HasPalette = ColorType == 0 || ColorType == 3 || ColorType == 4;
   ImageData.SetSizeZeroed(int(Width), int(Height));

@@ -121,6 +121,10 @@ class TChunkIHDR : public TChunk {
   bool HasPalette = false;
   std::vector<uint8_t> ImageAlpha;      // Width x Height, top row first, 255 opaque
   std::vector<uint8_t> ExtraImageData;  // low bytes of 16-bit samples, laid out as ImageData
+  // 16-bit grey and RGB with a tRNS key, as decoded: 1 where a pixel is the
+  // key at full depth (the picture keeps 8 bits of it); empty otherwise.
+  std::vector<uint8_t> KeyPixels;
+  std::array<uint8_t, 6> Key16{};  // the key's samples as the file stores them
 };
 
 class TChunkPLTE : public TChunk {

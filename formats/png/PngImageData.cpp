@@ -9,6 +9,7 @@
 
 #include "formats/png/PngChunks.h"
 #include "formats/png/PngErrors.h"
+#include "formats/png/PngObject.h"
 #include "formats/png/internal/PngLayout.h"
 #include "platform/Numerics.h"
 #include "platform/Streams.h"
@@ -166,6 +167,11 @@ void DecodeRow(TChunkIHDR& h, const uint8_t* g, const uint8_t* s, int y, size_t 
   uint8_t* low = h.ExtraImageData.empty() ? nullptr : h.ExtraImageData.data() + size_t(y) * dibRow;
   uint8_t* alpha = h.ImageAlpha.empty() ? nullptr : h.ImageAlpha.data() + size_t(y) * h.Width;
   const int bd = h.BitDepth;
+  if (!h.KeyPixels.empty()) {
+    const size_t bytes = h.ColorType == 0 ? 2 : 6;
+    uint8_t* keyed = h.KeyPixels.data() + size_t(y) * h.Width;
+    for (size_t i = 0, x = x0; i < n; ++i, x += dx) keyed[x] = std::memcmp(s + i * bytes, h.Key16.data(), bytes) == 0;
+  }
   switch (h.ColorType) {
     case 0:
     case 3:
@@ -307,6 +313,12 @@ bool TChunkIDAT::LoadChunk(TPngDecodeContext& context, TPngReader& stream, const
       pal[size_t(n)] = TRGBQuad{v, v, v, 0};
     }
     h.InstallPalette(pal);
+  }
+  h.KeyPixels.clear();
+  const TChunktRNS* trns = Owner().ChunkList.FindChunk<TChunktRNS>();
+  if (trns && h.BitDepth == 16 && (h.ColorType == 0 || h.ColorType == 2)) {
+    std::copy_n(trns->AlphaValues.begin(), h.Key16.size(), h.Key16.begin());
+    h.KeyPixels.assign(size_t(h.Width) * h.Height, 0);
   }
   const size_t pixelBytes = std::max<size_t>(1, PngPixelBytes(h.ColorType, h.BitDepth));
   const size_t maxRow = size_t(PngRowBytes(h.ColorType, h.BitDepth, h.Width));

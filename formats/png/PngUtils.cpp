@@ -45,6 +45,16 @@ void PaletteAlpha(const TPNGObject& png, TBitmap& bitmap) {
   }
 }
 
+// Whether a pixel that is not the 16-bit key shows the key's colour in the
+// keyed picture made of it.
+bool KeyShared16(const TChunkIHDR& h, const TBitmap& keyed) {
+  const TColor key = keyed.TransparentColor() & 0xFFFFFF;
+  for (int y = 0; y < keyed.Height(); ++y)
+    for (int x = 0; x < keyed.Width(); ++x)
+      if (!h.KeyPixels[size_t(y) * h.Width + size_t(x)] && TColor(keyed.GetPixel(x, y)) == key) return true;
+  return false;
+}
+
 // Reads n bytes; false when the stream ends first.
 bool ReadExact(TStream& s, void* buffer, int64_t n) { return s.Read(buffer, n) == n; }
 
@@ -67,7 +77,23 @@ void LoadPngIntoBitmap(TStream& stream, TBitmap& bitmap) {
   TPNGObject png;
   png.LoadFromStream(stream);
   const int kind = png.TransparencyKind();
-  if (kind == 1 && KeyIsUnique(png)) {
+  const TChunkIHDR& h = png.HeaderChunk();
+  bool keyShared = false;
+  if (kind == 1 && !h.KeyPixels.empty()) {
+    png.CopyToBitmap(bitmap, pf24bit);
+    keyShared = KeyShared16(h, bitmap);
+  }
+  if (keyShared) {
+    // The key's 8-bit colour would take pixels the 16-bit key does not name.
+    LastFormat = pf32bit;
+    png.CopyToBitmap(bitmap, pf32bit);
+    bitmap.SetTransparent(false);
+    for (int y = 0; y < bitmap.Height(); ++y) {
+      uint8_t* d = bitmap.ScanLine(y) + 3;
+      const uint8_t* keyed = h.KeyPixels.data() + size_t(y) * h.Width;
+      for (int x = 0; x < bitmap.Width(); ++x, d += 4) *d = keyed[x] ? 0 : 255;
+    }
+  } else if (kind == 1 && KeyIsUnique(png)) {
     LastFormat = png.BitmapPixelFormat();
     png.CopyToBitmap(bitmap, pf24bit);
   } else if (kind != 0 && png.AlphaRow(0)) {

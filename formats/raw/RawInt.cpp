@@ -129,9 +129,10 @@ void OpenSource(TRawSession& session, const TRawSource& source) {
 
 std::string Bounded(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
 
+// LibRaw answers 0 when the file states no shot time: no date then.
 std::string DateTimeText(time_t t) {
   struct tm local {};
-  if (!localtime_r(&t, &local)) return "";
+  if (t <= 0 || !localtime_r(&t, &local)) return "";
   char buf[128];
   const size_t n = std::strftime(buf, sizeof buf, "%x %X", &local);
   return std::string(buf, n);

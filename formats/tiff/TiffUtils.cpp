@@ -14,12 +14,27 @@
 int64_t TiffMaxPixels = int64_t(1) << 28;  // 268 million pixels, as the PNG reader
 std::string TiffSoftwareText = "Quadrivelle 7";
 
+std::string TiffMsgUnreadable = "Fichier TIFF illisible.";
+std::string TiffMsgLayoutNotRead = "Fichier TIFF non lu : %s.";
+std::string TiffMsgEmpty = "Image TIFF vide (%d × %d pixels).";
+std::string TiffMsgTooLarge = "Image TIFF trop grande (%d × %d pixels).";
+std::string TiffMsgDataShort = "Les données du fichier TIFF ne peuvent pas remplir %d × %d pixels.";
+std::string TiffWordFloatSamples = "échantillons à virgule flottante de %d bits";
+std::string TiffWordComplexSamples = "échantillons complexes de %d bits";
+std::string TiffWordSampleBits = "échantillons de %d bits";
+std::string TiffWordCompression = "compression %d";
+std::string TiffWordPhotometric = "photométrie %s, %d échantillon(s) par pixel de %d bits";
+
 namespace {
 
 TPixelFormat LastSourceFormat = pfDevice;
 uint16_t LastOrientation = 0;
 
 [[noreturn]] void Fail() { throw ETiffError(""); }
+
+[[noreturn]] void Refuse(const std::string& pattern, std::initializer_list<TFormatArg> args = {}) {
+  throw ETiffError(FormatOr(pattern, args));
+}
 
 // libtiff's reports are not shown anywhere: a failure surfaces as ETiffError.
 int Silent(TIFF*, void*, const char*, const char*, va_list) { return 1; }
@@ -118,6 +133,7 @@ class TTiffHandle {
     FTif = TIFFClientOpenExt("", mode, &FClient, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
                              UnmapProc, options);
     TIFFOpenOptionsFree(options);
+    if (!FTif && mode[0] == 'r') Refuse(TiffMsgUnreadable);
     if (!FTif) Fail();
   }
 
@@ -131,7 +147,7 @@ class TRgbaReader {
  public:
   explicit TRgbaReader(TIFF* tif) {
     char message[1024];
-    if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&FImage, tif, 0, message)) Fail();
+    if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&FImage, tif, 0, message)) Refuse(TiffMsgUnreadable);
     FBegun = true;
   }
   ~TRgbaReader() {
@@ -153,6 +169,19 @@ void KeepStraightColour(TIFFRGBAImage& image) {
   if (image.alpha != EXTRASAMPLE_UNASSALPHA || !image.UaToAa) return;
   for (int a = 0; a < 256; ++a)
     for (int v = 0; v < 256; ++v) image.UaToAa[a * 256 + v] = uint8_t(v);
+}
+
+// With associated alpha the file's colour is premultiplied, and libtiff hands
+// it over as it is: divided back to the straight colour the picture keeps.
+void Unpremultiply(TBitmap& picture) {
+  for (int y = 0; y < picture.Height(); ++y) {
+    uint8_t* p = picture.ScanLine(y);
+    for (int x = 0; x < picture.Width(); ++x, p += 4) {
+      const int a = p[3];
+      if (a == 0 || a == 255) continue;
+      for (int c = 0; c < 3; ++c) p[c] = uint8_t(std::min(255, (p[c] * 255 + a / 2) / a));
+    }
+  }
 }
 
 // libtiff packs a pixel as R, G, B, A in memory; the picture keeps B, G, R, A.
@@ -180,6 +209,94 @@ TPixelFormat SourceFormatOf(uint16_t samples, uint16_t bits) {
     case 8: return pf8bit;
     default: return pf24bit;
   }
+}
+
+// ---- refusals of a read
+
+const char* PhotometricName(uint16_t photometric) {
+  switch (photometric) {
+    case PHOTOMETRIC_MINISWHITE: return "MinIsWhite";
+    case PHOTOMETRIC_MINISBLACK: return "MinIsBlack";
+    case PHOTOMETRIC_RGB: return "RGB";
+    case PHOTOMETRIC_PALETTE: return "Palette";
+    case PHOTOMETRIC_MASK: return "Mask";
+    case PHOTOMETRIC_SEPARATED: return "Separated";
+    case PHOTOMETRIC_YCBCR: return "YCbCr";
+    case PHOTOMETRIC_CIELAB: return "CIELab";
+    case PHOTOMETRIC_ICCLAB: return "ICCLab";
+    case PHOTOMETRIC_ITULAB: return "ITULab";
+    case PHOTOMETRIC_CFA: return "CFA";
+    case PHOTOMETRIC_LOGL: return "LogL";
+    case PHOTOMETRIC_LOGLUV: return "LogLuv";
+    default: return nullptr;
+  }
+}
+
+// What libtiff's RGBA reader does not render, named in the order it tests:
+// the coding, the sample format, the sample size, then the photometric layout.
+std::string LayoutNotRead(TIFF* tif) {
+  uint16_t compression = COMPRESSION_NONE, format = SAMPLEFORMAT_UINT, bits = 1, samples = 1, photometric = 0;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  const bool hasPhotometric = TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) == 1;
+  std::string layout;
+  if (!TIFFIsCODECConfigured(compression))
+    layout = FormatOr(TiffWordCompression, {int(compression)});
+  else if (format == SAMPLEFORMAT_IEEEFP)
+    layout = FormatOr(TiffWordFloatSamples, {int(bits)});
+  else if (format == SAMPLEFORMAT_COMPLEXINT || format == SAMPLEFORMAT_COMPLEXIEEEFP)
+    layout = FormatOr(TiffWordComplexSamples, {int(bits)});
+  else if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16)
+    layout = FormatOr(TiffWordSampleBits, {int(bits)});
+  else {
+    const char* name = PhotometricName(photometric);
+    const std::string photometricText = !hasPhotometric ? std::string("?")
+                                        : name          ? std::string(name)
+                                                        : std::to_string(photometric);
+    layout = FormatOr(TiffWordPhotometric, {photometricText, int(samples), int(bits)});
+  }
+  return FormatOr(TiffMsgLayoutNotRead, {layout});
+}
+
+// The most bytes the coding can give from `stored` bytes, or -1 where it has
+// no bound to rely on (JPEG with arithmetic coding, LZMA, old JPEG whose data
+// may lie outside the strips, ...). rowBytes is one decoded row.
+__int128 MostDecodedBytes(uint16_t compression, __int128 stored, int64_t rowBytes) {
+  switch (compression) {
+    case COMPRESSION_NONE: return stored;
+    case COMPRESSION_PACKBITS: return stored * 64 + 128;  // two bytes give at most 128
+    case COMPRESSION_LZW: return (stored * 8 / 9 + 1) * 4096;  // a code of 9 bits or more gives at most 4096 bytes
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: return stored * 1032 + 1024;
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4: return stored * 8 * rowBytes;  // every row takes a bit at least
+    default: return -1;
+  }
+}
+
+// Refuses, before anything is allocated for the picture, a file whose strips
+// or tiles, as far as they lie in the file, cannot give even one sample per
+// pixel at their coding's best ratio.
+void CheckDataCanFill(TIFF* tif, uint64_t fileSize, uint32_t width, uint32_t height) {
+  uint16_t compression = COMPRESSION_NONE, bits = 1;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  const int64_t rowBytes = (int64_t(width) * std::max<uint16_t>(bits, 1) + 7) / 8;
+  const __int128 needed = __int128(rowBytes) * height;
+  if (MostDecodedBytes(compression, 0, rowBytes) < 0) return;
+  const uint32_t count = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  __int128 stored = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint64_t offset = TIFFGetStrileOffset(tif, i);
+    if (offset >= fileSize) continue;
+    stored += std::min<uint64_t>(TIFFGetStrileByteCount(tif, i), fileSize - offset);
+    if (MostDecodedBytes(compression, stored, rowBytes) >= needed) return;
+  }
+  Refuse(TiffMsgDataShort, {int64_t(width), int64_t(height)});
 }
 
 // ---- writing
@@ -330,9 +447,12 @@ void TTiffImage::LoadFromStream(TStream& stream) {
   TIFFGetField(*tif, TIFFTAG_BITSPERSAMPLE, &bits);
   TIFFGetFieldDefaulted(*tif, TIFFTAG_ORIENTATION, &orientation);
   LastOrientation = orientation;
-  if (width == 0 || height == 0 || width > uint32_t(INT32_MAX) || height > uint32_t(INT32_MAX) ||
-      int64_t(width) * height > TiffMaxPixels)
-    Fail();
+  if (width == 0 || height == 0) Refuse(TiffMsgEmpty, {int64_t(width), int64_t(height)});
+  if (width > uint32_t(INT32_MAX) || height > uint32_t(INT32_MAX) || int64_t(width) * height > TiffMaxPixels)
+    Refuse(TiffMsgTooLarge, {int64_t(width), int64_t(height)});
+  char why[1024];
+  if (!TIFFRGBAImageOK(*tif, why)) throw ETiffError(LayoutNotRead(*tif));
+  CheckDataCanFill(*tif, bytes.size(), width, height);
 
   TBitmap& picture = Bitmap();
   picture.Clear();
@@ -346,9 +466,10 @@ void TTiffImage::LoadFromStream(TStream& stream) {
   picture.SetSizeZeroed(int(width), int(height));
   if (!TIFFRGBAImageGet(&image, reinterpret_cast<uint32_t*>(picture.Bits()), width, height)) {
     picture.Clear();
-    Fail();
+    Refuse(TiffMsgUnreadable);
   }
   RgbaToBgra(picture);
+  if (image.alpha == EXTRASAMPLE_ASSOCALPHA) Unpremultiply(picture);
 
   if (HasTransparency(picture)) {
     LastSourceFormat = pf32bit;
@@ -393,7 +514,11 @@ double GetTiffResolution(const std::string& fileName) {
     TTiffHandle tif(stream, "rm");
     float x = 0, y = 0;
     uint16_t unit = RESUNIT_INCH;
-    if (!TIFFGetField(*tif, TIFFTAG_XRESOLUTION, &x) || !TIFFGetField(*tif, TIFFTAG_YRESOLUTION, &y)) return 0;
+    // libtiff keeps one presence flag for both tags: the one a file lacks
+    // reads as 0, which states no resolution either.
+    if (!TIFFGetField(*tif, TIFFTAG_XRESOLUTION, &x) || !TIFFGetField(*tif, TIFFTAG_YRESOLUTION, &y) || !(x > 0) ||
+        !(y > 0))
+      return 0;
     TIFFGetFieldDefaulted(*tif, TIFFTAG_RESOLUTIONUNIT, &unit);
     return unit == RESUNIT_CENTIMETER ? x * 2.54 : x;
   } catch (const Exception&) {

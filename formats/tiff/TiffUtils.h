@@ -8,8 +8,23 @@
 #include "formats/bmp/BitmapGraphic.h"
 #include "platform/Exceptions.h"
 
-// Every read and write failure; the message stays empty (the hub shows its own).
+// Every read and write failure. A refused read says why in the words below;
+// a failed write carries an empty message (the hub shows its own).
 QD_EXCEPTION(ETiffError, EInvalidGraphic)
+
+// The reader's refusals, in the program's words: %s the layout not read, or
+// %d x %d the size the file states.
+extern std::string TiffMsgUnreadable;     // "Fichier TIFF illisible."
+extern std::string TiffMsgLayoutNotRead;  // "Fichier TIFF non lu : %s."
+extern std::string TiffMsgEmpty;          // "Image TIFF vide (%d × %d pixels)."
+extern std::string TiffMsgTooLarge;       // "Image TIFF trop grande (%d × %d pixels)."
+extern std::string TiffMsgDataShort;      // "Les données du fichier TIFF ne peuvent pas remplir %d × %d pixels."
+// The layouts named in TiffMsgLayoutNotRead (%d bits, a compression or photometric code).
+extern std::string TiffWordFloatSamples;    // "échantillons à virgule flottante de %d bits"
+extern std::string TiffWordComplexSamples;  // "échantillons complexes de %d bits"
+extern std::string TiffWordSampleBits;      // "échantillons de %d bits"
+extern std::string TiffWordCompression;     // "compression %d"
+extern std::string TiffWordPhotometric;     // "photométrie %s, %d échantillon(s) par pixel de %d bits"
 
 // Largest picture read (width x height); larger files are refused before any
 // pixel memory is taken. Fuzzing lowers it.

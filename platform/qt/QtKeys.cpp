@@ -1,5 +1,9 @@
 #include "platform/qt/QtKeys.h"
 
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
 #include <array>
 #include <utility>
 
@@ -86,4 +90,38 @@ std::string PlatformKeyName(uint16_t VirtualKey) {
   for (const TOemKey& k : kOemKeys)
     if (k.Vk == VirtualKey) return k.Name;
   return {};
+}
+
+namespace {
+// The lock bit of the native modifier state, the same on X11 and in xkb.
+constexpr quint32 NativeLockMask = 0x2;
+}  // namespace
+
+TQtKeyboardState::TQtKeyboardState(bool NativeLockBit) : FNativeLockBit(NativeLockBit) {}
+
+bool TQtKeyboardState::eventFilter(QObject* Watched, QEvent* Event) {
+  // A key event comes to the window first, then to the focus widget and up its parents.
+  if ((Event->type() != QEvent::KeyPress && Event->type() != QEvent::KeyRelease) || !Watched->isWidgetType())
+    return QObject::eventFilter(Watched, Event);
+  const auto* Key = static_cast<const QKeyEvent*>(Event);
+  auto* Widget = static_cast<QWidget*>(Watched);
+  if (Key->key() == Qt::Key_CapsLock) {
+    // The event's own modifiers are those from before the key acted.
+    if (Event->type() == QEvent::KeyPress && !Key->isAutoRepeat()) {
+      const bool GoingUp = Event == FLastToggle && FLastWidget && Widget != FLastWidget && Widget->isAncestorOf(FLastWidget);
+      if (!GoingUp) FCapsLock = !FCapsLock;
+      FLastToggle = Event;
+      FLastWidget = Widget;
+    }
+  } else if (FNativeLockBit) {
+    FCapsLock = (Key->nativeModifiers() & NativeLockMask) != 0;
+  }
+  return QObject::eventFilter(Watched, Event);
+}
+
+void InstallQtKeyboardState() {
+  const QString Platform = QGuiApplication::platformName();
+  static TQtKeyboardState State(Platform.startsWith("xcb") || Platform.startsWith("wayland"));
+  QCoreApplication::instance()->installEventFilter(&State);
+  InstallKeyboardState(&State);
 }

@@ -2,6 +2,9 @@
 // Qt keys in the platform's virtual-key numbering, and the platform's own
 // name of a key.
 #include <QKeySequence>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
 #include <cstdint>
 #include <string>
 
@@ -17,3 +20,26 @@ TShortCut KeySequenceToShortCut(const QKeySequence& Sequence);
 // What the platform calls the key, for keys that have a printed name ("+",
 // ",", "Num *"...); empty when it has none.
 std::string PlatformKeyName(uint16_t VirtualKey);
+
+// Caps Lock as the application's key events tell it: where the window system
+// passes its modifier state along (X11, Wayland), every key event carries the
+// lock bit; elsewhere each press of Caps Lock toggles it.
+class TQtKeyboardState : public QObject, public TKeyboardState {
+ public:
+  explicit TQtKeyboardState(bool NativeLockBit);
+  bool CapsLockOn() override { return FCapsLock; }
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+ private:
+  bool FNativeLockBit;
+  bool FCapsLock = false;
+  // A key event reaches the filter once for each widget it passes through:
+  // the Caps Lock press counts where it arrives, not again on its way up.
+  const QEvent* FLastToggle = nullptr;
+  QPointer<QWidget> FLastWidget;
+};
+// Watches the application's key events and makes them CurrentKeyboardState()
+// (needs a QGuiApplication).
+void InstallQtKeyboardState();

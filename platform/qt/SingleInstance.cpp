@@ -5,12 +5,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QStandardPaths>
 #include <QTimer>
+#include <algorithm>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -18,6 +20,7 @@ namespace {
 // The hand-over on the wire: a 32-bit count, then each argument as a
 // length-prefixed UTF-8 string (QDataStream); the first answers one byte.
 constexpr char Acknowledge = 'K';
+constexpr int LockWaitMs = 1000;
 
 QByteArray Encode(const QStringList& arguments) {
   QByteArray data;
@@ -68,15 +71,21 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
   return true;
 }
 
+// A real folder (no link) of this user's that nobody else may read or enter.
+bool IsPrivateFolder(const QByteArray& path) {
+  struct stat st {};
+  return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+         (st.st_mode & 077) == 0;
+}
+
 }  // namespace
 
 TSingleInstance::TSingleInstance(const QString& name, QObject* parent) : QObject(parent) {
   if (QDir::isAbsolutePath(name)) {
     FPath = name;
   } else {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty()) folder = QDir::tempPath();
-    FPath = folder + "/" + name;
+    const QString folder = PrivateFolder();
+    if (!folder.isEmpty()) FPath = folder + "/" + name;
   }
 }
 
@@ -87,11 +96,17 @@ TSingleInstance::~TSingleInstance() {
 QString TSingleInstance::DefaultName() {
   QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
   if (program.isEmpty()) program = QStringLiteral("quadrivelle");
-  // The runtime folder is the user's own; without one the temporary folder is
-  // shared, so the user id goes into the name.
-  if (QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).isEmpty())
-    program += "-" + QString::number(getuid());
   return program + QStringLiteral(".instance");
+}
+
+QString TSingleInstance::PrivateFolder() {
+  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+  if (!runtime.isEmpty() && IsPrivateFolder(runtime)) return QFile::decodeName(runtime);
+  // The temporary folder is shared: the socket goes into a folder of this
+  // user's own, which nobody else may have made or entered.
+  const QByteArray folder = QFile::encodeName(QDir::tempPath() + "/quadrivelle-" + QString::number(getuid()));
+  ::mkdir(folder.constData(), 0700);
+  return IsPrivateFolder(folder) ? QFile::decodeName(folder) : QString();
 }
 
 QStringList TSingleInstance::AbsoluteArguments(const QStringList& arguments, const QString& workingFolder) {
@@ -109,11 +124,14 @@ QStringList TSingleInstance::AbsoluteArguments(const QStringList& arguments, con
 bool TSingleInstance::IsListening() const { return FServer && FServer->isListening(); }
 
 bool TSingleInstance::HandOverOrListen(const QStringList& arguments, int timeoutMs) {
+  // Without a private place to meet, this start runs on its own.
+  if (FPath.isEmpty()) return false;
   // Two starts at the same moment must not both become first: the lock
-  // serialises the look-up and the listen (a dead holder's lock is stale at once).
+  // serialises the look-up and the listen. A dead holder's lock is stale at
+  // once; one held longer than a look-up takes is a leftover and the start goes on.
   QLockFile lock(FPath + ".lock");
   lock.setStaleLockTime(30000);
-  const bool locked = lock.tryLock(timeoutMs);
+  const bool locked = lock.tryLock(std::min(timeoutMs, LockWaitMs));
   const bool handed = TryHandOver(arguments, timeoutMs);
   if (!handed) Listen();
   if (locked) lock.unlock();

@@ -19,12 +19,17 @@ constexpr int MaxForwardedArguments = 20;
 class TSingleInstance : public QObject {
   Q_OBJECT
  public:
-  // name: a plain name (placed in the user's runtime folder) or an absolute socket path.
+  // name: a plain name (placed in PrivateFolder()) or an absolute socket path.
   explicit TSingleInstance(const QString& name, QObject* parent = nullptr);
   ~TSingleInstance() override;
 
-  // The per-user socket path of the program: runtime folder + program file name.
+  // The program's socket name: its file name + ".instance".
   static QString DefaultName();
+  // The user's runtime folder when it is private, else a folder of the user's
+  // own (mode 0700) in the temporary folder, made when missing; empty when
+  // neither is safe, and the start then runs as a first instance without
+  // listening.
+  static QString PrivateFolder();
 
   // Looks for a running first instance. When one answers, hands it the
   // arguments and answers true (this start is a second instance). Otherwise

@@ -57,10 +57,9 @@ void MergeAlpha32(const TBitmap& Colour, const TBitmap& Mask, TBitmap& Target, b
   }
 }
 
-int SplitColorAndMask(const TBitmap& Picture, TBitmap& Colour, TBitmap& Mask, bool BmpSource) {
+int SplitColorAndMask(const TBitmap& Picture, TBitmap& Colour, TBitmap& Mask) {
   if (Picture.PixelFormat() == pf32bit) {
     SplitAlpha32(Picture, Colour, Mask);
-    if (!BmpSource) return TransparencyAlpha;
     for (int y = 0; y < Mask.Height(); ++y) {
       const uint8_t* m = Mask.ScanLine(y);
       for (int x = 0; x < Mask.Width(); ++x)

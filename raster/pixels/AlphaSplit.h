@@ -16,12 +16,12 @@ void SplitAlpha32(const TBitmap& Picture32, TBitmap& Colour, TBitmap& Mask);
 // Only when both are 24-bit of equal size: Target becomes 32-bit with alpha
 // 255 - mask; with Whiten, pixels whose mask is 255 turn white.
 void MergeAlpha32(const TBitmap& Colour, const TBitmap& Mask, TBitmap& Target, bool Whiten);
-// A 32-bit picture splits by alpha. For a 32-bit BMP (BmpSource) alpha bytes
-// that are all 0 are unused: empty mask, kind 0; elsewhere alpha 0 is real
-// transparency. Any other picture gives a 24-bit copy; when it is flagged
+// A 32-bit picture splits by alpha; alpha bytes that are all 0 are unused (a
+// 32-bit BMP's, a clipboard bitmap's): empty mask, kind 0. Any other picture
+// gives a 24-bit copy; when it is flagged
 // transparent the mask is 255 on its key colour and 0 elsewhere, the copy's
 // flag goes off and the kind is 1; otherwise the mask is empty and the kind 0.
-int SplitColorAndMask(const TBitmap& Picture, TBitmap& Colour, TBitmap& Mask, bool BmpSource = false);
+int SplitColorAndMask(const TBitmap& Picture, TBitmap& Colour, TBitmap& Mask);
 
 // Whether every pixel of a 24-bit grey mask inside Rect has the grey Value;
 // true for an empty rectangle and for a mask that is not 24-bit.

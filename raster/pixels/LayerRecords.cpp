@@ -232,9 +232,10 @@ void WriteColorBlock(const TBitmap& Picture, TStream& S, TCompressionMode Mode) 
   size.Close();
 }
 
-void ReadColorBlock(TBitmap& Picture, TStream& S, TCompressionMode Mode) {
+void ReadColorBlock(TBitmap& Picture, TStream& S, TCompressionMode Mode, int32_t MaxSide = MaxRecordSide) {
   int32_t w, h;
   ReadSize(S, w, h);
+  if (w > MaxSide || h > MaxSide) Corrupt("Invalid picture size");
   const int64_t p = PaddedRow(w);
   int64_t length = 0;
   if (Mode == cmRaw) CheckRawBytes(S, int64_t(w) * 3 * h);
@@ -374,7 +375,7 @@ void WriteThumbnailBlock(const TBitmap& Picture, TStream& Stream) {
   size.Close();
 }
 
-void ReadThumbnailBlock(TBitmap& Picture, TStream& Stream) {
+void ReadThumbnailBlock(TBitmap& Picture, TStream& Stream, int32_t MaxSide) {
   const int64_t start = Stream.Position();
   const int32_t blockSize = ReadI32LE(Stream);
   if (blockSize < ThumbnailHeaderSize || int64_t(blockSize) - 4 > Stream.Remaining()) Corrupt("Invalid block size");
@@ -382,6 +383,6 @@ void ReadThumbnailBlock(TBitmap& Picture, TStream& Stream) {
   Stream.ReadBuffer(name, sizeof name);
   if (std::memcmp(name, ThumbnailName, sizeof name) != 0) Corrupt("");
   const TCompressionMode mode = ReadMode(uint8_t(ReadI32LE(Stream)));
-  ReadColorBlock(Picture, Stream, mode);
+  ReadColorBlock(Picture, Stream, mode, MaxSide);
   if (Stream.Position() - start > blockSize) Corrupt("Invalid block size");
 }

@@ -33,4 +33,7 @@ void ReadLayerMask(TBitmap& Mask, TStream& Stream);
 
 // Thumbnail block: total size, "Thumbnail", mode as 32 bits, colour block.
 void WriteThumbnailBlock(const TBitmap& Picture, TStream& Stream);
-void ReadThumbnailBlock(TBitmap& Picture, TStream& Stream);
+// A thumbnail wider or taller than MaxSide is refused before it is inflated:
+// the files' thumbnails are small, and a reader of strangers' files (the
+// desktop's thumbnailer, a dialog's preview) must not allocate at their word.
+void ReadThumbnailBlock(TBitmap& Picture, TStream& Stream, int32_t MaxSide);

@@ -1,5 +1,6 @@
 #include "raster/pixels/ParallelRows.h"
 
+#include <sched.h>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
@@ -22,18 +23,28 @@ std::mutex ArenaLock;
 std::shared_ptr<tbb::task_arena> Arena;  // the one arena; null until first used or for one thread
 int Threads = 0;                         // 0: not chosen yet
 
+// The cores this process may run on (taskset, containers), not all the machine
+// has: more workers than that only wait for each other, and the pool warns.
+int UsableCores() {
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) return CPU_COUNT(&allowed);
+  return std::max(1, int(std::thread::hardware_concurrency()));
+}
+
 int DefaultThreads() {
   if (const char* s = std::getenv("QD_THREADS")) {
     const long n = std::strtol(s, nullptr, 10);
     if (n >= 1) return int(std::min<long>(n, 1024));
   }
-  return std::max(1, int(std::thread::hardware_concurrency()));
+  return UsableCores();
 }
 
 std::shared_ptr<tbb::task_arena> CurrentArena(int& Count) {
   std::lock_guard<std::mutex> lock(ArenaLock);
   if (Threads == 0) Threads = DefaultThreads();
-  if (Threads > 1 && !Arena) Arena = std::make_shared<tbb::task_arena>(Threads);
+  // A count asked for beyond the usable cores still splits the rows as asked;
+  // only the workers are bounded.
+  if (Threads > 1 && !Arena) Arena = std::make_shared<tbb::task_arena>(std::min(Threads, UsableCores()));
   Count = Threads;
   return Arena;
 }

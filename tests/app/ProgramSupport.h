@@ -29,8 +29,10 @@ class TVirtualScreen {
       FServer.start("Xvfb", {QString(":%1").arg(n), "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
       QElapsedTimer clock;
       clock.start();
-      while (clock.elapsed() < 5000 && FServer.state() != QProcess::NotRunning) {
-        if (QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n))) {
+      while (clock.elapsed() < 20000 && FServer.state() != QProcess::NotRunning) {
+        // The socket appears before the server takes clients; under load the
+        // first client could still be refused, so wait until one is served.
+        if (QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)) && Answers(QString(":%1").arg(n))) {
           Display = QString(":%1").arg(n);
           return true;
         }
@@ -53,6 +55,14 @@ class TVirtualScreen {
   QString Display;
 
  private:
+  static bool Answers(const QString& display) {
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display);
+    probe.setProcessEnvironment(env);
+    probe.start("xdotool", {"getdisplaygeometry"});
+    return probe.waitForFinished(5000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+  }
   QProcess FServer;
 };
 

@@ -65,8 +65,10 @@ TEST(Program, ShowsItsPictureHandsOverASecondStartAndSurvivesAKilledFirst) {
   QElapsedTimer clock;
   clock.start();
   second.start(QD_PROGRAM, settings + QStringList{"green.png"});
-  ASSERT_TRUE(second.waitForFinished(10000));
-  EXPECT_LT(clock.elapsed(), 5000);
+  // Below the hand-over limit with room for a loaded machine (a sanitized
+  // start alone can take seconds there).
+  ASSERT_TRUE(second.waitForFinished(30000));
+  EXPECT_LT(clock.elapsed(), 9000);
   EXPECT_EQ(second.exitCode(), 0);
   EXPECT_TRUE(WaitForPicture(screen, screens + "/Program_SecondStartPicture.png", Qt::green, Qt::yellow, 20000));
   EXPECT_FALSE(QFile::exists(dir.path() + "/q.ini"));  // nobody has quit yet

@@ -2,7 +2,8 @@
 // screen with real keys and mouse: a photograph opened from the command
 // line, zoomed in and out, a rectangle selected, a filter applied to it, a
 // layer added, undone and redone, saved as .qdi, closed, reopened, saved as
-// PNG, and the program quit. Each step leaves its grab as
+// PNG, and the program quit; then two images, one closed, the Window menu and
+// the help page. Each step leaves its grab as
 // build/test/screens/walk_NN_<step>.png.
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <QDir>
 
 #include "ProgramSupport.h"
 #include "ReferenceTools.h"
@@ -55,9 +58,11 @@ bool IsGrey(QColor c) {
 class TWalk {
  public:
   TWalk() : Xdo(Screen) {}
-  bool Start(const QStringList& arguments) {
+  bool Start(const QStringList& arguments, const QProcessEnvironment& extra = {}) {
     if (!Screen.Start()) return false;
-    Program.setProcessEnvironment(ProgramEnvironment(Screen, Dir.path()));
+    QProcessEnvironment env = ProgramEnvironment(Screen, Dir.path());
+    for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
+    Program.setProcessEnvironment(env);
     Program.setWorkingDirectory(Dir.path());
     Program.setProcessChannelMode(QProcess::ForwardedChannels);
     Program.start(QD_PROGRAM, QStringList{"-ini:" + Ini()} + arguments);
@@ -176,9 +181,10 @@ TEST(Walk, NewUserFirstUse) {
     return IsGrey(s.pixelColor(roseInside)) && !IsGrey(s.pixelColor(roseOutside));
   }));
 
-  // Layer > "Dupliquer": a second thumbnail in the layers palette.
+  // Layer > "Dupliquer" (the first item that runs: "Nouveau" has none yet):
+  // a second thumbnail in the layers palette.
   const int filtered = TWalk::Rose(walk.Last);
-  xdo.Keys({"alt+c", "Down", "Return"});
+  xdo.Keys({"alt+c", "Return"});
   ASSERT_TRUE(walk.Step("layer", [&](const QImage& s) { return TWalk::Rose(s) > filtered + 100; }));
   const int twoLayers = TWalk::Rose(walk.Last);
 
@@ -244,4 +250,114 @@ TEST(Walk, NewUserFirstUse) {
   for (int y = 0; y < 240; ++y)
     for (int x = 0; x < 320; ++x) differing += saved.pixelColor(x, y) != colour(doc.Picture, QPoint(x, y));
   EXPECT_EQ(differing, 0);
+}
+
+namespace {
+
+const QColor kGreen(40, 170, 60);
+
+// A second photograph: the sky with one green block.
+QString MakeSecondPhotograph(const QString& path) {
+  QImage image(300, 200, QImage::Format_RGB888);
+  image.fill(QColor(200, 210, 230));
+  QPainter p(&image);
+  p.fillRect(QRect(40, 40, 160, 110), kGreen);
+  p.end();
+  image.save(path, "JPG", 92);
+  return path;
+}
+
+int Green(const QImage& screen) { return CountNear(screen, kGreen, kTolerance); }
+
+}  // namespace
+
+// Two images: the open dialog starts in the pictures folder and previews the
+// file typed, in French; closing one leaves the palette's tools to the other;
+// the Window menu brings a minimised image back; F1 opens the help page in
+// the desktop's browser (a recording stand-in here).
+TEST(Walk, TwoImagesTheWindowListAndTheHelpPage) {
+  REQUIRE_REFERENCE_TOOL("Xvfb");
+  REQUIRE_REFERENCE_TOOL("import");
+  REQUIRE_REFERENCE_TOOL("xdotool");
+  TWalk walk;
+  const QString pictures = walk.File("Images");
+  QDir().mkpath(pictures);
+  const QString photo = MakePhotograph(pictures + "/photo.jpg");
+  const QString second = MakeSecondPhotograph(pictures + "/second.jpg");
+  // The browser: a script that writes down what it was asked to open.
+  const QString bin = walk.File("bin"), opened = walk.File("opened.txt");
+  QDir().mkpath(bin);
+  {
+    QFile script(bin + "/xdg-open");
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QString("#!/bin/sh\necho \"$@\" >> '%1'\n").arg(opened).toUtf8());
+  }
+  QFile::setPermissions(bin + "/xdg-open", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QProcessEnvironment extra;
+  extra.insert("XDG_PICTURES_DIR", pictures);
+  extra.insert("PATH", bin + ":" + qEnvironmentVariable("PATH"));
+  ASSERT_TRUE(walk.Start({photo}, extra));
+  TXdo& xdo = walk.Xdo;
+  ASSERT_TRUE(walk.Step("two_first", [&](const QImage& s) { return Near(TWalk::TealInView(s), kTealBlock.size()); }));
+  const QPoint origin = TWalk::TealInView(walk.Last).topLeft() - kTealBlock.topLeft();
+
+  // File > "Ouvrir...": the dialog shows the pictures folder; the name typed
+  // selects the file, whose preview shows its green block.
+  xdo.Keys({"ctrl+o"});
+  const QString dialog = walk.WaitForDialog();
+  ASSERT_FALSE(dialog.isEmpty());
+  xdo.Type("second.jpg");
+  const QRect dialogArea = xdo.Geometry(dialog);
+  EXPECT_TRUE(walk.Step("two_open_dialog_french_preview",
+                        [&](const QImage& s) { return CountNear(s, kGreen, kTolerance, dialogArea) > 200; }));
+  xdo.Keys({"Return"});
+  ASSERT_TRUE(walk.DialogGone(dialog));
+  ASSERT_TRUE(walk.Step("two_second", [&](const QImage& s) { return Green(s) > 5000; }));
+
+  // File > "Fermer" (Ctrl+W) the second: the first is active again, and a
+  // tool of the palette picked on it is taken: M (the line tool) moves the
+  // pressed button's dark frame two columns right and one row down.
+  xdo.Keys({"ctrl+w"});
+  ASSERT_TRUE(walk.Step("two_closed", [&](const QImage& s) {
+    return Green(s) < 50 && Near(TWalk::TealInView(s), kTealBlock.size());
+  }));
+  const QRect main = xdo.Geometry(walk.MainWindow);
+  const QRect palette(main.right() - 130, main.top(), 131, 300);
+  const auto pressed = [&](const QImage& s) { return BoundsOfNear(s.copy(palette), QColor(71, 71, 71), 0, 12); };
+  const QRect selectionTool = pressed(walk.Last);
+  ASSERT_FALSE(selectionTool.isNull());
+  xdo.MoveTo(origin + QPoint(160, 20));
+  xdo.Keys({"m"});
+  EXPECT_TRUE(walk.Step("two_line_tool", [&](const QImage& s) {
+    const QPoint moved = pressed(s).center() - selectionTool.center();
+    return std::abs(moved.x() - 52) <= 3 && std::abs(moved.y() - 26) <= 3;
+  })) << "pressed button at " << pressed(walk.Last).x() << "," << pressed(walk.Last).y() << " from "
+      << selectionTool.x() << "," << selectionTool.y();
+
+  // The second again; Window > "Réduire tout", then its entry in the list
+  // (the last item) brings it back.
+  xdo.Keys({"ctrl+o"});
+  ASSERT_TRUE(walk.AnswerFileDialog(second));
+  ASSERT_TRUE(walk.Step("two_reopened", [&](const QImage& s) { return Green(s) > 5000; }));
+  // (Alt+E opens "Edition" first: the Window menu is reached leftwards from
+  // "Fichier", past "Aide".)
+  xdo.Keys({"alt+f", "Left", "Left", "Down", "Down", "Down", "Return"});
+  ASSERT_TRUE(walk.Step("two_minimised", [&](const QImage& s) { return Green(s) < 50 && TWalk::Rose(s) < 50; }));
+  xdo.Keys({"alt+f", "Left", "Left"});
+  walk.Step("two_window_menu", [](const QImage&) { return true; });
+  xdo.Keys({"Up", "Return"});
+  ASSERT_TRUE(walk.Step("two_brought_back", [&](const QImage& s) { return Green(s) > 5000; }));
+
+  // Help > "Informations" (F1): the page beside the program, in the browser.
+  xdo.Keys({"F1"});
+  ASSERT_TRUE(walk.Step("help", [&](const QImage&) { return QFile::exists(opened); }));
+  QFile record(opened);
+  ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+  const QString url = QString::fromUtf8(record.readAll()).trimmed();
+  EXPECT_TRUE(url.endsWith("/Quadrivelle.html")) << url.toStdString();
+  QFile page(QUrl(url).toLocalFile());
+  ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << url.toStdString();
+  const QString html = QString::fromUtf8(page.readAll());
+  EXPECT_TRUE(html.contains("lang=\"fr\""));
+  EXPECT_TRUE(html.contains("Informations"));
 }

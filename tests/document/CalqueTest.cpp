@@ -78,7 +78,7 @@ TEST(Calque, NewLayerName) {
     TCalqueWindow W;
     W.Layer(0).Name = C.Names[0];
     for (size_t i = 1; i < C.Names.size(); ++i) W.AddLayer(C.Names[i], TPoint());
-    EXPECT_EQ(NewLayerName(), C.Expected) << C.Names.back();
+    EXPECT_EQ(NewLayerName(W.Ctx), C.Expected) << C.Names.back();
   }
 }
 
@@ -87,81 +87,82 @@ TEST(Calque, SelectNextAndPreviousWrap) {
   W.AddLayer("#1", TPoint());
   W.AddLayer("#2", TPoint());
   ASSERT_EQ(W.Doc.ActiveIndex, 2);
-  SelectNextLayer();
+  SelectNextLayer(W.Ctx);
   EXPECT_EQ(W.Doc.ActiveIndex, 0);
   EXPECT_EQ(W.Navigator.ActiveIndex, 0);
-  SelectPreviousLayer();
+  SelectPreviousLayer(W.Ctx);
   EXPECT_EQ(W.Doc.ActiveIndex, 2);
-  SelectPreviousLayer();
+  SelectPreviousLayer(W.Ctx);
   EXPECT_EQ(W.Doc.ActiveIndex, 1);
 }
 
 TEST(Calque, Queries) {
   TCalqueWindow W;
-  EXPECT_TRUE(IsBackgroundActive());
-  EXPECT_FALSE(IsActiveLayerMovable());
-  EXPECT_FALSE(HasTextLayer());
-  EXPECT_TRUE(HasOnlyPixelLayers());
-  EXPECT_FALSE(IsLayerVisibilityMixed());
+  EXPECT_TRUE(IsBackgroundActive(W.Ctx));
+  EXPECT_FALSE(IsActiveLayerMovable(W.Ctx));
+  EXPECT_FALSE(HasTextLayer(W.Ctx));
+  EXPECT_TRUE(HasOnlyPixelLayers(W.Ctx));
+  EXPECT_FALSE(IsLayerVisibilityMixed(W.Ctx));
   W.AddLayer("#1", TPoint());
-  EXPECT_TRUE(IsActiveLayerMovable());
+  EXPECT_TRUE(IsActiveLayerMovable(W.Ctx));
   W.Layer(1).Locked = true;
-  EXPECT_TRUE(IsActiveLayerHiddenOrLocked());
-  EXPECT_TRUE(IsActiveLayerLocked());
-  EXPECT_FALSE(IsActiveLayerMovable());
+  EXPECT_TRUE(IsActiveLayerHiddenOrLocked(W.Ctx));
+  EXPECT_TRUE(IsActiveLayerLocked(W.Ctx));
+  EXPECT_FALSE(IsActiveLayerMovable(W.Ctx));
   W.Layer(1).Locked = false;
   W.Layer(1).Visible = false;
-  EXPECT_TRUE(IsActiveLayerHiddenOrLocked());
-  EXPECT_FALSE(IsActiveLayerVisible());
-  EXPECT_TRUE(IsLayerVisibilityMixed());
-  EXPECT_TRUE(AnyLayerVisible());
+  EXPECT_TRUE(IsActiveLayerHiddenOrLocked(W.Ctx));
+  EXPECT_FALSE(IsActiveLayerVisible(W.Ctx));
+  EXPECT_TRUE(IsLayerVisibilityMixed(W.Ctx));
+  EXPECT_TRUE(AnyLayerVisible(W.Ctx));
   W.Layer(0).Visible = false;
-  EXPECT_FALSE(AnyLayerVisible());
+  EXPECT_FALSE(AnyLayerVisible(W.Ctx));
   // A text layer without its data is no text layer for the dialog.
   W.Navigator.AddTextLayer(nullptr, "#2");
-  EXPECT_TRUE(HasTextLayer());
-  EXPECT_TRUE(IsActiveLayerNonBitmap());
-  EXPECT_FALSE(IsTextLayerActive());
+  EXPECT_TRUE(HasTextLayer(W.Ctx));
+  EXPECT_TRUE(IsActiveLayerNonBitmap(W.Ctx));
+  EXPECT_FALSE(IsTextLayerActive(W.Ctx));
   W.Navigator.AddTextLayer(std::make_unique<TTextData>(), "#3");
-  EXPECT_TRUE(IsTextLayerActive());
-  EXPECT_TRUE(HasOnlyPixelLayers());
+  EXPECT_TRUE(IsTextLayerActive(W.Ctx));
+  EXPECT_TRUE(HasOnlyPixelLayers(W.Ctx));
   W.Navigator.AddAdjustLayer(TAdjustParams{}, 100, "#4");
-  EXPECT_FALSE(IsActiveLayerMovable());
-  EXPECT_FALSE(HasOnlyPixelLayers());
+  EXPECT_FALSE(IsActiveLayerMovable(W.Ctx));
+  EXPECT_FALSE(HasOnlyPixelLayers(W.Ctx));
   W.Navigator.AddColorLayer(clRed, 50, "#5", false);
-  EXPECT_TRUE(IsActiveLayerMovable());
-  EXPECT_FALSE(HasOnlyPixelLayers());
+  EXPECT_TRUE(IsActiveLayerMovable(W.Ctx));
+  EXPECT_FALSE(HasOnlyPixelLayers(W.Ctx));
 }
 
 TEST(Calque, QueriesWithoutWindow) {
-  EXPECT_FALSE(IsBackgroundActive());
-  EXPECT_FALSE(AnyLayerVisible());
-  EXPECT_EQ(NewLayerName(), "#1");
-  PasteAsNewLayer("#1");
-  NewLayerFromSelection("#1", 0);
-  CropToSelection();
+  TUndoWindow W;  // a document without layers
+  EXPECT_FALSE(IsBackgroundActive(W.Ctx));
+  EXPECT_FALSE(AnyLayerVisible(W.Ctx));
+  EXPECT_EQ(NewLayerName(W.Ctx), "#1");
+  PasteAsNewLayer(W.Ctx, "#1");
+  NewLayerFromSelection(W.Ctx, "#1", 0);
+  CropToSelection(W.Ctx);
 }
 
 TEST(Calque, CenterAndPlaceRects) {
   TCalqueWindow W;
   // Everything visible: centred on the canvas.
-  EXPECT_EQ(CenterRectInVisibleArea(TRect(0, 0, 20, 10)), TRect(40, 35, 60, 45));
+  EXPECT_EQ(CenterRectInVisibleArea(W.Ctx, TRect(0, 0, 20, 10)), TRect(40, 35, 60, 45));
   // Larger than the canvas: the left and top edges win.
-  EXPECT_EQ(CenterRectInVisibleArea(TRect(0, 0, 120, 10)), TRect(0, 35, 120, 45));
+  EXPECT_EQ(CenterRectInVisibleArea(W.Ctx, TRect(0, 0, 120, 10)), TRect(0, 35, 120, 45));
   // Zoomed in and scrolled to the bottom right: centred in what shows.
   W.Doc.SetClientSize(100, 80);
   W.Doc.SetZoom(2);
   W.Doc.UserScroll(W.Doc.HorzMax(), W.Doc.VertMax());
   const TRect V = W.Doc.ScreenToImageRect(W.Doc.GetVisibleImageRect());
   ASSERT_GT(V.Left, 0);
-  const TRect C = CenterRectInVisibleArea(TRect(0, 0, 10, 10));
+  const TRect C = CenterRectInVisibleArea(W.Ctx, TRect(0, 0, 10, 10));
   EXPECT_EQ(C.Left, V.Left + (V.Width() - 10) / 2);
   // A big rectangle centred there is pushed back inside the canvas.
-  EXPECT_EQ(CenterRectInVisibleArea(TRect(0, 0, 80, 60)), TRect(20, 20, 100, 80));
+  EXPECT_EQ(CenterRectInVisibleArea(W.Ctx, TRect(0, 0, 80, 60)), TRect(20, 20, 100, 80));
 
   W.Select(ssRect, TRect(90, 70, 99, 79));
-  EXPECT_EQ(PlaceRectAtSelection(TRect(0, 0, 20, 20), false), TRect(90, 70, 110, 90));
-  EXPECT_EQ(PlaceRectAtSelection(TRect(0, 0, 20, 20), true), TRect(80, 60, 100, 80));
+  EXPECT_EQ(PlaceRectAtSelection(W.Ctx, TRect(0, 0, 20, 20), false), TRect(90, 70, 110, 90));
+  EXPECT_EQ(PlaceRectAtSelection(W.Ctx, TRect(0, 0, 20, 20), true), TRect(80, 60, 100, 80));
 }
 
 // --- creation ---
@@ -169,13 +170,13 @@ TEST(Calque, CenterAndPlaceRects) {
 TEST(Calque, CreationThroughThePalette) {
   TCalqueWindow W;
   W.AddLayer("#1", TPoint(3, 4));
-  SelectLayer(0);
+  SelectLayer(W.Ctx, 0);
   TBitmap Keyed = Solid(6, 5, clRed);
   Keyed.SetPixel(0, 0, clLime);
   Keyed.SetTransparentColor(clLime);
   Keyed.SetTransparent(true);
   // Above the active one, active, at opacity 100; the key colour gives the mask.
-  AddLayerFromBitmap("#2", Keyed, nullptr, 7, 8);
+  AddLayerFromBitmap(W.Ctx, "#2", Keyed, nullptr, 7, 8);
   ASSERT_EQ(W.Count(), 3);
   EXPECT_EQ(W.Doc.ActiveIndex, 1);
   EXPECT_EQ(W.Layer(1).Name, "#2");
@@ -184,19 +185,19 @@ TEST(Calque, CreationThroughThePalette) {
   EXPECT_EQ(At(W.Layer(1).Mask, 0, 0), 255);
   EXPECT_EQ(At(W.Layer(1).Mask, 1, 0), 0);
   const TBitmap Mask = RampMask(6, 5);
-  AddLayerFromBitmap("#3", Solid(6, 5, clBlue), &Mask, 0, 0);
+  AddLayerFromBitmap(W.Ctx, "#3", Solid(6, 5, clBlue), &Mask, 0, 0);
   EXPECT_EQ(PixelsOf(W.Layer(2).Mask), PixelsOf(Mask));
 
-  DuplicateActiveLayer();
+  DuplicateActiveLayer(W.Ctx);
   EXPECT_EQ(W.Layer(3).Name, "#4");
-  DeleteActiveLayer();
+  DeleteActiveLayer(W.Ctx);
   EXPECT_EQ(W.Count(), 4);
-  AddColorFillLayer("#5", clRed, 40, true);
+  AddColorFillLayer(W.Ctx, "#5", clRed, 40, true);
   EXPECT_EQ(W.Doc.GetActiveLayer()->Kind, lkColorFill);
   EXPECT_EQ(W.Doc.GetActiveLayer()->Opacity, 40);
 
   // The old background is renamed and the new one goes under it.
-  InsertNewBackground(Solid(100, 80, clWhite), true);
+  InsertNewBackground(W.Ctx, Solid(100, 80, clWhite), true);
   EXPECT_EQ(W.Layer(0).Name, "#0");
   EXPECT_EQ(W.Layer(1).Name, "#6");
   EXPECT_EQ(At(W.Layer(0).Mask, 0, 0), 255);
@@ -226,12 +227,12 @@ TEST(Calque, PasteAsNewLayerTwiceAfterOneCopy) {
   TFakeClipboard Clip;
   Clip.Picture = Gradient(20, 10, 3);
   Clip.Mask = RampMask(20, 10);
-  RememberPasteBack(TPoint(5, 6));
-  PasteAsNewLayer("#1");
+  RememberPasteBack(W.Ctx, TPoint(5, 6));
+  PasteAsNewLayer(W.Ctx, "#1");
   ASSERT_EQ(W.Count(), 2);
   EXPECT_EQ(W.Layer(1).Position, TPoint(5, 6));
   EXPECT_EQ(PixelsOf(W.Layer(1).Mask), PixelsOf(Clip.Mask));
-  PasteAsNewLayer("#2");
+  PasteAsNewLayer(W.Ctx, "#2");
   ASSERT_EQ(W.Count(), 3);
   EXPECT_EQ(W.Layer(2).Position, TPoint(40, 35));
 }
@@ -241,26 +242,26 @@ TEST(Calque, PasteBackOnlyIntoTheSameUnchangedDocument) {
   Clip.Picture = Gradient(20, 10, 3);
   {
     TCalqueWindow Source;
-    RememberPasteBack(TPoint(5, 6));
+    RememberPasteBack(Source.Ctx, TPoint(5, 6));
   }
   // Another document, even one that may take the old one's memory, is not the source.
   {
     TCalqueWindow Other;
-    PasteAsNewLayer("#1");
+    PasteAsNewLayer(Other.Ctx, "#1");
     EXPECT_EQ(Other.Layer(1).Position, TPoint(40, 35));
     // No mask with the picture: the layer is opaque.
     EXPECT_EQ(At(Other.Layer(1).Mask, 0, 0), 0);
   }
   TCalqueWindow W;
-  RememberPasteBack(TPoint(5, 6));
+  RememberPasteBack(W.Ctx, TPoint(5, 6));
   // The canvas changed size since the copy.
   CropBitmapInPlace(W.Layer(0).Image, TRect(0, 0, 90, 80));
   W.Doc.SyncPictureSize();
-  PasteAsNewLayer("#1");
+  PasteAsNewLayer(W.Ctx, "#1");
   EXPECT_EQ(W.Layer(1).Position, TPoint(35, 35));
   // An empty clipboard adds nothing.
   Clip.Picture.Clear();
-  PasteAsNewLayer("#2");
+  PasteAsNewLayer(W.Ctx, "#2");
   EXPECT_EQ(W.Count(), 2);
 }
 
@@ -271,7 +272,7 @@ TEST(Calque, PasteImageAndMaskAndMaskLayer) {
   for (int y = 0; y < 10; ++y)
     for (int x = 20; x < 40; ++x) Both.SetPixel(x, y, x < 30 ? clBlack : clWhite);
   Clip.Picture = Both;
-  PasteImageAndMaskAsNewLayer("#1");
+  PasteImageAndMaskAsNewLayer(W.Ctx, "#1");
   ASSERT_EQ(W.Count(), 2);
   EXPECT_EQ(W.Layer(1).Image.Width(), 20);
   EXPECT_EQ(W.Layer(1).Image.GetPixel(0, 0), clRed);
@@ -283,7 +284,7 @@ TEST(Calque, PasteImageAndMaskAndMaskLayer) {
     TColor GetPaletteColor(bool Background) override { return Background ? clYellow : clFuchsia; }
     TScopedPaletteColorSource Install{this};
   } Colours;
-  PasteAsMaskLayer("#2");
+  PasteAsMaskLayer(W.Ctx, "#2");
   ASSERT_EQ(W.Count(), 3);
   EXPECT_EQ(W.Layer(2).Image.GetPixel(0, 0), clFuchsia);
   EXPECT_EQ(At(W.Layer(2).Mask, 0, 0), int(clRed & 0xFF));
@@ -335,7 +336,7 @@ TEST(Calque, PasteAsLayerMask) {
   Clip.Picture = Picture;
   Clip.Mask = Solid(20, 10, clBlack);
   Clip.Mask.SetPixel(19, 9, RGB(200, 200, 200));
-  PasteAsLayerMask();
+  PasteAsLayerMask(W.Ctx);
   ASSERT_FALSE(W.Layer(1).Mask.Empty());
   EXPECT_EQ(At(W.Layer(1).Mask, 0, 0), 255);    // black: transparent
   EXPECT_EQ(At(W.Layer(1).Mask, 15, 0), 0);     // white: opaque
@@ -343,7 +344,7 @@ TEST(Calque, PasteAsLayerMask) {
   // Another size: resampled to the mask's.
   Clip.Picture = Solid(40, 20, clWhite);
   Clip.Mask.Clear();
-  PasteAsLayerMask();
+  PasteAsLayerMask(W.Ctx);
   EXPECT_EQ(W.Layer(1).Mask.Width(), 20);
   EXPECT_EQ(PixelsOf(W.Layer(1).Mask), PixelsOf(Solid(20, 10, clBlack)));
 }
@@ -353,15 +354,15 @@ TEST(Calque, OpenLayerMaskAsImage) {
   TFakeWindows Windows;
   const TBitmap Mask = RampMask(8, 4);
   W.Navigator.AddBitmapLayer(Gradient(8, 4, 2), &Mask, "#3", 100, TPoint());
-  OpenLayerMaskAsImage();
+  OpenLayerMaskAsImage(W.Ctx);
   ASSERT_EQ(Windows.Docs.size(), 1u);
   EXPECT_EQ(Windows.Names[0], "#3 (Masque)");
   EXPECT_EQ(Windows.Unsaved[0], 1);
   const TBitmap& Image = Windows.Docs[0]->Layers.GetItem(0).Image;
   for (int x = 0; x < 8; ++x) EXPECT_EQ(At(Image, x, 2), 255 - At(Mask, x, 2)) << x;
   // The background has no mask: opaque everywhere, white.
-  SelectLayer(0);
-  OpenLayerMaskAsImage();
+  SelectLayer(W.Ctx, 0);
+  OpenLayerMaskAsImage(W.Ctx);
   ASSERT_EQ(Windows.Docs.size(), 2u);
   EXPECT_EQ(PixelsOf(Windows.Docs[1]->Layers.GetItem(0).Image), PixelsOf(Solid(100, 80, clWhite)));
 }
@@ -381,7 +382,7 @@ TEST(Calque, NewLayerFromSelection) {
     if (!C.LayerMask) W.Layer(1).Mask.Clear();
     W.Select(C.Shape, TRect(20, 30, 50, 50));
     W.WorkRect = TRect(10, 10, 40, 30);  // the selection in layer coordinates
-    NewLayerFromSelection("#2", C.Code);
+    NewLayerFromSelection(W.Ctx, "#2", C.Code);
     ASSERT_EQ(W.Count(), 3);
     EXPECT_EQ(W.Calls["HideSelection"], 1);
     TLayerItem& L = W.Layer(2);
@@ -413,14 +414,14 @@ TEST(Calque, NewLayerFromSelectionInvertedAndEmpty) {
   TCalqueWindow W;
   W.Select(ssEllipse, TRect(20, 20, 60, 60), true);
   W.WorkRect = TRect(0, 0, 100, 80);
-  NewLayerFromSelection("#1", 0);
+  NewLayerFromSelection(W.Ctx, "#1", 0);
   ASSERT_EQ(W.Count(), 2);
   EXPECT_EQ(At(W.Layer(1).Mask, 40, 40), 255);
   EXPECT_EQ(At(W.Layer(1).Mask, 2, 2), 0);
   // A work rectangle that misses the layer adds nothing.
-  SelectLayer(0);
+  SelectLayer(W.Ctx, 0);
   W.WorkRect = TRect(200, 200, 220, 220);
-  NewLayerFromSelection("#2", 0);
+  NewLayerFromSelection(W.Ctx, "#2", 0);
   EXPECT_EQ(W.Count(), 2);
 }
 
@@ -432,10 +433,10 @@ TEST(Calque, ScaleAllLayers) {
   W.Navigator.AddColorLayer(clRed, 50, "#2", false);
   W.Layer(2).Position = TPoint(8, 8);
   const auto Before = PixelsOf(W.Layer(1).Image);
-  ScaleAllLayers(1, 1);
+  ScaleAllLayers(W.Ctx, 1, 1);
   EXPECT_EQ(PixelsOf(W.Layer(1).Image), Before);
   EXPECT_EQ(W.Layer(1).Position, TPoint(40, 20));
-  ScaleAllLayers(0.5, 0.5);
+  ScaleAllLayers(W.Ctx, 0.5, 0.5);
   EXPECT_EQ(W.Layer(1).Image.Width(), 50);
   EXPECT_EQ(W.Layer(1).Image.Height(), 30);
   EXPECT_EQ(W.Layer(1).Mask.Width(), 50);
@@ -463,7 +464,7 @@ TEST(Calque, SkewAllLayers) {
   for (const TCase& C : Cases) {
     TCalqueWindow W;
     W.AddLayer("#1", TPoint(10, 20));
-    SkewAllLayers(100, 80, C.SX, C.SY);
+    SkewAllLayers(W.Ctx, 100, 80, C.SX, C.SY);
     const TLayerItem& L = W.Layer(1);
     EXPECT_NEAR(L.Image.Width(), C.Width, 1) << C.SX << " " << C.SY;
     EXPECT_NEAR(L.Image.Height(), C.Height, 1) << C.SX << " " << C.SY;
@@ -477,12 +478,12 @@ TEST(Calque, RotateAllLayers) {
   W.AddLayer("#1", TPoint(5, 7), 20, 10);
   W.Navigator.AddTextLayer(std::make_unique<TTextData>(), "#2");
   W.Layer(2).Position = TPoint(3, 3);
-  RotateAllLayers(100, 80, 0);
+  RotateAllLayers(W.Ctx, 100, 80, 0);
   EXPECT_EQ(W.Layer(1).Position, TPoint(5, 7));
   // A quarter turn clockwise of the canvas: as the exact turn puts it.
   W.Layer(0).Rotate90Clockwise();
   W.Doc.SyncPictureSize();
-  RotateAllLayers(100, 80, 90);
+  RotateAllLayers(W.Ctx, 100, 80, 90);
   EXPECT_NEAR(W.Layer(1).Image.Width(), 10, 1);
   EXPECT_NEAR(W.Layer(1).Image.Height(), 20, 1);
   EXPECT_NEAR(W.Layer(1).Position.X, 63, 1);
@@ -494,11 +495,11 @@ TEST(Calque, RotateAllLayers) {
 TEST(Calque, SetAllLayersVisible) {
   TCalqueWindow W;
   W.AddLayer("#1", TPoint());
-  SetAllLayersVisible(false);
+  SetAllLayersVisible(W.Ctx, false);
   EXPECT_TRUE(W.Layer(0).Visible);
   EXPECT_FALSE(W.Layer(1).Visible);
   W.Layer(0).Visible = false;
-  SetAllLayersVisible(true);
+  SetAllLayersVisible(W.Ctx, true);
   EXPECT_TRUE(W.Layer(0).Visible);
   EXPECT_TRUE(W.Layer(1).Visible);
 }
@@ -517,27 +518,27 @@ TEST(Calque, ConvertTextLayersToPictures) {
   } Question;
   TCalqueWindow W;
   // No text layer: nothing to ask.
-  EXPECT_TRUE(ConvertTextLayersToPictures("Convertir"));
+  EXPECT_TRUE(ConvertTextLayersToPictures(W.Ctx, "Convertir"));
   EXPECT_EQ(Question.Asked, 0);
   auto Data = std::make_unique<TTextData>();
   Data->Lines = {"abc"};
   Data->TextColor = int32_t(clRed);
   W.Navigator.AddTextLayer(std::move(Data), "#1");
   W.AddLayer("#2", TPoint());
-  EXPECT_FALSE(ConvertTextLayersToPictures("Convertir"));
+  EXPECT_FALSE(ConvertTextLayersToPictures(W.Ctx, "Convertir"));
   EXPECT_EQ(Question.Asked, 1);
   EXPECT_EQ(W.Layer(1).Kind, lkText);
   EXPECT_EQ(W.UndoList.GetCount(), 0);
 
   Question.Answer = true;
-  EXPECT_TRUE(ConvertTextLayersToPictures("Convertir"));
+  EXPECT_TRUE(ConvertTextLayersToPictures(W.Ctx, "Convertir"));
   EXPECT_EQ(W.Layer(1).Kind, lkBitmap);
   // Drawn before it became a picture.
   EXPECT_FALSE(W.Layer(1).Image.Empty());
   EXPECT_EQ(W.Doc.ActiveIndex, 2);
   ASSERT_EQ(W.UndoList.GetCount(), 1);
   EXPECT_EQ(W.UndoList.GetCurrentItem()->GetParam(uvKind), 14);
-  UndoStep();
+  UndoStep(W.Ctx);
   EXPECT_EQ(W.Layer(1).Kind, lkText);
 }
 
@@ -555,8 +556,8 @@ TEST(Calque, CropToSelection) {
       const TBitmap Original = W.Layer(0).Image;
       W.AddLayer("#1", TPoint(30, 25));
       W.Select(Shape, TRect(20, 10, 60, 50));
-      BeginUndoableAction(1, "Recadrer l'image");
-      CropToSelection();
+      BeginUndoableAction(W.Ctx, TUndoKind(1), "Recadrer l'image");
+      CropToSelection(W.Ctx);
       TLayerItem& B = W.Layer(0);
       ASSERT_EQ(B.Image.Width(), 40);
       ASSERT_EQ(B.Image.Height(), 40);
@@ -575,7 +576,7 @@ TEST(Calque, CropToSelection) {
         EXPECT_EQ(B.Image.GetPixel(0, 0), Outside ? clYellow : Original.GetPixel(20, 10));
       }
       // Undone: the canvas and the layers as they were.
-      UndoStep();
+      UndoStep(W.Ctx);
       EXPECT_EQ(W.Layer(0).Image.Width(), 100);
       EXPECT_EQ(W.Layer(1).Position, TPoint(30, 25));
       EXPECT_EQ(PixelsOf(W.Layer(0).Image), PixelsOf(Original));
@@ -593,8 +594,8 @@ TEST(Calque, CropLayerToSelection) {
       const TBitmap Original = W.Layer(1).Image;
       // Reaches past the layer's right edge: cut to the layer.
       W.Select(Shape, TRect(20, 30, 90, 50));
-      BeginUndoableAction(2, "Recadrer le calque");
-      CropLayerToSelection();
+      BeginUndoableAction(W.Ctx, TUndoKind(2), "Recadrer le calque");
+      CropLayerToSelection(W.Ctx);
       TLayerItem& L = W.Layer(1);
       ASSERT_EQ(L.Image.Width(), 50);
       ASSERT_EQ(L.Image.Height(), 20);
@@ -604,7 +605,7 @@ TEST(Calque, CropLayerToSelection) {
       const int Inside = Masked ? 30 : 0;
       EXPECT_EQ(At(L.Mask, 10, 10), Inside);
       EXPECT_EQ(At(L.Mask, 0, 0), Shape == ssEllipse ? 255 : Inside);
-      UndoStep();
+      UndoStep(W.Ctx);
       EXPECT_EQ(W.Layer(1).Image.Width(), 60);
       EXPECT_EQ(W.Layer(1).Position, TPoint(10, 20));
     }

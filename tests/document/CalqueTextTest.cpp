@@ -457,7 +457,7 @@ TEST(CalqueText, ApplyTextLayerPlacesANewLayer) {
   {
     // The whole canvas: centred in the view (the canvas is all in view).
     TCalqueWindow W;
-    ApplyTextLayer("#1", Text({"ab"}), true, TRect(0, 0, 100, 80));
+    ApplyTextLayer(W.Ctx, "#1", Text({"ab"}), true, TRect(0, 0, 100, 80));
     ASSERT_EQ(W.Count(), 2);
     const TLayerItem& L = W.Layer(1);
     EXPECT_EQ(L.Kind, lkText);
@@ -469,7 +469,7 @@ TEST(CalqueText, ApplyTextLayerPlacesANewLayer) {
     // Another rectangle: its size at the selection, kept inside the canvas.
     TCalqueWindow W;
     W.Select(ssRect, TRect(90, 10, 99, 20));
-    ApplyTextLayer("#1", Text({"ab"}), true, TRect(0, 0, 30, 30));
+    ApplyTextLayer(W.Ctx, "#1", Text({"ab"}), true, TRect(0, 0, 30, 30));
     EXPECT_EQ(W.Layer(1).Position, TPoint(70, 10));
   }
   {
@@ -477,7 +477,7 @@ TEST(CalqueText, ApplyTextLayerPlacesANewLayer) {
     TCalqueWindow W;
     TLayerItem& L = AddText(W, Text({"ab"}));
     static_cast<TTextData&>(*L.LayerData).Lines = {"abcd"};
-    ApplyTextLayer("", nullptr, false, TRect());
+    ApplyTextLayer(W.Ctx, "", nullptr, false, TRect());
     EXPECT_EQ(L.Image.Width(), 38);
     EXPECT_EQ(L.Position, TPoint(5, 6));
     EXPECT_EQ(W.Calls["InvalidateImage"], 1);
@@ -489,19 +489,19 @@ TEST(CalqueText, TextToSelection) {
   TFakeText Fake;
   TCalqueWindow W;
   W.AddLayer("#1", TPoint(12, 9));
-  TextToSelection(*Text({"ab"}), true);
+  TextToSelection(W.Ctx, *Text({"ab"}), true);
   // Traced at the boxes: 18 x 14.
   EXPECT_EQ(W.Sel.Shape(), ssBitmap);
   EXPECT_FALSE(W.Sel.Inverted());
   EXPECT_EQ(W.Sel.SelectionRect(), Bounds((100 - 18) / 2, (80 - 14) / 2, 18, 14));
   EXPECT_EQ(W.Calls["ShowSelection"], 1);
   W.Sel.SetInverted(true);
-  TextToSelection(*Text({"ab"}), false);
+  TextToSelection(W.Ctx, *Text({"ab"}), false);
   EXPECT_EQ(W.Sel.SelectionRect(), Bounds(12, 9, 18, 14));
   EXPECT_FALSE(W.Sel.Inverted());
   // Nothing drawn: the selection stays.
   W.Select(ssEllipse, TRect(1, 2, 30, 40));
-  TextToSelection(*Text({""}), true);
+  TextToSelection(W.Ctx, *Text({""}), true);
   EXPECT_EQ(W.Sel.Shape(), ssEllipse);
   EXPECT_EQ(W.Sel.SelectionRect(), TRect(1, 2, 30, 40));
   EXPECT_EQ(W.Calls["ShowSelection"], 2);
@@ -532,8 +532,8 @@ TEST(CalqueEdges, ProgressiveAndDispersedWorkInsideTheTrimmedMask) {
     GrowShrinkMask(Expected, -6, E);
     if (Dispersed) Diffuse24(Expected, 6, 0, E);
     else GaussianBlurMask(Expected, 4, E);
-    if (Dispersed) DispersedMaskEdge(6);
-    else ProgressiveMaskEdge(6);
+    if (Dispersed) DispersedMaskEdge(W.Ctx, 6);
+    else ProgressiveMaskEdge(W.Ctx, 6);
     EXPECT_EQ(Bytes(L.Mask), Bytes(Expected)) << Dispersed;
     // The opaque part shrank; the middle and the border outside E stay.
     EXPECT_LT(std::count(L.Mask.Bits(), L.Mask.Bits() + L.Mask.RowBytes() * 80, 0), 3 * 80 * 60);
@@ -541,8 +541,8 @@ TEST(CalqueEdges, ProgressiveAndDispersedWorkInsideTheTrimmedMask) {
     EXPECT_EQ(At(L.Mask, 5, 5), 255);
     // No radius, no change.
     const std::string Before = Bytes(L.Mask);
-    ProgressiveMaskEdge(0);
-    DispersedMaskEdge(-2);
+    ProgressiveMaskEdge(W.Ctx, 0);
+    DispersedMaskEdge(W.Ctx, -2);
     EXPECT_EQ(Bytes(L.Mask), Before);
   }
   // A mask without a white border is worked on whole.
@@ -551,7 +551,7 @@ TEST(CalqueEdges, ProgressiveAndDispersedWorkInsideTheTrimmedMask) {
   TBitmap Expected = L.Mask;
   GrowShrinkMask(Expected, -4, GraphicRect(Expected));
   GaussianBlurMask(Expected, 3, GraphicRect(Expected));
-  ProgressiveMaskEdge(4);
+  ProgressiveMaskEdge(W.Ctx, 4);
   EXPECT_EQ(Bytes(L.Mask), Bytes(Expected));
   EXPECT_GT(At(L.Mask, 0, 0), 128);
 }
@@ -582,7 +582,7 @@ TEST(CalqueEdges, BorderEffectPathBySize) {
       Smooth24(T, 100, GraphicRect(T));
       MaxMask24(T, Expected, 0, 0, GraphicRect(Expected));
     }
-    ApplyBorderEffect();
+    ApplyBorderEffect(W.Ctx);
     EXPECT_EQ(Bytes(L.Mask), Bytes(Expected)) << C.Width << "x" << C.Height;
     // The edge is torn inward, the middle stays opaque.
     EXPECT_EQ(At(L.Mask, 20, C.Height / 2), 255);
@@ -622,8 +622,8 @@ TEST(CalqueEdges, NothingWithoutAMask) {
   TCalqueWindow W;
   W.AddLayer("#1", TPoint());
   W.Layer(1).Mask.Clear();
-  ApplyBorderEffect();
-  ProgressiveMaskEdge(5);
-  DispersedMaskEdge(5);
+  ApplyBorderEffect(W.Ctx);
+  ProgressiveMaskEdge(W.Ctx, 5);
+  DispersedMaskEdge(W.Ctx, 5);
   EXPECT_TRUE(W.Layer(1).Mask.Empty());
 }

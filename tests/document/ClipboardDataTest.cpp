@@ -30,7 +30,7 @@ TEST(ClipboardData, OwnCopyPastesBackWithItsMaskAndForeignOneWithout) {
   TClipWindow W;
   const TBitmap LayerMask = RampMask(60, 40);
   W.Layer().Mask = LayerMask;
-  ClipboardData().CopyLayer();
+  ClipboardData().CopyLayer(W.Ctx);
   ASSERT_TRUE(Clip.Picture);
   EXPECT_TRUE(SamePixels(*Clip.Picture, W.Layer().Image));
   EXPECT_EQ(ClipboardData().Resolution, 150);
@@ -166,7 +166,7 @@ TEST(ClipboardData, CopyLayerMasks) {
     W.WorkRect = C.Work;
     if (C.WithLayerMask) W.Layer().Mask = HalfMask(60, 40);
     if (C.Select) W.Select(C.Shape, C.SelRect, C.Inverted);
-    ClipboardData().CopyLayer();
+    ClipboardData().CopyLayer(W.Ctx);
     ASSERT_TRUE(Clip.Picture) << C.Name;
     EXPECT_TRUE(SamePixels(*Clip.Picture, CroppedCopy(W.Layer().Image, C.Expected))) << C.Name;
     const TBitmap& M = ClipboardData().Mask;
@@ -193,10 +193,10 @@ TEST(ClipboardData, EmptyWorkRectangleEmptiesOnlyTheSystemClipboard) {
   TMemoryClipboard Clip;
   TClipWindow W;
   W.Layer().Mask = HalfMask(60, 40);
-  ClipboardData().CopyLayer();
+  ClipboardData().CopyLayer(W.Ctx);
   ASSERT_TRUE(Clip.Picture);
   W.WorkRect = TRect(70, 50, 90, 60);
-  ClipboardData().CopyLayer();
+  ClipboardData().CopyLayer(W.Ctx);
   EXPECT_FALSE(Clip.Picture);
   EXPECT_EQ(Clip.Clears, 1);
   EXPECT_EQ(ClipboardData().Width, 60);
@@ -204,7 +204,7 @@ TEST(ClipboardData, EmptyWorkRectangleEmptiesOnlyTheSystemClipboard) {
   EXPECT_EQ(ClipboardData().Resolution, 150);
   // The merged copy follows the same rule.
   W.Select(ssRect, TRect(100, 100, 120, 120));
-  ClipboardData().CopyMerged();
+  ClipboardData().CopyMerged(W.Ctx);
   EXPECT_EQ(Clip.Clears, 2);
   EXPECT_EQ(ClipboardData().Width, 60);
 }
@@ -218,18 +218,18 @@ TEST(ClipboardData, CopyMerged) {
   const TBitmap Flat = W.Doc.Picture;
   ASSERT_EQ(Flat.GetPixel(25, 15), clRed);
 
-  ClipboardData().CopyMerged();
+  ClipboardData().CopyMerged(W.Ctx);
   ASSERT_TRUE(Clip.Picture);
   EXPECT_TRUE(SamePixels(*Clip.Picture, Flat));
   EXPECT_TRUE(ClipboardData().Mask.Empty());
 
   W.Select(ssRect, TRect(15, 5, 35, 25));
-  ClipboardData().CopyMerged();
+  ClipboardData().CopyMerged(W.Ctx);
   EXPECT_TRUE(SamePixels(*Clip.Picture, CroppedCopy(Flat, TRect(15, 5, 35, 25))));
   EXPECT_TRUE(ClipboardData().Mask.Empty());
 
   W.Select(ssEllipse, TRect(15, 5, 35, 25));
-  ClipboardData().CopyMerged();
+  ClipboardData().CopyMerged(W.Ctx);
   EXPECT_TRUE(SamePixels(*Clip.Picture, CroppedCopy(Flat, TRect(15, 5, 35, 25))));
   ASSERT_EQ(ClipboardData().Mask.Width(), 20);
   EXPECT_EQ(Grey(ClipboardData().Mask, 10, 10), 0);
@@ -237,7 +237,7 @@ TEST(ClipboardData, CopyMerged) {
 
   // Inverted: the whole canvas, opaque outside the ellipse.
   W.Select(ssEllipse, TRect(15, 5, 35, 25), true);
-  ClipboardData().CopyMerged();
+  ClipboardData().CopyMerged(W.Ctx);
   EXPECT_TRUE(SamePixels(*Clip.Picture, Flat));
   ASSERT_EQ(ClipboardData().Mask.Width(), 60);
   EXPECT_EQ(Grey(ClipboardData().Mask, 25, 15), 255);
@@ -249,7 +249,7 @@ TEST(ClipboardData, CopyMergedOverATransparentBackgroundKeepsTheCoverage) {
   TClipWindow W;
   W.Layer().Mask = HalfMask(60, 40);
   W.Select(ssRect, TRect(20, 10, 40, 30));
-  ClipboardData().CopyMerged();
+  ClipboardData().CopyMerged(W.Ctx);
   ASSERT_TRUE(Clip.Picture);
   EXPECT_EQ(Clip.Picture->Width(), 20);
   const TBitmap& M = ClipboardData().Mask;
@@ -262,7 +262,7 @@ TEST(ClipboardData, CopyMergedOverATransparentBackgroundKeepsTheCoverage) {
   W.Layer().Mask.Clear();
   W.Layer().Visible = false;
   W.Select(ssEllipse, TRect(20, 10, 40, 30));
-  ClipboardData().CopyMerged();
+  ClipboardData().CopyMerged(W.Ctx);
   EXPECT_EQ(Grey(ClipboardData().Mask, 10, 10), 255);
   EXPECT_EQ(Grey(ClipboardData().Mask, 0, 0), 255);
 }
@@ -394,7 +394,7 @@ TEST(ClipboardData, PasteIntoSelection) {
     W.Select(ssEllipse, TRect(10, 10, 50, 30));
     W.WorkRect = C.Work;
     Clip.Picture = Solid(10, 10, clRed);
-    PasteIntoSelection(C.Fit);
+    PasteIntoSelection(W.Ctx, C.Fit);
     for (const auto& [P, Pasted] : C.Probes)
       EXPECT_EQ(W.Layer().Image.GetPixel(P.X, P.Y), Pasted ? clRed : RGB(50, 50, 50))
           << C.Name << " at " << P.X << "," << P.Y;
@@ -410,7 +410,7 @@ TEST(ClipboardData, PasteIntoSelectionKeepsTheCopysMask) {
   ClipboardData().SetData(&Copy, &Mask, 96);
   W.Layer().Image.FillColor(RGB(50, 50, 50));
   W.Select(ssRect, TRect(0, 0, 60, 40));
-  PasteIntoSelection(false);
+  PasteIntoSelection(W.Ctx, false);
   // Placed at (20, 15): the left half opaque, the right half left out.
   EXPECT_EQ(W.Layer().Image.GetPixel(21, 20), clRed);
   EXPECT_EQ(W.Layer().Image.GetPixel(38, 20), RGB(50, 50, 50));
@@ -425,16 +425,16 @@ TEST(ClipboardData, PasteCommandsTakeTheCompanion) {
   TClipWindow W;
   W.Layer().Mask = HalfMask(60, 40);
   W.WorkRect = TRect(20, 10, 40, 30);
-  ClipboardData().CopyLayer();
+  ClipboardData().CopyLayer(W.Ctx);
   ForgetPasteBack();
-  PasteAsNewLayer("#1");
+  PasteAsNewLayer(W.Ctx, "#1");
   ASSERT_EQ(W.Doc.Layers.GetCount(), 2);
   const TLayerItem& L = W.Doc.Layers.GetItem(1);
   EXPECT_TRUE(SamePixels(L.Image, CroppedCopy(W.Doc.Layers.GetItem(0).Image, TRect(20, 10, 40, 30))));
   EXPECT_TRUE(SamePixels(L.Mask, CroppedCopy(HalfMask(60, 40), TRect(20, 10, 40, 30))));
   // Another program's picture: the new layer is opaque.
   Clip.Picture = Solid(20, 20, clBlue);
-  PasteAsNewLayer("#2");
+  PasteAsNewLayer(W.Ctx, "#2");
   ASSERT_EQ(W.Doc.Layers.GetCount(), 3);
   EXPECT_EQ(Grey(W.Doc.Layers.GetItem(2).Mask, 15, 5), 0);
 }

@@ -649,3 +649,42 @@ TEST(LayeredFile, AFailedSaveLeavesTheOldFileWhole) {
 }
 
 }  // namespace
+
+// The thumbnail block announces its own size: one larger than any thumbnail
+// the program writes would make a small file inflate into a large picture.
+TEST(LayeredFile, AThumbnailLargerThanTheThumbnailBoxIsRefusedBeforeInflating) {
+  CompressionMode m(cmZlib);
+  const struct {
+    int W, H;
+    bool Read;
+  } cases[] = {{150, 150, true}, {150, 40, true}, {1, 1, true}, {151, 40, false}, {40, 151, false},
+               {3000, 3000, false}};
+  for (const auto& c : cases) {
+    TMemoryStream s;
+    TQdiHeader h;
+    h.Version = QdiVersion;
+    h.Width = 20;
+    h.Height = 20;
+    WriteQdiHeader(s, h);
+    WriteThumbnailBlock(Solid(c.W, c.H, clRed), s);
+    WriteI32LE(s, 0);
+    SCOPED_TRACE(::testing::Message() << c.W << " x " << c.H << ", " << s.Size() << " bytes");
+    s.SetPosition(0);
+    TMyImageLayeredReg thumb;
+    thumb.ThumbnailOnly = true;
+    if (c.Read) {
+      thumb.LoadFromStream(s);
+      EXPECT_EQ(thumb.Bitmap.Width(), c.W);
+      EXPECT_EQ(thumb.Bitmap.Height(), c.H);
+      continue;
+    }
+    try {
+      thumb.LoadFromStream(s);
+      ADD_FAILURE() << "read";
+    } catch (const EReadError& e) {
+      EXPECT_EQ(e.Message(), InvalidDataMessage);
+    }
+    EXPECT_TRUE(thumb.Bitmap.Empty());
+    EXPECT_EQ(thumb.ImageWidth, 20);
+  }
+}

@@ -117,6 +117,38 @@ TEST(MyCustomImage, ConversionTable) {
   EXPECT_EQ(v.ScreenToImagePoint(TPoint(30, 4)), TPoint(44, -8));
 }
 
+TEST(MyCustomImage, ZoomedValuesRoundBeforeTheImageCornerMovesThem) {
+  // Halves round to even on the zoomed value alone: the same image point keeps
+  // its screen distance from the corner whatever the corner's parity or sign.
+  struct Case {
+    double zoom;
+    TPoint corner;  // the image screen rectangle's top-left
+    TPoint image, screen;
+  };
+  const Case cases[] = {
+      {0.5, {-13, 5}, {1, 1}, {-13, 5}},       {0.5, {-12, 6}, {3, 5}, {-10, 8}},
+      {0.5, {5, -13}, {5, 3}, {7, -11}},       {0.5, {-12, -12}, {1, 1}, {-12, -12}},
+      {0.25, {-13, 6}, {2, 6}, {-13, 8}},      {0.25, {7, -12}, {10, 14}, {9, -8}},
+      {0.25, {-13, -13}, {6, 10}, {-11, -11}}, {0.33, {-13, 5}, {50, 150}, {3, 55}},
+      {0.33, {6, -12}, {50, 7}, {22, -10}},    {0.33, {-13, -13}, {150, 150}, {37, 37}},
+      {2, {-13, 5}, {7, 9}, {1, 23}},          {2, {6, -12}, {3, 3}, {12, -6}},
+      {3, {5, -13}, {4, 10}, {17, 17}},        {3, {-12, -13}, {1, 1}, {-9, -10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "zoom " << c.zoom << " corner " << c.corner.X << "," << c.corner.Y
+                                      << " point " << c.image.X << "," << c.image.Y);
+    TMyCustomImage v;
+    ShowPicture(v, 200, 200, 10, 10);
+    v.SetZoom(c.zoom);
+    // With the margin of 8, scrolling puts the corner where the case wants it.
+    v.UserScroll(8 - c.corner.X, 8 - c.corner.Y);
+    ASSERT_EQ(v.GetImageScreenRect().TopLeft(), c.corner);
+    EXPECT_EQ(v.ImageToScreenPoint(c.image), c.screen);
+    EXPECT_EQ(v.ImageToScreenRect(TRect(c.image.X, c.image.Y, c.image.X, c.image.Y)),
+              TRect(c.screen.X, c.screen.Y, c.screen.X, c.screen.Y));
+  }
+}
+
 TEST(MyCustomImage, ConversionsFollowScrolling) {
   TMyCustomImage v;
   ShowPicture(v, 13, 7, 100, 80);

@@ -29,7 +29,7 @@ struct TSelWindow : TUndoWindow {
   }
   // A command that turns the whole layer to the result grey.
   void RunCommand() {
-    BeginUndoableAction(7, "Commande");
+    BeginUndoableAction(Ctx, TUndoKind(7), "Commande");
     Layer().Image.FillColor(RGB(Result, Result, Result));
   }
   int Value(int X, int Y) { return int(Layer().Image.GetPixel(X, Y) & 0xFF); }
@@ -42,33 +42,33 @@ int At(const TBitmap& B, int X, int Y) { return int(B.GetPixel(X, Y) & 0xFF); }
 TEST(SelMask, IsSelectionActive) {
   TSelWindow W;
   W.Select(ssRect, TRect(10, 10, 50, 40));
-  EXPECT_FALSE(IsSelectionActive(false));
-  EXPECT_TRUE(IsSelectionActive(true));
+  EXPECT_FALSE(IsSelectionActive(W.Ctx, false));
+  EXPECT_TRUE(IsSelectionActive(W.Ctx, true));
   W.Sel.SetInverted(true);
-  EXPECT_TRUE(IsSelectionActive(false));
+  EXPECT_TRUE(IsSelectionActive(W.Ctx, false));
   W.Select(ssEllipse, TRect(10, 10, 50, 40));
-  EXPECT_TRUE(IsSelectionActive(false));
+  EXPECT_TRUE(IsSelectionActive(W.Ctx, false));
   W.Sel.SetVisible(false);
-  EXPECT_FALSE(IsSelectionActive(true));
+  EXPECT_FALSE(IsSelectionActive(W.Ctx, true));
 }
 
 TEST(SelMask, MaskPolarities) {
   TSelWindow W;
   W.Select(ssRect, TRect(10, 10, 50, 40), true);
   // The four region masks ignore the inverted flag.
-  auto White = LayerSelectionMask(true, false), Black = CanvasSelectionMask(false, false);
+  auto White = LayerSelectionMask(W.Ctx, true, false), Black = CanvasSelectionMask(W.Ctx, false, false);
   ASSERT_TRUE(White && Black);
   EXPECT_EQ(At(*White, 20, 20), 255);
   EXPECT_EQ(At(*White, 5, 5), 0);
   EXPECT_EQ(At(*Black, 20, 20), 0);
   EXPECT_EQ(At(*Black, 5, 5), 255);
   // The restore mask applies it: selected is white.
-  auto Restore = SelectionMask(smmPlain);
+  auto Restore = SelectionMask(W.Ctx, smmPlain);
   EXPECT_EQ(At(*Restore, 20, 20), 0);
   EXPECT_EQ(At(*Restore, 5, 5), 255);
   // A rectangle that misses the layer gives none.
-  EXPECT_EQ(SelectionMaskForRect(TRect(200, 200, 300, 300), true, false), nullptr);
-  auto Part = SelectionMaskForRect(TRect(5, 5, 15, 15), true, false);
+  EXPECT_EQ(SelectionMaskForRect(W.Ctx, TRect(200, 200, 300, 300), true, false), nullptr);
+  auto Part = SelectionMaskForRect(W.Ctx, TRect(5, 5, 15, 15), true, false);
   ASSERT_TRUE(Part);
   EXPECT_EQ(Part->Width(), 10);
   EXPECT_EQ(At(*Part, 0, 0), 0);
@@ -115,7 +115,7 @@ TEST(SelMask, RestoreTable) {
     W.Doc.ColorCount = C.Colours;
     W.Select(C.Shape, S, C.Inverted, C.Visible);
     W.RunCommand();
-    RestoreOutsideSelection(C.Mode);
+    RestoreOutsideSelection(W.Ctx, C.Mode);
     for (const TProbe& P : C.Probes) {
       const int V = W.Value(P.X, P.Y);
       if (P.E == Kept) EXPECT_EQ(V, Result) << C.Name << " at " << P.X << "," << P.Y;
@@ -134,7 +134,7 @@ TEST(SelMask, TheProgressiveContourLiesInsideTheSelection) {
   W.Smoothing = 2;
   W.Select(ssRect, TRect(10, 10, 90, 70));
   W.RunCommand();
-  RestoreOutsideSelection(1);
+  RestoreOutsideSelection(W.Ctx, 1);
   // Outside everything is back; the soft edge rises within 8 pixels inside.
   for (int x = 0; x < 10; ++x) EXPECT_EQ(W.Value(x, 40), Snapshot) << x;
   int Last = 0;
@@ -153,7 +153,7 @@ TEST(SelMask, MagicWandThreshold) {
   TRect R;
   // Nothing at or above 255: an empty rectangle and the selection as it was.
   const size_t Points = W.Sel.Outline.Points.size();
-  SelectionFromMaskBitmap(Mask, 0, R);
+  SelectionFromMaskBitmap(W.Ctx, Mask, 0, R);
   EXPECT_TRUE(R.IsEmpty());
   EXPECT_EQ(W.Sel.Shape(), ssEllipse);
   EXPECT_EQ(W.Sel.SelectionRect(), TRect(1, 2, 20, 30));
@@ -162,7 +162,7 @@ TEST(SelMask, MagicWandThreshold) {
   Mask.SetPixel(7, 9, RGB(254, 254, 254));
   Mask.SetPixel(12, 11, RGB(0, 0, 0));
   W.Sel.SetInverted(true);
-  SelectionFromMaskBitmap(Mask, 0, R);
+  SelectionFromMaskBitmap(W.Ctx, Mask, 0, R);
   EXPECT_EQ(R, TRect(12, 13, 18, 16));
   EXPECT_EQ(W.Sel.Shape(), ssBitmap);
   EXPECT_EQ(W.Sel.SelectionRect(), R);
@@ -177,12 +177,12 @@ TEST(SelMask, MagicWandAddsAndSubtracts) {
   for (int y = 5; y < 15; ++y)
     for (int x = 10; x < 20; ++x) Mask.SetPixel(x, y, clBlack);
   TRect R;
-  SelectionFromMaskBitmap(Mask, 1, R);  // adds (30, 15)-(40, 25)
+  SelectionFromMaskBitmap(W.Ctx, Mask, 1, R);  // adds (30, 15)-(40, 25)
   EXPECT_EQ(R, TRect(0, 0, 40, 25));
   W.Select(ssRect, TRect(25, 12, 45, 30));
-  SelectionFromMaskBitmap(Mask, 2, R);  // the top-left part goes
+  SelectionFromMaskBitmap(W.Ctx, Mask, 2, R);  // the top-left part goes
   EXPECT_EQ(R, TRect(25, 12, 45, 30));
-  auto Canvas = CanvasSelectionMask(false, false);
+  auto Canvas = CanvasSelectionMask(W.Ctx, false, false);
   EXPECT_EQ(At(*Canvas, 32, 20), 255);  // removed
   EXPECT_EQ(At(*Canvas, 42, 20), 0);
   EXPECT_EQ(At(*Canvas, 27, 27), 0);
@@ -194,15 +194,15 @@ TEST(SelMask, CombineWithAShapeAndInvert) {
   W.Doc.SetSelShape(ssRect);
   W.Select(ssRect, TRect(0, 0, 20, 20));
   TRect R;
-  CombineSelectionWithShape(TRect(30, 5, 50, 15), false, R);
+  CombineSelectionWithShape(W.Ctx, TRect(30, 5, 50, 15), false, R);
   EXPECT_EQ(R, TRect(0, 0, 50, 20));
   EXPECT_EQ(W.Sel.Shape(), ssBitmap);
   W.Select(ssRect, TRect(0, 0, 40, 40));
-  CombineSelectionWithShape(TRect(0, 0, 20, 40), true, R);
+  CombineSelectionWithShape(W.Ctx, TRect(0, 0, 20, 40), true, R);
   EXPECT_EQ(R, TRect(20, 0, 40, 40));
   // The complement within the canvas; the kind is the caller's business.
   W.Select(ssRect, TRect(0, 0, 20, 40));
-  InvertBitmapSelection(R);
+  InvertBitmapSelection(W.Ctx, R);
   EXPECT_EQ(R, TRect(20, 0, 60, 40));
   EXPECT_EQ(W.Sel.SelectionRect(), R);
   EXPECT_EQ(W.Sel.Shape(), ssRect);
@@ -212,11 +212,11 @@ TEST(SelMask, TheBorderOfAnInvertedSelection) {
   TSelWindow W(60, 40);
   W.Select(ssRect, TRect(20, 10, 40, 30), true);
   TRect R;
-  SelectionBorder(3, R);
+  SelectionBorder(W.Ctx, 3, R);
   EXPECT_EQ(R, TRect(0, 0, 60, 40));
   EXPECT_EQ(W.Sel.Shape(), ssBitmap);
   EXPECT_FALSE(W.Sel.Inverted());
-  auto Band = CanvasSelectionMask(false, false);
+  auto Band = CanvasSelectionMask(W.Ctx, false, false);
   ASSERT_TRUE(Band);
   int Edge = 0, Shape = 0;
   for (int x = 0; x < 10; ++x) Edge += At(*Band, x, 20) == 0;
@@ -227,7 +227,7 @@ TEST(SelMask, TheBorderOfAnInvertedSelection) {
   // Not inverted: only the band along the shape.
   TSelWindow V(60, 40);
   V.Select(ssRect, TRect(20, 10, 40, 30));
-  SelectionBorder(3, R);
+  SelectionBorder(V.Ctx, 3, R);
   EXPECT_GE(R.Left, 17);
   EXPECT_LE(R.Right, 43);
 }
@@ -247,8 +247,8 @@ TEST(SelMask, StrokeUndoRegion) {
     TSelWindow W;
     W.Select(ssRect, TRect(20, 20, 60, 50), false, !C.Hidden);
     W.WorkRect = TRect(1, 1, 99, 79);
-    BeginUndoableAction(7, "Contour");
-    StrokeSelection(clRed, C.Width, C.Antialias, "");
+    BeginUndoableAction(W.Ctx, TUndoKind(7), "Contour");
+    StrokeSelection(W.Ctx, clRed, C.Width, C.Antialias, "");
     EXPECT_EQ(W.UndoList.GetCurrentItem()->Rect, C.Expected) << C.Width << C.Antialias << C.Hidden;
     if (C.Hidden) {
       EXPECT_EQ(W.Layer().Image.GetPixel(0, 40), clRed);
@@ -260,7 +260,7 @@ TEST(SelMask, StrokeUndoRegion) {
       EXPECT_NE(W.Layer().Image.GetPixel(0, 40), clRed);
     }
     // Undo covers the whole stroke.
-    UndoStep();
+    UndoStep(W.Ctx);
     EXPECT_EQ(W.Layer().Image.GetPixel(20, 35), RGB(Snapshot, Snapshot, Snapshot));
   }
 }
@@ -279,9 +279,9 @@ TEST(SelMask, StrokeWithAPattern) {
   } Files;
   TSelWindow W;
   W.Select(ssEllipse, TRect(20, 20, 60, 50));
-  StrokeSelection(clRed, 2, false, "missing.png");  // does nothing
+  StrokeSelection(W.Ctx, clRed, 2, false, "missing.png");  // does nothing
   for (int x = 0; x < 100; ++x) EXPECT_EQ(W.Value(x, 35), Snapshot);
-  StrokeSelection(clRed, 2, false, "lime.png");
+  StrokeSelection(W.Ctx, clRed, 2, false, "lime.png");
   EXPECT_EQ(W.Layer().Image.GetPixel(20, 35), clLime);
   EXPECT_EQ(W.Layer().Image.GetPixel(40, 35), RGB(Snapshot, Snapshot, Snapshot));
 }
@@ -289,7 +289,7 @@ TEST(SelMask, StrokeWithAPattern) {
 TEST(SelMask, UseSelectionAsPattern) {
   TSelWindow W(60, 40);
   // No selection, no layer mask: the whole work rectangle, opaque.
-  UseSelectionAsPattern();
+  UseSelectionAsPattern(W.Ctx);
   EXPECT_EQ(CurrentPattern.PatternColour.Width(), 60);
   EXPECT_TRUE(CurrentPattern.MaskIsEmpty());
   // An ellipse on a layer whose left half is transparent.
@@ -299,14 +299,14 @@ TEST(SelMask, UseSelectionAsPattern) {
   W.Layer().Mask = Mask;
   W.Select(ssEllipse, TRect(10, 10, 50, 30));
   W.WorkRect = TRect(10, 10, 50, 30);
-  UseSelectionAsPattern();
+  UseSelectionAsPattern(W.Ctx);
   ASSERT_EQ(CurrentPattern.PatternMask.Width(), 40);
   EXPECT_EQ(At(CurrentPattern.PatternMask, 25, 10), 0);    // inside both
   EXPECT_EQ(At(CurrentPattern.PatternMask, 15, 10), 255);  // transparent layer
   EXPECT_EQ(At(CurrentPattern.PatternMask, 38, 1), 255);   // outside the ellipse
   // Without a selection the layer mask's part.
   W.Sel.SetVisible(false);
-  UseSelectionAsPattern();
+  UseSelectionAsPattern(W.Ctx);
   EXPECT_EQ(At(CurrentPattern.PatternMask, 38, 1), 0);
   EXPECT_EQ(At(CurrentPattern.PatternMask, 1, 1), 255);
   CurrentPattern.Clear();

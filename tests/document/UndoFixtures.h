@@ -1,7 +1,8 @@
 #pragma once
 // An image window stand-in for the undo tests: a document with its layers
-// palette and history, installed as the active window and as the command
-// host, recording what the road asks of the main window.
+// palette and history, the edit context over them (Ctx), installed as the
+// active window's adapter and as the command host, recording what the road
+// asks of the main window.
 #include <cstring>
 #include <map>
 #include <string>
@@ -10,8 +11,10 @@
 #include "LayeredFixtures.h"
 #include "document/ActiveDocumentHost.h"
 #include "document/CommandHost.h"
+#include "document/EditContext.h"
 #include "document/LayerNavigator.h"
 #include "document/MyImageLayered.h"
+#include "document/SelectionControl.h"
 #include "document/TextData.h"
 #include "document/UndoItems.h"
 #include "document/UndoList.h"
@@ -65,43 +68,68 @@ class TDataTextUpdater : public TTextLayerUpdater {
 // One image window, active, with a history of History x 2 items.
 class TUndoWindow : public TActiveDocumentHost, public TCommandHost {
  public:
-  explicit TUndoWindow(int History = 12) : UndoList(2 * History) { Navigator.View = &View; }
+  explicit TUndoWindow(int History = 12) : UndoList(2 * History) {
+    Navigator.View = &View;
+    Ctx.Window = this;
+    Ctx.ShareBeforeCopies(Before, BeforeM);
+  }
 
   TMyImageLayered Doc;
   TLayerNavigator Navigator{Doc};
   TRecordingNavigatorView View;
   TUndoList UndoList;
   TBitmap Before, BeforeM;
+  // The context the tests run commands on; the adapter hands out copies of it.
+  TEditContext Ctx{Navigator, UndoList};
+
+  // The context's work rectangle, read and set as a plain rectangle.
+  struct TWorkRect {
+    std::optional<TRect>& Work;
+    TWorkRect& operator=(const TRect& R) {
+      Work = R;
+      return *this;
+    }
+    operator TRect() const { return Work.value_or(TRect{}); }
+  };
 
   // What the main window would answer.
-  bool AlphaDraw = false;
-  TRect WorkRect;
-  bool ExpandLayer = false;
+  bool& AlphaDraw = Ctx.AlphaDraw;
+  TWorkRect WorkRect{Ctx.Work};
+  int& Smoothing = Ctx.Smoothing;
   bool Allowed = true;
-  bool FailBeforeCopy = false;  // once
-  int Smoothing = 1;
+  bool FailViewUpdate = false;  // once: the road's first call to the window throws EOutOfMemory
   std::map<std::string, int> Calls;
 
-  TMyImageLayered* GetActiveImage() override { return &Doc; }
-  TLayerNavigator* GetLayerNavigator() override { return &Navigator; }
-  TUndoList* GetUndoList() override { return &UndoList; }
-  bool IsAlphaDrawActive() override {
-    const TLayerItem* L = Doc.GetActiveLayer();
-    return AlphaDraw && L && !L->Mask.Empty();
+  // AutoExpandLayer on, and an inverted selection: a painting command then
+  // reaches the whole canvas, past a smaller layer.
+  void ExpandLayerToCanvas() { SetExpandLayer(true); }
+  void SetExpandLayer(bool On) {
+    Ctx.AutoExpandLayer = On;
+    if (!FExpandSelection) FExpandSelection = std::make_unique<TSelectionControl>(Doc);
+    FExpandSelection->SetInverted(On);
+    FExpandSelection->SetVisible(On);
   }
-  TRect GetWorkRect() override { return WorkRect; }
-  bool NeedsLayerExpansion(int Kind) override { return ExpandLayer && (Kind == 6 || Kind == 10); }
-  TBitmap& BeforeImage() override {
-    if (FailBeforeCopy) {
-      FailBeforeCopy = false;
+
+  std::unique_ptr<TEditContext> ActiveEditContext() override {
+    auto C = std::make_unique<TEditContext>(Navigator, UndoList);
+    C->Window = Ctx.Window;
+    C->Progress = Ctx.Progress;
+    C->Interactive = Ctx.Interactive;
+    C->AlphaDraw = Ctx.AlphaDraw;
+    C->AutoExpandLayer = Ctx.AutoExpandLayer;
+    C->Smoothing = Ctx.Smoothing;
+    C->Work = Ctx.Work;
+    C->ShareBeforeCopies(Before, BeforeM);
+    return C;
+  }
+
+  void UpdateImageViews() override {
+    Calls["UpdateImageViews"]++;
+    if (FailViewUpdate) {
+      FailViewUpdate = false;
       throw EOutOfMemory("Out of memory");
     }
-    return Before;
   }
-  TBitmap& BeforeMask() override { return BeforeM; }
-  int SelectionSmoothing() override { return Smoothing; }
-
-  void UpdateImageViews() override { Calls["UpdateImageViews"]++; }
   void HideSelection() override { Calls["HideSelection"]++; }
   void ShowSelection() override { Calls["ShowSelection"]++; }
   void InvalidateImage() override { Calls["InvalidateImage"]++; }
@@ -120,6 +148,7 @@ class TUndoWindow : public TActiveDocumentHost, public TCommandHost {
   TUndoLayerItem* Current() { return dynamic_cast<TUndoLayerItem*>(UndoList.GetCurrentItem()); }
 
  private:
+  std::unique_ptr<TSelectionControl> FExpandSelection;
   TScopedActiveDocumentHost FInstallDocument{this};
   TScopedCommandHost FInstallCommands{this};
 };

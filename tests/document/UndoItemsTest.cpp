@@ -32,7 +32,7 @@ struct TKindsWindow : TUndoWindow {
     Doc.Layers.GetItem(1).ShadowParams.Enabled = 1;
     Doc.Layers.GetItem(3).Visible = false;
     Doc.Layers.GetItem(4).Locked = true;
-    SelectLayer(1);
+    SelectLayer(Ctx, 1);
   }
 };
 
@@ -42,8 +42,8 @@ TEST(UndoItems, DeletingAndRecreatingEveryKind) {
   for (int Index = 1; Index <= 4; ++Index) {
     TKindsWindow W;
     const TDocumentDump Before = DumpDocument(W.Doc);
-    SelectLayer(Index);
-    BeginUndoableAction(18, "Supprimer le calque");
+    SelectLayer(W.Ctx, Index);
+    BeginUndoableAction(W.Ctx, TUndoKind(18), "Supprimer le calque");
     auto* Item = dynamic_cast<TUndoDeleteLayer*>(W.Current());
     ASSERT_NE(Item, nullptr);
     // Only picture layers keep pixels; text layers keep their data.
@@ -51,26 +51,26 @@ TEST(UndoItems, DeletingAndRecreatingEveryKind) {
     EXPECT_EQ(Item->TextData != nullptr, Index == 2) << Index;
     W.Navigator.DeleteLayer(Index);
     const TDocumentDump After = DumpDocument(W.Doc);
-    UndoStep();
+    UndoStep(W.Ctx);
     EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), Before), "") << Index;
     EXPECT_EQ(W.Doc.ActiveIndex, Index);
-    RedoStep();
+    RedoStep(W.Ctx);
     EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), After), "") << Index;
   }
 }
 
 TEST(UndoItems, CreatingALayer) {
   TKindsWindow W;
-  SelectLayer(2);
+  SelectLayer(W.Ctx, 2);
   const TDocumentDump Before = DumpDocument(W.Doc);
   W.Navigator.AddBitmapLayer(Gradient(5, 5, 8), nullptr, "#5", 100, TPoint(1, 1));
   EXPECT_EQ(W.Doc.ActiveIndex, 3);  // above the active layer
-  BeginUndoableAction(17, "Nouveau calque");
+  BeginUndoableAction(W.Ctx, TUndoKind(17), "Nouveau calque");
   EXPECT_EQ(W.Current()->LayerIndex, 3);
   const TDocumentDump After = DumpDocument(W.Doc);
-  UndoStep();
+  UndoStep(W.Ctx);
   EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), Before), "");
-  RedoStep();
+  RedoStep(W.Ctx);
   EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), After), "");
 }
 
@@ -83,7 +83,7 @@ TEST(UndoItems, InsertingABackground) {
       // The command renames the current background, then inserts the new one.
       W.Doc.Layers.GetItem(0).Name = "#5";
       W.Navigator.InsertBackground(Gradient(24, 18, 5), nullptr, "#0", Transparent);
-      BeginUndoableAction(19, "Nouveau fond");
+      BeginUndoableAction(W.Ctx, TUndoKind(19), "Nouveau fond");
       auto* Item = dynamic_cast<TUndoInsertBakground*>(W.Current());
       ASSERT_NE(Item, nullptr);
       Item->OldBackgroundName = "#5";
@@ -91,10 +91,10 @@ TEST(UndoItems, InsertingABackground) {
       Item->TransparentMask = Transparent;
       const TDocumentDump After = DumpDocument(W.Doc);
       EXPECT_EQ(W.Doc.Picture.Width(), 24);
-      UndoStep();
+      UndoStep(W.Ctx);
       EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), Before), "") << HadMask << Transparent;
       EXPECT_EQ(W.Doc.Picture.Width(), 30);
-      RedoStep();
+      RedoStep(W.Ctx);
       EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), After), "") << HadMask << Transparent;
     }
 }
@@ -105,16 +105,16 @@ TEST(UndoItems, MergingAllOrTheVisibleLayers) {
       TKindsWindow W;
       W.Doc.Layers.GetItem(0).Visible = BackgroundVisible;
       const TDocumentDump Before = DumpDocument(W.Doc);
-      BeginUndoableAction(21, "Fusionner tout");
+      BeginUndoableAction(W.Ctx, TUndoKind(21), "Fusionner tout");
       auto* Item = dynamic_cast<TUndoMergeAll*>(W.Current());
       Item->BackgroundVisible = BackgroundVisible;
       Item->AddLayerDeletions(!KeepHidden);
       EXPECT_EQ(Item->Nested.GetCount(), KeepHidden ? 3 : 4);
       W.Doc.MergeAll(KeepHidden);
       const TDocumentDump After = DumpDocument(W.Doc);
-      UndoStep();
+      UndoStep(W.Ctx);
       EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), Before), "") << KeepHidden << BackgroundVisible;
-      RedoStep();
+      RedoStep(W.Ctx);
       EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), After), "") << KeepHidden << BackgroundVisible;
     }
 }
@@ -123,24 +123,24 @@ TEST(UndoItems, ShowingAndHidingAll) {
   TKindsWindow W;
   W.View.Calls.clear();
   const TDocumentDump Before = DumpDocument(W.Doc);
-  BeginUndoableAction(22, "Masquer tout");
+  BeginUndoableAction(W.Ctx, TUndoKind(22), "Masquer tout");
   dynamic_cast<TUndoShowHideAll*>(W.Current())->AddLayerInfos();
   EXPECT_EQ(W.Current()->Nested.GetCount(), 4);
   EXPECT_EQ(W.Current()->MemorySize(), 0);  // properties only
   for (int i = 1; i < 5; ++i) W.Doc.Layers.GetItem(i).Visible = false;
   const TDocumentDump After = DumpDocument(W.Doc);
-  UndoStep();
+  UndoStep(W.Ctx);
   EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), Before), "");
   EXPECT_EQ(W.View.Calls["RefreshLayers"], 1);
-  RedoStep();
+  RedoStep(W.Ctx);
   EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), After), "");
 }
 
 TEST(UndoItems, TextOptions) {
   TKindsWindow W;
-  SelectLayer(2);
+  SelectLayer(W.Ctx, 2);
   const TDocumentDump Before = DumpDocument(W.Doc);
-  BeginUndoableAction(16, "Options du texte");
+  BeginUndoableAction(W.Ctx, TUndoKind(16), "Options du texte");
   TLayerItem& T = W.Doc.Layers.GetItem(2);
   auto* Data = dynamic_cast<TTextData*>(T.LayerData.get());
   Data->Lines = {"Au revoir"};
@@ -149,9 +149,9 @@ TEST(UndoItems, TextOptions) {
   T.Image.Clear();
   Data->Render(T);
   const TDocumentDump After = DumpDocument(W.Doc);
-  UndoStep();
+  UndoStep(W.Ctx);
   EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), Before), "");
-  RedoStep();
+  RedoStep(W.Ctx);
   EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), After), "");
 }
 
@@ -161,30 +161,30 @@ TEST(UndoItems, MovesOptionsAndOrder) {
   // A move is recorded after it, with the old position.
   TLayerItem& L = W.Doc.Layers.GetItem(1);
   L.Position = TPoint(10, 11);
-  BeginUndoableAction(11, "Déplacer le calque");
+  BeginUndoableAction(W.Ctx, TUndoKind(11), "Déplacer le calque");
   W.Current()->SetSavedPosition(TPoint(3, 2));
   const TDocumentDump Moved = DumpDocument(W.Doc);
-  BeginUndoableAction(13, "Options du calque");
+  BeginUndoableAction(W.Ctx, TUndoKind(13), "Options du calque");
   L.Opacity = 10;
   L.BlendMode = 7;
   L.Name = "Ciel";
   const TDocumentDump Options = DumpDocument(W.Doc);
   // An order change is recorded after it, with the old index.
   W.Navigator.MoveLayer(1, 3, false);
-  BeginUndoableAction(12, "Ordre des calques");
+  BeginUndoableAction(W.Ctx, TUndoKind(12), "Ordre des calques");
   auto* Order = dynamic_cast<TUndoLayerIndex*>(W.Current());
   EXPECT_EQ(Order->LayerIndex, 3);
   Order->OtherIndex = 1;
   const TDocumentDump Reordered = DumpDocument(W.Doc);
-  UndoStep();
+  UndoStep(W.Ctx);
   EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), Options), "");
-  UndoStep();
+  UndoStep(W.Ctx);
   EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), Moved), "");
-  UndoStep();
+  UndoStep(W.Ctx);
   EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), Before), "");
-  RedoStep();
-  RedoStep();
-  RedoStep();
+  RedoStep(W.Ctx);
+  RedoStep(W.Ctx);
+  RedoStep(W.Ctx);
   EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), Reordered), "");
   EXPECT_EQ(W.Doc.ActiveIndex, 3);
 }
@@ -192,12 +192,12 @@ TEST(UndoItems, MovesOptionsAndOrder) {
 TEST(UndoItems, LayerItemFindsItsLayerAgain) {
   TKindsWindow W;
   W.WorkRect = TRect(0, 0, 4, 4);
-  BeginUndoableAction(7, "Négatif");
+  BeginUndoableAction(W.Ctx, TUndoKind(7), "Négatif");
   TUndoLayerItem* Item = W.Current();
   // The layer is replaced behind the item's back (deleted and rebuilt).
-  BeginUndoableAction(18, "Supprimer");
+  BeginUndoableAction(W.Ctx, TUndoKind(18), "Supprimer");
   W.Navigator.DeleteLayer(1);
-  UndoStep();
+  UndoStep(W.Ctx);
   EXPECT_EQ(Item->GetLayer(), &W.Doc.Layers.GetItem(1));
   EXPECT_TRUE(Item->SameSize());
   EXPECT_EQ(Item->Image, &W.Doc.Layers.GetItem(1).Image);
@@ -213,14 +213,14 @@ TEST(UndoItems, LayerItemFindsItsLayerAgain) {
 TEST(UndoItems, ThumbnailsFollow) {
   TKindsWindow W;
   W.WorkRect = TRect(0, 0, 4, 4);
-  BeginUndoableAction(7, "Négatif");
+  BeginUndoableAction(W.Ctx, TUndoKind(7), "Négatif");
   W.View.Updated.clear();
-  UndoStep();
-  RedoStep();
+  UndoStep(W.Ctx);
+  RedoStep(W.Ctx);
   EXPECT_EQ(W.View.Updated, (std::vector<int>{1, 1}));
   // A frozen palette redraws nothing until it thaws.
   W.Navigator.SetFrozen(true);
-  UndoStep();
+  UndoStep(W.Ctx);
   EXPECT_EQ(W.View.Updated.size(), 2u);
   W.View.Calls.clear();
   W.Navigator.SetFrozen(false);
@@ -233,7 +233,7 @@ TEST(LayerNavigator, AddedLayersLandAboveTheActiveOne) {
   TUndoWindow W;
   W.Navigator.NewFromBitmap(Gradient(20, 20, 1), nullptr, "#0");
   for (int i = 1; i <= 4; ++i) W.Navigator.AddColorLayer(TColor(i), 100, "#" + std::to_string(i), false);
-  SelectLayer(2);
+  SelectLayer(W.Ctx, 2);
   const int Index = W.Navigator.AddBitmapLayer(Gradient(4, 4, 2), nullptr, "new", 100, TPoint());
   EXPECT_EQ(Index, 3);
   EXPECT_EQ(W.Navigator.ActiveIndex, 3);
@@ -287,17 +287,17 @@ TEST(Calque, FlipRotateAllLayers) {
   W.Navigator.NewFromBitmap(Gradient(100, 80, 1), nullptr, "#0");
   W.Navigator.AddBitmapLayer(Gradient(10, 10, 2), nullptr, "#1", 100, TPoint(0, 0));
   W.Navigator.AddBitmapLayer(Gradient(20, 10, 3), nullptr, "#2", 100, TPoint(5, 7));
-  FlipRotateAllLayers(2);
+  FlipRotateAllLayers(W.Ctx, 2);
   EXPECT_EQ(W.Doc.Layers.GetItem(1).Position, TPoint(90, 0));
-  FlipRotateAllLayers(-2);
+  FlipRotateAllLayers(W.Ctx, -2);
   EXPECT_EQ(W.Doc.Layers.GetItem(1).Position, TPoint(0, 0));
   // A quarter turn clockwise: the canvas is 80 x 100 now.
   W.Doc.Layers.GetItem(0).Rotate90Clockwise();
-  FlipRotateAllLayers(3);
+  FlipRotateAllLayers(W.Ctx, 3);
   EXPECT_EQ(W.Doc.Layers.GetItem(2).Position, TPoint(63, 5));
   EXPECT_EQ(W.Doc.Layers.GetItem(2).Image.Width(), 10);
   W.Doc.Layers.GetItem(0).Rotate90Anticlockwise();
-  FlipRotateAllLayers(-3);
+  FlipRotateAllLayers(W.Ctx, -3);
   EXPECT_EQ(W.Doc.Layers.GetItem(2).Position, TPoint(5, 7));
   // Every code followed by its negation, each after the canvas turned, gives
   // every position back.
@@ -305,9 +305,9 @@ TEST(Calque, FlipRotateAllLayers) {
     const auto Pixels = PixelsOf(W.Doc.Layers.GetItem(2).Image);
     const TFlipRotateCode Turn = TFlipRotateCode(Code - 1), Back = Code == 3 ? 3 : Code == 4 ? 2 : Turn;
     FlipRotateBitmap(&W.Doc.Layers.GetItem(0).Image, Turn);
-    FlipRotateAllLayers(Code);
+    FlipRotateAllLayers(W.Ctx, Code);
     FlipRotateBitmap(&W.Doc.Layers.GetItem(0).Image, Back);
-    FlipRotateAllLayers(-Code);
+    FlipRotateAllLayers(W.Ctx, -Code);
     EXPECT_EQ(W.Doc.Layers.GetItem(2).Position, TPoint(5, 7)) << Code;
     EXPECT_EQ(PixelsOf(W.Doc.Layers.GetItem(2).Image), Pixels) << Code;
   }
@@ -318,9 +318,9 @@ TEST(Calque, OffsetAllLayers) {
   W.Navigator.NewFromBitmap(Gradient(20, 20, 1), nullptr, "#0");
   W.Navigator.AddBitmapLayer(Gradient(5, 5, 2), nullptr, "#1", 100, TPoint(2, 3));
   W.View.Calls.clear();
-  OffsetAllLayers(0, 0, true);
+  OffsetAllLayers(W.Ctx, 0, 0, true);
   EXPECT_EQ(W.View.Calls["RefreshLayers"], 0);
-  OffsetAllLayers(-4, 6, true);
+  OffsetAllLayers(W.Ctx, -4, 6, true);
   EXPECT_EQ(W.Doc.Layers.GetItem(1).Position, TPoint(-2, 9));
   EXPECT_EQ(W.Doc.Layers.GetItem(0).Position, TPoint(0, 0));
   EXPECT_EQ(W.View.Calls["RefreshLayers"], 1);

@@ -303,3 +303,26 @@ TEST(UndoBmpItem, NestedItemsGoWithTheirParent) {
   EXPECT_EQ(P.Image.GetPixel(3, 2), clRed);
   EXPECT_EQ(Q.Image.GetPixel(3, 2), clRed);
 }
+
+TEST(UndoList, NestedListsKeepTheirLast77Items) {
+  std::string Log;
+  TUndoBmpItem Parent(nullptr, TRect(), nullptr);
+  EXPECT_EQ(Parent.Nested.Capacity(), 77);
+  for (int i = 1; i <= 80; ++i) Parent.Nested.Add(std::make_unique<TLogItem>(std::to_string(i), &Log));
+  EXPECT_EQ(Parent.Nested.GetCount(), 77);
+  EXPECT_TRUE(Parent.Nested.Dropped);
+  EXPECT_EQ(Parent.Nested.GetItem(0)->Name, "4");
+
+  // An all-layers item over 80 upper layers holds the upper 77 of them.
+  TUndoWindow W;
+  W.Navigator.NewFromBitmap(Gradient(4, 4, 1), nullptr, "#0");
+  for (int i = 1; i <= 80; ++i) W.Navigator.AddColorLayer(TColor(i), 50, "#" + std::to_string(i), false);
+  ASSERT_EQ(W.Doc.Layers.GetCount(), 81);
+  TUndoShowHideAll Item(W.Doc.Layers.GetItem(0));
+  Item.Navigator = &W.Navigator;
+  Item.AddLayerInfos();
+  ASSERT_EQ(Item.Nested.GetCount(), 77);
+  EXPECT_TRUE(Item.Nested.Dropped);
+  EXPECT_EQ(dynamic_cast<TUndoLayerItem*>(Item.Nested.GetItem(0))->LayerIndex, 4);
+  EXPECT_EQ(dynamic_cast<TUndoLayerItem*>(Item.Nested.GetItem(76))->LayerIndex, 80);
+}

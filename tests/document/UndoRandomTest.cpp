@@ -94,13 +94,13 @@ class TRandomEditor {
   // A command opened and cancelled: nothing may change.
   void CancelledFilter() {
     const int Index = PickBitmapLayer(false);
-    SelectLayer(Index);
+    SelectLayer(W.Ctx, Index);
     W.WorkRect = RandomRect(Layer(Index).Image);
-    BeginUndoableAction(Chance(50) ? 7 : 9, "Annulé");
+    BeginUndoableAction(W.Ctx, TUndoKind(Chance(50) ? 7 : 9), "Annulé");
     TUndoLayerItem* Item = W.Current();
     Paint(Layer(Index).Image, Item->Rect, false);
     if (Item->Target == 0) Paint(Layer(Index).Mask, Item->Rect, true);
-    CancelCommand(true);
+    CancelCommand(W.Ctx, true);
   }
 
  private:
@@ -151,9 +151,9 @@ class TRandomEditor {
 
   void Filter() {
     const int Index = PickBitmapLayer(false);
-    SelectLayer(Index);
+    SelectLayer(W.Ctx, Index);
     W.WorkRect = RandomRect(Layer(Index).Image);
-    BeginUndoableAction(7, "Négatif");
+    BeginUndoableAction(W.Ctx, TUndoKind(7), "Négatif");
     Paint(Layer(Index).Image, W.Current()->Rect, false);
     LastEdit = "filter";
   }
@@ -161,18 +161,18 @@ class TRandomEditor {
   void MaskFilter() {
     const int Index = PickBitmapLayer(false, true);
     if (Index < 0) return;
-    SelectLayer(Index);
+    SelectLayer(W.Ctx, Index);
     W.WorkRect = RandomRect(Layer(Index).Mask);
-    BeginUndoableAction(8, "Bords progressifs");
+    BeginUndoableAction(W.Ctx, TUndoKind(8), "Bords progressifs");
     Paint(Layer(Index).Mask, W.Current()->Rect, true);
     LastEdit = "mask filter";
   }
 
   void ImageAndMaskFilter() {
     const int Index = PickBitmapLayer(false);
-    SelectLayer(Index);
+    SelectLayer(W.Ctx, Index);
     W.WorkRect = RandomRect(Layer(Index).Image);
-    BeginUndoableAction(9, "Décoration");
+    BeginUndoableAction(W.Ctx, TUndoKind(9), "Décoration");
     TUndoLayerItem* Item = W.Current();
     Paint(Layer(Index).Image, Item->Rect, false);
     if (Item->Target == 0) Paint(Layer(Index).Mask, Item->Rect, true);
@@ -182,8 +182,8 @@ class TRandomEditor {
   void Transform() {
     const int Index = PickBitmapLayer(true);
     if (Index < 0) return;
-    SelectLayer(Index);
-    BeginUndoableAction(2, "Rotation du calque");
+    SelectLayer(W.Ctx, Index);
+    BeginUndoableAction(W.Ctx, TUndoKind(2), "Rotation du calque");
     TLayerItem& L = Layer(Index);
     L.Rotate90Clockwise();
     L.Position = TPoint(L.Position.X + Between(-3, 3), L.Position.Y + Between(-3, 3));
@@ -193,8 +193,8 @@ class TRandomEditor {
   void DeleteTransparency() {
     const int Index = PickBitmapLayer(false, true);
     if (Index < 0) return;
-    SelectLayer(Index);
-    BeginUndoableAction(3, "Supprimer la transparence");
+    SelectLayer(W.Ctx, Index);
+    BeginUndoableAction(W.Ctx, TUndoKind(3), "Supprimer la transparence");
     if (Chance(50)) Layer(Index).Mask.Clear();
     else Layer(Index).Mask.FillColor(clBlack);
     if (Index == 0) W.Doc.SyncPictureSize();
@@ -204,8 +204,8 @@ class TRandomEditor {
   // A painting tool: strokes first, then the touched rectangle from the copies.
   void PaintImage() {
     const int Index = PickBitmapLayer(false);
-    SelectLayer(Index);
-    BeginUndoableAction(4, "Pinceau");
+    SelectLayer(W.Ctx, Index);
+    BeginUndoableAction(W.Ctx, TUndoKind(4), "Pinceau");
     TBitmap& B = Layer(Index).Image;
     TRect R1 = RandomRect(B), R2 = RandomRect(B), U;
     Paint(B, R1, false);
@@ -218,8 +218,8 @@ class TRandomEditor {
   void PaintMask() {
     const int Index = PickBitmapLayer(false, true);
     if (Index < 0) return;
-    SelectLayer(Index);
-    BeginUndoableAction(5, "Pinceau sur le masque");
+    SelectLayer(W.Ctx, Index);
+    BeginUndoableAction(W.Ctx, TUndoKind(5), "Pinceau sur le masque");
     const TRect R = RandomRect(Layer(Index).Mask);
     Paint(Layer(Index).Mask, R, true);
     W.Current()->StoreRect(nullptr, &W.Before, R);
@@ -228,25 +228,25 @@ class TRandomEditor {
 
   void PaintBoth() {
     const int Index = PickBitmapLayer(false);
-    SelectLayer(Index);
+    SelectLayer(W.Ctx, Index);
     W.AlphaDraw = Chance(70);
-    W.ExpandLayer = Index > 0 && Chance(50);
-    BeginUndoableAction(6, "Remplissage");
+    W.SetExpandLayer(Index > 0 && Chance(50));
+    BeginUndoableAction(W.Ctx, TUndoKind(6), "Remplissage");
     TUndoLayerItem* Item = W.Current();
     const TRect R = RandomRect(Layer(Index).Image);
     Paint(Layer(Index).Image, R, false);
     if (Item->Target == 0) Paint(Layer(Index).Mask, R, true);
     Item->StoreRect(&W.Before, Item->Target == 0 ? &W.BeforeM : nullptr, R);
-    LastEdit = W.ExpandLayer ? "fill, layer grown" : "fill";
+    LastEdit = W.Ctx.AutoExpandLayer ? "fill, layer grown" : "fill";
   }
 
   void PaintingCommand() {
     const int Index = PickBitmapLayer(false);
-    SelectLayer(Index);
+    SelectLayer(W.Ctx, Index);
     W.AlphaDraw = Chance(70);
-    W.ExpandLayer = Index > 0 && Chance(50);
+    W.SetExpandLayer(Index > 0 && Chance(50));
     W.WorkRect = RandomRect(Layer(Index).Image);
-    BeginUndoableAction(10, "Dégradé [G]");
+    BeginUndoableAction(W.Ctx, TUndoKind(10), "Dégradé [G]");
     TUndoLayerItem* Item = W.Current();
     Paint(Layer(Index).Image, Item->Rect, false);
     if (Item->Target == 0) Paint(Layer(Index).Mask, Item->Rect, true);
@@ -260,26 +260,26 @@ class TRandomEditor {
       TRect R = RandomRect(Background.Image);
       ClipRectToGraphic(R, Background.Image);
       if (R.Width() < 4 || R.Height() < 4) return;
-      BeginUndoableAction(1, "Recadrer");
+      BeginUndoableAction(W.Ctx, TUndoKind(1), "Recadrer");
       CropBitmapInPlace(Background.Image, R);
       if (!Background.Mask.Empty()) CropBitmapInPlace(Background.Mask, R);
       W.Current()->SetParam(uvOffsetX, -R.Left);
       W.Current()->SetParam(uvOffsetY, -R.Top);
-      OffsetAllLayers(-R.Left, -R.Top, true);
+      OffsetAllLayers(W.Ctx, -R.Left, -R.Top, true);
       LastEdit = "crop";
     } else if (Choice == 1) {
       // Text layers would be turned to pictures first.
       if (HasKind(lkText)) return;
       const int Code = Between(1, 5);
-      BeginUndoableAction(1, "Rotation");
+      BeginUndoableAction(W.Ctx, TUndoKind(1), "Rotation");
       FlipRotateBitmap(&Background.Image, TFlipRotateCode(Code - 1));
       FlipRotateBitmap(&Background.Mask, TFlipRotateCode(Code - 1));
       W.Current()->SetParam(uvFlipRotate, Code);
       W.Doc.SyncPictureSize();
-      FlipRotateAllLayers(Code);
+      FlipRotateAllLayers(W.Ctx, Code);
       LastEdit = "flip or turn " + std::to_string(Code);
     } else if (Choice == 2) {
-      BeginUndoableAction(1, "Taille de l'image");
+      BeginUndoableAction(W.Ctx, TUndoKind(1), "Taille de l'image");
       dynamic_cast<TUndoAllLayers*>(W.Current())->AddLayerSnapshots();
       const int Tenths = Between(6, 14);
       const double S = Tenths / 10.0;
@@ -296,7 +296,7 @@ class TRandomEditor {
       W.Doc.ColorCount = Chance(50) ? 256 : 16777216;
       LastEdit = "image size";
     } else {
-      BeginUndoableAction(1, "Couleurs");
+      BeginUndoableAction(W.Ctx, TUndoKind(1), "Couleurs");
       Paint(Background.Image, RandomRect(Background.Image), false);
       W.Doc.ColorCount = Between(2, 256);
       LastEdit = "colour mode";
@@ -307,10 +307,10 @@ class TRandomEditor {
   void Move() {
     if (Count() < 2) return;
     const int Index = Between(1, Count() - 1);
-    SelectLayer(Index);
+    SelectLayer(W.Ctx, Index);
     const TPoint Old = Layer(Index).Position;
     Layer(Index).Position = TPoint(Old.X + Between(-5, 5), Old.Y + Between(-5, 5));
-    BeginUndoableAction(11, "Déplacer le calque");
+    BeginUndoableAction(W.Ctx, TUndoKind(11), "Déplacer le calque");
     W.Current()->SetSavedPosition(Old);
     LastEdit = "move";
   }
@@ -321,15 +321,15 @@ class TRandomEditor {
     int To = Between(1, Count() - 1);
     if (To == From) To = From == 1 ? 2 : 1;
     W.Navigator.MoveLayer(From, To, false);
-    BeginUndoableAction(12, "Ordre des calques");
+    BeginUndoableAction(W.Ctx, TUndoKind(12), "Ordre des calques");
     dynamic_cast<TUndoLayerIndex*>(W.Current())->OtherIndex = From;
     LastEdit = "order";
   }
 
   void Options() {
     const int Index = Random(Count());
-    SelectLayer(Index);
-    BeginUndoableAction(Chance(50) ? 13 : 15, "Options du calque");
+    SelectLayer(W.Ctx, Index);
+    BeginUndoableAction(W.Ctx, TUndoKind(Chance(50) ? 13 : 15), "Options du calque");
     TLayerItem& L = Layer(Index);
     L.Name = "n" + std::to_string(Random(1000));
     L.Visible = Chance(80);
@@ -352,8 +352,8 @@ class TRandomEditor {
       if (Layer(i).Kind == lkText) Texts.push_back(i);
     if (Texts.empty()) return;
     const int Index = Texts[size_t(Random(int(Texts.size())))];
-    SelectLayer(Index);
-    BeginUndoableAction(16, "Options du texte");
+    SelectLayer(W.Ctx, Index);
+    BeginUndoableAction(W.Ctx, TUndoKind(16), "Options du texte");
     TLayerItem& T = Layer(Index);
     auto* Data = dynamic_cast<TTextData*>(T.LayerData.get());
     Data->Lines.push_back(std::string(size_t(Between(1, 8)), 'x'));
@@ -368,7 +368,7 @@ class TRandomEditor {
 
   void Create() {
     if (Count() >= 9) return Delete();
-    SelectLayer(Random(Count()));
+    SelectLayer(W.Ctx, Random(Count()));
     switch (Random(4)) {
       case 0: {
         const TBitmap Mask = RampMask(Between(3, 14), Between(3, 12));
@@ -387,15 +387,15 @@ class TRandomEditor {
       }
       case 3: W.Navigator.AddColorLayer(TColor(FRng() & 0xFFFFFF), Between(10, 100), "#c", Chance(50)); break;
     }
-    BeginUndoableAction(17, "Nouveau calque");
+    BeginUndoableAction(W.Ctx, TUndoKind(17), "Nouveau calque");
     LastEdit = "new layer";
   }
 
   void Delete() {
     if (Count() < 2) return;
     const int Index = Between(1, Count() - 1);
-    SelectLayer(Index);
-    BeginUndoableAction(18, "Supprimer le calque");
+    SelectLayer(W.Ctx, Index);
+    BeginUndoableAction(W.Ctx, TUndoKind(18), "Supprimer le calque");
     W.Navigator.DeleteLayer(Index);
     LastEdit = "delete layer";
   }
@@ -410,7 +410,7 @@ class TRandomEditor {
     const std::string Renamed = Old.Name;
     W.Navigator.InsertBackground(Gradient(Between(16, 40), Between(12, 30), Random(100)), nullptr, OldName,
                                  Transparent);
-    BeginUndoableAction(19, "Nouveau fond");
+    BeginUndoableAction(W.Ctx, TUndoKind(19), "Nouveau fond");
     auto* Item = dynamic_cast<TUndoInsertBakground*>(W.Current());
     Item->OldBackgroundName = Renamed;
     Item->HadMask = HadMask;
@@ -422,7 +422,7 @@ class TRandomEditor {
     if (Count() < 2) return;
     if (Chance(30)) {
       const bool KeepHidden = Chance(50);
-      BeginUndoableAction(21, "Fusionner tout");
+      BeginUndoableAction(W.Ctx, TUndoKind(21), "Fusionner tout");
       auto* Item = dynamic_cast<TUndoMergeAll*>(W.Current());
       Item->BackgroundVisible = Layer(0).Visible;
       Item->AddLayerDeletions(!KeepHidden);
@@ -432,20 +432,20 @@ class TRandomEditor {
     }
     const int Index = Between(1, Count() - 1);
     if (Layer(Index - 1).Kind != lkBitmap) return;
-    SelectLayer(Index);
-    BeginUndoableAction(20, "Fusionner avec le calque inférieur");
+    SelectLayer(W.Ctx, Index);
+    BeginUndoableAction(W.Ctx, TUndoKind(20), "Fusionner avec le calque inférieur");
     W.Doc.MergeDown(false);
     LastEdit = "merge down " + std::to_string(Index);
   }
 
   void ShowHideOrResolution() {
     if (Chance(30)) {
-      BeginUndoableAction(0, "Taille de l'image");
+      BeginUndoableAction(W.Ctx, TUndoKind(0), "Taille de l'image");
       W.Doc.ResolutionX = Between(100, 6000) / 10.0;
       LastEdit = "resolution";
       return;
     }
-    BeginUndoableAction(22, "Afficher tout");
+    BeginUndoableAction(W.Ctx, TUndoKind(22), "Afficher tout");
     dynamic_cast<TUndoShowHideAll*>(W.Current())->AddLayerInfos();
     const bool Visible = Chance(50);
     for (int i = Visible ? 0 : 1; i < Count(); ++i) Layer(i).Visible = Visible;
@@ -457,7 +457,7 @@ class TRandomEditor {
     const TUndoBmpItem* Last = W.UndoList.GetCurrentItem();
     const int Kind = Last ? Last->GetParam(uvKind) : -1;
     if (Kind < 4 || Kind > 10) return;
-    BeginUndoableAction(23, "Estomper");
+    BeginUndoableAction(W.Ctx, TUndoKind(23), "Estomper");
     if (W.UndoList.GetCurrentItem() == Last) return;
     W.UndoList.GetPreviousItem()->RestorePercent(Between(1, 100));
     LastEdit = "fade";
@@ -483,13 +483,13 @@ TEST(UndoRandom, ThousandEditsUndoneAndRedone) {
     const int Roll = E.Random(100);
     if (Roll < 6 && Pos > 0) {
       for (int k = E.Between(1, 3); k > 0 && Pos > 0; --k) {
-        UndoStep();
+        UndoStep(E.W.Ctx);
         --Pos;
         ++Undos;
         ASSERT_NO_FATAL_FAILURE(Check("undo while editing"));
       }
     } else if (Roll < 9 && Pos + 1 < States.size()) {
-      RedoStep();
+      RedoStep(E.W.Ctx);
       ++Pos;
       ASSERT_NO_FATAL_FAILURE(Check("redo while editing"));
     } else if (Roll < 11) {
@@ -512,14 +512,14 @@ TEST(UndoRandom, ThousandEditsUndoneAndRedone) {
   EXPECT_GT(Cancels, 25);
   EXPECT_FALSE(E.W.UndoList.Dropped);
   while (Pos > 0) {
-    UndoStep();
+    UndoStep(E.W.Ctx);
     --Pos;
     ASSERT_NO_FATAL_FAILURE(Check("undo all"));
   }
-  UndoStep();
+  UndoStep(E.W.Ctx);
   ASSERT_NO_FATAL_FAILURE(Check("undo past the start"));
   while (Pos + 1 < States.size()) {
-    RedoStep();
+    RedoStep(E.W.Ctx);
     ++Pos;
     ASSERT_NO_FATAL_FAILURE(Check("redo all"));
   }

@@ -55,10 +55,10 @@ TEST(UndoRoad, UndoNames) {
 
 TEST(UndoRoad, KindAdjustments) {
   struct TCase {
-    TUndoKind Asked;
+    int Asked;
     bool AlphaDraw;
     bool Mask;
-    TUndoKind Opened;
+    int Opened;
     uint8_t Target;
   } Cases[] = {
       {6, false, true, 4, 1},  // a brush stroke with AlphaDraw off paints the image only
@@ -77,7 +77,7 @@ TEST(UndoRoad, KindAdjustments) {
     W.AlphaDraw = C.AlphaDraw;
     W.WorkRect = TRect(1, 1, 6, 5);
     if (!C.Mask) W.Layer(2).Mask.Clear();
-    BeginUndoableAction(C.Asked, "Essai");
+    BeginUndoableAction(W.Ctx, TUndoKind(C.Asked), "Essai");
     TUndoLayerItem* Item = W.Current();
     ASSERT_NE(Item, nullptr);
     EXPECT_EQ(Item->GetParam(uvKind), C.Opened) << int(C.Asked);
@@ -91,7 +91,7 @@ TEST(UndoRoad, KindAdjustments) {
 
 TEST(UndoRoad, ItemsTargetsAndBeforeCopiesByKind) {
   struct TCase {
-    TUndoKind Kind;
+    int Kind;
     const std::type_info& Class;
     int LayerIndex;
     bool Whole;
@@ -128,7 +128,7 @@ TEST(UndoRoad, ItemsTargetsAndBeforeCopiesByKind) {
     W.WorkRect = TRect(0, 0, 4, 4);
     W.Before.Clear();
     W.BeforeM.Clear();
-    BeginUndoableAction(C.Kind, "Action [x]");
+    BeginUndoableAction(W.Ctx, TUndoKind(C.Kind), "Action [x]");
     TUndoLayerItem* Item = W.Current();
     ASSERT_NE(Item, nullptr) << int(C.Kind);
     EXPECT_EQ(typeid(*Item), C.Class) << int(C.Kind);
@@ -155,12 +155,12 @@ TEST(UndoRoad, ItemsTargetsAndBeforeCopiesByKind) {
 }
 
 TEST(UndoRoad, SelectionHiddenForWholeLayerKinds) {
-  for (TUndoKind Kind = 0; Kind <= 22; ++Kind) {
+  for (int Kind = 0; Kind <= 22; ++Kind) {
     TWindow W;
     TSelectionControl Selection(W.Doc);
     Selection.SetSelectionRect(TRect(1, 1, 5, 5));
     Selection.SetVisible(true);
-    BeginUndoableAction(Kind, "x");
+    BeginUndoableAction(W.Ctx, TUndoKind(Kind), "x");
     EXPECT_EQ(W.Calls["HideSelection"], Kind >= 1 && Kind <= 3 ? 1 : 0) << int(Kind);
     EXPECT_EQ(W.Calls["UpdateImageViews"], 1);
   }
@@ -170,33 +170,33 @@ TEST(UndoRoad, FilterUndoAndRedo) {
   TWindow W;
   const TDocumentDump Before = DumpDocument(W.Doc);
   W.WorkRect = TRect(2, 2, 9, 6);
-  BeginUndoableAction(7, "Négatif");
+  BeginUndoableAction(W.Ctx, TUndoKind(7), "Négatif");
   W.Invert(W.Layer(2).Image, W.WorkRect);
   const TDocumentDump After = DumpDocument(W.Doc);
   EXPECT_EQ(W.Current()->MemorySize(), 7 * 4 * 3);
   W.Doc.SetActiveIndex(0);
-  UndoStep();
+  UndoStep(W.Ctx);
   EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), Before), "");
   EXPECT_EQ(W.Doc.ActiveIndex, 2);  // the item's layer is made active
   EXPECT_EQ(W.Calls["HideSelection"], 1);
   EXPECT_EQ(W.Calls["InvalidateImage"], 1);
   EXPECT_EQ(W.Calls["ResetAfterImageChange"], 0);
   EXPECT_EQ(W.UndoList.Current(), -1);
-  RedoStep();
+  RedoStep(W.Ctx);
   EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), After), "");
   EXPECT_EQ(W.Calls["UpdateCommandStates"], 2);
   EXPECT_EQ(W.Calls["UpdateStatusInfo"], 2);
   // Nothing to redo, then nothing to undo: no change.
-  RedoStep();
-  UndoStep();
-  UndoStep();
+  RedoStep(W.Ctx);
+  UndoStep(W.Ctx);
+  UndoStep(W.Ctx);
   EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), Before), "");
 }
 
 TEST(UndoRoad, ResizeRestoresSizeColourCountAndResolution) {
   TWindow W;
   const TDocumentDump Before = DumpDocument(W.Doc);
-  BeginUndoableAction(1, "Taille de l'image...");
+  BeginUndoableAction(W.Ctx, TUndoKind(1), "Taille de l'image...");
   dynamic_cast<TUndoAllLayers*>(W.Current())->AddLayerSnapshots();
   W.Layer(0).Resize(20, 15);
   for (int i = 1; i < W.Doc.Layers.GetCount(); ++i) {
@@ -209,7 +209,7 @@ TEST(UndoRoad, ResizeRestoresSizeColourCountAndResolution) {
   W.Doc.ResolutionX = 150.5;
   const TDocumentDump After = DumpDocument(W.Doc);
   EXPECT_NE(FirstDifference(After, Before), "");
-  UndoStep();
+  UndoStep(W.Ctx);
   EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), Before), "");
   EXPECT_EQ(W.Doc.Picture.Width(), 40);
   EXPECT_EQ(W.Doc.ColorCount, 16777216);
@@ -217,7 +217,7 @@ TEST(UndoRoad, ResizeRestoresSizeColourCountAndResolution) {
   // The canvas changed size: the window is reset rather than repainted.
   EXPECT_EQ(W.Calls["ResetAfterImageChange"], 1);
   EXPECT_EQ(W.Calls["InvalidateImage"], 0);
-  RedoStep();
+  RedoStep(W.Ctx);
   EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), After), "");
   EXPECT_EQ(W.Doc.ResolutionX, 150.5);
   EXPECT_EQ(W.Calls["ResetAfterImageChange"], 2);
@@ -226,21 +226,21 @@ TEST(UndoRoad, ResizeRestoresSizeColourCountAndResolution) {
 TEST(UndoRoad, CropOffsetsAreReversed) {
   TWindow W;
   const TDocumentDump Before = DumpDocument(W.Doc);
-  BeginUndoableAction(1, "Recadrer");
+  BeginUndoableAction(W.Ctx, TUndoKind(1), "Recadrer");
   const TRect R(3, 2, 30, 25);
   CropBitmapInPlace(W.Layer(0).Image, R);
   CropBitmapInPlace(W.Layer(0).Mask, R);
   W.Current()->SetParam(uvOffsetX, -R.Left);
   W.Current()->SetParam(uvOffsetY, -R.Top);
-  OffsetAllLayers(-R.Left, -R.Top, true);
+  OffsetAllLayers(W.Ctx, -R.Left, -R.Top, true);
   W.Doc.SyncPictureSize();
   EXPECT_EQ(W.Layer(1).Position, TPoint(2, 2));
   const TDocumentDump After = DumpDocument(W.Doc);
-  UndoStep();
+  UndoStep(W.Ctx);
   EXPECT_EQ(W.Layer(1).Position, TPoint(5, 4));
   EXPECT_EQ(W.Layer(2).Position, TPoint(20, 15));
   EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), Before), "");
-  RedoStep();
+  RedoStep(W.Ctx);
   EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), After), "");
 }
 
@@ -248,16 +248,16 @@ TEST(UndoRoad, WholeImageTurnsAreReversed) {
   for (int Code = 1; Code <= 5; ++Code) {
     TWindow W;
     const TDocumentDump Before = DumpDocument(W.Doc);
-    BeginUndoableAction(1, "Rotation");
+    BeginUndoableAction(W.Ctx, TUndoKind(1), "Rotation");
     FlipRotateBitmap(&W.Layer(0).Image, TFlipRotateCode(Code - 1));
     FlipRotateBitmap(&W.Layer(0).Mask, TFlipRotateCode(Code - 1));
     W.Doc.SyncPictureSize();
     W.Current()->SetParam(uvFlipRotate, Code);
-    FlipRotateAllLayers(Code);
+    FlipRotateAllLayers(W.Ctx, Code);
     const TDocumentDump After = DumpDocument(W.Doc);
-    UndoStep();
+    UndoStep(W.Ctx);
     EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), Before), "") << Code;
-    RedoStep();
+    RedoStep(W.Ctx);
     EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), After), "") << Code;
   }
 }
@@ -269,9 +269,9 @@ TEST(UndoRoad, UndoingAMergeIntoTheBackground) {
   W.Layer(1).ShadowParams.DX = 3;
   W.Layer(1).ShadowParams.DY = 2;
   W.Layer(1).ShadowParams.Blur = 1;
-  SelectLayer(1);
+  SelectLayer(W.Ctx, 1);
   const TDocumentDump Before = DumpDocument(W.Doc);
-  BeginUndoableAction(20, "Fusionner avec le calque inférieur");
+  BeginUndoableAction(W.Ctx, TUndoKind(20), "Fusionner avec le calque inférieur");
   auto* Item = dynamic_cast<TUndoMergeLayers*>(W.Current());
   ASSERT_NE(Item, nullptr);
   // Only the touched part of the background: the layer (5, 4, 17, 14) and its
@@ -284,11 +284,11 @@ TEST(UndoRoad, UndoingAMergeIntoTheBackground) {
   W.Doc.MergeDown(false);
   ASSERT_EQ(W.Doc.Layers.GetCount(), 2);
   const TDocumentDump After = DumpDocument(W.Doc);
-  UndoStep();
+  UndoStep(W.Ctx);
   EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), Before), "");
   EXPECT_EQ(W.Layer(1).Name, "#1");  // rebuilt at its old index
   EXPECT_EQ(W.Doc.ActiveIndex, 1);
-  RedoStep();
+  RedoStep(W.Ctx);
   EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), After), "");
   EXPECT_EQ(W.Doc.ActiveIndex, 0);
 }
@@ -296,66 +296,67 @@ TEST(UndoRoad, UndoingAMergeIntoTheBackground) {
 TEST(UndoRoad, UndoingAMergeOfTwoLayers) {
   TWindow W;
   const TDocumentDump Before = DumpDocument(W.Doc);
-  BeginUndoableAction(20, "Fusionner");
+  BeginUndoableAction(W.Ctx, TUndoKind(20), "Fusionner");
   auto* Item = dynamic_cast<TUndoMergeLayers*>(W.Current());
   EXPECT_FALSE(Item->IsRegion);  // not into the background: the lower layer whole
   EXPECT_EQ(Item->LayerIndex, 1);
   W.Doc.MergeDown(false);
   const TDocumentDump After = DumpDocument(W.Doc);
-  UndoStep();
+  UndoStep(W.Ctx);
   EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), Before), "");
-  RedoStep();
+  RedoStep(W.Ctx);
   EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), After), "");
 }
 
-TEST(UndoRoad, AllLayerUndoOf80LayersIsComplete) {
+TEST(UndoRoad, AllLayerUndoOf80LayersKeepsTheUpper77) {
   TWindow W;
   for (int i = 3; i <= 80; ++i)
     W.Navigator.AddBitmapLayer(Gradient(6 + i % 5, 4 + i % 3, i), nullptr, "#" + std::to_string(i), 100,
                                TPoint(i % 30, i % 20));
   ASSERT_EQ(W.Doc.Layers.GetCount(), 81);
-  const TDocumentDump Before = DumpDocument(W.Doc);
-  BeginUndoableAction(1, "Rotation");
+  std::vector<std::string> Before;
+  for (int i = 0; i < 81; ++i) Before.push_back(BitmapBytes(W.Layer(i).Image));
+  BeginUndoableAction(W.Ctx, TUndoKind(1), "Rotation");
   dynamic_cast<TUndoAllLayers*>(W.Current())->AddLayerSnapshots();
-  EXPECT_EQ(W.Current()->Nested.GetCount(), 80);
-  EXPECT_FALSE(W.Current()->Nested.Dropped);
+  // A nested list holds 77 items: the lowest three upper layers had no room.
+  EXPECT_EQ(W.Current()->Nested.GetCount(), 77);
+  EXPECT_TRUE(W.Current()->Nested.Dropped);
   for (int i = 0; i < 81; ++i) W.Layer(i).Rotate(30);
   W.Doc.SyncPictureSize();
-  EXPECT_NE(FirstDifference(DumpDocument(W.Doc), Before), "");
-  UndoStep();
-  EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), Before), "");
+  UndoStep(W.Ctx);
+  for (int i = 0; i < 81; ++i) EXPECT_EQ(BitmapBytes(W.Layer(i).Image) == Before[size_t(i)], i == 0 || i > 3) << i;
 }
 
 TEST(UndoRoad, CancelledCommandKeepsTheRedoTail) {
   TWindow W;
   W.WorkRect = TRect(0, 0, 8, 8);
   for (int i = 0; i < 3; ++i) {
-    BeginUndoableAction(7, "Négatif");
+    BeginUndoableAction(W.Ctx, TUndoKind(7), "Négatif");
     W.Invert(W.Layer(2).Image, TRect(i, i, 8, 8));
   }
   const TDocumentDump Third = DumpDocument(W.Doc);
-  UndoStep();
-  UndoStep();
+  UndoStep(W.Ctx);
+  UndoStep(W.Ctx);
   const TDocumentDump First = DumpDocument(W.Doc);
-  BeginUndoableAction(7, "Flou");
+  BeginUndoableAction(W.Ctx, TUndoKind(7), "Flou");
   W.Invert(W.Layer(2).Image, TRect(0, 0, 3, 3));
-  CancelCommand(true);
+  CancelCommand(W.Ctx, true);
   EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), First), "");
   EXPECT_EQ(W.UndoList.GetCount(), 3);
   EXPECT_EQ(W.UndoList.Current(), 0);
   EXPECT_TRUE(W.Before.Empty());
-  RedoStep();
-  RedoStep();
+  RedoStep(W.Ctx);
+  RedoStep(W.Ctx);
   EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), Third), "");
 }
 
 TEST(UndoRoad, CancelledCommandKeepsTheOldestItem) {
   TWindow W(2);  // four items
   W.WorkRect = TRect(0, 0, 8, 8);
-  for (int i = 0; i < 4; ++i) BeginUndoableAction(7, "Négatif");
-  BeginUndoableAction(7, "Flou");
+  for (int i = 0; i < 4; ++i) BeginUndoableAction(W.Ctx, TUndoKind(7), "Négatif");
+  BeginUndoableAction(W.Ctx, TUndoKind(7), "Flou");
   EXPECT_TRUE(W.UndoList.Dropped);
-  CancelCommand(false);
+  CancelCommand(W.Ctx, false);
   EXPECT_EQ(W.UndoList.GetCount(), 4);
   EXPECT_FALSE(W.UndoList.Dropped);
 }
@@ -363,13 +364,13 @@ TEST(UndoRoad, CancelledCommandKeepsTheOldestItem) {
 TEST(UndoRoad, OutOfMemoryLeavesTheDocumentAsItWas) {
   TWindow W;
   W.AlphaDraw = true;
-  W.ExpandLayer = true;
+  W.ExpandLayerToCanvas();
   W.WorkRect = TRect(0, 0, 4, 4);
-  BeginUndoableAction(7, "Négatif");
-  UndoStep();
+  BeginUndoableAction(W.Ctx, TUndoKind(7), "Négatif");
+  UndoStep(W.Ctx);
   const TDocumentDump Before = DumpDocument(W.Doc);
-  W.FailBeforeCopy = true;
-  EXPECT_THROW(BeginUndoableAction(10, "Dégradé"), EOutOfMemory);
+  W.FailViewUpdate = true;
+  EXPECT_THROW(BeginUndoableAction(W.Ctx, TUndoKind(10), "Dégradé"), EOutOfMemory);
   EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), Before), "");  // the grown layer shrank back
   EXPECT_EQ(W.UndoList.GetCount(), 1);
   EXPECT_EQ(W.UndoList.Current(), -1);
@@ -379,12 +380,12 @@ TEST(UndoRoad, OutOfMemoryLeavesTheDocumentAsItWas) {
 TEST(UndoRoad, CancelWithoutRestoreStillShrinksAGrownLayer) {
   TWindow W;
   W.AlphaDraw = true;
-  W.ExpandLayer = true;
+  W.ExpandLayerToCanvas();
   W.WorkRect = TRect(-4, -3, 10, 6);
   const TDocumentDump Before = DumpDocument(W.Doc);
-  BeginUndoableAction(10, "Dégradé");
+  BeginUndoableAction(W.Ctx, TUndoKind(10), "Dégradé");
   ASSERT_EQ(W.Layer(2).Image.Width(), 40);
-  CancelCommand(false);
+  CancelCommand(W.Ctx, false);
   EXPECT_EQ(W.Layer(2).Position, TPoint(20, 15));
   EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), Before), "");
   EXPECT_EQ(W.UndoList.GetCount(), 0);
@@ -393,10 +394,10 @@ TEST(UndoRoad, CancelWithoutRestoreStillShrinksAGrownLayer) {
 TEST(UndoRoad, LayerGrownToTheCanvasShrinksBack) {
   TWindow W;
   W.AlphaDraw = true;
-  W.ExpandLayer = true;
+  W.ExpandLayerToCanvas();
   W.WorkRect = TRect(-4, -3, 10, 6);  // layer coordinates, past its top-left
   const TDocumentDump Before = DumpDocument(W.Doc);
-  BeginUndoableAction(10, "Dégradé");
+  BeginUndoableAction(W.Ctx, TUndoKind(10), "Dégradé");
   auto* Item = dynamic_cast<TUndoExpandLayer*>(W.Current());
   ASSERT_NE(Item, nullptr);
   EXPECT_EQ(Item->OldBounds, TRect(20, 15, 36, 23));
@@ -407,21 +408,21 @@ TEST(UndoRoad, LayerGrownToTheCanvasShrinksBack) {
   W.Invert(W.Layer(2).Image, Item->Rect);
   W.Invert(W.Layer(2).Mask, Item->Rect);
   const TDocumentDump After = DumpDocument(W.Doc);
-  UndoStep();
+  UndoStep(W.Ctx);
   EXPECT_EQ(W.Layer(2).Position, TPoint(20, 15));
   EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), Before), "");
   EXPECT_EQ(W.Calls["AfterCommandRefresh"], 1);
-  RedoStep();
+  RedoStep(W.Ctx);
   EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), After), "");
   // Cancelling the same command shrinks the layer too.
-  UndoStep();
-  BeginUndoableAction(10, "Dégradé");
+  UndoStep(W.Ctx);
+  BeginUndoableAction(W.Ctx, TUndoKind(10), "Dégradé");
   EXPECT_EQ(W.Layer(2).Position, TPoint(0, 0));
   W.Invert(W.Layer(2).Image, W.Current()->Rect);
-  CancelCommand(true);
+  CancelCommand(W.Ctx, true);
   EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), Before), "");
   EXPECT_EQ(W.UndoList.GetCount(), 1);
-  RedoStep();
+  RedoStep(W.Ctx);
   EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), After), "");
 }
 
@@ -429,11 +430,11 @@ TEST(UndoRoad, FadeSnapshotsTheLastActionsRegion) {
   TWindow W;
   W.AlphaDraw = true;
   W.WorkRect = TRect(2, 1, 9, 5);
-  BeginUndoableAction(9, "Ellipse");
+  BeginUndoableAction(W.Ctx, TUndoKind(9), "Ellipse");
   W.Invert(W.Layer(2).Image, W.WorkRect);
   W.Doc.SetActiveIndex(0);
   W.WorkRect = TRect(0, 0, 1, 1);
-  BeginUndoableAction(23, "Estomper");
+  BeginUndoableAction(W.Ctx, TUndoKind(23), "Estomper");
   TUndoLayerItem* Fade = W.Current();
   EXPECT_EQ(Fade->LayerIndex, 2);
   EXPECT_EQ(Fade->Target, 0);
@@ -442,25 +443,25 @@ TEST(UndoRoad, FadeSnapshotsTheLastActionsRegion) {
   // Without a last action there is nothing to fade.
   TUndoWindow Empty;
   Empty.Navigator.NewFromBitmap(Gradient(4, 4, 1), nullptr, "#0");
-  BeginUndoableAction(23, "Estomper");
+  BeginUndoableAction(Empty.Ctx, TUndoKind(23), "Estomper");
   EXPECT_EQ(Empty.UndoList.GetCount(), 0);
 }
 
 TEST(UndoRoad, MenuCommandsAroundTheStep) {
   TWindow W;
   W.WorkRect = TRect(0, 0, 4, 4);
-  BeginUndoableAction(7, "Négatif");
+  BeginUndoableAction(W.Ctx, TUndoKind(7), "Négatif");
   W.Calls.clear();
-  MenuEditionUndoClick(true);
+  MenuEditionUndoClick(W.Ctx, true);
   EXPECT_EQ(W.Calls["BeginBusy"], 1);
   EXPECT_EQ(W.Calls["EndBusy"], 1);
   EXPECT_EQ(W.Calls["UpdateImageViews"], 0);  // the toolbar button leaves no menu behind
   EXPECT_EQ(W.UndoList.Current(), -1);
-  MenuEditionRedoClick(false);
+  MenuEditionRedoClick(W.Ctx, false);
   EXPECT_EQ(W.Calls["UpdateImageViews"], 1);
   EXPECT_EQ(W.UndoList.Current(), 0);
   W.Allowed = false;
-  MenuEditionUndoClick(false);
+  MenuEditionUndoClick(W.Ctx, false);
   EXPECT_EQ(W.UndoList.Current(), 0);
   EXPECT_EQ(W.Calls["BeginBusy"], 2);
   // The busy state ends also when the step fails.
@@ -470,18 +471,18 @@ TEST(UndoRoad, MenuCommandsAroundTheStep) {
   };
   W.Allowed = true;
   W.UndoList.Add(std::make_unique<TFailing>());
-  EXPECT_THROW(MenuEditionUndoClick(true), EOutOfMemory);
+  EXPECT_THROW(MenuEditionUndoClick(W.Ctx, true), EOutOfMemory);
   EXPECT_EQ(W.Calls["EndBusy"], 3);
 }
 
 TEST(UndoRoad, NoActiveWindowNoItem) {
-  BeginUndoableAction(7, "x");
-  UndoStep();
-  RedoStep();
-  CancelCommand(true);
-  MenuEditionUndoClick(false);
   TUndoWindow W;  // a window with an empty document
-  BeginUndoableAction(7, "x");
+  BeginUndoableAction(W.Ctx, TUndoKind(7), "x");
+  UndoStep(W.Ctx);
+  RedoStep(W.Ctx);
+  CancelCommand(W.Ctx, true);
+  MenuEditionUndoClick(W.Ctx, false);
+  BeginUndoableAction(W.Ctx, TUndoKind(7), "x");
   EXPECT_EQ(W.UndoList.GetCount(), 0);
 }
 
@@ -489,18 +490,18 @@ TEST(UndoRoad, PreviewRestartKeepsTheItemAndCancelForgetsRepeat) {
   TWindow W;
   W.WorkRect = TRect(2, 1, 12, 7);
   const TBitmap Before(W.Layer(2).Image);
-  RememberLastCommand("Flou", &W, 0, [](const void*) {});
-  BeginUndoableAction(7, "Flou gaussien");
+  RememberLastCommand(W.Ctx, "Flou", &W, 0, [](TEditContext&, const void*) {});
+  BeginUndoableAction(W.Ctx, TUndoKind(7), "Flou gaussien");
   W.Invert(W.Layer(2).Image, W.WorkRect);
-  RestoreFromSnapshot();
+  RestoreFromSnapshot(W.Ctx);
   EXPECT_EQ(PixelsOf(W.Layer(2).Image), PixelsOf(Before));
   ASSERT_EQ(W.UndoList.GetCount(), 1);
   W.Invert(W.Layer(2).Image, W.WorkRect);
-  RestoreFromSnapshot();  // the item's snapshot is kept: a second restart works as well
+  RestoreFromSnapshot(W.Ctx);  // the item's snapshot is kept: a second restart works as well
   EXPECT_EQ(PixelsOf(W.Layer(2).Image), PixelsOf(Before));
   EXPECT_TRUE(LastFilter().Handler);
   W.Invert(W.Layer(2).Image, W.WorkRect);
-  CancelCommand(true);
+  CancelCommand(W.Ctx, true);
   EXPECT_EQ(PixelsOf(W.Layer(2).Image), PixelsOf(Before));
   EXPECT_EQ(W.UndoList.GetCount(), 0);
   EXPECT_FALSE(LastFilter().Handler);

@@ -8,8 +8,9 @@
 
 #include "../shell/MainFormFixture.h"
 #include "FilterFixtures.h"
+#include "document/Commands.h"
 #include "document/LastFilter.h"
-#include "filters/commands/FilterMenu.h"
+#include "filters/commands/FilterCommands.h"
 #include "filters/dialogs/CellDialogs.h"
 #include "platform/qt/Controls.h"
 #include "shell/MainForm.h"
@@ -30,7 +31,8 @@ struct CellDialogsMenuTest : TMainFormFixture {
   void SetUp() override {
     TMainFormFixture::SetUp();
     Main = std::make_unique<TMainForm>(Env({"-noplugins"}));
-    InstallFilterMenuCommands(*Main);
+    InstallFilterCommands();
+    Main->WireCommands();
     W = std::make_unique<TMainFilterWindow>(Main.get());
     ForgetLastCommand();
   }
@@ -70,6 +72,21 @@ TEST_F(CellDialogsMenuTest, EveryItemOpensItsDialogOverAnUndoItemNamedAfterIt) {
     EXPECT_EQ(Open(C.Filter->ItemName), D);
     D->close();
   }
+}
+
+TEST_F(CellDialogsMenuTest, EveryItemIsARegistryRowOnTheDialogRoad) {
+  for (const TFilterDialogCommand& C : CellDialogCommands()) {
+    SCOPED_TRACE(C.Filter->ItemName);
+    const TCommand* Row = FindCommand(C.Filter->ItemName);
+    ASSERT_NE(Row, nullptr);
+    EXPECT_EQ(Row->Road, TCommandRoad::Dialog);
+    EXPECT_EQ(Row->Params, C.Filter->Params);
+    EXPECT_EQ(Row->UndoKind, CellDialogUndoKind(*C.Filter));
+  }
+  EXPECT_EQ(FindCommand("MenuFiltreQuadrillage")->UndoKind, ukImageMaskPaint);
+  for (const char* Name : {"MenuEncadrementEncadrer", "MenuEncadrementDiapositive", "MenuEncadrementBouton3D",
+                           "MenuEncadrementRelief"})
+    EXPECT_EQ(FindCommand(Name), nullptr) << Name;
 }
 
 TEST_F(CellDialogsMenuTest, TheGridTakesTheMaskAlongUnderAlphaDraw) {

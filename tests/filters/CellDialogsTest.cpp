@@ -35,6 +35,10 @@ namespace {
 
 using TDirect = std::function<void(TBitmap& P, const TBitmap& Before, TRect R)>;
 
+// The sitting window's context while a TDirect runs (the relief puzzle
+// outlines its selection).
+const TEditContext* DirectContext = nullptr;
+
 struct TCase {
   const char* Section;
   std::function<TFilterNForm*()> Make;
@@ -70,7 +74,7 @@ const std::vector<TCase>& Cases() {
        [](TBitmap& P, const TBitmap& B, TRect R) {
          // T = 2: Q = 0, margin 2, blur 1.
          TBitmap S(R.Width() + 4, R.Height() + 4);
-         BuildPuzzleReliefMap(S, 100, 2, 1, 2);
+         BuildPuzzleReliefMap(DirectContext, S, 100, 2, 1, 2);
          ApplyTextureRelief24(S, P, -2, -2, R, 100);
          LayerFrame(P, clBlack, 1);
          PasteRegionOpacity24(B, R, P, R.Left, R.Top, R, 30);
@@ -178,10 +182,18 @@ struct TSitting {
   }
   TBitmap Direct(const TDirect& Work, TRect R) const {
     TBitmap P(Original);
+    DirectContext = &Window.Ctx;
     Work(P, Original, R);
+    DirectContext = nullptr;
     return P;
   }
   TColor At(int X, int Y) { return Window.Picture().GetPixel(X, Y); }
+  // A new selection while the dialog is open: its context took the window's
+  // work rectangle when it opened, and takes the new one too.
+  void Reselect(TMyShape Shape, TRect R) {
+    Window.Select(Shape, R);
+    if (TEditContext* Ctx = Dialog->Context()) Ctx->Work = Window.Ctx.Work;
+  }
 };
 
 bool Near(TColor A, TColor B, int Tolerance) {
@@ -521,7 +533,7 @@ TEST(CellDialogs, FramesNeedRoomForTheirBands) {
     ASSERT_EQ(S.Boxes.Texts.size(), 1u);
     EXPECT_TRUE(S.Dialog->isVisible());
     EXPECT_TRUE(SamePixels(S.Window.Picture(), S.Original));
-    S.Window.Select(ssRect, C.Fits);
+    S.Reselect(ssRect, C.Fits);
     S.Ok();
     EXPECT_EQ(S.Boxes.Texts.size(), 1u);
     EXPECT_FALSE(S.Dialog->isVisible());
@@ -549,13 +561,13 @@ TEST(CellDialogs, FramesAreRepeatedOnlyWithoutAShapedSelection) {
     S.Open();
     S.Ok();
     EXPECT_EQ(LastFilter().Kind, rkNoSelectionOrRect);
-    EXPECT_TRUE(RepeatKindAllows(LastFilter().Kind));
+    EXPECT_TRUE(RepeatKindAllows(S.Window.Ctx, LastFilter().Kind));
     S.Window.Select(ssRect, TRect(0, 0, 150, 150));
-    EXPECT_TRUE(RepeatKindAllows(LastFilter().Kind));
+    EXPECT_TRUE(RepeatKindAllows(S.Window.Ctx, LastFilter().Kind));
     S.Window.Select(ssRect, TRect(0, 0, 150, 150), true);
-    EXPECT_FALSE(RepeatKindAllows(LastFilter().Kind));
+    EXPECT_FALSE(RepeatKindAllows(S.Window.Ctx, LastFilter().Kind));
     S.Window.Select(ssEllipse, TRect(0, 0, 150, 150));
-    EXPECT_FALSE(RepeatKindAllows(LastFilter().Kind));
+    EXPECT_FALSE(RepeatKindAllows(S.Window.Ctx, LastFilter().Kind));
   }
   for (auto Make : {Maker<TRippleForm>(), Maker<TRadialMaskForm>(), Maker<TTilesForm>()}) {
     std::unique_ptr<TFilterNForm> D(Make());

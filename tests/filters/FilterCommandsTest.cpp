@@ -1,4 +1,5 @@
 #include "filters/commands/FilterCommands.h"
+#include "shell/ActiveEditContext.h"
 
 #include <gtest/gtest.h>
 
@@ -33,15 +34,16 @@ struct TFilterMenu {
   QMenu Menu;
   std::map<std::string, QAction*> Actions;
   TFilterMenu() {
-    for (std::span<const TDirectCommand> Table : {FilterDirectCommands(), AdjustDirectCommands()})
-      for (const TDirectCommand& C : Table) {
+    InstallFilterCommands();
+    for (std::span<const TCommand> Table : {FilterDirectCommands(), AdjustDirectCommands()})
+      for (const TCommand& C : Table) {
       QAction* A = Menu.addAction(QStr(C.Caption));
-      A->setObjectName(C.ItemName);
+      A->setObjectName(C.Name);
       const std::string Parent = C.ParentCaption ? C.ParentCaption : "";
       QObject::connect(A, &QAction::triggered, [&C, A, Parent] {
-        RunDirectCommand(C, {A, StdStr(A->text()), Parent});
+        RunCommand(*ActiveEditContext(), C, {A, StdStr(A->text()), Parent});
       });
-      Actions[C.ItemName] = A;
+      Actions[C.Name] = A;
       }
   }
   void Click(const std::string& Item) { Actions.at(Item)->trigger(); }
@@ -58,18 +60,18 @@ TEST(FilterCommands, EveryDirectCommandRunsFromItsMenuItem) {
   const auto Works = Expected();
   const TRect R(5, 4, 50, 33);
   int Checked = 0;
-  for (const TDirectCommand& C : FilterDirectCommands()) {
-    SCOPED_TRACE(C.ItemName);
+  for (const TCommand& C : FilterDirectCommands()) {
+    SCOPED_TRACE(C.Name);
     TFilterWindow W;
     TFilterMenu Menu;
     W.Select(ssRect, R);
     const TBitmap Before(W.Picture());
     RandSeed = 7;
-    Menu.Click(C.ItemName);
+    Menu.Click(C.Name);
     ASSERT_EQ(W.Items(), 1);
     EXPECT_EQ(W.Current()->GetParam(uvKind), 7);
     EXPECT_FALSE(SamePixels(W.Picture(), Before));
-    const auto It = Works.find(C.ItemName);
+    const auto It = Works.find(C.Name);
     ASSERT_NE(It, Works.end());
     TBitmap Want(Before);
     RandSeed = 7;
@@ -81,7 +83,7 @@ TEST(FilterCommands, EveryDirectCommandRunsFromItsMenuItem) {
     EXPECT_EQ(W.Calls["BeginBusy"], 1);
     EXPECT_EQ(W.Calls["EndBusy"], 1);
     EXPECT_EQ(W.Calls["CheckCommandAllowed"], C.Guard ? 1 : 0);
-    EXPECT_EQ(LastFilter().Sender, Menu.Actions.at(C.ItemName));
+    EXPECT_EQ(LastFilter().Sender, Menu.Actions.at(C.Name));
     EXPECT_EQ(LastFilter().Kind, rkAlways);
   }
   EXPECT_EQ(Checked, int(Works.size()));
@@ -103,7 +105,7 @@ TEST(FilterCommands, OneUndoStepNamedAfterTheCaptionClippedToAnEllipse) {
   EXPECT_TRUE(IsGrey(P, TRect(25, 15, 35, 25)));
   EXPECT_EQ(P.GetPixel(11, 6), Before.GetPixel(11, 6));  // inside the rectangle, outside the ellipse
   EXPECT_EQ(P.GetPixel(48, 33), Before.GetPixel(48, 33));
-  UndoStep();
+  UndoStep(*ActiveEditContext());
   EXPECT_TRUE(SamePixels(W.Picture(), Before));
   // Inverted: the whole layer is worked and the inner ellipse comes back.
   TFilterWindow V;
@@ -140,9 +142,9 @@ TEST(FilterCommands, VariantNamesAndRepeat) {
   Menu.Click("MenuFiltreBrume1");
   const TBitmap Once(W.Picture());
   EXPECT_EQ(LastFilter().Sender, Menu.Actions.at("MenuFiltreBrume1"));
-  ASSERT_TRUE(RepeatAvailable());
+  ASSERT_TRUE(RepeatAvailable(*ActiveEditContext()));
   RandSeed = 3;
-  MenuEditionRepeterClick();
+  MenuEditionRepeterClick(*ActiveEditContext());
   ASSERT_EQ(W.Items(), 2);
   EXPECT_EQ(W.Current()->Name, "Brume");
   TBitmap Want(Once);
@@ -167,7 +169,7 @@ TEST(FilterCommands, RefusedGuardDoesNothing) {
   EXPECT_EQ(W.Items(), 0);
   EXPECT_EQ(W.Calls["BeginBusy"], 0);
   EXPECT_TRUE(SamePixels(W.Picture(), Before));
-  EXPECT_FALSE(RepeatAvailable());
+  EXPECT_FALSE(RepeatAvailable(*ActiveEditContext()));
   // An unguarded item runs anyway: its menu keeps it from running.
   Menu.Click("MenuFiltreLisser");
   EXPECT_EQ(W.Items(), 1);
@@ -197,29 +199,29 @@ TEST(FilterCommands, EllipseDeformsTheMaskAndCannotBeFaded) {
   EXPECT_EQ(W.Layer().Mask.GetPixel(0, 0), clWhite);  // the corners became transparent
   EXPECT_EQ(W.Layer().Mask.GetPixel(30, 20), clBlack);
   EXPECT_NE(W.Picture().GetPixel(0, 0), TColor(0x123456));
-  UndoStep();
+  UndoStep(*ActiveEditContext());
   EXPECT_EQ(W.Layer().Mask.GetPixel(0, 0), clBlack);
   EXPECT_TRUE(SamePixels(W.Picture(), Before));
 }
 
 TEST(FilterCommands, Availability) {
   TFilterWindow W;
-  EXPECT_TRUE(PixelCommandsAvailable());
+  EXPECT_TRUE(PixelCommandsAvailable(*ActiveEditContext()));
   W.Doc.ColorCount = 256;
-  EXPECT_FALSE(PixelCommandsAvailable());
+  EXPECT_FALSE(PixelCommandsAvailable(*ActiveEditContext()));
   W.Doc.ColorCount = 16777216;
   W.Layer().Locked = true;
-  EXPECT_FALSE(PixelCommandsAvailable());
+  EXPECT_FALSE(PixelCommandsAvailable(*ActiveEditContext()));
   W.Layer().Locked = false;
   W.Layer().Visible = false;
-  EXPECT_FALSE(PixelCommandsAvailable());
+  EXPECT_FALSE(PixelCommandsAvailable(*ActiveEditContext()));
   W.Layer().Visible = true;
   W.Layer().Image.SetTransparent(true);
-  EXPECT_FALSE(PixelCommandsAvailable());
+  EXPECT_FALSE(PixelCommandsAvailable(*ActiveEditContext()));
   W.Layer().Image.SetTransparent(false);
   QWidget Tool;
   W.ToolDialog = &Tool;
-  EXPECT_FALSE(PixelCommandsAvailable());
+  EXPECT_FALSE(PixelCommandsAvailable(*ActiveEditContext()));
   W.ToolDialog = nullptr;
 
   struct {
@@ -236,15 +238,15 @@ TEST(FilterCommands, Availability) {
   for (const auto& C : Cases) {
     W.Select(C.Shape, TRect(5, 5, 20, 20), C.Inverted);
     W.Sel.SetVisible(C.Shown);
-    for (int K = 0; K < 4; ++K) EXPECT_EQ(RepeatKindAllows(K), C.Kinds[K]) << int(C.Shape) << " " << K;
+    for (int K = 0; K < 4; ++K) EXPECT_EQ(RepeatKindAllows(*ActiveEditContext(), K), C.Kinds[K]) << int(C.Shape) << " " << K;
   }
-  EXPECT_FALSE(RepeatKindAllows(rkLayerMask));
+  EXPECT_FALSE(RepeatKindAllows(*ActiveEditContext(), rkLayerMask));
   NewBitmap24(W.Layer().Mask, 60, 40, clBlack);
-  EXPECT_TRUE(RepeatKindAllows(rkLayerMask));
+  EXPECT_TRUE(RepeatKindAllows(*ActiveEditContext(), rkLayerMask));
   CurrentPattern.PatternColour = TBitmap();
-  EXPECT_FALSE(RepeatKindAllows(rkPattern));
+  EXPECT_FALSE(RepeatKindAllows(*ActiveEditContext(), rkPattern));
   NewBitmap24(CurrentPattern.PatternColour, 4, 4, clBlack);
-  EXPECT_TRUE(RepeatKindAllows(rkPattern));
+  EXPECT_TRUE(RepeatKindAllows(*ActiveEditContext(), rkPattern));
   CurrentPattern.PatternColour = TBitmap();
 }
 
@@ -304,47 +306,48 @@ TEST(FilterCommands, ResourceTextures) {
 
 TEST(FilterCommands, FailingWorkRestoresAndPassesOn) {
   TFilterWindow W;
-  RememberLastCommand("Flou", &W, 0, [](const void*) {});
+  RememberLastCommand(*ActiveEditContext(), "Flou", &W, 0, [](TEditContext&, const void*) {});
   const TBitmap Before(W.Picture());
-  const TDirectCommand Failing{"MenuEssai", "Essai", nullptr, TCommandNaming::Item, nullptr, false, 7,
-                               [](TFilterWork& Work) {
+  const TCommand Failing{"MenuEssai", "Essai", nullptr, TCommandNaming::Item, nullptr, false, ukImage,
+                               [](TCommandWork& Work) {
                                  Work.Picture.FillColor(clBlack);
                                  throw std::runtime_error("panne");
                                }};
-  EXPECT_THROW(RunDirectCommand(Failing, {}), std::runtime_error);
+  EXPECT_THROW(RunCommand(*ActiveEditContext(), Failing), std::runtime_error);
   EXPECT_TRUE(SamePixels(W.Picture(), Before));
   EXPECT_EQ(W.Items(), 0);
   EXPECT_EQ(W.Calls["BeginBusy"], 1);
   EXPECT_EQ(W.Calls["EndBusy"], 1);
-  EXPECT_FALSE(RepeatAvailable());
+  EXPECT_FALSE(RepeatAvailable(*ActiveEditContext()));
   // Without an image window nothing runs.
   TUndoWindow Empty;
-  EXPECT_FALSE(RunDirectCommand(*FindFilterCommand("MenuFiltreFlou"), {}));
-  EXPECT_EQ(FindFilterCommand("MenuInconnu"), nullptr);
+  InstallFilterCommands();
+  EXPECT_FALSE(RunCommand(*ActiveEditContext(), *FindCommand("MenuFiltreFlou")));
+  EXPECT_EQ(FindCommand("MenuInconnu"), nullptr);
 }
 
 TEST(FilterCommands, AdjustCommandsRunFromTheirItems) {
   const auto Works = ExpectedAdjust();
   const TRect R(4, 2, 56, 38);
   ASSERT_EQ(AdjustDirectCommands().size(), Works.size());
-  for (const TDirectCommand& C : AdjustDirectCommands()) {
-    SCOPED_TRACE(C.ItemName);
+  for (const TCommand& C : AdjustDirectCommands()) {
+    SCOPED_TRACE(C.Name);
     TFilterWindow W;
     TFilterMenu Menu;
     W.Select(ssRect, R);
     const TBitmap Before(W.Picture());
-    Menu.Click(C.ItemName);
+    Menu.Click(C.Name);
     ASSERT_EQ(W.Items(), 1);
     EXPECT_EQ(W.Current()->Name, C.Caption);
     EXPECT_EQ(W.Current()->GetParam(uvKind), 7);
     TBitmap Want(Before);
-    Works.at(C.ItemName)(Want, Before, R);
+    Works.at(C.Name)(Want, Before, R);
     EXPECT_TRUE(SamePixels(W.Picture(), Want));
     EXPECT_FALSE(SamePixels(W.Picture(), Before));
     EXPECT_EQ(W.Calls["CheckCommandAllowed"], C.Guard ? 1 : 0);
-    EXPECT_EQ(LastFilter().Sender, Menu.Actions.at(C.ItemName));
+    EXPECT_EQ(LastFilter().Sender, Menu.Actions.at(C.Name));
     EXPECT_EQ(RepeatMenuCaption(UiTextTable.GetTrMnuRepeat), std::string("Répéter ") + C.Caption);
-    EXPECT_EQ(FindFilterCommand(C.ItemName), &C);
+    EXPECT_EQ(FindCommand(C.Name), &C);
   }
 }
 
@@ -374,7 +377,7 @@ TEST(FilterCommands, AutomaticLevelsMeasureTheCentralHalf) {
   Menu2.Click("MenuReglageNivAuto");
   EXPECT_EQ(V.Items(), 1);
   EXPECT_TRUE(SamePixels(V.Picture(), Before));
-  EXPECT_FALSE(RepeatAvailable());
+  EXPECT_FALSE(RepeatAvailable(*ActiveEditContext()));
   EXPECT_EQ(V.Calls["InvalidateImage"], 0);
   EXPECT_EQ(V.Calls["BeginBusy"], 1);
   EXPECT_EQ(V.Calls["EndBusy"], 1);

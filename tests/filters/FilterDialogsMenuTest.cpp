@@ -9,7 +9,7 @@
 #include "../shell/MainFormFixture.h"
 #include "FilterFixtures.h"
 #include "document/LastFilter.h"
-#include "filters/commands/FilterMenu.h"
+#include "filters/commands/FilterCommands.h"
 #include "filters/dialogs/FilterDialogs.h"
 #include "platform/Numerics.h"
 #include "platform/qt/Controls.h"
@@ -33,7 +33,8 @@ struct FilterDialogsMenuTest : TMainFormFixture {
   void SetUp() override {
     TMainFormFixture::SetUp();
     Main = std::make_unique<TMainForm>(Env({"-noplugins"}));
-    InstallFilterMenuCommands(*Main);
+    InstallFilterCommands();
+    Main->WireCommands();
     W = std::make_unique<TMainFilterWindow>(Main.get());
     ForgetLastCommand();
   }

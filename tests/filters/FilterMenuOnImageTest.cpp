@@ -17,7 +17,6 @@
 #include "document/NewImageWindow.h"
 #include "document/ui/NewImgForm.h"
 #include "filters/commands/FilterCommands.h"
-#include "filters/commands/FilterMenu.h"
 #include "platform/Numerics.h"
 #include "shell/MainForm.h"
 #include "widgets/LangEntries.h"
@@ -31,8 +30,9 @@ struct FilterMenuOnImageTest : TMainFormFixture {
   std::unique_ptr<TMainForm> Main;
   void SetUp() override {
     TMainFormFixture::SetUp();
+    InstallFilterCommands();
     Main = std::make_unique<TMainForm>(Env({"-noplugins"}));
-    InstallFilterMenuCommands(*Main);
+    Main->WireCommands();
     Main->resize(900, 700);
     WaitFirstPaint(*Main);
   }
@@ -54,10 +54,10 @@ struct FilterMenuOnImageTest : TMainFormFixture {
       On = On && M->menuAction()->isEnabled();
     return On;
   }
-  static std::vector<std::pair<const char*, const TDirectCommand*>> All() {
-    std::vector<std::pair<const char*, const TDirectCommand*>> Items;
-    for (const TDirectCommand& C : FilterDirectCommands()) Items.push_back({"MenuFiltre", &C});
-    for (const TDirectCommand& C : AdjustDirectCommands()) Items.push_back({"MenuReglage", &C});
+  static std::vector<std::pair<const char*, const TCommand*>> All() {
+    std::vector<std::pair<const char*, const TCommand*>> Items;
+    for (const TCommand& C : FilterDirectCommands()) Items.push_back({"MenuFiltre", &C});
+    for (const TCommand& C : AdjustDirectCommands()) Items.push_back({"MenuReglage", &C});
     return Items;
   }
 };
@@ -65,23 +65,23 @@ struct FilterMenuOnImageTest : TMainFormFixture {
 }  // namespace
 
 TEST_F(FilterMenuOnImageTest, EveryDirectCommandChangesThePictureAsItsRoutineDoes) {
-  for (const auto& [Menu, C] : All()) EXPECT_FALSE(Enabled(Menu, C->ItemName)) << "no image: " << C->ItemName;
+  for (const auto& [Menu, C] : All()) EXPECT_FALSE(Enabled(Menu, C->Name)) << "no image: " << C->Name;
   TNewImgForm& W = Open();
   auto Works = Expected();
   Works.merge(ExpectedAdjust());
   for (const auto& [Menu, C] : All()) {
-    SCOPED_TRACE(C->ItemName);
-    ASSERT_TRUE(Enabled(Menu, C->ItemName));
+    SCOPED_TRACE(C->Name);
+    ASSERT_TRUE(Enabled(Menu, C->Name));
     TBitmap& Picture = W.Image().GetActiveLayer()->Image;
     const TBitmap Before(Picture);
     RandSeed = 11;
-    Main->MenuItem(C->ItemName)->trigger();
+    Main->MenuItem(C->Name)->trigger();
     ASSERT_EQ(W.UndoList().GetCount(), 1);
     ASSERT_NE(W.UndoList().GetCurrentItem(), nullptr);
-    EXPECT_EQ(W.UndoList().GetCurrentItem()->Name, DirectCommandName(*C, {}));
+    EXPECT_EQ(W.UndoList().GetCurrentItem()->Name, CommandName(*C, {}));
     TBitmap Want(Before);
     RandSeed = 11;
-    Works.at(C->ItemName)(Want, Before, TRect(0, 0, 60, 40));
+    Works.at(C->Name)(Want, Before, TRect(0, 0, 60, 40));
     EXPECT_TRUE(SamePixels(Picture, Want));
     EXPECT_FALSE(SamePixels(Picture, Before));
     // Edit > Undo gives the picture back; the next command drops the redo step.

@@ -1,6 +1,6 @@
 // The Filter menu's direct commands and Edit > "Répéter" run from the real
 // main window's items.
-#include "filters/commands/FilterMenu.h"
+#include "shell/ActiveEditContext.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +32,9 @@ struct FilterMenuTest : TMainFormFixture {
   std::unique_ptr<TFilterWindow> W;
   void SetUp() override {
     TMainFormFixture::SetUp();
+    InstallFilterCommands();
     Main = std::make_unique<TMainForm>(Env({"-noplugins"}));
-    InstallFilterMenuCommands(*Main);
+    Main->WireCommands();
     W = std::make_unique<TFilterWindow>();
     ForgetLastCommand();
   }
@@ -56,25 +57,25 @@ TEST_F(FilterMenuTest, EveryDirectCommandRunsFromTheMainWindowsItem) {
   auto Works = Expected();
   Works.merge(ExpectedAdjust());
   const TRect R(5, 4, 50, 33);
-  std::vector<TDirectCommand> All(FilterDirectCommands().begin(), FilterDirectCommands().end());
+  std::vector<TCommand> All(FilterDirectCommands().begin(), FilterDirectCommands().end());
   All.insert(All.end(), AdjustDirectCommands().begin(), AdjustDirectCommands().end());
-  for (const TDirectCommand& C : All) {
-    SCOPED_TRACE(C.ItemName);
+  for (const TCommand& C : All) {
+    SCOPED_TRACE(C.Name);
     W.reset();  // its installers put back what was before it
     W = std::make_unique<TFilterWindow>();
     W->Select(ssRect, R);
-    ASSERT_TRUE(TMainForm::HasCommand(Item(C.ItemName)));
+    ASSERT_TRUE(TMainForm::HasCommand(Item(C.Name)));
     const TBitmap Before(W->Picture());
     RandSeed = 11;
-    Click(C.ItemName);
+    Click(C.Name);
     ASSERT_EQ(W->Items(), 1);
-    EXPECT_EQ(W->Current()->Name, DirectCommandName(C, {}));
+    EXPECT_EQ(W->Current()->Name, CommandName(C, {}));
     TBitmap Want(Before);
     RandSeed = 11;
-    Works.at(C.ItemName)(Want, Before, R);
+    Works.at(C.Name)(Want, Before, R);
     EXPECT_TRUE(SamePixels(W->Picture(), Want));
     EXPECT_FALSE(SamePixels(W->Picture(), Before));
-    EXPECT_EQ(LastFilter().Sender, Item(C.ItemName));
+    EXPECT_EQ(LastFilter().Sender, Item(C.Name));
   }
 }
 
@@ -128,13 +129,13 @@ TEST_F(FilterMenuTest, NamesComeFromTheCaptionsShownAndRepeatRunsTheSameItem) {
 TEST_F(FilterMenuTest, AFailureIsReportedAndThePictureRestored) {
   TBoxRecorder Boxes;
   const TBitmap Before(W->Picture());
-  W->FailBeforeCopy = true;
+  W->FailViewUpdate = true;
   Click("MenuFiltreLisser");
   ASSERT_EQ(Boxes.Texts.size(), 1u);
   EXPECT_EQ(Boxes.Texts[0], "Out of memory");
   EXPECT_TRUE(SamePixels(W->Picture(), Before));
   EXPECT_EQ(W->Calls["BeginBusy"], W->Calls["EndBusy"]);
-  EXPECT_FALSE(RepeatAvailable());
+  EXPECT_FALSE(RepeatAvailable(*ActiveEditContext()));
   // Repeat with nothing remembered does nothing.
   Item("MenuEditionRepeter")->trigger();
   EXPECT_EQ(W->Items(), 0);
@@ -148,7 +149,7 @@ TEST_F(FilterMenuTest, AFailingRepeatIsReportedNotThrown) {
   Click("MenuFiltreDiffusion");
   ASSERT_EQ(W->Items(), 1);
   const TBitmap Once(W->Picture());
-  W->FailBeforeCopy = true;
+  W->FailViewUpdate = true;
   Click("MenuEditionRepeter");
   ASSERT_EQ(Boxes.Texts.size(), 1u);
   EXPECT_EQ(Boxes.Texts[0], "Out of memory");

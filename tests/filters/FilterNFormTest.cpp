@@ -1,4 +1,5 @@
 #include "filters/dialogs/FilterNForm.h"
+#include "shell/ActiveEditContext.h"
 #include "shell/VisibleArea.h"
 
 #include <gtest/gtest.h>
@@ -180,7 +181,7 @@ TEST(FilterNForm, OkWithoutPreviewAppliesOnceAndIsRemembered) {
   EXPECT_EQ(C.Window.Current()->Name, "Brume");
   EXPECT_EQ(RepeatMenuCaption(UiTextTable.GetTrMnuRepeat), "Répéter Brume");
   EXPECT_EQ(LastFilter().Sender, &C.Dialog);
-  EXPECT_TRUE(RepeatAvailable());
+  EXPECT_TRUE(RepeatAvailable(*ActiveEditContext()));
 }
 
 TEST(FilterNForm, PreviewThenOkKeepsThePreview) {
@@ -213,7 +214,7 @@ TEST(FilterNForm, ChangeAfterPreviewThenOkRestoresAndAppliesOnce) {
 
 TEST(FilterNForm, CancelAfterPreviewsLeavesNothing) {
   TFog C;
-  RememberLastCommand("Avant", &C, 0, [](const void*) {});
+  RememberLastCommand(*ActiveEditContext(), "Avant", &C, 0, [](TEditContext&, const void*) {});
   C.Open();
   C.Click(C.Dialog.BApercu);
   C.Click(C.Dialog.Black());
@@ -223,7 +224,7 @@ TEST(FilterNForm, CancelAfterPreviewsLeavesNothing) {
   EXPECT_FALSE(C.Dialog.isVisible());
   EXPECT_TRUE(SamePixels(C.Window.Picture(), C.Original));
   EXPECT_EQ(C.Window.Items(), 0);
-  EXPECT_FALSE(RepeatAvailable());
+  EXPECT_FALSE(RepeatAvailable(*ActiveEditContext()));
   EXPECT_EQ(RepeatMenuCaption(UiTextTable.GetTrMnuRepeat), "Répéter");
   EXPECT_EQ(C.Values.Read("FogForm", "TBN"), "ERR!");  // not confirmed: not saved
 }
@@ -345,7 +346,7 @@ TEST(FilterNForm, OkWithoutEffectActsAsCancel) {
   EXPECT_TRUE(SamePixels(C.Window.Picture(), C.Original));
   EXPECT_EQ(C.Window.Items(), 0);
   EXPECT_EQ(C.Values.Read("FogForm", "CheckBox2"), "ERR!");
-  EXPECT_FALSE(RepeatAvailable());
+  EXPECT_FALSE(RepeatAvailable(*ActiveEditContext()));
 }
 
 TEST(FilterNForm, OkAsksCanPreviewBeforeConfirming) {
@@ -373,7 +374,7 @@ TEST(FilterNForm, FailingFilterCancelsAndRestores) {
   EXPECT_TRUE(SamePixels(C.Window.Picture(), C.Original));
   EXPECT_EQ(C.Window.Items(), 0);
   EXPECT_EQ(C.Window.Calls["BeginBusy"], C.Window.Calls["EndBusy"]);
-  EXPECT_FALSE(RepeatAvailable());
+  EXPECT_FALSE(RepeatAvailable(*ActiveEditContext()));
 }
 
 TEST(FilterNForm, RepeatAppliesAgainWithTheControlsValues) {
@@ -383,7 +384,7 @@ TEST(FilterNForm, RepeatAppliesAgainWithTheControlsValues) {
   C.Click(C.Dialog.BOk);
   const TBitmap Once(C.Window.Picture());
   ASSERT_EQ(RepeatMenuCaption(UiTextTable.GetTrMnuRepeat), "Répéter Brume");
-  MenuEditionRepeterClick();
+  MenuEditionRepeterClick(*ActiveEditContext());
   EXPECT_FALSE(C.Dialog.isVisible());
   EXPECT_EQ(C.Dialog.Applied, 2);
   ASSERT_EQ(C.Window.Items(), 2);
@@ -391,18 +392,18 @@ TEST(FilterNForm, RepeatAppliesAgainWithTheControlsValues) {
   EXPECT_TRUE(SamePixels(C.Window.Picture(), Fog(Once, clBlack, 50, C.Window.WorkRect)));
   // Nothing to apply: no undo item is opened.
   C.Dialog.Preview = false;
-  MenuEditionRepeterClick();
+  MenuEditionRepeterClick(*ActiveEditContext());
   EXPECT_EQ(C.Window.Items(), 2);
   // A failing repeat takes its own item back, restores and is reported, not thrown.
   C.Dialog.Preview = true;
   C.Dialog.Fail = true;
   const size_t Boxes = C.Boxes.Texts.size();
-  EXPECT_NO_THROW(MenuEditionRepeterClick());
+  EXPECT_NO_THROW(MenuEditionRepeterClick(*ActiveEditContext()));
   ASSERT_EQ(C.Boxes.Texts.size(), Boxes + 1);
   EXPECT_EQ(C.Boxes.Texts.back(), "Le filtre a échoué");
   EXPECT_EQ(C.Window.Items(), 2);
   EXPECT_TRUE(SamePixels(C.Window.Picture(), Fog(Once, clBlack, 50, C.Window.WorkRect)));
-  EXPECT_FALSE(RepeatAvailable());
+  EXPECT_FALSE(RepeatAvailable(*ActiveEditContext()));
 }
 
 TEST(FilterNForm, ResetRestoresDefaultsAndApplies) {

@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
 
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
@@ -33,6 +38,49 @@ TEST(Streams, SafeFileStreamKeepsOldFileUntilCommit) {
   bytes = LoadFileBytes(path);
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "new");
   EXPECT_EQ(ListFolder(TempFolder(), "*safe*", lfFiles | lfHidden).size(), 1u);  // no temporary left
+}
+
+// A save killed mid-way leaves its temporary beside the target; the next save
+// to that target removes those of processes that are gone, and nothing else.
+TEST(Streams, SaveRemovesStaleTemporariesOfDeadProcessesOnly) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  const std::string dead = std::to_string(child), ours = std::to_string(getpid());
+  const std::string folder = TempFilePath("stale/");
+  ASSERT_TRUE(ForceDirectories(folder));
+  const std::string target = folder + "pic.png";
+  const std::vector<std::string> stale = {".pic.png.tmp" + dead + "-0", ".pic.png.tmp" + dead + "-17"};
+  const std::vector<std::string> kept = {
+      ".pic.png.tmp" + ours + "-3",  // a save of a running process
+      ".pic.png.tmp1-0",             // init runs
+      // names the saves never give
+      ".pic.png.tmp" + dead + "-x", ".pic.png.tmp" + dead, "pic.png.tmp" + dead + "-0",
+      ".pic.png.tmp" + dead + "-0.bak",
+  };
+  for (const std::string& name : stale) SaveFileBytes(folder + name, "x", 1);
+  for (const std::string& name : kept) SaveFileBytes(folder + name, "x", 1);
+  const std::string otherStale = folder + ".other.png.tmp" + dead + "-0";
+  SaveFileBytes(otherStale, "x", 1);
+  ASSERT_TRUE(ForceDirectories(folder + ".pic.png.tmp" + dead + "-5"));  // a folder is never removed
+
+  {
+    TSafeFileStream s(folder + "other.png");
+    s.WriteBuffer("o", 1);
+    s.Commit();
+  }
+  EXPECT_FALSE(FileExists(otherStale));
+  for (const std::string& name : stale) EXPECT_TRUE(FileExists(folder + name)) << "another target's save: " << name;
+  {
+    TSafeFileStream s(target);
+    s.WriteBuffer("new", 3);
+    s.Commit();
+  }
+  for (const std::string& name : stale) EXPECT_FALSE(FileExists(folder + name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(FileExists(folder + name)) << name;
+  EXPECT_TRUE(DirectoryExists(folder + ".pic.png.tmp" + dead + "-5"));
+  EXPECT_TRUE(FileExists(target));
 }
 
 TEST(Streams, OpeningMissingFileRaises) {

@@ -65,16 +65,14 @@ TEST(AlphaSplitTest, SplitColorAndMaskKinds) {
   EXPECT_EQ(SplitColorAndMask(With32(3, 2, 100), c, m), TransparencyAlpha);
   EXPECT_EQ(m.GetPixel(2, 1), RGB(153, 153, 153));
   EXPECT_EQ(c.GetPixel(2, 1), RGB(77, 1, 2));
-  // Alpha all 0: a 32-bit BMP does not use its alpha bytes; any other source
-  // is wholly transparent.
+  // Alpha all 0: the alpha bytes are not used, whatever the source.
   TBitmap zero = With32(3, 2, 0);
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 3; ++x) zero.ScanLine(y)[4 * x + 3] = 0;
-  EXPECT_EQ(SplitColorAndMask(zero, c, m, true), TransparencyNone);
+  EXPECT_EQ(SplitColorAndMask(zero, c, m), TransparencyNone);
   EXPECT_TRUE(m.Empty());
   EXPECT_EQ(c.Width(), 3);
-  EXPECT_EQ(SplitColorAndMask(zero, c, m), TransparencyAlpha);
-  EXPECT_EQ(m.GetPixel(2, 1), clWhite);
+  EXPECT_EQ(c.GetPixel(2, 1), RGB(77, 1, 2));
   // Key colour.
   TBitmap keyed = Numbered(4, 4);
   keyed.SetTransparent(true);

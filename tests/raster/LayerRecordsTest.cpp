@@ -207,7 +207,7 @@ TEST_F(LayerRecordsTest, MaskAndThumbnailRoundTrips) {
     EXPECT_EQ(ReadI32LE(ts), 12345);
     ts.SetPosition(0);
     TBitmap tb;
-    ReadThumbnailBlock(tb, ts);
+    ReadThumbnailBlock(tb, ts, 150);
     EXPECT_TRUE(SamePixels(t, tb));
     EXPECT_EQ(ReadI32LE(ts), 12345);
   }
@@ -258,7 +258,7 @@ TEST_F(LayerRecordsTest, ThumbnailWithWrongNameRaisesWithoutMessage) {
   s.SetPosition(0);
   TBitmap back;
   try {
-    ReadThumbnailBlock(back, s);
+    ReadThumbnailBlock(back, s, 150);
     FAIL() << "no error";
   } catch (const EReadError& e) {
     EXPECT_EQ(e.Message(), "");
@@ -313,7 +313,7 @@ TEST_F(LayerRecordsTest, LyingSizesRaiseBeforeAllocating) {
   PutI32(thumb, 0);
   TMemoryStream ts(thumb);
   TBitmap tb;
-  EXPECT_THROW(ReadThumbnailBlock(tb, ts), EReadError);
+  EXPECT_THROW(ReadThumbnailBlock(tb, ts, 150), EReadError);
 }
 
 // Every cut and every single-byte change of valid records either reads or
@@ -331,7 +331,7 @@ TEST_F(LayerRecordsTest, TruncatedOrCorruptedRecordsRaise) {
         TBitmap p;
         if (kind == 0) ReadLayerBitmap(p, s);
         else if (kind == 1) ReadLayerMask(p, s);
-        else ReadThumbnailBlock(p, s);
+        else ReadThumbnailBlock(p, s, 150);
       };
       EXPECT_NO_THROW(read(rec));
       for (size_t n = 0; n < rec.size(); ++n)

@@ -1,6 +1,7 @@
 #include "raster/pixels/ParallelRows.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -98,7 +99,32 @@ TEST(ParallelRows, ThreadCountFromTheEnvironment) {
   EXPECT_EQ(PixelThreadCount(), 3);
   setenv("QD_THREADS", "nonsense", 1);
   SetPixelThreadCount(0);
-  EXPECT_EQ(PixelThreadCount(), std::max(1, int(std::thread::hardware_concurrency())));
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  EXPECT_EQ(PixelThreadCount(), CPU_COUNT(&allowed));
   if (old) setenv("QD_THREADS", saved.c_str(), 1);
   else unsetenv("QD_THREADS");
+}
+
+TEST(ParallelRows, ThreadCountFollowsTheCoresTheProcessMayUse) {
+  TScopedPixelThreads keep(2);
+  const char* old = std::getenv("QD_THREADS");
+  const std::string saved = old ? old : "";
+  unsetenv("QD_THREADS");
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  // The first one or two cores this process has, as taskset would leave it.
+  cpu_set_t few;
+  CPU_ZERO(&few);
+  for (int c = 0; c < CPU_SETSIZE && CPU_COUNT(&few) < 2; ++c)
+    if (CPU_ISSET(c, &all)) CPU_SET(c, &few);
+  ASSERT_EQ(sched_setaffinity(0, sizeof few, &few), 0);
+  SetPixelThreadCount(0);
+  const int count = PixelThreadCount();
+  std::atomic<int> rows{0};
+  ParallelRows(0, 1000, 1, [&](int first, int last) { rows += last - first; });
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  if (old) setenv("QD_THREADS", saved.c_str(), 1);
+  EXPECT_EQ(count, CPU_COUNT(&few));
+  EXPECT_EQ(rows.load(), 1000);
 }

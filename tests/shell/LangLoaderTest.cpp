@@ -106,10 +106,11 @@ TEST_F(LangLoaderTest, EntryTableHoldsEveryEntryInRequestOrder) {
       EXPECT_NE(*e.BuiltIn, '\0') << e.Name;
     }
   }
-  EXPECT_EQ(main, 857);
-  EXPECT_EQ(words, 41);
+  // The five texts of the document checks live with them (document/DocumentChecks.h).
+  EXPECT_EQ(main, 852);
+  EXPECT_EQ(words, 46);
   EXPECT_EQ(ints, 1);
-  EXPECT_EQ(mainWithText, 228);
+  EXPECT_EQ(mainWithText, 223);
   EXPECT_STREQ(entries.front().Name, "GetTrLanguage");
   EXPECT_STREQ(entries.back().Name, "GetTrDlgBoxParams");
   // A few neighbours across the groups.
@@ -130,6 +131,7 @@ TEST_F(LangLoaderTest, EntryTableHoldsEveryEntryInRequestOrder) {
   EXPECT_EQ(Entry("GetTrLblCommonImages").Text, &GetTrLblCommonImages);
   EXPECT_EQ(Entry("GetTrMnuUp").Text, &UiTextTable.GetTrMnuUp);
   EXPECT_EQ(Entry("GetMnuUp").Text, &GetMnuUp);
+  EXPECT_EQ(Entry("GetTrDlgLayer1").Text, &GetTrDlgLayer1);
 }
 
 TEST_F(LangLoaderTest, BuiltInTextsAreTheStartingValues) {

@@ -24,6 +24,7 @@
 
 #include "MainFormFixture.h"
 #include "QtTestSupport.h"
+#include "document/Commands.h"
 #include "document/ui/ImageViewWidget.h"
 #include "document/ui/NewImgForm.h"
 #include "platform/Clock.h"
@@ -39,9 +40,14 @@ namespace {
 
 std::string Std(const QString& s) { return s.toStdString(); }
 
+// The filter library's row that pairs the filter bar's "Flou" button with
+// its menu item (its work is the filter library's, not the shell's).
+const TCommand FlouRow[] = {{"MenuFiltreFlou", "Flou", nullptr, TCommandNaming::Item, "BtnFlou"}};
+
 struct MainChromeTest : TMainFormFixture {
   void SetUp() override {
     TMainFormFixture::SetUp();
+    AddCommands(FlouRow);
     // No splash: the window is shown at once.
     WriteIni("[Params]\nSplashScreen=0\n");
   }
@@ -642,4 +648,19 @@ TEST_F(MainChromeTest, TheWheelOverTheImageBringsTheMainWindowForward) {
   QWidget* view = w->ViewWidget().viewport();
   wheelAt(view, view->rect().center());
   EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
+}
+
+// A command with a button and no menu item is a row keyed by the button.
+TEST_F(MainChromeTest, AButtonOnlyRowGivesTheButtonItsCommand) {
+  static const TCommand Row[] = {{"BtnGamPlus", "Gamma +", nullptr, TCommandNaming::Item, nullptr, false, ukImage,
+                                  [](TCommandWork&) {}}};
+  AddCommands(Row);
+  TMainForm f(Env());
+  Show(f);
+  QAction* button = Button(f, "BtnGamPlus");
+  ASSERT_NE(button, nullptr);
+  EXPECT_FALSE(TMainForm::HasCommand(button));
+  f.WireCommands();
+  EXPECT_TRUE(TMainForm::HasCommand(button));
+  EXPECT_EQ(button->isEnabled(), f.ButtonRule("BtnGamPlus"));
 }

@@ -78,10 +78,12 @@ struct TFakeDialogs : TLoadSaveUi {
   std::vector<std::string> Proposed;
   std::string Chosen;
   std::vector<std::string> OpenChosen;
+  std::vector<std::string> OpenFolders;  // the folder each open dialog started in
   int ShowMessageBox(const std::string& text, int kind, int buttons) override {
     return ::ShowMessageBox(text, kind, buttons);
   }
   bool ExecuteOpenDialog(TFileDialogRequest& r) override {
+    OpenFolders.push_back(r.InitialDir);
     if (OpenChosen.empty()) return false;
     r.Files = OpenChosen;
     r.FileName = OpenChosen.front();
@@ -813,4 +815,30 @@ TEST_F(MainFilesTest, SaveActsAsSaveAsUnlessTheFileCanBeWrittenInPlace) {
   f->MenuItem("MenuFichierEnregistrerSous")->trigger();
   EXPECT_EQ(w->FileName, dir + "locked.png");
   EXPECT_EQ(f->MainSettings().SaveDir, dir + "out");
+}
+
+// The first File > "Ouvrir..." starts in the user's pictures folder, the next
+// ones in the folder last used.
+TEST_F(MainFilesTest, TheFirstOpenDialogShowsThePicturesFolderThenTheLastOneUsed) {
+  const QString pictures = root.path() + "/Images", other = root.path() + "/ailleurs";
+  QDir().mkpath(pictures);
+  QDir().mkpath(other);
+  const char* old = std::getenv("XDG_PICTURES_DIR");
+  const std::string saved = old ? old : "";
+  setenv("XDG_PICTURES_DIR", Std(pictures).c_str(), 1);
+  TFakeDialogs dialogs;
+  auto f = Start(dialogs);
+  f->MenuItem("MenuFichierOuvrir")->trigger();
+  ASSERT_EQ(dialogs.OpenFolders.size(), 1u);
+  EXPECT_EQ(IncludeTrailingPathDelimiter(dialogs.OpenFolders[0]), Std(pictures) + "/");
+  dialogs.OpenChosen = {MakePicture(other + "/pic.png")};
+  f->MenuItem("MenuFichierOuvrir")->trigger();
+  dialogs.OpenChosen.clear();
+  f->MenuItem("MenuFichierOuvrir")->trigger();
+  ASSERT_EQ(dialogs.OpenFolders.size(), 3u);
+  EXPECT_EQ(ExcludeTrailingPathDelimiter(dialogs.OpenFolders[2]), Std(other));
+  if (old)
+    setenv("XDG_PICTURES_DIR", saved.c_str(), 1);
+  else
+    unsetenv("XDG_PICTURES_DIR");
 }

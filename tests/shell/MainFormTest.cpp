@@ -2,6 +2,7 @@
 // widgets; each start gets its own program folder, settings file and
 // single-instance socket.
 #include "shell/MainForm.h"
+#include "widgets/ElidedLabel.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,8 @@
 #include "platform/IniFile.h"
 #include "platform/qt/Forms.h"
 #include "platform/qt/QtCursors.h"
+#include "widgets/ColorEdit.h"
+#include "widgets/ColorPicker.h"
 #include "widgets/DialogHost.h"
 #include "widgets/DlgEx.h"
 #include "widgets/DlgMain.h"
@@ -65,7 +68,7 @@ TEST_F(MainFormTest, StartsWithItsTitleSettingsPlacesSplashAndCursors) {
   EXPECT_EQ(f.StatusPanel(0)->width(), 200);
   EXPECT_EQ(f.StatusPanel(1)->width(), 110);
   EXPECT_EQ(f.StatusPanel(2)->width(), 120);
-  EXPECT_EQ(f.StatusPanel(3)->width(), 50);
+  EXPECT_EQ(f.StatusPanel(3)->minimumWidth(), 50);  // the path panel: at least, it takes the room left
   EXPECT_EQ(f.StatusPanel(1)->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
   // Without a settings file: 10, 10, 800 x 600, moved inside the screen.
   const QRect screen = QApplication::primaryScreen()->geometry();
@@ -76,6 +79,25 @@ TEST_F(MainFormTest, StartsWithItsTitleSettingsPlacesSplashAndCursors) {
   EXPECT_EQ(f.Splash(), nullptr);
   EXPECT_EQ(f.StatusPanel(0)->text(), "Prêt");
   SaveScreen(&f, "MainForm_Empty");
+}
+
+TEST_F(MainFormTest, ColourEditsMadeAfterTheStartShowTheProgramsEntriesAndFrame) {
+  struct Restore {
+    ~Restore() {
+      SetColorEditTexts("", "");
+      SetColorEditDefaultColor(clNone);
+      SetColorPickerFrameColor(clHighlight);
+    }
+  } restore;
+  TMainForm f(Env());
+  QWidget host;
+  auto* edit = new TColorEdit(&host, "Couleur");
+  // What a dialog stored gives way to the program's texts.
+  edit->SetCustomText("Autres couleurs...");
+  EXPECT_EQ(edit->CustomText(), "Autre couleur");
+  EXPECT_EQ(edit->DefaultText(), "bidon");
+  EXPECT_EQ(ColorEditDefaultColor(), clBlack);
+  EXPECT_EQ(ColorPickerFrameColor(), RGB(255, 153, 0));
 }
 
 TEST_F(MainFormTest, MenuItemsKeepTheirNamesCaptionsShortcutsAndTags) {
@@ -384,4 +406,30 @@ TEST_F(MainFormTest, CommandsThatMakeANewImageGetAWindowFromTheMainWindow) {
   EXPECT_TRUE(window->Unsaved);
   EXPECT_EQ(window->FileName.rfind("Sans titre", 0), 0u) << window->FileName;
   EXPECT_EQ(f.StatusPanel(1)->text(), "30x20x256");
+}
+
+// The path panel takes the status bar's room left over and shows a long path
+// shortened in its middle: its start and the file name stay readable.
+TEST_F(MainFormTest, ThePathPanelShowsTheFileNameOfALongPath) {
+  QString deep = root.path();
+  for (const char* part : {"/un dossier assez long", "/puis un autre encore", "/photos de vacances 2026"}) {
+    deep += part;
+    QDir().mkpath(deep);
+  }
+  const std::string pic = MakePicture(deep + "/la-plage-au-matin.png");
+  TMainForm f(Env());
+  f.resize(900, 600);
+  WaitFirstPaint(f);
+  ASSERT_TRUE(f.OpenImage(pic, true, true));
+  auto* panel = dynamic_cast<TElidedLabel*>(f.StatusPanel(3));
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel->text() == QString::fromStdString(pic); }, 2000));
+  QApplication::processEvents();
+  EXPECT_GT(panel->width(), 900 - 200 - 110 - 120 - 80);
+  const QString shown = panel->ShownText();
+  EXPECT_TRUE(shown.contains(QChar(0x2026))) << Std(shown);
+  EXPECT_TRUE(shown.endsWith("la-plage-au-matin.png")) << Std(shown);
+  EXPECT_TRUE(shown.startsWith(root.path().left(5))) << Std(shown);
+  EXPECT_LE(panel->fontMetrics().horizontalAdvance(shown), panel->contentsRect().width());
+  SaveScreen(f.statusBar(), "MainForm_StatusBarLongPath");
 }

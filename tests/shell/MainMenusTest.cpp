@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -502,4 +503,73 @@ TEST_F(MainMenusTest, ShortcutsReadWithTheFrenchKeyNames) {
       {"MenuFichierEnregistrerSous", "Maj+Ctrl+S"}, {"MenuSelCalque", "Maj+Ctrl+A"},
   };
   for (const Case& c : cases) EXPECT_EQ(ShortCutToText(Item(c.name)->shortcut()), c.text) << c.name;
+}
+
+namespace {
+
+// The columns of an item's row that hold caption ink (dark pixels), the
+// sub-menu arrow's strip excluded; {0, -1} when there are none.
+std::pair<int, int> CaptionInk(const QImage& image, const QRect& r, bool subMenu) {
+  int left = r.right() + 1, right = -1;
+  const int end = subMenu ? r.right() - 15 : r.right();
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x < end; ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.red() < 150 && c.green() < 150 && c.blue() < 150) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+  return right < 0 ? std::pair{0, -1} : std::pair{left, right};
+}
+
+}  // namespace
+
+// Every menu and pop-up of the tree, owner-drawn, shows each caption whole:
+// the ink of its widest item is as wide as the caption's text. The test runs
+// again at 144 dots per inch (a second ctest entry).
+TEST_F(MainMenusTest, EveryMenuShowsItsCaptionsWhole) {
+  InstallMenuStyle();
+  const TMenuDrawingState look = MenuDrawing;
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  const QByteArray dpi = qgetenv("QT_FONT_DPI");
+  if (!dpi.isEmpty()) EXPECT_EQ(int(form->logicalDpiX()), dpi.toInt());
+  const QString suffix = dpi.isEmpty() ? QString("96") : QString(dpi);
+  int checked = 0;
+  for (QMenu* menu : form->findChildren<QMenu*>()) {
+    if (menu->actions().isEmpty()) continue;
+    InstallPopupMenuDrawing(menu);
+    // Dark ink is the captions' only: no icons, no ticks, no greyed text.
+    for (QAction* a : menu->actions()) {
+      a->setIcon(QIcon());
+      if (a->isCheckable()) a->setChecked(false);
+      a->setEnabled(true);
+    }
+    menu->popup(form->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu)) << menu->objectName().toStdString();
+    // Opening applied the menu's rules: every item enabled again.
+    for (QAction* a : menu->actions()) a->setEnabled(true);
+    const QImage image = menu->grab().toImage();
+    const QFontMetrics fm(menu->font());
+    int widest = -1;
+    QAction* widestItem = nullptr;
+    for (QAction* a : menu->actions()) {
+      if (a->isSeparator() || !a->isVisible()) continue;
+      QString caption = a->text().section(u'\t', 0, 0);
+      caption.remove(QRegularExpression("&(?!&)"));
+      const QRect box = fm.tightBoundingRect(caption);
+      const auto [left, right] = CaptionInk(image, menu->actionGeometry(a), a->menu() != nullptr);
+      // Antialiased letter edges may stay lighter than the ink threshold: two pixels of slack.
+      EXPECT_GE(right - left + 1, box.width() - 3) << menu->objectName().toStdString() << ": " << caption.toStdString()
+          << " ink " << left << ".." << right << " item " << menu->actionGeometry(a).x() << "+" << menu->actionGeometry(a).width()
+          << " adv " << fm.horizontalAdvance(caption) << " font " << menu->font().toString().toStdString();
+      if (box.width() > widest) widest = box.width(), widestItem = a;
+      ++checked;
+    }
+    if (widestItem && widest > 150) SaveScreen(menu, "MainMenus_Whole" + suffix + "_" + menu->objectName());
+    menu->hide();
+  }
+  EXPECT_GT(checked, 300);
+  MenuDrawing = look;
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QLocale>
 
 namespace {
@@ -94,8 +96,10 @@ TEST(StatusTexts, RectangleSizeAndRatio) {
 
 TEST(LayerNames, HashNumbersBecomeNames) {
   const std::pair<const char*, const char*> cases[] = {
-      {"#0", "Fond"}, {"#1", "Calque 1"}, {"#1234", "Calque 123"}, {"#x", "#x"}, {"#", "#"},
-      {"#12a", "#12a"}, {"Ciel", "Ciel"}, {"#007", "Calque 7"}, {"", ""}};
+      {"#0", "Fond"}, {"#1", "Calque 1"}, {"#999", "Calque 999"}, {"#1000", "Calque 1000"},
+      {"#1234", "Calque 1234"}, {"#x", "#x"}, {"#", "#"}, {"#12a", "#12a"}, {"#1234a", "#1234a"},
+      {"Ciel", "Ciel"}, {"#007", "Calque 7"}, {"#0000", "Fond"}, {"#2147483647", "Calque 2147483647"},
+      {"#2147483648", "#2147483648"}, {"#99999999999999999999", "#99999999999999999999"}, {"", ""}};
   for (const auto& [in, out] : cases) EXPECT_EQ(LayerDisplayName(in), out) << in;
 }
 
@@ -419,4 +423,26 @@ TEST(KeyLetters, ShapesToolsAndZoom) {
   for (char32_t ch : {U'A', U'p', U'0'}) EXPECT_FALSE(KeyPressAction(ch, true).has_value());
   EXPECT_FALSE(KeyPressAction('1', false).has_value());
   EXPECT_FALSE(KeyPressAction(U'é', false).has_value());
+}
+
+// The Layer menu as a whole: an image in true colour without a transparent
+// colour, and no tool dialog.
+TEST(MenuRules, TheLayerMenuNeedsAnImage) {
+  struct {
+    const char* What;
+    std::function<void(TMenuContext&)> Change;
+    bool On;
+  } cases[] = {
+      {"editable image", [](TMenuContext&) {}, true},
+      {"no image", [](TMenuContext& c) { c = TMenuContext(); }, false},
+      {"256 colours", [](TMenuContext& c) { c.TrueColor = false; }, false},
+      {"tool dialog", [](TMenuContext& c) { c.ToolDialog = true; }, false},
+      {"transparent colour", [](TMenuContext& c) { c.NoTransparentColor = false; }, false},
+      {"locked layer", [](TMenuContext& c) { c.Editable = false; }, true},
+  };
+  for (const auto& k : cases) {
+    TMenuContext C = Editable();
+    k.Change(C);
+    EXPECT_EQ(MenuStates("MenuCalque", C).All.value(), k.On) << k.What;
+  }
 }

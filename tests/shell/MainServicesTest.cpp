@@ -19,8 +19,11 @@
 #include <fstream>
 
 #include "MainFormFixture.h"
+#include "shell/ActiveEditContext.h"
 #include "QtTestSupport.h"
 #include "document/ActiveDocumentHost.h"
+#include "document/DocumentChecks.h"
+#include "document/InvalidData.h"
 #include "document/LastFilter.h"
 #include "document/LayerList.h"
 #include "document/MyImageLayered.h"
@@ -258,7 +261,7 @@ TEST_F(MainServicesTest, FunctionKeysWalkTheLayersAroundAndNamesComeFromTheHook)
   w.Navigator().RefreshLayers(true);
   ASSERT_EQ(d.Layers.GetCount(), 3);
   EXPECT_EQ(d.Layers.GetItem(0).GetDisplayName(), "Fond");
-  EXPECT_EQ(d.Layers.GetItem(1).GetDisplayName(), "Calque 123");
+  EXPECT_EQ(d.Layers.GetItem(1).GetDisplayName(), "Calque 1234");
   EXPECT_EQ(d.Layers.GetItem(2).GetDisplayName(), "#x");
   QWidget* view = w.ViewWidget().viewport();
   d.SetActiveIndex(2);
@@ -343,7 +346,7 @@ TEST_F(MainServicesTest, UndoCaptionsAndButtonHints) {
   EXPECT_FALSE(undo->isEnabled());
   EXPECT_EQ(button->toolTip(), "Défaire [Ctrl+Z]");
   Open(64, 48);
-  BeginUndoableAction(7, "Flou");
+  BeginUndoableAction(*ActiveEditContext(), TUndoKind(7), "Flou");
   f.UpdateUndoCommands();
   EXPECT_EQ(undo->text(), "Défaire Flou");
   EXPECT_TRUE(undo->isEnabled());
@@ -390,13 +393,13 @@ TEST_F(MainServicesTest, WorkRectangleInLayerCoordinates) {
   // A stroke without selection on the small layer asks for expansion; within the selection not.
   f.HideSelection();
   f.MainSettings().AutoExpandLayer = true;
-  EXPECT_TRUE(f.NeedsLayerExpansion(6));
+  EXPECT_TRUE(f.ActiveEditContext()->NeedsLayerExpansion(6));
   w.Selection().SetInverted(false);
   f.ShowSelection();
-  EXPECT_FALSE(f.NeedsLayerExpansion(6));
+  EXPECT_FALSE(f.ActiveEditContext()->NeedsLayerExpansion(6));
   f.MainSettings().AutoExpandLayer = false;
   f.HideSelection();
-  EXPECT_FALSE(f.NeedsLayerExpansion(6));
+  EXPECT_FALSE(f.ActiveEditContext()->NeedsLayerExpansion(6));
 }
 
 TEST_F(MainServicesTest, MenusComputeTheirStatesWhenOpenedOrByShortcut) {
@@ -503,7 +506,7 @@ TEST_F(MainServicesTest, TheActiveImageWindowOutlivesAnInactiveProgram) {
   other.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
   EXPECT_EQ(f.GetActiveImageWindow(), &w);
-  EXPECT_EQ(CurrentActiveDocumentHost()->GetActiveImage(), &w.Image());
+  EXPECT_EQ(&ActiveEditContext()->Document, &w.Image());
   f.UpdateStatusInfo();
   EXPECT_EQ(f.StatusPanel(1)->text(), "64x48x16M");
 }
@@ -519,7 +522,7 @@ TEST_F(MainServicesTest, ClearWorkAreaErasesInsideTheSelection) {
   // A rectangle selected: the background colour (white without a palette) inside, red outside.
   w.Selection().SetSelectionRect(TRect{10, 5, 20, 15});
   f.ShowSelection();
-  BeginUndoableAction(9, "Effacer");
+  BeginUndoableAction(*ActiveEditContext(), TUndoKind(9), "Effacer");
   f.ClearWorkArea();
   EXPECT_EQ(pixel(10, 5), clWhite);
   EXPECT_EQ(pixel(19, 14), clWhite);
@@ -530,7 +533,7 @@ TEST_F(MainServicesTest, ClearWorkAreaErasesInsideTheSelection) {
   TLayerItem& layer = w.Image().Layers.GetItem(0);
   layer.EnsureMask(false);
   f.HideSelection();
-  BeginUndoableAction(9, "Effacer");
+  BeginUndoableAction(*ActiveEditContext(), TUndoKind(9), "Effacer");
   f.ClearWorkArea();
   EXPECT_EQ(layer.Mask.ScanLine(29)[3 * 39], 255);
   EXPECT_EQ(pixel(0, 0), clRed);
@@ -578,8 +581,8 @@ TEST_F(MainServicesTest, EditMenuCaptionsAndStatesWhenItOpens) {
   EXPECT_FALSE(repeat->isEnabled());
   // A remembered command on a true-colour picture: Repeat names it; the undo step is there.
   Open(64, 48);
-  BeginUndoableAction(9, "Flou");
-  RememberLastCommand("Flou", nullptr, 0, [](const void*) {});
+  BeginUndoableAction(*ActiveEditContext(), TUndoKind(9), "Flou");
+  RememberLastCommand(*ActiveEditContext(), "Flou", nullptr, 0, [](TEditContext&, const void*) {});
   f.MenuOpening(edit);
   EXPECT_EQ(repeat->text(), "Répéter Flou");
   EXPECT_TRUE(repeat->isEnabled());
@@ -607,7 +610,7 @@ TEST_F(MainServicesTest, ACancelledStrokeShrinksTheExpandedLayerBack) {
   f.MainSettings().AlphaDraw = true;
   f.MainSettings().AutoExpandLayer = true;
   // A brush stroke without selection: the layer grows to the canvas first.
-  BeginUndoableAction(6, "Pinceau");
+  BeginUndoableAction(*ActiveEditContext(), TUndoKind(6), "Pinceau");
   EXPECT_EQ(d.GetActiveLayer()->Image.Width(), 120);
   EXPECT_EQ(d.GetActiveLayer()->Image.Height(), 90);
   f.CancelCommand(false);
@@ -617,7 +620,7 @@ TEST_F(MainServicesTest, ACancelledStrokeShrinksTheExpandedLayerBack) {
   EXPECT_EQ(w.UndoList().GetCurrentItem(), nullptr);
   // With the setting off the layer keeps its size.
   f.MainSettings().AutoExpandLayer = false;
-  BeginUndoableAction(6, "Pinceau");
+  BeginUndoableAction(*ActiveEditContext(), TUndoKind(6), "Pinceau");
   EXPECT_EQ(d.GetActiveLayer()->Image.Width(), 30);
   f.CancelCommand(false);
 }
@@ -651,4 +654,102 @@ TEST_F(MainServicesTest, ModalStatesBalanceAndSuspendTheToolCursors) {
   CurrentDialogHost()->SetModalLikeDialog(nullptr);
   EXPECT_EQ(f.ModalDepth(), 0);
   EXPECT_TRUE(f.menuBar()->isEnabled());
+}
+
+TEST_F(MainServicesTest, DocumentWarningsShowTheirTexts) {
+  Start();
+  EXPECT_EQ(Boxes([] { ShowWarning(GetTrDlgGlb5); }),
+            std::vector<std::string>{"Aucun pixel à traiter !"});
+}
+
+// Window > the list of open images: its entries run (they bring their image
+// back), a minimised image included.
+TEST_F(MainServicesTest, TheWindowListEntriesBringTheirImageBack) {
+  TMainForm& f = Start();
+  TNewImgForm& first = Open(64, 48);
+  TNewImgForm& second = Open(80, 60);
+  ASSERT_EQ(CurrentImageWindow(), &second);
+  first.SubWindow()->showMinimized();
+  QMenu* window = f.findChild<QMenu*>("MenuFenetreMenu");
+  f.MenuOpening(window);
+  std::vector<QAction*> entries;
+  for (QAction* a : window->actions())
+    if (a->data().value<void*>()) entries.push_back(a);
+  ASSERT_EQ(entries.size(), 2u);
+  for (QAction* a : entries) EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+  SaveScreen(window, "MainServices_WindowList");
+  QAction* entry = entries[0]->data().value<void*>() == &first ? entries[0] : entries[1];
+  entry->trigger();
+  EXPECT_FALSE(first.SubWindow()->isMinimized());
+  EXPECT_EQ(CurrentImageWindow(), &first);
+  EXPECT_EQ(f.MdiArea()->activeSubWindow(), first.SubWindow());
+  EXPECT_TRUE(entry->isChecked());
+  // With a tool dialog up, the list is off like the rest of the menu.
+  QWidget dialog;
+  CurrentDialogHost()->SetActiveToolDialog(&dialog);
+  f.MenuOpening(window);
+  EXPECT_FALSE(entry->isEnabled());
+  CurrentDialogHost()->SetActiveToolDialog(nullptr);
+}
+
+namespace {
+
+// The visible sub-menus under Menu that are enabled although none of their
+// visible entries is, and the number of sub-menus disabled.
+void CheckSubMenus(QMenu* menu, std::vector<std::string>& wrong, int& disabled) {
+  for (QAction* a : menu->actions()) {
+    QMenu* sub = a->menu();
+    if (!sub || !a->isVisible()) continue;
+    bool any = false;
+    for (QAction* e : sub->actions()) any = any || (!e->isSeparator() && e->isVisible() && e->isEnabled());
+    if (a->isEnabled() && !any) wrong.push_back(a->objectName().toStdString());
+    if (!a->isEnabled()) ++disabled;
+    CheckSubMenus(sub, wrong, disabled);
+  }
+}
+
+}  // namespace
+
+// A sub-menu whose entries are all disabled is disabled itself, in every menu,
+// with and without an image; one disabled that way comes back when an entry
+// can run again. Layer > "Dupliquer" needs an image.
+TEST_F(MainServicesTest, ASubMenuOfDisabledEntriesIsDisabled) {
+  TMainForm& f = Start();
+  const auto openAll = [&] {
+    std::vector<std::string> wrong;
+    int disabled = 0;
+    for (QMenu* m : f.menuBar()->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly)) {
+      f.MenuOpening(m);
+      CheckSubMenus(m, wrong, disabled);
+    }
+    for (const char* name : {"MenuFichierMenu", "MenuImageMenu", "MenuOutilsMenu", "MenuCalqueMenu"})
+      if (QMenu* m = f.findChild<QMenu*>(name)) {
+        f.MenuOpening(m);
+        CheckSubMenus(m, wrong, disabled);
+      }
+    EXPECT_TRUE(wrong.empty()) << wrong.front();
+    return disabled;
+  };
+  // Layer > "Dupliquer" runs a command, yet not without an image.
+  for (const char* name : {"MenuCalqueDupliquer", "MenuModeIndex", "MenuModeRGB", "MenuModeRGBA"})
+    f.SetCommand(name, [] {});
+  EXPECT_GT(openAll(), 0);
+  EXPECT_FALSE(f.MenuItem("MenuCalqueDupliquer")->isEnabled());
+  EXPECT_FALSE(f.MenuItem("MenuImageMode")->isEnabled());
+  Open(64, 48);
+  openAll();
+  EXPECT_TRUE(f.MenuItem("MenuCalqueDupliquer")->isEnabled());
+  // "Mode" offers the modes the picture is not in, so it opens.
+  EXPECT_TRUE(f.MenuItem("MenuImageMode")->isEnabled());
+  // A sub-menu the rule disabled comes back once an entry of it can run.
+  QAction* zoomMenu = nullptr;
+  for (QAction* a : f.findChild<QMenu*>("MenuAffichageMenu")->actions())
+    if (a->menu() && a->menu()->actions().contains(f.MenuItem("MenuAffichageMiniature1"))) zoomMenu = a;
+  ASSERT_NE(zoomMenu, nullptr);
+  for (int i = 1; i <= 4; ++i) f.MenuItem("MenuAffichageMiniature" + std::to_string(i))->setEnabled(false);
+  f.MenuOpening(f.findChild<QMenu*>("MenuAffichageMenu"));
+  EXPECT_FALSE(zoomMenu->isEnabled());
+  f.MenuItem("MenuAffichageMiniature2")->setEnabled(true);
+  f.MenuOpening(f.findChild<QMenu*>("MenuAffichageMenu"));
+  EXPECT_TRUE(zoomMenu->isEnabled());
 }

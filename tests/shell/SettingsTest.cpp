@@ -13,6 +13,7 @@
 #include "FileText.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
+#include "widgets/FoncUtils.h"
 #include "platform/Types.h"
 #include "widgets/ThemeFlags.h"
 
@@ -181,8 +182,8 @@ TEST(SettingsKeys, StoredValuesAsATable) {
       {"Params", "ExifRotation", "0", [](auto& s) { return !s.ExifRotation; }},
       {"Params", "LayerNumber", "yes", [](auto& s) { return !s.LayerNumber; }},
       {"Params", "LayerNumber", "1", [](auto& s) { return s.LayerNumber; }},
-      {"Params", "Open", "ERR", [](auto& s) { return s.OpenDir == "/prog/"; }},
-      {"Params", "Open", "/no/such/folder", [](auto& s) { return s.OpenDir == "/prog/"; }},
+      {"Params", "Open", "ERR", [](auto& s) { return s.OpenDir == UserPicturesFolder(); }},
+      {"Params", "Open", "/no/such/folder", [](auto& s) { return s.OpenDir == UserPicturesFolder(); }},
       {"Params", "Open", existing, [&](auto& s) { return s.OpenDir == existing; }},
       {"Params", "Save", "/no/such/folder", [](auto& s) { return s.SaveDir.empty(); }},
       {"Params", "GridCellSize", "300", [](auto& s) { return s.GridCellSize == 100; }},

@@ -1,6 +1,7 @@
 // Layer > "Dupliquer" from the main window's item: the copy, its name, the
 // layer tool and the one undo step that takes it back.
 #include "tools/LayerMenu.h"
+#include "shell/ActiveEditContext.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +21,9 @@ struct LayerMenuTest : TMainFormFixture {
   std::unique_ptr<TMainForm> Main;
   void SetUp() override {
     TMainFormFixture::SetUp();
+    InstallLayerCommands();
     Main = std::make_unique<TMainForm>(Env({"-noplugins"}));
-    InstallLayerMenuCommands(*Main);
+    Main->WireCommands();
   }
   void TearDown() override { Main.reset(); }
   QAction* Dupliquer() const { return Main->MenuItem("MenuCalqueDupliquer"); }
@@ -56,11 +58,11 @@ TEST_F(LayerMenuTest, DupliquerCopiesTheActiveLayerAboveItInOneUndoStep) {
   ASSERT_EQ(D.Layers.GetCount(), 3);
   EXPECT_EQ(D.Layers.GetItem(2).Name, "#2");
 
-  UndoStep();
-  UndoStep();
+  UndoStep(*ActiveEditContext());
+  UndoStep(*ActiveEditContext());
   ASSERT_EQ(D.Layers.GetCount(), 1);
   EXPECT_EQ(D.Layers.GetItem(0).Image.GetPixel(3, 4), clBlue);
-  RedoStep();
+  RedoStep(*ActiveEditContext());
   ASSERT_EQ(D.Layers.GetCount(), 2);
   EXPECT_EQ(D.Layers.GetItem(1).Name, "#1");
   EXPECT_EQ(D.Layers.GetItem(1).Image.GetPixel(3, 4), clBlue);

@@ -4,19 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFile>
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QToolBar>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <fstream>
 
 #include "../shell/MainFormFixture.h"
+#include "shell/ActiveEditContext.h"
 #include "QtTestSupport.h"
 #include "../shell/TextTableGuard.h"
 #include "ToolFixtures.h"
+#include "document/ActiveDocumentHost.h"
 #include "document/UndoRoad.h"
 #include "document/ui/NewImgForm.h"
 #include "platform/IniFile.h"
@@ -425,6 +429,96 @@ TEST_F(PaletteInMainWindow, AStrokeThroughAnImageWindowOfTheProgram) {
   SaveScreen(&F, "ToolPalette_StrokeInProgram");
   // One undo step gives the picture back byte for byte.
   ASSERT_EQ(W->UndoList().GetCount(), 1);
-  UndoStep();
+  UndoStep(*ActiveEditContext());
   EXPECT_TRUE(SameBytes(Layer, Before));
+}
+
+// With two images, closing, minimising or leaving one hands the palette (its
+// painting tools and its layer page) to the image that stays active.
+TEST_F(PaletteInMainWindow, ThePaletteFollowsTheActiveWindowAfterCloseAndMinimise) {
+  TMainForm F(Env());
+  TOutilsForm& P = InstallToolPalette(F);
+  WaitFirstPaint(F);
+  const std::string First = ColourPicture(root, 120, 80);
+  const QString Second = root.path() + "/second.png";
+  ASSERT_TRUE(QFile::copy(QString::fromStdString(First), Second));
+  ASSERT_TRUE(F.OpenImage(First, true, true));
+  TNewImgForm* A = ActiveWindow(F);
+  ASSERT_TRUE(F.OpenImage(Second.toStdString(), true, true));
+  TNewImgForm* B = ActiveWindow(F);
+  ASSERT_NE(A, B);
+  const auto Follows = [&](TNewImgForm* W) {
+    return QTest::qWaitFor([&] { return CurrentImageWindow() == W && P.BtnPinceau1->isEnabled(); }, 3000) &&
+           P.BtnLigne->isEnabled() && P.BtnRemplir->isEnabled() &&
+           F.GetActiveImage() == &W->Image();
+  };
+  ASSERT_TRUE(Follows(B));
+  // Minimised, the other image takes over; brought back, it is the active one again.
+  B->SubWindow()->showMinimized();
+  EXPECT_TRUE(Follows(A));
+  F.MdiArea()->setActiveSubWindow(B->SubWindow());
+  B->SubWindow()->showNormal();
+  EXPECT_TRUE(Follows(B));
+  // Closed (File > "Fermer"), the other takes the tools; the layer tool shows its page.
+  P.SelectTool(ToolLayer);
+  ASSERT_EQ(P.DownButton(), P.BtnLayer);
+  F.MenuItem("MenuFichierFermer")->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ImageWindows().size() == 1; }, 3000));
+  EXPECT_TRUE(Follows(A));
+  EXPECT_EQ(P.DownButton(), P.BtnLayer);
+  EXPECT_TRUE(P.BtnLayer->isEnabled());
+  EXPECT_EQ(P.LblNomCalque->Caption(), A->Image().GetActiveLayer()->GetDisplayName());
+  EXPECT_FALSE(P.LblNomCalque->Caption().empty());
+  SaveScreen(&F, "ToolPalette_AfterClosingOneOfTwo");
+}
+
+// Every button of the toolbars and of the palette shows a picture of its own:
+// drawn (no empty or letter-only glyph), and no two alike; the disabled look
+// differs from the normal one. The palette and each toolbar are grabbed.
+TEST_F(PaletteInMainWindow, EveryButtonHasAnIconOfItsOwn) {
+  TMainForm F(Env());
+  TOutilsForm& P = InstallToolPalette(F);
+  WaitFirstPaint(F);
+  struct TButton {
+    std::string Name;
+    QImage Normal, Disabled;
+  };
+  std::vector<TButton> Buttons;
+  const auto Add = [&](QAction* A, int Size) {
+    if (A->isSeparator() || !A->isVisible()) return;
+    Buttons.push_back({A->objectName().toStdString(), A->icon().pixmap(Size, Size, QIcon::Normal).toImage(),
+                       A->icon().pixmap(Size, Size, QIcon::Disabled).toImage()});
+  };
+  for (const char* Bar : {"ToolBar1", "ToolBar2", "ToolBar3"}) {
+    auto* B = F.findChild<QToolBar*>(Bar);
+    ASSERT_NE(B, nullptr) << Bar;
+    for (QAction* A : B->actions()) Add(A, 16);
+    SaveScreen(B, QString("Icons_") + Bar);
+  }
+  for (QToolBar* B : {P.findChild<QToolBar*>("TlbBtn"), P.findChild<QToolBar*>("TlbSel"), P.findChild<QToolBar*>("TlbDessin")}) {
+    ASSERT_NE(B, nullptr);
+    for (QAction* A : B->actions()) Add(A, 18);
+  }
+  EXPECT_GE(Buttons.size(), size_t(52 + 15 + 12 + 12));
+  for (size_t I = 0; I < Buttons.size(); ++I) {
+    const TButton& B = Buttons[I];
+    ASSERT_FALSE(B.Normal.isNull()) << B.Name;
+    // Drawn: some pixels are neither transparent nor the page's white.
+    int Ink = 0;
+    const QImage Argb = B.Normal.convertToFormat(QImage::Format_ARGB32);
+    for (int Y = 0; Y < Argb.height(); ++Y)
+      for (int X = 0; X < Argb.width(); ++X) {
+        const QColor C = Argb.pixelColor(X, Y);
+        Ink += C.alpha() > 100 && C != QColor(Qt::white);
+      }
+    EXPECT_GE(Ink, 1) << B.Name;
+    if (B.Name.rfind("ToolButton", 0) != 0) {
+      EXPECT_GT(Ink, 12) << B.Name;
+      EXPECT_NE(B.Normal, B.Disabled) << B.Name;
+    }
+    for (size_t J = 0; J < I; ++J) EXPECT_NE(B.Normal, Buttons[J].Normal) << B.Name << " and " << Buttons[J].Name;
+  }
+  SaveScreen(&P, "Icons_ToolPalette");
+  P.NbkOptions->setCurrentIndex(4);
+  SaveScreen(&P, "Icons_ToolPaletteBrushTips");
 }

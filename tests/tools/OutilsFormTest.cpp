@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "ToolFixtures.h"
+#include "shell/ActiveEditContext.h"
 #include "document/UndoList.h"
 #include "platform/qt/Controls.h"
 #include "platform/qt/Forms.h"
@@ -288,7 +289,7 @@ TEST(ToolPalette, TwoOpacityEditsGiveOneUndoItem) {
   EXPECT_FALSE(W.Image().GetActiveLayer()->Visible);
   EXPECT_EQ(W.UndoList().GetCount(), 1);
   EXPECT_FALSE(P.SELayerAlpha->isEnabled());
-  UndoStep();
+  UndoStep(*ActiveEditContext());
   EXPECT_EQ(W.Image().GetActiveLayer()->Opacity, 100);
   EXPECT_TRUE(W.Image().GetActiveLayer()->Visible);
   // The background without a mask: the opacity stays off.
@@ -394,7 +395,7 @@ TEST(ToolRoad, AStrokeWithRealMouseEventsPaintsAndUndoes) {
   EXPECT_FALSE(Red(20, 40));
   EXPECT_EQ(W.UndoList().GetCount(), 1);
   SaveScreen(&W, "tools_road_stroke");
-  UndoStep();
+  UndoStep(*ActiveEditContext());
   EXPECT_TRUE(SameBytes(Layer, Before));
 
   // Shift held from a drag's start going 10 right and 3 down: a horizontal line.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ToolFixtures.h"
+#include "shell/ActiveEditContext.h"
 #include "document/SelMask.h"
 #include "document/UndoList.h"
 #include "document/UndoRoad.h"
@@ -60,7 +61,7 @@ TEST(Stroke, SegmentWalkInTheEightOctants) {
   };
   for (const TCase& C : Cases) {
     TStrokeSpec Spec;
-    ASSERT_TRUE(BeginStroke(Spec, TPoint(100, 100)));
+    ASSERT_TRUE(BeginStroke(*ActiveEditContext(), Spec, TPoint(100, 100)));
     StrokeState.Spacing = 0;
     TRecordingDabs Dabs;
     StrokeTo(Dabs, TPoint(100 + C.End.X, 100 + C.End.Y));
@@ -77,7 +78,7 @@ TEST(Stroke, SpacingSkipsCloseDabsAndRepeatedPointsAreIgnored) {
   const auto Doc = Picture(200, 200);
   F.Open(*Doc);
   TStrokeSpec Spec;
-  ASSERT_TRUE(BeginStroke(Spec, TPoint(100, 50)));
+  ASSERT_TRUE(BeginStroke(*ActiveEditContext(), Spec, TPoint(100, 50)));
   StrokeState.Spacing = 3;
   TRecordingDabs Dabs;
   StrokeTo(Dabs, TPoint(110, 50));
@@ -124,11 +125,11 @@ TEST(Stroke, AStrokeAcrossAnEllipseLeavesTheOutsideAlone) {
     Sel.SetSelectionRect(TRect(20, 20, 100, 80));
     Sel.SetVisible(true);
     Before = W.Image().GetActiveLayer()->Image;
-    Inside = SelectionMask(smmPlain);
+    Inside = SelectionMask(*ActiveEditContext(), smmPlain);
     ASSERT_TRUE(Inside);
 
     TSquareTool Tool;
-    ASSERT_TRUE(BeginStroke(Tool.ReadOptions(mbLeft), TPoint(2, 50)));
+    ASSERT_TRUE(BeginStroke(*ActiveEditContext(), Tool.ReadOptions(mbLeft), TPoint(2, 50)));
     EXPECT_EQ(Sel.AnimationLock(), 1);
     StrokeTo(Tool, TPoint(118, 50));
     StrokeTo(Tool, TPoint(60, 5));
@@ -159,7 +160,7 @@ TEST(Stroke, UndoAndRedoAreExact) {
   TBitmap& Layer = W.Image().GetActiveLayer()->Image;
   const TBitmap Before = Layer;
   TSquareTool Tool;
-  ASSERT_TRUE(BeginStroke(Tool.ReadOptions(mbLeft), TPoint(10, 10)));
+  ASSERT_TRUE(BeginStroke(*ActiveEditContext(), Tool.ReadOptions(mbLeft), TPoint(10, 10)));
   StrokeTo(Tool, TPoint(150, 110));
   StrokeTo(Tool, TPoint(20, 100));
   ReleaseStroke(true);
@@ -170,9 +171,9 @@ TEST(Stroke, UndoAndRedoAreExact) {
   // The item keeps only the stroke's bounds grown by the margin.
   EXPECT_EQ(W.UndoList().GetCurrentItem()->Rect, TRect(3, 3, 158, 118));
   EXPECT_EQ(F.Main.Log.back(), "after command");
-  UndoStep();
+  UndoStep(*ActiveEditContext());
   EXPECT_TRUE(SameBytes(Layer, Before));
-  RedoStep();
+  RedoStep(*ActiveEditContext());
   EXPECT_TRUE(SameBytes(Layer, Painted));
 }
 
@@ -186,16 +187,16 @@ TEST(Stroke, ShiftPressContinuesFromThePreviousStrokeUntilATipIsChosen) {
   Tool.Radius = 1;
   auto ClientOf = [&](int X, int Y) { return V.ImageToScreenPoint(TPoint(X, Y)); };
   TPoint A = ClientOf(20, 20), B = ClientOf(100, 20);
-  Tool.StrokeMouseDown(V, mbLeft, {}, A.X, A.Y);
+  Tool.StrokeMouseDown(*ActiveEditContext(), mbLeft, {}, A.X, A.Y);
   Tool.StrokeMouseUp();
-  Tool.StrokeMouseDown(V, mbLeft, {ssShift}, B.X, B.Y);
+  Tool.StrokeMouseDown(*ActiveEditContext(), mbLeft, {ssShift}, B.X, B.Y);
   Tool.StrokeMouseUp();
   auto Red = [&](int X, int Y) { return Layer.ScanLine(Y)[3 * X + 2] == 0xFF && Layer.ScanLine(Y)[3 * X] == 0; };
   EXPECT_TRUE(Red(60, 20));  // the connecting run
   // Choosing another tip clears the continuation: a Shift-click stamps alone.
   F.Palette->TlbDessin->actions()[3]->trigger();
   const TPoint C = ClientOf(100, 100);
-  Tool.StrokeMouseDown(V, mbLeft, {ssShift}, C.X, C.Y);
+  Tool.StrokeMouseDown(*ActiveEditContext(), mbLeft, {ssShift}, C.X, C.Y);
   Tool.StrokeMouseUp();
   EXPECT_TRUE(Red(100, 100));
   EXPECT_FALSE(Red(100, 60));
@@ -216,13 +217,13 @@ TEST(Stroke, TheMaskAsTargetIsStoredAndRestored) {
    public:
     TStrokeSpec ReadOptions(TMouseButton B) override {
       TStrokeSpec S = TSquareTool::ReadOptions(B);
-      S.Kind = 5;
+      S.Kind = ukMaskGrown;
       S.MaskTarget = true;
       Colour = clWhite;
       return S;
     }
   } Eraser;
-  ASSERT_TRUE(BeginStroke(Eraser.ReadOptions(mbLeft), TPoint(5, 25)));
+  ASSERT_TRUE(BeginStroke(*ActiveEditContext(), Eraser.ReadOptions(mbLeft), TPoint(5, 25)));
   EXPECT_EQ(StrokeState.Target, &L.Mask);
   StrokeTo(Eraser, TPoint(55, 25));
   ReleaseStroke(true);
@@ -231,11 +232,11 @@ TEST(Stroke, TheMaskAsTargetIsStoredAndRestored) {
   EXPECT_EQ(L.Mask.ScanLine(25)[3 * 30], 255);
   ASSERT_NE(W.UndoList().GetCurrentItem(), nullptr);
   EXPECT_EQ(W.UndoList().GetCurrentItem()->Target, 2);
-  UndoStep();
+  UndoStep(*ActiveEditContext());
   EXPECT_TRUE(SameBytes(L.Mask, Mask));
   // Without a mask the eraser's mask stroke does not start.
   W.Image().SetActiveIndex(0);
-  EXPECT_FALSE(BeginStroke(Eraser.ReadOptions(mbLeft), TPoint(5, 5)));
+  EXPECT_FALSE(BeginStroke(*ActiveEditContext(), Eraser.ReadOptions(mbLeft), TPoint(5, 5)));
   EXPECT_FALSE(StrokeState.Stroke);
 }
 
@@ -267,7 +268,7 @@ TEST(Stroke, ManyDabsOfOneMoveRepaintOnceAndLeaveTheFullView) {
     const int DabsBefore = StrokeState.Stroke ? StrokeState.DabCount : 0;
     Draws = 0;
     if (&M == &Moves[0])
-      Tool.StrokeMouseDown(V, mbLeft, {}, P.X, P.Y);
+      Tool.StrokeMouseDown(*ActiveEditContext(), mbLeft, {}, P.X, P.Y);
     else
       Tool.StrokeMouseMove(V, {}, P.X, P.Y);
     EXPECT_GE(StrokeState.DabCount - DabsBefore, M.MinDabs) << M.To.X;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/ActiveEditContext.h"
 #include "../document/ui/ImageWindowFixtures.h"
 #include "document/SelectionControl.h"
 #include "document/ui/ImageViewWidget.h"
@@ -71,7 +72,7 @@ class TSquareTool : public TStrokeToolHandler, public TToolHandler {
     StrokeState.Pressure = 100;
     StrokeState.Spacing = SpacingOverride >= 0 ? SpacingOverride : DabSpacing(Radius);
     TStrokeSpec S;
-    S.Kind = 6;
+    S.Kind = ukImageMaskGrown;
     S.Name = "Outil Pinceau [P]";
     S.Margin = Radius + 2;
     return S;
@@ -84,7 +85,7 @@ class TSquareTool : public TStrokeToolHandler, public TToolHandler {
     return TRect(P.X - Radius, P.Y - Radius, P.X + Radius + 1, P.Y + Radius + 1);
   }
   void MouseDown(TMouseButton B, TShiftState S, int X, int Y) override {
-    StrokeMouseDown(CurrentImageWindow()->Image(), B, S, X, Y);
+    StrokeMouseDown(*ActiveEditContext(), B, S, X, Y);
   }
   void MouseMove(TShiftState S, int X, int Y) override { StrokeMouseMove(CurrentImageWindow()->Image(), S, X, Y); }
   void MouseUp(TShiftState) override { StrokeMouseUp(); }

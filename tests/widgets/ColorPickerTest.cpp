@@ -6,6 +6,7 @@
 
 #include "ControlsTestUtil.h"
 #include "QtTestSupport.h"
+#include "platform/qt/Controls.h"
 #include "widgets/ColorEdit.h"
 #include "widgets/PrevNextButton.h"
 
@@ -312,4 +313,30 @@ TEST(ColorEdit, SharedTextsWin) {
   EXPECT_EQ(after->CustomText(), "Autres couleurs...");
   EXPECT_EQ(after->DefaultText(), "Automatique");
   SetColorEditTexts("", "");
+}
+
+TEST(ColorPalette, WithVisualStylesTheSelectedCellIsFramedInTheFrameColour) {
+  struct Restore {
+    bool themes = ThemesActive;
+    ~Restore() {
+      ThemesActive = themes;
+      SetColorPickerFrameColor(clHighlight);
+    }
+  } restore;
+  ThemesActive = true;
+  auto host = ShownHost();
+  auto* picker = new TColorPicker(host.get(), "Picker");
+  picker->show();
+  TColorPopup* pop = picker->Popup();
+  picker->SetSelectionColor(RGB(255, 0, 0));
+  picker->SetDroppedDown(true);
+  ASSERT_EQ(pop->SelectedIndex, 16);
+  const QPoint corner = pop->CellRect(16).topLeft();
+  EXPECT_EQ(pop->grab().toImage().pixelColor(corner), ToQColor(ColorToRGB(clHighlight)));
+  SetColorPickerFrameColor(RGB(255, 153, 0));
+  pop->repaint();
+  const QImage framed = pop->grab().toImage();
+  EXPECT_EQ(framed.pixelColor(corner), QColor(255, 153, 0));
+  SaveScreen(pop, "ColorPalette_OrangeFrame");
+  picker->SetDroppedDown(false);
 }

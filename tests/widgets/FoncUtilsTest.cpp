@@ -13,6 +13,7 @@
 
 #include "platform/Files.h"
 #include "platform/Text.h"
+#include "widgets/LangEntries.h"
 
 namespace fs = std::filesystem;
 
@@ -176,6 +177,47 @@ TEST(FoncUtils, ByteSizes) {
   for (const auto& c : cases) EXPECT_EQ(ByteSizeText(c.Bytes, c.Rounded), c.Text) << c.Bytes;
 }
 
+TEST(FoncUtils, ImageMemorySizeTextCountsThreeBytesAPixelIn64Bits) {
+  const struct {
+    int W, H;
+    const char* Text;
+  } cases[] = {
+      {0, 0, "0 octet"},
+      {1, 1, "3 octets"},
+      {100, 100, "29.30 Ko"},
+      {6000, 4000, "68.66 Mo"},
+      {60000, 40000, "6.71 Go"},  // 7.2e9 bytes: beyond 32 bits
+  };
+  for (const auto& c : cases) EXPECT_EQ(ImageMemorySizeText(c.W, c.H), c.Text) << c.W << "x" << c.H;
+}
+
+TEST(FoncUtils, CountWordsArePluralAboveOneAndInLowerCase) {
+  const std::string pictures = UiTextTable.GetTrLblPictures, picture = UiTextTable.GetTrLblPicture;
+  const std::string pixels = UiTextTable.GetTrLblPixels, pixel = UiTextTable.GetTrLblPixel;
+  const struct {
+    int64_t Count;
+    const char *Images, *Pixels;
+  } builtIn[] = {{-1, "image", "pixel"}, {0, "image", "pixel"}, {1, "image", "pixel"},
+                 {2, "images", "pixels"}, {int64_t(1) << 40, "images", "pixels"}};
+  for (const auto& c : builtIn) {
+    EXPECT_EQ(ImageCountWord(c.Count), c.Images) << c.Count;
+    EXPECT_EQ(PixelCountWord(c.Count), c.Pixels) << c.Count;
+  }
+  // A language library's words, accented capitals included.
+  UiTextTable.GetTrLblPictures = "ÉCRANS";
+  UiTextTable.GetTrLblPicture = "Écran";
+  UiTextTable.GetTrLblPixels = "Punkte";
+  UiTextTable.GetTrLblPixel = "Punkt";
+  EXPECT_EQ(ImageCountWord(3), "écrans");
+  EXPECT_EQ(ImageCountWord(1), "écran");
+  EXPECT_EQ(PixelCountWord(3), "punkte");
+  EXPECT_EQ(PixelCountWord(1), "punkt");
+  UiTextTable.GetTrLblPictures = pictures;
+  UiTextTable.GetTrLblPicture = picture;
+  UiTextTable.GetTrLblPixels = pixels;
+  UiTextTable.GetTrLblPixel = pixel;
+}
+
 TEST(FoncUtils, FilterFieldsAndMasks) {
   const std::string filter = "Images|*.bmp|Tout|*.*";
   EXPECT_EQ(GetFilterField(filter, 2, true), "*.*");
@@ -219,6 +261,56 @@ TEST(FoncUtils, UserDataFolderUnderXdgConfig) {
     setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
   else
     unsetenv("XDG_CONFIG_HOME");
+}
+
+namespace {
+// Sets an environment variable for a test's life (unset: nullptr).
+struct TEnvKeeper {
+  std::string Name, Saved;
+  bool Had;
+  TEnvKeeper(const char* name, const char* value) : Name(name), Had(std::getenv(name) != nullptr) {
+    if (Had) Saved = std::getenv(name);
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~TEnvKeeper() {
+    if (Had)
+      setenv(Name.c_str(), Saved.c_str(), 1);
+    else
+      unsetenv(Name.c_str());
+  }
+};
+}  // namespace
+
+// The first open dialog's folder: the pictures folder the session names, the
+// one user-dirs.dirs names, else home; a folder that does not exist is passed over.
+TEST(FoncUtils, UserPicturesFolderFromTheEnvironmentUserDirsOrHome) {
+  TScratch scratch;
+  const std::string home = scratch.Dir.string();
+  std::filesystem::create_directories(scratch.Dir / "config");
+  std::filesystem::create_directories(scratch.Dir / "Images");
+  std::filesystem::create_directories(scratch.Dir / "Photos");
+  std::ofstream(scratch.Dir / "config" / "user-dirs.dirs")
+      << "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Bureau\"\nXDG_PICTURES_DIR=\"$HOME/Images\"\n";
+  TEnvKeeper h("HOME", home.c_str());
+  TEnvKeeper c("XDG_CONFIG_HOME", (home + "/config").c_str());
+  {
+    TEnvKeeper p("XDG_PICTURES_DIR", (home + "/Photos").c_str());
+    EXPECT_EQ(UserPicturesFolder(), home + "/Photos/");
+  }
+  {
+    TEnvKeeper p("XDG_PICTURES_DIR", (home + "/absent").c_str());
+    EXPECT_EQ(UserPicturesFolder(), home + "/Images/");
+  }
+  TEnvKeeper p("XDG_PICTURES_DIR", nullptr);
+  EXPECT_EQ(UserPicturesFolder(), home + "/Images/");
+  std::filesystem::remove(scratch.Dir / "Images");
+  EXPECT_EQ(UserPicturesFolder(), home + "/");
+  TEnvKeeper noHome("HOME", nullptr);
+  TEnvKeeper noConfig("XDG_CONFIG_HOME", nullptr);
+  EXPECT_EQ(UserPicturesFolder(), "");
 }
 
 TEST(FoncUtils, Geometry) {

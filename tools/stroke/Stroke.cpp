@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "document/ActiveDocumentHost.h"
+#include "document/EditContext.h"
 #include "document/CommandHost.h"
 #include "document/MyImageLayered.h"
 #include "document/SelMask.h"
@@ -75,25 +75,27 @@ int PressureTable(int Position) {
 
 bool IsPaintStrokeRunning() { return S.Stroke || S.Preview; }
 
-bool BeginStroke(const TStrokeSpec& Spec, TPoint P) {
-  TActiveDocumentHost* H = CurrentActiveDocumentHost();
-  TMyImageLayered* Doc = H ? H->GetActiveImage() : nullptr;
-  TLayerItem* L = Doc ? Doc->GetActiveLayer() : nullptr;
+bool BeginStroke(TEditContext& Ctx, const TStrokeSpec& Spec, TPoint P) {
+  TMyImageLayered* Doc = &Ctx.Document;
+  TLayerItem* L = Ctx.Layer();
   if (!L || (Spec.MaskTarget && L->Mask.Empty())) return false;
-  const bool Alpha = !Spec.MaskTarget && H->IsAlphaDrawActive();
-  BeginUndoableAction(Spec.Kind, Spec.Name);
+  const bool Alpha = !Spec.MaskTarget && Ctx.IsAlphaDrawActive();
+  BeginUndoableAction(Ctx, Spec.Kind, Spec.Name);
   S.Stroke = true;
   S.Document = Doc;
+  S.History = &Ctx.History;
+  S.Window = Ctx.Window;
+  S.Smoothing = Ctx.Smoothing;
   S.Target = Spec.MaskTarget ? &L->Mask : &L->Image;
   S.TargetMask = Alpha ? &L->Mask : nullptr;
-  S.Before = &H->BeforeImage();
-  S.BeforeMask = Alpha ? &H->BeforeMask() : nullptr;
-  S.Clip = H->GetWorkRect();
+  S.Before = &Ctx.BeforeImage();
+  S.BeforeMask = Alpha ? &Ctx.BeforeMask() : nullptr;
+  S.Clip = Ctx.WorkRect();
   TRect Layer(0, 0, S.Target->Width(), S.Target->Height());
   IntersectRect(S.Clip, S.Clip, Layer);
   LockAnts(*Doc);
   S.SelectionClip.reset();
-  if (IsSelectionActive(false)) S.SelectionClip = SelectionMask(smmPlain);
+  if (IsSelectionActive(Ctx, false)) S.SelectionClip = SelectionMask(Ctx, smmPlain);
   S.Margin = Spec.Margin;
   S.Walk = Spec.Walk;
   S.Spaced = Spec.Spaced;
@@ -160,8 +162,7 @@ TPoint ApplyAxisLock(TPoint P, bool ShiftHeld) {
 
 void EndStroke(bool Smooth) {
   RepaintDabs();
-  TActiveDocumentHost* H = CurrentActiveDocumentHost();
-  if (Smooth && S.SelectionClip && S.Document && S.Target && H && H->SelectionSmoothing() != 0) {
+  if (Smooth && S.SelectionClip && S.Document && S.Target && S.Smoothing != 0) {
     TRect Area(S.Bounds.Left - S.Margin - 2, S.Bounds.Top - S.Margin - 2, S.Bounds.Right + S.Margin + 3,
                S.Bounds.Bottom + S.Margin + 3);
     TRect Layer(0, 0, S.Target->Width(), S.Target->Height());
@@ -203,8 +204,7 @@ void ReleaseStroke(bool Smooth) {
   S.Texture.Clear();
   const TRect Region = GrownBounds(S.Margin);
   EndStroke(Smooth);
-  TActiveDocumentHost* H = CurrentActiveDocumentHost();
-  if (TUndoList* List = H ? H->GetUndoList() : nullptr) {
+  if (TUndoList* List = S.History) {
     if (TUndoBmpItem* Item = List->GetCurrentItem()) {
       if (Item->Target == 2)
         Item->StoreRect(nullptr, S.Before, Region);
@@ -215,7 +215,9 @@ void ReleaseStroke(bool Smooth) {
   }
   S.Before = S.BeforeMask = nullptr;
   S.Target = S.TargetMask = nullptr;
-  if (TCommandHost* C = CurrentCommandHost()) C->AfterCommandRefresh();
+  if (TCommandHost* C = S.Window) C->AfterCommandRefresh();
+  S.History = nullptr;
+  S.Window = nullptr;
 }
 
 void ReleaseStrokeSelection() {
@@ -233,14 +235,15 @@ bool StrokeContinuationPoint(int Tool, TPoint& P) {
 
 // --- the common handler ---
 
-void TStrokeToolHandler::StrokeMouseDown(TMyImageLayered& Doc, TMouseButton Button, TShiftState Shift, int X, int Y) {
-  if (IsPaintStrokeRunning() || !Doc.GetActiveLayer()) return;
+void TStrokeToolHandler::StrokeMouseDown(TEditContext& Ctx, TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TMyImageLayered& Doc = Ctx.Document;
+  if (IsPaintStrokeRunning() || !Ctx.Layer()) return;
   const TPoint P = Doc.ScreenToLayerPoint(TPoint(X, Y));
   S.AxisLock = 0;
   const TStrokeSpec Spec = ReadOptions(Button);
   TPoint From;
   const bool Continue = Shift.Contains(ssShift) && StrokeContinuationPoint(ContinuationTool(), From);
-  if (!BeginStroke(Spec, Continue ? From : P)) return;
+  if (!BeginStroke(Ctx, Spec, Continue ? From : P)) return;
   if (Continue) {
     StrokeTo(*this, P);
   } else {

@@ -20,11 +20,19 @@ int DabSpacing(int Size);
 // Trackbar position 1..9 to an opacity; 10 and anything else give 100.
 int PressureTable(int Position);
 
+class TCommandHost;
+class TEditContext;
+class TUndoList;
+
 struct TStrokeState {
   bool Stroke = false;   // a left-button stroke, or one of a tool that does not tell the buttons apart
   bool Preview = false;  // the clone stamp's right-button drag
   bool Scroll = false;   // the move tool's drag
   TMyImageLayered* Document = nullptr;
+  // Of the context the stroke began on: its history, window and smoothing.
+  TUndoList* History = nullptr;
+  TCommandHost* Window = nullptr;
+  int Smoothing = 1;
   TBitmap* Target = nullptr;      // the layer's picture, or its mask for the eraser on a masked layer
   TBitmap* TargetMask = nullptr;  // the layer's mask when painting on alpha
   const TBitmap* Before = nullptr;
@@ -53,7 +61,7 @@ bool IsPaintStrokeRunning();
 
 // What a tool tells the engine at its press.
 struct TStrokeSpec {
-  TUndoKind Kind = 4;
+  TUndoKind Kind = ukImageGrown;
   std::string Name;       // the tool button's hint; a key suffix goes
   int Margin = 0;         // the tool's growth of dab and segment rectangles
   bool Walk = true;       // dab steps along the segment, else only at the new point
@@ -69,9 +77,11 @@ class TStrokeTool {
   virtual TRect Dab(TPoint P) = 0;
 };
 
-// The press: opens the undo item, takes the target and the clip, makes P the
-// last point and the bounds. False (nothing opened) without an active layer.
-bool BeginStroke(const TStrokeSpec& Spec, TPoint P);
+// The press: opens the undo item on the context, takes the target and the
+// clip, makes P the last point and the bounds. False (nothing opened)
+// without a target layer. The context's before-copies and history must
+// outlive the stroke (a window keeps them).
+bool BeginStroke(TEditContext& Ctx, const TStrokeSpec& Spec, TPoint P);
 // After each dab: the pixels outside the selection come back from the
 // before-copies, and the rectangle waits for RepaintDabs.
 void FinishDab(TRect R);
@@ -114,7 +124,7 @@ class TStrokeToolHandler : public TStrokeTool {
   virtual bool AxisLock() const { return true; }
   virtual bool SmoothAtEnd() const { return true; }
 
-  void StrokeMouseDown(TMyImageLayered& Doc, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void StrokeMouseDown(TEditContext& Ctx, TMouseButton Button, TShiftState Shift, int X, int Y);
   void StrokeMouseMove(TMyImageLayered& Doc, TShiftState Shift, int X, int Y);
   void StrokeMouseUp();
 };

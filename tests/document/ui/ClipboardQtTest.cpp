@@ -39,7 +39,7 @@ TEST(ClipboardQt, OwnCopyPastesBackWithItsMask) {
   TClipWindow W;
   const TBitmap LayerMask = RampMask(60, 40);
   W.Layer().Mask = LayerMask;
-  ClipboardData().CopyLayer();
+  ClipboardData().CopyLayer(W.Ctx);
   ASSERT_TRUE(QGuiApplication::clipboard()->mimeData()->hasImage());
   TBitmap P, M;
   ClipboardData().PasteWithMask(P, M);
@@ -51,7 +51,7 @@ TEST(ClipboardQt, AnotherProgramsPicturePastesWithoutMask) {
   TQtClipboardInstalled Q;
   TClipWindow W;
   W.Layer().Mask = RampMask(60, 40);
-  ClipboardData().CopyLayer();
+  ClipboardData().CopyLayer(W.Ctx);
   // Same size, other pixels.
   QImage Other(60, 40, QImage::Format_RGB32);
   Other.fill(QColor(1, 2, 3));
@@ -81,10 +81,10 @@ TEST(ClipboardQt, EmptyRectangleEmptiesTheClipboardButKeepsTheCompanion) {
   TQtClipboardInstalled Q;
   TClipWindow W;
   W.Layer().Mask = RampMask(60, 40);
-  ClipboardData().CopyLayer();
+  ClipboardData().CopyLayer(W.Ctx);
   ASSERT_FALSE(ClipboardEmpty());
   W.WorkRect = TRect(-30, -30, -10, -10);
-  ClipboardData().CopyLayer();
+  ClipboardData().CopyLayer(W.Ctx);
   EXPECT_TRUE(ClipboardEmpty());
   EXPECT_EQ(ClipboardData().Width, 60);
   EXPECT_EQ(ClipboardData().Mask.Width(), 60);

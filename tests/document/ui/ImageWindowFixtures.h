@@ -16,6 +16,7 @@
 #include "QtTestSupport.h"
 #include "document/ActiveDocumentHost.h"
 #include "document/CommandHost.h"
+#include "document/EditContext.h"
 #include "document/ToolPaletteHost.h"
 #include "document/ui/ImageWindowHost.h"
 #include "document/ui/NewImgForm.h"
@@ -68,19 +69,17 @@ class TFakeMain : public TImageWindowHost, public TActiveDocumentHost, public TC
     return W->Image().GetColorAt(P.X, P.Y, Merged);
   }
 
-  // TActiveDocumentHost
-  TMyImageLayered* GetActiveImage() override { return W() ? &W()->Image() : nullptr; }
-  TLayerNavigator* GetLayerNavigator() override { return W() ? &W()->Navigator() : nullptr; }
-  TUndoList* GetUndoList() override { return W() ? &W()->UndoList() : nullptr; }
-  bool IsAlphaDrawActive() override { return false; }
-  TRect GetWorkRect() override {
-    const TLayerItem* L = W()->Image().GetActiveLayer();
-    return TRect(0, 0, L->Image.Width(), L->Image.Height());
+  // TActiveDocumentHost and the windows' contexts: the whole active layer is the work rectangle.
+  std::unique_ptr<TEditContext> ActiveEditContext() override { return W() ? EditContext(*W()) : nullptr; }
+  std::unique_ptr<TEditContext> EditContext(TNewImgForm& Window) override {
+    auto C = std::make_unique<TEditContext>(Window.Navigator(), Window.UndoList());
+    C->Window = this;
+    C->Interactive = true;
+    C->Smoothing = Smoothing;
+    if (const TLayerItem* L = Window.Image().GetActiveLayer()) C->Work = TRect(0, 0, L->Image.Width(), L->Image.Height());
+    C->ShareBeforeCopies(Before, BeforeM);
+    return C;
   }
-  bool NeedsLayerExpansion(int) override { return false; }
-  int SelectionSmoothing() override { return Smoothing; }
-  TBitmap& BeforeImage() override { return Before; }
-  TBitmap& BeforeMask() override { return BeforeM; }
 
   // TCommandHost
   void UpdateImageViews() override {}

@@ -7,6 +7,7 @@
 
 #include "ImageWindowFixtures.h"
 #include "document/TextData.h"
+#include "document/EditContext.h"
 #include "document/UndoRoad.h"
 #include "document/ui/ImageViewWidget.h"
 #include "document/ui/LayerNavigatorWidget.h"
@@ -111,7 +112,7 @@ TEST(LayersPalette, DraggingMovesALayerAndRecordsTheOldIndex) {
   EXPECT_EQ(GrabAt(P, (Target.Left + Target.Right) / 2, Target.Top + P.Margin - 2), DragOrange);
   SaveScreen(&P, "layers-palette-dragging");
   QTest::mouseRelease(&P, Qt::LeftButton, {}, RowCentre(P, 3));
-  UndoStep();
+  UndoStep(*CurrentImageWindowHost().EditContext(W));
   ASSERT_EQ(W.Image().Layers.GetItem(1).Name, "L1");
   W.UndoList().Clear();
   DragRow(P, 1, RowCentre(P, 3));
@@ -119,7 +120,7 @@ TEST(LayersPalette, DraggingMovesALayerAndRecordsTheOldIndex) {
   EXPECT_EQ(W.Image().ActiveIndex, 3);
   ASSERT_EQ(W.UndoList().GetCount(), 1);
   EXPECT_EQ(W.UndoList().GetItem(0)->Name, "Déplacer calque");
-  UndoStep();
+  UndoStep(*CurrentImageWindowHost().EditContext(W));
   EXPECT_EQ(W.Image().Layers.GetItem(1).Name, "L1");
 
   // Dropping on the background row moves nothing and records nothing.

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "ImageWindowFixtures.h"
+#include "document/EditContext.h"
 #include "document/UndoRoad.h"
 #include "document/ui/ImageViewWidget.h"
 #include "document/ui/LayerNavigatorWidget.h"
@@ -19,7 +20,7 @@ namespace {
 
 // One undoable action on the active layer's pixels.
 void Action(TNewImgForm& W) {
-  BeginUndoableAction(2, "Action");
+  BeginUndoableAction(*CurrentImageWindowHost().EditContext(W), ukLayerWhole, "Action");
   W.Image().GetActiveLayer()->Image.SetPixel(0, 0, clRed);
 }
 
@@ -41,16 +42,16 @@ TEST(ImageWindow, ModifiedStateTable) {
       {"untitled", [](TNewImgForm&) {}, true},
       {"action", Action, true},
       {"saved", [](TNewImgForm& W) { W.SetSavedState(); }, false},
-      {"undo", [](TNewImgForm&) { UndoStep(); }, true},
-      {"redo", [](TNewImgForm&) { RedoStep(); }, false},
+      {"undo", [](TNewImgForm& W) { UndoStep(*CurrentImageWindowHost().EditContext(W)); }, true},
+      {"redo", [](TNewImgForm& W) { RedoStep(*CurrentImageWindowHost().EditContext(W)); }, false},
       {"fade", [](TNewImgForm& W) { W.FadeModified = true; }, true},
       {"saved again", [](TNewImgForm& W) { W.SetSavedState(); }, false},
-      {"in place", [](TNewImgForm& W) { W.ChangedInPlace = true; }, true},
+      {"in place", [](TNewImgForm& W) { W.UndoList().ChangedInPlace = true; }, true},
       {"saved a third time", [](TNewImgForm& W) { W.SetSavedState(); }, false},
       {"purge keeps it unmodified", [](TNewImgForm&) { ClearAllUndoHistories(); }, false},
       {"action after the purge", Action, true},
       {"purge keeps it modified", [](TNewImgForm&) { ClearAllUndoHistories(); }, true},
-      {"undo after the purge", [](TNewImgForm&) { UndoStep(); }, true},
+      {"undo after the purge", [](TNewImgForm& W) { UndoStep(*CurrentImageWindowHost().EditContext(W)); }, true},
   };
   for (const TStep& S : Steps) {
     S.Do(W);
@@ -67,7 +68,7 @@ TEST(ImageWindow, TwentyFiveActionsWithHistoryTwelveStayModified) {
   EXPECT_FALSE(W.IsImageModified());
   for (int i = 0; i < 25; ++i) Action(W);
   EXPECT_TRUE(W.UndoList().Dropped);
-  for (int i = 0; i < 24; ++i) UndoStep();
+  for (int i = 0; i < 24; ++i) UndoStep(*CurrentImageWindowHost().EditContext(W));
   EXPECT_EQ(W.GetCurrentSerial(), 0);
   EXPECT_TRUE(W.IsImageModified());
   W.SetSavedState();
@@ -314,12 +315,12 @@ TEST(ImageWindow, LayerDragsBecomeOneUndoStep) {
   EXPECT_TRUE(W.IsImageModified());
   Drag(QPoint(8 + 80, 8 + 60), QPoint(8 + 100, 8 + 60));
   EXPECT_EQ(W.UndoList().GetCount(), 1);
-  EXPECT_TRUE(W.ChangedInPlace);
+  EXPECT_TRUE(W.UndoList().ChangedInPlace);
   // An arrow key folds in too.
   QTest::keyClick(VP, Qt::Key_Right);
   EXPECT_EQ(W.Image().GetActiveLayer()->Position, TPoint(91, 50));
   EXPECT_EQ(W.UndoList().GetCount(), 1);
-  UndoStep();
+  UndoStep(*CurrentImageWindowHost().EditContext(W));
   EXPECT_EQ(W.Image().GetActiveLayer()->Position, TPoint(50, 40));
   const std::vector<std::string> Interface = {"disable", "enable"};
   EXPECT_NE(std::find(F.Main.Log.begin(), F.Main.Log.end(), "disable"), F.Main.Log.end());

@@ -132,6 +132,35 @@ TEST(BmpWriter, FailedWriteKeepsTheOldFile) {
   EXPECT_EQ(LoadFileBytes(path).size(), 3u);
 }
 
+// An RLE8 file of odd width whose rows end with a padding run past the row
+// end, as some encoders write them: each run is cut at the row end, as
+// ImageMagick (and gdk-pixbuf) read it.
+TEST(BmpReader, Rle8RunsPastTheRowEndAreCut) {
+  const std::vector<uint8_t> codes = {
+      4, 1, 1, 2, 1, 3, 0, 0,        // bottom row: red x 4, green, then a blue run past its end
+      3, 2, 1, 1, 1, 2, 1, 3, 0, 0,  // top row: green x 3, red, green, the same padding run
+      0, 1};
+  std::vector<uint8_t> file(14 + 40 + 4 * 4, 0);
+  file[0] = 'B', file[1] = 'M';
+  PutU32LE(file.data() + 10, uint32_t(file.size()));
+  uint8_t* h = file.data() + 14;
+  PutU32LE(h, 40), PutU32LE(h + 4, 5), PutU32LE(h + 8, 2), PutU16LE(h + 12, 1), PutU16LE(h + 14, 8);
+  PutU32LE(h + 16, 1), PutU32LE(h + 20, uint32_t(codes.size())), PutU32LE(h + 32, 4);
+  const uint8_t colours[4][4] = {{0, 0, 0, 0}, {0, 0, 255, 0}, {0, 255, 0, 0}, {255, 0, 0, 0}};  // B, G, R
+  for (int i = 0; i < 4; ++i) std::memcpy(h + 40 + 4 * i, colours[i], 4);
+  file.insert(file.end(), codes.begin(), codes.end());
+  PutU32LE(file.data() + 2, uint32_t(file.size()));
+  const std::string path = TempFilePath("rle8-past-row-end.bmp");
+  SaveFileBytes(path, file.data(), file.size());
+
+  const TColor red = RGB(255, 0, 0), green = RGB(0, 255, 0);
+  TBitmap expected(5, 2, pf24bit);
+  const TColor rows[2][5] = {{green, green, green, red, green}, {red, red, red, red, green}};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 5; ++x) expected.SetPixel(x, y, rows[y][x]);
+  ExpectFileEquals(path, expected);
+}
+
 TEST(BmpReader, TruncatedAndDamagedBytesRaiseTheProgramError) {
   TBitmap picture = Pattern(pf8bit, 20, 10);
   TMemoryStream good;

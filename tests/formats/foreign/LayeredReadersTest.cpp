@@ -107,6 +107,67 @@ TEST(Photoshop, ColourLayouts) {
   }
 }
 
+// The file with a layer section of one layer covering a w x 1 RGBA picture
+// (raw channel data); a negative layer count says the merged image's alpha is
+// its transparency, its colours blended over white.
+Bytes WithOneLayer(const TPsd& f, uint32_t w, const std::vector<Bytes>& rgba, bool mergedAlpha) {
+  Bytes info;
+  BE16(info, uint16_t(mergedAlpha ? -1 : 1));
+  for (uint32_t v : {0u, 0u, 1u, w}) BE32(info, v);
+  BE16(info, 4);
+  for (int id : {-1, 0, 1, 2}) BE16(info, uint16_t(id)), BE32(info, 2 + w);
+  info.insert(info.end(), {'8', 'B', 'I', 'M', 'n', 'o', 'r', 'm', 255, 0, 0, 0});
+  BE32(info, 12);
+  for (int i = 0; i < 12; ++i) info.push_back(0);  // no mask, no blending ranges, empty name
+  for (int k : {3, 0, 1, 2}) BE16(info, 0), info.insert(info.end(), rgba[size_t(k)].begin(), rgba[size_t(k)].end());
+  if (info.size() % 2) info.push_back(0);
+  Bytes section;
+  BE32(section, uint32_t(info.size()));
+  section.insert(section.end(), info.begin(), info.end());
+  BE32(section, 0);  // global mask
+  Bytes file = f.ToBytes();
+  const size_t at = 26 + 4 + f.ModeData.size() + 8;  // the empty layer section's length
+  PutU32BE(file.data() + at, uint32_t(section.size()));
+  file.insert(file.begin() + ptrdiff_t(at + 4), section.begin(), section.end());
+  return file;
+}
+
+// The merged image of a picture with transparency was blended over white:
+// its colours come back as they were (as ImageMagick and GIMP read them);
+// an alpha channel beside an opaque merged image changes no colour.
+TEST(Photoshop, MergedTransparencyLosesTheWhiteMatte) {
+  // Red, green, blue, alpha of five pixels, as a blend over white stores them.
+  const std::vector<Bytes> planes = {{200, 255, 10, 200, 255}, {150, 255, 20, 220, 254}, {140, 255, 30, 240, 254},
+                                     {128, 0, 255, 64, 1}};
+  const struct {
+    bool MergedAlpha;
+    const char* Pixels;  // R, G, B, A
+  } cases[] = {
+      {true, "91 2E 1A 80 FF FF FF 00 0A 14 1E FF 24 74 C3 40 FF 00 00 01"},
+      {false, "C8 96 8C 80 FF FF FF 00 0A 14 1E FF C8 DC F0 40 FF FE FE 01"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.MergedAlpha);
+    TPsd f;
+    f.Channels = 4, f.Columns = 5;
+    f.Data = Concat({planes[0], planes[1], planes[2], planes[3]});
+    const Bytes file = WithOneLayer(f, 5, planes, c.MergedAlpha);
+    TPSDGraphic psd;
+    Load(psd, file);
+    ASSERT_EQ(psd.Bitmap().PixelFormat(), pf32bit);
+    const Bytes ours = PictureRGBA(psd.Bitmap());
+    EXPECT_EQ(ToHex(ours), c.Pixels);
+    if (!c.MergedAlpha) continue;  // ImageMagick shows no alpha there
+    const std::string path = TempFilePath("merged-alpha.psd");
+    SaveFileBytes(path, file.data(), file.size());
+    bool ok = false;
+    const Bytes ref = ReferenceRGBA(path + "[0]", ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(ref.size(), ours.size());
+    for (size_t i = 0; i < ref.size(); ++i) EXPECT_NEAR(ours[i], ref[i], 1) << "byte " << i;
+  }
+}
+
 TEST(Photoshop, PackBitsRowsOfEveryChannel) {
   TPsd f;
   f.Columns = 3, f.Rows = 2, f.Compression = 1;

@@ -236,15 +236,12 @@ TEST(BmpConvert, FlattenTransparency) {
   EXPECT_EQ(keyed.GetPixel(0, 0), RGB(1, 2, 3));
   EXPECT_EQ(keyed.GetPixel(1, 0), clWhite);
 
-  // Alpha 0 everywhere: real transparency, but unused bytes in a BMP.
+  // Alpha 0 everywhere: unused bytes, as in a 32-bit BMP.
   TBitmap zero(2, 1, pf32bit);
   zero.SetPixel(0, 0, RGB(50, 60, 70));
   zero.ScanLine(0)[3] = zero.ScanLine(0)[7] = 0;
-  TBitmap fromBmp = zero;
-  EXPECT_EQ(FlattenTransparency(zero, clWhite), TransparencyAlpha);
-  EXPECT_EQ(zero.GetPixel(0, 0), clWhite);
-  EXPECT_EQ(FlattenTransparency(fromBmp, clWhite, true), TransparencyNone);
-  EXPECT_EQ(fromBmp.GetPixel(0, 0), RGB(50, 60, 70));
+  EXPECT_EQ(FlattenTransparency(zero, clWhite), TransparencyNone);
+  EXPECT_EQ(zero.GetPixel(0, 0), RGB(50, 60, 70));
 
   TBitmap plain(2, 2, pf8bit);
   EXPECT_EQ(FlattenTransparency(plain, clWhite), TransparencyNone);

@@ -8,6 +8,7 @@
 #include "formats/bmp/BitmapGraphic.h"
 #include "formats/hub/FileFormatList.h"
 #include "formats/hub/FileWords.h"
+#include "formats/hub/GraphicUtils.h"
 #include "platform/Files.h"
 #include "platform/Streams.h"
 #include "tests/formats/hub/HubTestSupport.h"
@@ -262,6 +263,19 @@ TEST(HubSave, ResolutionWrittenIntoTheBmp) {
   const auto bytes = LoadFileBytes(name);
   EXPECT_EQ(GetU32LE(bytes.data() + 38), 11811u);
   EXPECT_EQ(GetU32LE(bytes.data() + 42), 11811u);
+}
+
+// Every writer that stores a resolution gets the options' one; it reads back.
+TEST(HubSave, ResolutionReadsBackFromEveryWriterThatStoresIt) {
+  for (const char* ext : {".bmp", ".png", ".tif", ".jpg"}) {
+    SCOPED_TRACE(ext);
+    THubFixture hub;
+    OptionsOE.Resolution = 300;
+    TBitmap picture(3, 3);
+    std::string name = TempFilePath(std::string("hub_dpi_back") + ext);
+    ASSERT_EQ(SaveImageFile(name, picture, ""), 1);
+    EXPECT_EQ(GetImageResolution(name), 300);
+  }
 }
 
 TEST(HubSave, JpegCarriesTheMetadataOptions) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "AllocationCounter.h"
 #include "formats/hub/BmpOE2.h"
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
@@ -14,8 +15,9 @@
 namespace {
 
 // A placeable metafile of 100 x 50 units at 96 units per inch: a red
-// rectangle without outline over (10, 10)-(90, 40).
-std::vector<uint8_t> RedRectangleWmf() {
+// rectangle without outline over (10, 10)-(90, 40), or as many rectangles
+// over the whole canvas.
+std::vector<uint8_t> RedRectangleWmf(int fullCanvasRectangles = 0) {
   std::vector<uint16_t> w;
   const uint16_t placeable[10] = {0xCDD7, 0x9AC6, 0, 0, 0, 100, 50, 96, 0, 0};
   uint16_t checksum = 0;
@@ -37,7 +39,8 @@ std::vector<uint8_t> RedRectangleWmf() {
   record(0x012D, {0});
   record(0x02FA, {5, 0, 0, 0, 0});        // null pen
   record(0x012D, {1});
-  record(0x041B, {40, 90, 10, 10});       // rectangle bottom, right, top, left
+  if (fullCanvasRectangles == 0) record(0x041B, {40, 90, 10, 10});  // rectangle bottom, right, top, left
+  for (int i = 0; i < fullCanvasRectangles; ++i) record(0x041B, {50, 100, 0, 0});
   record(0x0000, {});                     // end
   const uint32_t words = uint32_t(w.size() - header);
   w[header + 3] = uint16_t(words);
@@ -89,6 +92,87 @@ TEST(Metafile, ThroughTheHubAndRefusals) {
     TMetafileGraphic wmf;
     TBytesReadStream s(bytes.data(), cut);
     EXPECT_THROW(wmf.LoadFromStream(s), Exception) << cut;
+  }
+}
+
+// The play's budget, set for one scope.
+struct TBudget {
+  TBudget(int64_t canvas, int64_t records, int64_t drawn)
+      : FCanvas(MetafileMaxCanvasPixels), FRecords(MetafileMaxRecords), FDrawn(MetafileMaxDrawnPixels) {
+    MetafileMaxCanvasPixels = canvas;
+    MetafileMaxRecords = records;
+    MetafileMaxDrawnPixels = drawn;
+  }
+  ~TBudget() {
+    MetafileMaxCanvasPixels = FCanvas;
+    MetafileMaxRecords = FRecords;
+    MetafileMaxDrawnPixels = FDrawn;
+  }
+  int64_t FCanvas, FRecords, FDrawn;
+};
+
+std::string Refusal(const std::vector<uint8_t>& bytes) {
+  TMetafileGraphic wmf;
+  TBytesReadStream s(bytes.data(), bytes.size());
+  try {
+    wmf.LoadFromStream(s);
+  } catch (const EInvalidGraphic& e) {
+    return e.Message();
+  }
+  return "";
+}
+
+// 60 bytes declaring a canvas of 16000 x 16000 pixels: refused before the
+// player draws anything, and the hub reports its usual failure.
+TEST(MetafileBudget, HostileCanvasIsRefusedBeforePlaying) {
+  const std::string hostile = std::string(QD_SHARED_DIR) + "/corpora/hostile/wmf-60B-bbox16000sq-hang.wmf";
+  EXPECT_EQ(Refusal(LoadFileBytes(hostile)), "Invalid metafile: canvas too large");
+  hubtest::THubFixture hub;
+  std::string name = hostile;
+  TBitmap target;
+  EXPECT_EQ(OpenImageFile(name, target, ""), -1);
+  EXPECT_EQ(hub.Ui.Messages.size(), 1u);
+}
+
+// The header's largest record is what the player allocates before reading:
+// stated at 4 GB it costs no more than the file.
+TEST(MetafileBudget, LargestRecordIsBoundByTheFile) {
+  std::vector<uint8_t> bytes = RedRectangleWmf();
+  PutU32LE(bytes.data() + 22 + 12, 0x7FFFFFFFu);
+  TMetafileGraphic wmf;
+  TBytesReadStream s(bytes.data(), bytes.size());
+  qdtest::TAllocationCounter counter;
+  ASSERT_NO_THROW(wmf.LoadFromStream(s));
+  EXPECT_TRUE(counter.Available());
+  EXPECT_LT(counter.Bytes(), uint64_t(16) << 20);
+  TBitmap flat;
+  wmf.AssignTo(flat);
+  EXPECT_EQ(flat.GetPixel(50, 25), clRed);
+}
+
+// Each drawing call is charged the canvas pixels it may cover: rectangles
+// over the whole 100 x 50 canvas cost 5001 each (the pixel count and one for
+// the call), and the play ends at the budget.
+TEST(MetafileBudget, DrawingIsCountedWhilePlaying) {
+  const int64_t perRectangle = 100 * 50 + 1;
+  {
+    TBudget budget(int64_t(1) << 26, int64_t(1) << 21, 10 * perRectangle);
+    EXPECT_EQ(Refusal(RedRectangleWmf(10)), "");
+    EXPECT_EQ(Refusal(RedRectangleWmf(11)), "Invalid metafile: too much drawing");
+    EXPECT_EQ(Refusal(RedRectangleWmf(300000)), "Invalid metafile: too much drawing");
+  }
+  // The records are counted before playing: the file's records, the end record included.
+  const int64_t records = 6 + 20 + 1;
+  {
+    TBudget budget(int64_t(1) << 26, records, int64_t(1) << 30);
+    EXPECT_EQ(Refusal(RedRectangleWmf(20)), "");
+    EXPECT_EQ(Refusal(RedRectangleWmf(21)), "Invalid metafile: too many records");
+  }
+  {
+    TBudget budget(100 * 50, 1000, int64_t(1) << 30);
+    EXPECT_EQ(Refusal(RedRectangleWmf()), "");
+    MetafileMaxCanvasPixels = 100 * 50 - 1;
+    EXPECT_EQ(Refusal(RedRectangleWmf()), "Invalid metafile: canvas too large");
   }
 }
 

@@ -139,6 +139,20 @@ TEST(ImageInfo, DisplayTextsFollowTheTagTables) {
        "-9999.99"},
       {"ASCII label list", false, [](TExifBuilder& b, int d) { b.Short(d, 0x0128, {3}); }, "ResolutionUnit",
        "Centimeter"},
+      {"ASCII without its NUL", false, [](TExifBuilder& b, int d) { b.Add(d, 0x010F, 2, 5, "Canon"); }, "Make",
+       "Canon"},
+      {"ASCII of four without its NUL", false, [](TExifBuilder& b, int d) { b.Add(d, 0x0110, 2, 4, "EOS5"); },
+       "Model", "EOS5"},
+      {"aperture of f/2.8 in APEX", false, [](TExifBuilder& b, int d) { b.Rational(d, 0x9202, {{297, 100}}); },
+       "ApertureValue", "F2.8"},
+      {"aperture 3 is f/2.8", false, [](TExifBuilder& b, int d) { b.Rational(d, 0x9202, {{3, 1}}); },
+       "ApertureValue", "F2.8"},
+      {"widest aperture 6 is f/8", false, [](TExifBuilder& b, int d) { b.Rational(d, 0x9205, {{6, 1}}); },
+       "MaxApertureValue", "F8.0"},
+      {"aperture 0 is f/1", false, [](TExifBuilder& b, int d) { b.Rational(d, 0x9205, {{0, 1}}); },
+       "MaxApertureValue", "F1.0"},
+      {"aperture with a zero denominator", false, [](TExifBuilder& b, int d) { b.Rational(d, 0x9202, {{3, 0}}); },
+       "ApertureValue", "?"},
   };
   for (bool motorola : {false, true}) {
     for (const TCase& c : cases) {
@@ -468,8 +482,9 @@ bool SameAscii(const std::string& ours, const std::string& reference) {
   while (!ref.empty() && ref.back() == '.') ref.pop_back();
   const std::u32string a = Utf8ToUtf32(mine), b = Utf8ToUtf32(ref);
   if (b.size() > 50) return mine == TrimRight(Utf32ToUtf8(b.substr(0, 50)));
-  // A value stored without its zero loses its last character.
-  return a == b || a == b.substr(0, b.size() - (b.empty() ? 0 : 1));
+  // exiftool ends a value at its first NUL; we show that NUL as a dot, and
+  // whatever its writer left after it.
+  return a == b || (a.size() > b.size() && a.compare(0, b.size(), b) == 0 && a[b.size()] == U'.');
 }
 
 TEST(ImageInfoCorpus, TagsAgreeWithTheDump) {

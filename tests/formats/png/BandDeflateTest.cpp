@@ -92,7 +92,7 @@ TEST(BandDeflate, JoinsAtEveryBitOfTheLastByte) {
       input[k].push_back(uint8_t(rnd() % 8 ? "some rows "[i % 10] : rnd()));
   // Where each band's piece ends, from the same compressor the join uses.
   std::set<unsigned> endBits;
-  libdeflate_compressor* c = libdeflate_alloc_compressor(FastDeflateLevel(6));
+  libdeflate_compressor* c = libdeflate_alloc_compressor(6);
   for (size_t k = 0; k + 1 < bands; ++k) {
     Bytes piece(libdeflate_deflate_compress_bound(c, input[k].size()));
     piece.resize(libdeflate_deflate_compress(c, input[k].data(), input[k].size(), piece.data(), piece.size()));
@@ -117,10 +117,9 @@ TEST(BandDeflate, JoinsAtEveryBitOfTheLastByte) {
   EXPECT_TRUE(WalkDeflate(stream.data() + 2, stream.size() - 6, blocks));
 }
 
-// A level of zlib's scale compresses at the fast compressor's level below it
-// (0 and 1 kept), under the header zlib writes for the level itself.
+// A level of zlib's scale compresses at the fast compressor's same level,
+// under the header zlib writes for the level.
 TEST(BandDeflate, LevelsAndHeader) {
-  const int fastLevel[10] = {0, 1, 1, 2, 3, 4, 5, 6, 7, 8};
   const Bytes input = BandBytes(0, 2);
   for (int level = 0; level <= 9; ++level) {
     for (int strategy : {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY}) {
@@ -143,7 +142,7 @@ TEST(BandDeflate, LevelsAndHeader) {
       EXPECT_EQ(stream[0], zlibHead[0]);
       EXPECT_EQ(stream[1], zlibHead[1]);
 
-      libdeflate_compressor* c = libdeflate_alloc_compressor(fastLevel[level]);
+      libdeflate_compressor* c = libdeflate_alloc_compressor(level);
       Bytes raw(libdeflate_deflate_compress_bound(c, input.size()));
       raw.resize(libdeflate_deflate_compress(c, input.data(), input.size(), raw.data(), raw.size()));
       libdeflate_free_compressor(c);

@@ -317,4 +317,71 @@ TEST(PngLoadIntoBitmap, SuiteFormats) {
   EXPECT_THROW(LoadPngIntoBitmap(kSuite + "xcrn0g04.png", b), Exception);
 }
 
+// Which pixels of a loaded bitmap are transparent: by key colour or alpha 0.
+std::vector<bool> TransparentPixels(const TBitmap& b) {
+  std::vector<bool> out;
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x) {
+      if (b.PixelFormat() == pf32bit)
+        out.push_back(b.ScanLine(y)[4 * x + 3] == 0);
+      else
+        out.push_back(b.Transparent() && TColor(b.GetPixel(x, y)) == (b.TransparentColor() & 0xFFFFFF));
+    }
+  return out;
+}
+
+// A 16-bit key names one 16-bit colour: pixels sharing only its high bytes
+// stay opaque, as the reference decoder has them.
+TEST(PngLoadIntoBitmap, SixteenBitKeysCompareAllSixteenBits) {
+  auto fixture = [](const std::string& name, uint8_t colorType, const Bytes& row, const Bytes& key) {
+    Bytes file = Signature();
+    AddChunk(file, "IHDR", Ihdr(uint32_t(row.size() / (colorType == 0 ? 2 : 6)), 1, 16, colorType));
+    AddChunk(file, "tRNS", key);
+    Bytes raw{0};
+    raw.insert(raw.end(), row.begin(), row.end());
+    AddChunk(file, "IDAT", Deflate(raw));
+    AddChunk(file, "IEND", {});
+    const std::string path = TempFilePath(name);
+    SaveFileBytes(path, file.data(), file.size());
+    return path;
+  };
+  const Bytes greyKey{0x12, 0x34};
+  const Bytes rgbKey{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC};
+  const struct {
+    std::string Path;
+    std::vector<bool> Expected;  // empty: as the reference decoder says
+  } cases[] = {
+      {fixture("grey16key.png", 0, {0x12, 0x34, 0x12, 0x35, 0x12, 0x00, 0x40, 0x34}, greyKey),
+       {true, false, false, false}},
+      {fixture("rgb16key.png", 2,
+               {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBD, 0x12, 0x00, 0x56, 0x00,
+                0x9A, 0x00, 0x20, 0x34, 0x56, 0x78, 0x9A, 0xBC},
+               rgbKey),
+       {true, false, false, false}},
+      {fixture("rgb16unique.png", 2, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0x20, 0x34, 0x56, 0x78, 0x9A, 0xBC}, rgbKey),
+       {true, false}},
+      {kSuite + "tbbn2c16.png", {}},
+      {kSuite + "tbgn2c16.png", {}},
+      {kSuite + "tbwn0g16.png", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Path);
+    TBitmap b;
+    LoadPngIntoBitmap(c.Path, b);
+    const auto ref = ReferenceRGBA16(c.Path);
+    if (ref.empty()) continue;
+    std::vector<bool> reference;
+    for (size_t i = 3; i < ref.size(); i += 4) reference.push_back(ref[i] == 0);
+    const std::vector<bool> ours = TransparentPixels(b);
+    ASSERT_EQ(ours.size(), reference.size());
+    size_t differ = 0, first = ours.size();
+    for (size_t i = 0; i < ours.size(); ++i)
+      if (ours[i] != reference[i]) first = std::min(first, i), ++differ;
+    EXPECT_EQ(differ, 0u) << "first at pixel " << first;
+    if (!c.Expected.empty()) {
+      EXPECT_EQ(reference, c.Expected);
+    }
+  }
+}
+
 }  // namespace

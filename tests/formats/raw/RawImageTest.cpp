@@ -139,6 +139,11 @@ TEST(RawImage, InfoTextIsMakerModelAndDateLines) {
   std::string text;
   GetRawInfoText(kKodak, text);
   EXPECT_EQ(text, "Kodak\rDC50\r" + infos.DateText);
+  // The chart states no shot time (exiftool shows none): no date line.
+  ReadRawInfos(kChart, infos);
+  EXPECT_EQ(infos.DateText, "");
+  GetRawInfoText(kChart, text);
+  EXPECT_EQ(text, "Canon\rEOS Kiss X4");
 }
 
 // The Kodak file's thumbnail is a bitmap; the chart has none, so the preview

@@ -33,18 +33,6 @@ std::string TestName(const testing::TestParamInfo<std::string>& info) {
   return n;
 }
 
-// Unassociated alpha comes back straight; libtiff hands it over multiplied.
-bool UnassociatedAlpha(const std::string& path) {
-  TIFF* tif = TIFFOpen(path.c_str(), "r");
-  if (!tif) return false;
-  uint16_t count = 0;
-  uint16_t* kinds = nullptr;
-  const bool unassociated =
-      TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &count, &kinds) && count > 0 && kinds[0] == EXTRASAMPLE_UNASSALPHA;
-  TIFFClose(tif);
-  return unassociated;
-}
-
 bool AnyTransparent(const TRgbaPicture& p) {
   for (size_t i = 3; i < p.Pixels.size(); i += 4)
     if (p.Pixels[i] != 255) return true;
@@ -70,7 +58,8 @@ TEST_P(TiffCorpus, DecodesLikeTiff2rgbaOrIsRefused) {
     EXPECT_EQ(tiff.SourceFormat, pf32bit);
   }
   EXPECT_GE(tiff.Orientation, 1);
-  ExpectSameRgba(PictureRgba(picture), ref, UnassociatedAlpha(GetParam()));
+  // Alpha of either kind comes back straight; tiff2rgba hands it over multiplied.
+  ExpectSameRgba(PictureRgba(picture), ref, true);
 }
 
 // Cut short anywhere, a file still decodes (as far as its data goes) or is

@@ -250,9 +250,9 @@ TEST(TiffReader, AlphaByKind) {
   } cases[] = {
       {"opaque_rgba", 4, PHOTOMETRIC_RGB, EXTRASAMPLE_UNASSALPHA, {200, 100, 50, 255}, pf24bit, {50, 100, 200}},
       {"unassoc_rgba", 4, PHOTOMETRIC_RGB, EXTRASAMPLE_UNASSALPHA, {200, 100, 50, 128}, pf32bit, {50, 100, 200, 128}},
-      {"assoc_rgba", 4, PHOTOMETRIC_RGB, EXTRASAMPLE_ASSOCALPHA, {100, 50, 25, 128}, pf32bit, {25, 50, 100, 128}},
+      {"assoc_rgba", 4, PHOTOMETRIC_RGB, EXTRASAMPLE_ASSOCALPHA, {100, 50, 25, 128}, pf32bit, {50, 100, 199, 128}},
       {"unassoc_grey", 2, PHOTOMETRIC_MINISBLACK, EXTRASAMPLE_UNASSALPHA, {200, 128}, pf32bit, {200, 200, 200, 128}},
-      {"assoc_grey", 2, PHOTOMETRIC_MINISBLACK, EXTRASAMPLE_ASSOCALPHA, {100, 128}, pf32bit, {100, 100, 100, 128}},
+      {"assoc_grey", 2, PHOTOMETRIC_MINISBLACK, EXTRASAMPLE_ASSOCALPHA, {100, 128}, pf32bit, {199, 199, 199, 128}},
   };
   for (const TCase& c : cases) {
     const std::string path = ScratchFile(std::string(c.Name) + ".tif");
@@ -265,6 +265,63 @@ TEST(TiffReader, AlphaByKind) {
     EXPECT_EQ(tiff.SourceFormat, c.Format) << c.Name;
     const uint8_t* p = tiff.Bitmap().ScanLine(0);
     EXPECT_EQ(std::vector<uint8_t>(p, p + c.Bgra.size()), c.Bgra) << c.Name;
+  }
+}
+
+// Associated alpha in striped and tiled grey and RGB files: the straight colour
+// the file's premultiplied one stands for, as ImageMagick reads it; multiplied
+// again it is what tiff2rgba gives.
+TEST(TiffReader, AssociatedAlphaComesBackStraight) {
+  const uint32_t w = 16, h = 16;
+  for (const uint16_t spp : {uint16_t(2), uint16_t(4)}) {
+    for (const bool tiled : {false, true}) {
+      SCOPED_TRACE(testing::Message() << spp << " samples" << (tiled ? ", tiled" : ", striped"));
+      // Premultiplied samples: colour never above alpha.
+      Bytes samples;
+      for (uint32_t i = 0; i < w * h; ++i) {
+        const uint8_t a = uint8_t(i % 7 == 0 ? 0 : i % 5 == 0 ? 255 : (i * 37) % 256);
+        for (uint16_t c = 0; c + 1 < spp; ++c) samples.push_back(uint8_t(a * ((i * 13 + c * 71) % 256) / 255));
+        samples.push_back(a);
+      }
+      const std::string path = ScratchFile(std::string("assoc-") + (spp == 2 ? "grey" : "rgb") + (tiled ? "-tiled" : "") + ".tif");
+      TIFF* tif = TIFFOpen(path.c_str(), "w");
+      ASSERT_NE(tif, nullptr);
+      TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
+      TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
+      TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, spp);
+      TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+      TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, spp == 2 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+      TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+      const uint16_t extra = EXTRASAMPLE_ASSOCALPHA;
+      TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
+      if (tiled) {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, w);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, h);
+        TIFFWriteTile(tif, samples.data(), 0, 0, 0, 0);
+      } else {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 5);
+        for (uint32_t y = 0; y < h; ++y) TIFFWriteScanline(tif, samples.data() + y * w * spp, y, 0);
+      }
+      TIFFClose(tif);
+
+      TTiffImage tiff;
+      ASSERT_NO_THROW(tiff.LoadFromFile(path));
+      ASSERT_EQ(tiff.Bitmap().PixelFormat(), pf32bit);
+      const TRgbaPicture ours = PictureRgba(tiff.Bitmap());
+      // Pixel 1: alpha 37, colour 13 * 37 / 255 = 1 (grey) stands for about 7.
+      EXPECT_EQ(int(ours.Pixels[7]), 37);
+      EXPECT_EQ(int(ours.Pixels[4]), (samples[spp] * 255 + 18) / 37);
+      ExpectSameRgba(ours, Tiff2RgbaReference(path), true);
+      const TRgbaPicture magick = MagickReference(path);
+      ASSERT_TRUE(magick.Valid());
+      ASSERT_EQ(magick.Pixels.size(), ours.Pixels.size());
+      int off = 0;
+      for (size_t i = 0; i < ours.Pixels.size(); i += 4) {
+        if (ours.Pixels[i + 3] == 0) continue;  // no colour to speak of
+        for (size_t c = 0; c < 4; ++c) off += std::abs(int(ours.Pixels[i + c]) - int(magick.Pixels[i + c])) > 1;
+      }
+      EXPECT_EQ(off, 0);
+    }
   }
 }
 
@@ -358,6 +415,52 @@ TEST(TiffFiles, ExtensionsAndResolution) {
   });
   EXPECT_NEAR(GetTiffResolution(noUnit), 96, 1e-4);
   EXPECT_EQ(GetTiffResolution(ScratchFile("missing.tif")), 0);
+}
+
+// A one-pixel grey file built by hand, with only the resolution tags given
+// (libtiff itself always writes both).
+std::string OnePixelTiff(const std::string& name, const std::vector<uint16_t>& resolutionTags) {
+  Bytes f{'I', 'I', 42, 0, 8, 0, 0, 0};
+  auto u16 = [&](uint32_t v) { f.push_back(uint8_t(v)), f.push_back(uint8_t(v >> 8)); };
+  auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+  struct TEntry {
+    uint16_t Tag, Type;
+    uint32_t Value;
+  };
+  std::vector<TEntry> entries{{256, 3, 1}, {257, 3, 1}, {258, 3, 8}, {259, 3, 1}, {262, 3, 1},
+                              {273, 4, 0}, {277, 3, 1}, {278, 3, 1}, {279, 4, 1}};
+  for (uint16_t tag : resolutionTags) entries.push_back({tag, 5, 0});
+  const uint32_t dataAt = 8 + 2 + uint32_t(entries.size()) * 12 + 4;
+  u16(uint32_t(entries.size()));
+  uint32_t rationalAt = dataAt + 1;
+  for (const TEntry& e : entries) {
+    u16(e.Tag), u16(e.Type), u32(1);
+    if (e.Tag == 273) u32(dataAt);
+    else if (e.Type == 5) u32(rationalAt), rationalAt += 8;
+    else u32(e.Value);
+  }
+  u32(0);
+  f.push_back(128);  // the pixel
+  for (size_t i = 0; i < resolutionTags.size(); ++i) u32(150), u32(1);
+  const std::string path = ScratchFile(name);
+  SaveFileBytes(path, f.data(), f.size());
+  return path;
+}
+
+// Both resolution tags, or no resolution.
+TEST(TiffFiles, ResolutionNeedsBothTags) {
+  const struct {
+    const char* Name;
+    std::vector<uint16_t> Tags;
+    double Dpi;
+  } cases[] = {{"both.tif", {282, 283}, 150}, {"xonly.tif", {282}, 0}, {"yonly.tif", {283}, 0}, {"none.tif", {}, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = OnePixelTiff(c.Name, c.Tags);
+    TTiffImage tiff;
+    ASSERT_NO_THROW(tiff.LoadFromFile(path));
+    EXPECT_EQ(GetTiffResolution(path), c.Dpi);
+  }
 }
 
 }  // namespace

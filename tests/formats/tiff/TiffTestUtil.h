@@ -119,7 +119,12 @@ inline bool ExpectSameRgba(const TRgbaPicture& ours, const TRgbaPicture& ref, bo
   for (size_t i = 0; i < ours.Pixels.size() && mismatches < 5; i += 4) {
     const uint8_t a = ours.Pixels[i + 3];
     for (size_t c = 0; c < 4; ++c) {
-      const uint8_t o = premultiplyOurs && c < 3 ? Premultiplied(ours.Pixels[i + c], a) : ours.Pixels[i + c];
+      uint8_t o = premultiplyOurs && c < 3 ? Premultiplied(ours.Pixels[i + c], a) : ours.Pixels[i + c];
+      // A premultiplied colour above its alpha (as some files store) has no
+      // straight colour: it comes back full, or as stored where alpha is 0.
+      if (premultiplyOurs && c < 3 && ref.Pixels[i + c] > ref.Pixels[i + 3] &&
+          (ours.Pixels[i + c] == 255 || (a == 0 && ours.Pixels[i + c] == ref.Pixels[i + c])))
+        o = ref.Pixels[i + c];
       if (o != ref.Pixels[i + c]) {
         ADD_FAILURE() << "pixel " << i / 4 << " (" << (i / 4) % size_t(ours.Width) << ", "
                       << (i / 4) / size_t(ours.Width) << ") channel " << c << ": " << int(o) << " vs reference "

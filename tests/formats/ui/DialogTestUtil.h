@@ -2,6 +2,7 @@
 // Driving the file dialogs as a user would: waiting for the folder's listing,
 // clicking files, typing names.
 #include <QAbstractItemView>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -13,6 +14,13 @@
 #include "platform/qt/FileDialogs.h"
 
 namespace dlgtest {
+
+// A folder of the shared corpora a test reads. Without it the dialogs would
+// wait for files that never come: the test fails at once, naming it.
+inline ::testing::AssertionResult CorpusFolder(const std::string& folder) {
+  if (QFileInfo(QString::fromStdString(folder)).isDir()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the corpus folder " << folder << " is missing";
+}
 
 // The list's item of that name once the folder is read; invalid after 5 s.
 inline QModelIndex WaitForItem(TFileDialogEx& dialog, const QString& name) {

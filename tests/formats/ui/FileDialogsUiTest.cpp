@@ -47,6 +47,7 @@ void OnDialog(std::function<void(TDialog&)> steps) {
 }  // namespace
 
 TEST_F(FileDialogsUiTest, HubOpensThroughThePictureDialog) {
+  ASSERT_TRUE(CorpusFolder(kExifJpg));
   OptionsOE.PreviewChecked = true;
   OptionsOE.OpenTitle = "Ouvrir une image";
   bool ticked = false;
@@ -74,6 +75,7 @@ TEST_F(FileDialogsUiTest, HubOpensThroughThePictureDialog) {
 }
 
 TEST_F(FileDialogsUiTest, CancelledOpenKeepsTheCheckBoxState) {
+  ASSERT_TRUE(CorpusFolder(kExifJpg));
   OptionsOE.PreviewChecked = false;
   OnDialog<TOpenPictureDialog>([&](TOpenPictureDialog& d) {
     QTest::mouseClick(d.PreviewCheck, Qt::LeftButton, {}, QPoint(6, d.PreviewCheck->height() / 2));
@@ -85,6 +87,7 @@ TEST_F(FileDialogsUiTest, CancelledOpenKeepsTheCheckBoxState) {
 }
 
 TEST_F(FileDialogsUiTest, SelectImageFilesAnswersEverySelectedFile) {
+  ASSERT_TRUE(CorpusFolder(kExifJpg));
   OnDialog<TOpenPictureDialog>([&](TOpenPictureDialog& d) {
     ClickFile(d, "Canon_40D.jpg");
     ClickFile(d, "Nikon_D70.jpg", Qt::ControlModifier);

@@ -143,6 +143,7 @@ int WorstAgainstMagickFlattening(const TBitmap& box, const std::string& file) {
 }  // namespace
 
 TEST_F(DialogsTest, JpegWithExifFactsAreExact) {
+  ASSERT_TRUE(CorpusFolder(kExifJpg));
   const TShownPreview shown = PreviewByClick(kExifJpg, "Canon_40D.jpg", "open_picture_jpeg_exif");
   const std::string expected = "100x68 pixels\r24 bits\r7.77 Ko\r" + FileDate(kExifJpg + "Canon_40D.jpg") +
                                "\r\rCanon\rCanon EOS 40D\r2008-05-30 15:56";
@@ -154,6 +155,7 @@ TEST_F(DialogsTest, JpegWithExifFactsAreExact) {
 }
 
 TEST_F(DialogsTest, PngWithAlphaFactsAreExact) {
+  ASSERT_TRUE(CorpusFolder(kPngSuite));
   const std::string file = kPngSuite + "basn6a08.png";
   const TShownPreview shown = PreviewByClick(kPngSuite, "basn6a08.png", "open_picture_png_alpha");
   EXPECT_EQ(shown.Facts, "32x32 pixels\r32 bits\rRVBA (couche Alpha)\r184 octets\r" + FileDate(file) + "\r");
@@ -162,18 +164,21 @@ TEST_F(DialogsTest, PngWithAlphaFactsAreExact) {
 TEST_F(DialogsTest, PngWithAlphaPreviewsFlattenedOnWhite) {
   // Soft edges over full transparency, and no gamma chunk to tell the readers apart.
   const std::string folder = kCorpora + "image-rs/reference/png/apng/";
+  ASSERT_TRUE(CorpusFolder(folder));
   const TShownPreview shown = PreviewByClick(folder, "ball.png.anim_05.png", "open_picture_png_ball");
   EXPECT_EQ(shown.Facts.rfind("100x100 pixels\r32 bits\rRVBA (couche Alpha)\r", 0), 0u) << shown.Facts;
   EXPECT_LE(WorstAgainstMagickFlattening(shown.Picture, folder + "ball.png.anim_05.png"), 1);
 }
 
 TEST_F(DialogsTest, AnimatedGifFactsAreExact) {
+  ASSERT_TRUE(CorpusFolder(kGifDocs));
   const TShownPreview shown = PreviewByClick(kGifDocs, "sample_2_animation.gif", "open_picture_animated_gif");
   EXPECT_EQ(shown.Facts,
             "11x29 pixels\rGif animé\r218 octets\r" + FileDate(kGifDocs + "sample_2_animation.gif") + "\r");
 }
 
 TEST_F(DialogsTest, OldStyleDialogsLeaveOutTheCameraSummary) {
+  ASSERT_TRUE(CorpusFolder(kExifJpg));
   OptionsOE.NewStyleDialogs = false;
   TPicturePreview preview;
   const std::string file = kExifJpg + "Canon_40D.jpg";
@@ -214,6 +219,7 @@ TEST_F(DialogsTest, FactsByFormat) {
   for (const auto& r : rows) {
     OptionsOE.NewStyleDialogs = r.NewStyle;
     const std::string file = kCorpora + r.File;
+    ASSERT_TRUE(CorpusFolder(ExtractFilePath(file)));
     TPicturePreview preview;
     LoadPicturePreview(file, preview);
     RenderPicturePreview(preview, 194, 145, clWhite);
@@ -224,6 +230,7 @@ TEST_F(DialogsTest, FactsByFormat) {
 }
 
 TEST_F(DialogsTest, UntickedPreviewShowsNothing) {
+  ASSERT_TRUE(CorpusFolder(kExifJpg));
   TOpenPictureDialog dialog;
   dialog.SetPreview(false);
   dialog.SetInitialDir(kExifJpg);
@@ -251,6 +258,7 @@ TEST_F(DialogsTest, UntickedPreviewShowsNothing) {
 }
 
 TEST_F(DialogsTest, SeveralSelectedFilesShowNoPreview) {
+  ASSERT_TRUE(CorpusFolder(kExifJpg));
   TOpenPictureDialog dialog;
   dialog.SetPreview(true);
   dialog.setFileMode(QFileDialog::ExistingFiles);
@@ -299,6 +307,7 @@ TEST_F(DialogsTest, CorruptFileShowsNoFacts) {
 }
 
 TEST_F(DialogsTest, PanelLayout) {
+  ASSERT_TRUE(CorpusFolder(kExifJpg));
   TOpenPictureDialog dialog;
   dialog.SetInitialDir(kExifJpg);
   QRect paint, info, sep, label, check;
@@ -437,6 +446,7 @@ TEST_F(DialogsTest, SaveDialogRewritesTheExtension) {
 }
 
 TEST_F(DialogsTest, ViewModeRememberedWhenOn) {
+  ASSERT_TRUE(CorpusFolder(kExifJpg));
   RememberViewMode = true;
   ViewModeCommand = ViewCommandDetails;
   QFileDialog::ViewMode opened = QFileDialog::List;
@@ -471,6 +481,7 @@ TEST_F(DialogsTest, ViewModeRememberedWhenOn) {
 }
 
 TEST_F(DialogsTest, ViewModeLeftAloneWhenOff) {
+  ASSERT_TRUE(CorpusFolder(kExifJpg));
   RememberViewMode = false;
   ViewModeCommand = ViewCommandDetails;
   TOpenPictureDialog dialog;

@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace {
 
@@ -106,4 +109,97 @@ TEST(SingleInstance, APlainNameLivesInTheUsersRuntimeFolder) {
   TSingleInstance s("quadrivelle.instance");
   EXPECT_TRUE(QDir::isAbsolutePath(s.SocketPath()));
   EXPECT_TRUE(s.SocketPath().endsWith("/quadrivelle.instance"));
+}
+
+namespace {
+
+// No runtime folder, and a temporary folder of the test's own standing for
+// the shared one; the environment comes back afterwards.
+struct WithoutRuntimeFolder : ::testing::Test {
+  QTemporaryDir tmp;
+  QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR"), oldTmp = qgetenv("TMPDIR");
+  bool hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"), hadTmp = qEnvironmentVariableIsSet("TMPDIR");
+  QString Private() const { return tmp.path() + "/quadrivelle-" + QString::number(getuid()); }
+  void SetUp() override {
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+  }
+  void TearDown() override {
+    if (hadRuntime) qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    if (hadTmp) qputenv("TMPDIR", oldTmp);
+    else qunsetenv("TMPDIR");
+  }
+};
+
+int Mode(const QString& path) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+}  // namespace
+
+TEST_F(WithoutRuntimeFolder, TheSocketLivesInAFolderOfTheUsersOwn) {
+  TSingleInstance first("q.instance");
+  EXPECT_EQ(first.SocketPath(), Private() + "/q.instance");
+  EXPECT_EQ(Mode(Private()), 0700);
+  QStringList got;
+  first.OnArguments = [&](const QStringList& a) { got = a; };
+  ASSERT_FALSE(first.HandOverOrListen({}, 2000));
+  EXPECT_TRUE(first.IsListening());
+  TSingleInstance second("q.instance");
+  EXPECT_TRUE(second.HandOverOrListen({"/a.png"}, 2000));
+  EXPECT_EQ(got, QStringList{"/a.png"});
+  // Nothing is left in the shared folder itself.
+  EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+            QStringList{QFileInfo(Private()).fileName()});
+}
+
+TEST_F(WithoutRuntimeFolder, AFolderOthersCouldReachIsNotUsedAndTheStartGoesOn) {
+  const QString elsewhere = tmp.path() + "/elsewhere";
+  ASSERT_TRUE(QDir().mkdir(elsewhere));
+  ASSERT_EQ(::chmod(QFile::encodeName(elsewhere).constData(), 0700), 0);
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+  } cases[] = {
+      {"open to all", [&] {
+         ASSERT_TRUE(QDir().mkdir(Private()));
+         ASSERT_EQ(::chmod(QFile::encodeName(Private()).constData(), 0777), 0);
+       }},
+      {"a link", [&] { ASSERT_TRUE(QFile::link(elsewhere, Private())); }},
+      {"a file", [&] {
+         QFile f(Private());
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(Private());
+    QDir(Private()).removeRecursively();
+    c.prepare();
+    TSingleInstance s("q.instance");
+    EXPECT_TRUE(s.SocketPath().isEmpty());
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(s.HandOverOrListen({"/a.png"}, 10000));
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_FALSE(s.IsListening());
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+  }
+}
+
+TEST_F(TwoEnds, AnUnreadableLockAndASocketLeftBehindCostAtMostASecond) {
+  QFile lock(Name() + ".lock");
+  ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+  lock.write("garbage");
+  lock.close();
+  QFile socketFile(Name());
+  ASSERT_TRUE(socketFile.open(QIODevice::WriteOnly));
+  socketFile.close();
+  TSingleInstance next(Name());
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_FALSE(next.HandOverOrListen({"/a.png"}, 10000));
+  EXPECT_LT(clock.elapsed(), 2500);
+  EXPECT_TRUE(next.IsListening());
 }

@@ -1,4 +1,4 @@
-#include "filters/FilterParams.h"
+#include "document/FilterParams.h"
 
 #include <algorithm>
 #include <stdexcept>

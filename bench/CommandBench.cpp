@@ -1,0 +1,65 @@
+// A direct command through the command registry and its road, against the
+// raster routine alone, on the photograph. The road adds the undo snapshot
+// of the work rectangle and the before-copy (two copies of the picture), so
+// BM_GreyRoadByHand runs the same steps called one by one: the registry's
+// own cost is the difference between it and BM_GreyThroughRegistry. The
+// picture is put back and the history emptied between iterations, untimed.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "BenchWindow.h"
+#include "document/Commands.h"
+#include "document/SelMask.h"
+#include "raster/kernels/Filtres24.h"
+
+namespace {
+
+void Grey(TCommandWork& W) { Grayscale24(W.Picture, W.R); }
+const TCommand GreyRow[] = {{"MenuBenchGris", "Niveau de gris", nullptr, TCommandNaming::Item, nullptr, false,
+                             ukImage, Grey, ActiveLayerTakesPixelCommands}};
+
+void PutBack(TBenchWindow& W) {
+  const TBitmap& Src = BenchPhoto();
+  TBitmap& Pic = W.Doc.Layers.GetItem(0).Image;
+  const size_t RowBytes = size_t(Src.Width()) * 3;
+  for (int y = 0; y < Src.Height(); ++y) std::memcpy(Pic.ScanLine(y), Src.ScanLine(y), RowBytes);
+  W.UndoList.Clear();
+  W.Ctx.ReleaseBeforeCopies();
+}
+
+template <class Op>
+void Run(benchmark::State& state, Op op) {
+  TBenchWindow W(nullptr, false);
+  for (auto _ : state) {
+    state.PauseTiming();
+    PutBack(W);
+    state.ResumeTiming();
+    op(W);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * W.Doc.Picture.Width() * W.Doc.Picture.Height());
+}
+
+}  // namespace
+
+static void BM_GreyRoutineAlone_6000x4000(benchmark::State& state) {
+  Run(state, [](TBenchWindow& W) { Grayscale24(W.Doc.Layers.GetItem(0).Image, W.Ctx.WorkRect()); });
+}
+BENCHMARK(BM_GreyRoutineAlone_6000x4000)->Unit(benchmark::kMillisecond);
+
+static void BM_GreyRoadByHand_6000x4000(benchmark::State& state) {
+  Run(state, [](TBenchWindow& W) {
+    BeginUndoableAction(W.Ctx, ukImage, "Niveau de gris");
+    Grayscale24(W.Doc.Layers.GetItem(0).Image, W.Ctx.WorkRect());
+    RestoreOutsideSelection(W.Ctx, 1);
+    RememberLastCommand(W.Ctx, "Niveau de gris", &GreyRow[0], rkAlways, [](TEditContext&, const void*) {});
+  });
+}
+BENCHMARK(BM_GreyRoadByHand_6000x4000)->Unit(benchmark::kMillisecond);
+
+static void BM_GreyThroughRegistry_6000x4000(benchmark::State& state) {
+  AddCommands(GreyRow);
+  Run(state, [](TBenchWindow& W) { RunCommand(W.Ctx, *FindCommand("MenuBenchGris")); });
+}
+BENCHMARK(BM_GreyThroughRegistry_6000x4000)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,47 @@
+#include "document/PreviewCycle.h"
+
+#include "document/CommandHost.h"
+#include "document/SelMask.h"
+
+TPreviewCycle::TPreviewCycle() = default;
+TPreviewCycle::~TPreviewCycle() = default;
+
+void TPreviewCycle::Open(std::unique_ptr<TEditContext> Ctx, int Kind, const std::string& Name) {
+  FCtx = std::move(Ctx);
+  if (FCtx && Kind >= 0) BeginUndoableAction(*FCtx, TUndoKind(Kind), Name);
+}
+
+void TPreviewCycle::Restart() {
+  if (Applied && FCtx) RestoreFromSnapshot(*FCtx);
+}
+
+void TPreviewCycle::Finish(bool Clip) {
+  if (FCtx) {
+    if (Clip) RestoreOutsideSelection(*FCtx, 1);
+    if (FCtx->Window) FCtx->Window->InvalidateImage();
+  }
+  Dirty = false;
+  Applied = true;
+}
+
+void TPreviewCycle::TakeBack() {
+  if (Applied && FCtx) {
+    RestoreFromSnapshot(*FCtx);
+    if (FCtx->Window) FCtx->Window->InvalidateImage();
+  }
+  Applied = false;
+  Dirty = true;
+}
+
+void TPreviewCycle::Confirm(const std::string& Name, const void* Sender, int RepeatKind, TRepeatHandler Handler) {
+  if (Handler && FCtx)
+    RememberLastCommand(*FCtx, Name, Sender, RepeatKind, std::move(Handler));
+  else
+    ForgetLastCommand();
+  if (FCtx && FCtx->Window) FCtx->Window->AfterCommandRefresh();
+}
+
+void TPreviewCycle::Cancel() {
+  if (FCtx) CancelCommand(*FCtx, Applied);
+  Applied = false;
+}

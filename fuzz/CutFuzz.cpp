@@ -1,0 +1,12 @@
+// The Dr. Halo CUT reader alone, so that whole files (the hostile
+// corpus among them) seed it as they are.
+#include <cstddef>
+#include <cstdint>
+
+#include "ForeignReader.h"
+#include "formats/foreign/CUTGraphic.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzForeignReader(GraphicClassOf<TCUTGraphic>(), data, size);
+  return 0;
+}
