@@ -1,4 +1,5 @@
-// OK of each artistic, blur, sharpen and noise dialog at its defaults on the
+// OK of each artistic, blur, sharpen and noise dialog, and of the relief
+// puzzle and the cross-stitch, at its defaults on the
 // 6000 x 4000 photograph, beside its pixel work called directly on a copy:
 // the difference is the dialog's own work (the undo snapshot and the
 // before-copy, showing and hiding, the clip to the selection, the redraw
@@ -11,6 +12,7 @@
 
 #include "BenchPhoto.h"
 #include "BenchWindow.h"
+#include "filters/dialogs/CellDialogs.h"
 #include "filters/dialogs/FilterDialogs.h"
 #include "platform/Numerics.h"
 
@@ -80,18 +82,24 @@ void DialogOk(benchmark::State& state, const TFilterDialogCommand* Command) {
   state.counters["ok_ms"] = benchmark::Counter(Ok, benchmark::Counter::kAvgIterations);
 }
 
+void Register(const TFilterDialogCommand& C) {
+  const std::string Name = C.Filter->FormName;
+  benchmark::RegisterBenchmark(("BM_" + Name + "_Direct_6000x4000").c_str(), Direct, C.Filter)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->MinTime(1.0);
+  benchmark::RegisterBenchmark(("BM_" + Name + "_DialogOk_6000x4000").c_str(), DialogOk, &C)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->MinTime(1.0);
+}
+
 const bool Registered = [] {
-  for (const TFilterDialogCommand& C : FilterDialogCommands()) {
-    const std::string Name = C.Filter->FormName;
-    benchmark::RegisterBenchmark(("BM_" + Name + "_Direct_6000x4000").c_str(), Direct, C.Filter)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->MinTime(1.0);
-    benchmark::RegisterBenchmark(("BM_" + Name + "_DialogOk_6000x4000").c_str(), DialogOk, &C)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->MinTime(1.0);
-  }
+  for (const TFilterDialogCommand& C : FilterDialogCommands()) Register(C);
+  // Of the cell dialogs, the two with the most work per pixel: the relief
+  // puzzle (its defaults) and the cross-stitch.
+  for (const TFilterDialogCommand& C : CellDialogCommands())
+    if (C.Filter == &PuzzleFilter || C.Filter == &CrossPointFilter) Register(C);
   return true;
 }();
 

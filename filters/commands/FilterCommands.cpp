@@ -1,5 +1,6 @@
 #include "filters/commands/FilterCommands.h"
 
+#include "filters/dialogs/CellDialogs.h"
 #include "filters/dialogs/FilterDialogs.h"
 
 #include <cstring>
@@ -201,6 +202,7 @@ void InstallFilterCommands() {
   AddCommands(FilterCommands);
   AddCommands(AdjustCommands);
   InstallFilterDialogCommands();
+  InstallCellDialogCommands();
 }
 
 bool PixelCommandsAvailable(const TEditContext& Ctx) {

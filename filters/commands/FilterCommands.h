@@ -15,7 +15,7 @@ class TEditContext;
 std::span<const TCommand> FilterDirectCommands();
 // Every direct command of the Adjust menu, in menu order.
 std::span<const TCommand> AdjustDirectCommands();
-// Adds both menus' rows to the registry.
+// Adds both menus' rows to the registry, the dialog items' included.
 void InstallFilterCommands();
 
 // The Filter and Adjust menus' items are enabled: no tool dialog holds the

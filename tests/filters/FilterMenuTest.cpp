@@ -159,7 +159,7 @@ TEST_F(FilterMenuTest, AFailingRepeatIsReportedNotThrown) {
 }
 
 TEST_F(FilterMenuTest, DialogItemsKeepNoCommandUntilTheirDialogExists) {
-  const char* Dialogs[] = {"MenuFiltreOnde",     "MenuFiltreCarreaux", "MenuFiltreDegrade",  "MenuFiltreTapeze",
+  const char* Dialogs[] = {"MenuFiltreSphere",   "MenuFiltreSpirale",  "MenuFiltreDegrade",  "MenuFiltreTapeze",
                            "MenuFiltrePerso",    "MenuReglageLC",    "MenuReglageNiveaux",  "MenuReglageVariante",
                            "MenuReglageHistog",  "MenuTextureAutre"};
   for (const char* Name : Dialogs) {
