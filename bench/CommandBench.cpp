@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "BenchWindow.h"
 #include "document/Commands.h"
@@ -63,3 +65,29 @@ static void BM_GreyThroughRegistry_6000x4000(benchmark::State& state) {
   Run(state, [](TBenchWindow& W) { RunCommand(W.Ctx, *FindCommand("MenuBenchGris")); });
 }
 BENCHMARK(BM_GreyThroughRegistry_6000x4000)->Unit(benchmark::kMillisecond);
+
+// For reference: one plain copy of the photograph's bytes (72 MB), into a
+// buffer already written once, and into a fresh one (page faults and the
+// kernel's zeroing included).
+static void BM_PlainMemcpyKeptBuffer_6000x4000(benchmark::State& state) {
+  const TBitmap& Src = BenchPhoto();
+  const size_t Bytes = Src.RowBytes() * size_t(Src.Height());
+  std::vector<uint8_t> Dst(Bytes);
+  for (auto _ : state) {
+    std::memcpy(Dst.data(), Src.Bits(), Bytes);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_PlainMemcpyKeptBuffer_6000x4000)->Unit(benchmark::kMillisecond);
+
+static void BM_PlainMemcpyFreshBuffer_6000x4000(benchmark::State& state) {
+  const TBitmap& Src = BenchPhoto();
+  const size_t Bytes = Src.RowBytes() * size_t(Src.Height());
+  for (auto _ : state) {
+    std::unique_ptr<uint8_t[]> Dst(new uint8_t[Bytes]);
+    std::memcpy(Dst.get(), Src.Bits(), Bytes);
+    benchmark::DoNotOptimize(Dst.get());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_PlainMemcpyFreshBuffer_6000x4000)->Unit(benchmark::kMillisecond);

@@ -229,6 +229,31 @@ void TBitmap::SetSizeZeroed(int width, int height) {
   FRowBytes = RowBytesFor(width, FFormat);
 }
 
+void TBitmap::SetSizeForOverwrite(int width, int height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  if (width == FWidth && height == FHeight) return;
+  const int bpp = BitsPerPixel();
+  if (bpp < 8 || width == 0 || height == 0) {
+    Clear();
+    SetSize(width, height);
+    return;
+  }
+  TPixelBytes data;
+  Allocate(width, height, FFormat, data, false);
+  const size_t rowBytes = RowBytesFor(width, FFormat);
+  // Padding bytes are never written by the caller: the bytes SetSize gives them.
+  const size_t used = size_t(width) * size_t(bpp / 8);
+  for (size_t i = used; i < rowBytes; ++i) {
+    const uint8_t pad = FFormat == pf8bit ? 0 : (FFormat == pf15bit && (i & 1)) ? 0x7F : 0xFF;
+    for (int y = 0; y < height; ++y) data[size_t(y) * rowBytes + i] = pad;
+  }
+  FData = std::move(data);
+  FWidth = width;
+  FHeight = height;
+  FRowBytes = rowBytes;
+}
+
 void TBitmap::SetSize(int width, int height) {
   width = std::max(width, 0);
   height = std::max(height, 0);

@@ -42,6 +42,11 @@ class TBitmap {
   // Sizes the picture anew with every byte zero (black, or palette index 0),
   // dropping the pixels: one pass where SetSize and a fill take two.
   void SetSizeZeroed(int width, int height);
+  // Sizes the picture for a caller that writes every pixel next: the pixels
+  // are not filled first (row padding is as SetSize leaves it); the old ones
+  // are dropped unless the size is unchanged. Pictures of less than a byte a
+  // pixel are filled white, as by SetSize.
+  void SetSizeForOverwrite(int width, int height);
   void SetWidth(int width) { SetSize(width, FHeight); }
   void SetHeight(int height) { SetSize(FWidth, height); }
 

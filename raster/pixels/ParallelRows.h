@@ -6,6 +6,7 @@
 // loop called from within a band runs whole on that band's thread.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -45,6 +46,19 @@ bool ParallelRows(int First, int Last, int Grain, F&& Fn, TProgressRun* Progress
   return parallelrows::Run(
       First, Last, Grain, [](void* f, int a, int b) { (*static_cast<TFn*>(f))(a, b); },
       const_cast<void*>(static_cast<const void*>(&Fn)), Progress, Offset, Scale);
+}
+
+// Copies Rows rows of Bytes bytes, Src(y) to Dst(y), over every core when the
+// copy is large enough to pay for the bands; the bytes are the same either way.
+template <class DstRow, class SrcRow>
+void CopyRowsParallel(int Rows, size_t Bytes, DstRow Dst, SrcRow Src) {
+  if (Rows <= 0 || Bytes == 0) return;
+  auto Band = [&](int Y0, int Y1) {
+    for (int Y = Y0; Y < Y1; ++Y) std::memcpy(Dst(Y), Src(Y), Bytes);
+  };
+  constexpr size_t kOneThreadBytes = size_t(4) << 20;
+  if (Bytes * size_t(Rows) < kOneThreadBytes) Band(0, Rows);
+  else ParallelRows(0, Rows, 0, Band);
 }
 
 // Rows of an in-place neighbourhood filter as they were before the call, for one

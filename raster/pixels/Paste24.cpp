@@ -404,12 +404,11 @@ void CopyBitmap24(const TBitmap& Source, TBitmap& Dest) {
   if (!Is24(Dest) || Dest.Width() != Source.Width() || Dest.Height() != Source.Height()) {
     Dest.Clear();
     Dest.SetPixelFormat(pf24bit);
-    Dest.SetSize(Source.Width(), Source.Height());
+    Dest.SetSizeForOverwrite(Source.Width(), Source.Height());
   }
-  const size_t rowBytes = size_t(Source.Width()) * 3;
   // A picture 0 pixels wide has no rows to copy, whatever its height.
-  if (rowBytes > 0)
-    for (int y = 0; y < Source.Height(); ++y) std::memcpy(Row(Dest, y), Row(Source, y), rowBytes);
+  CopyRowsParallel(Source.Height(), size_t(Source.Width()) * 3, [&](int y) { return Row(Dest, y); },
+                   [&](int y) { return Row(Source, y); });
   Dest.SetTransparentColor(Source.TransparentColor());
   Dest.SetTransparent(Source.Transparent());
 }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/Exceptions.h"
+#include "raster/pixels/ParallelRows.h"
 #include "raster/pixels/Paste24.h"
 #include "raster/internal/PixelMix24.h"
 #include "raster/pixels/RectUtils.h"
@@ -15,9 +16,9 @@ using namespace pixmix;
 
 namespace {
 
-std::vector<uint8_t> Allocate(size_t bytes) {
+TPixelBytes Allocate(size_t bytes) {
   try {
-    return std::vector<uint8_t>(bytes);
+    return TPixelBytes(bytes);
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory("Out of memory");
   } catch (const std::length_error&) {
@@ -26,22 +27,27 @@ std::vector<uint8_t> Allocate(size_t bytes) {
 }
 
 // Rows of width x bpp bytes of the clipped rect.
-std::vector<uint8_t> CopyOut24(const TBitmap& b, TRect r) {
+TPixelBytes CopyOut24(const TBitmap& b, TRect r) {
   const size_t rowBytes = size_t(r.Width()) * 3;
-  std::vector<uint8_t> data = Allocate(rowBytes * size_t(r.Height()));
-  for (int y = 0; y < r.Height(); ++y)
-    std::memcpy(data.data() + rowBytes * y, Row(b, r.Top + y) + size_t(r.Left) * 3, rowBytes);
+  TPixelBytes data = Allocate(rowBytes * size_t(r.Height()));
+  CopyRowsParallel(r.Height(), rowBytes, [&](int y) { return data.data() + rowBytes * y; },
+                   [&](int y) { return Row(b, r.Top + y) + size_t(r.Left) * 3; });
   return data;
 }
 
-std::vector<uint8_t> CopyOut8(const TBitmap& b, TRect r) {
+TPixelBytes CopyOut8(const TBitmap& b, TRect r) {
   const size_t w = size_t(r.Width());
-  std::vector<uint8_t> data = Allocate(w * size_t(r.Height()));
-  for (int y = 0; y < r.Height(); ++y) {
-    const uint8_t* s = Row(b, r.Top + y) + size_t(r.Left) * 3;
-    uint8_t* d = data.data() + w * y;
-    for (size_t x = 0; x < w; ++x) d[x] = s[3 * x];
-  }
+  TPixelBytes data = Allocate(w * size_t(r.Height()));
+  auto band = [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* s = Row(b, r.Top + y) + size_t(r.Left) * 3;
+      uint8_t* d = data.data() + w * y;
+      for (size_t x = 0; x < w; ++x) d[x] = s[3 * x];
+    }
+  };
+  // Small masks (a brush's rectangle) are not worth the bands.
+  if (data.size() < (size_t(1) << 20)) band(0, r.Height());
+  else ParallelRows(0, r.Height(), 0, band);
   return data;
 }
 
@@ -163,16 +169,18 @@ void TBmp24::StoreAll(const TBitmap* Bitmap) {
 void TBmp24::Restore(TBitmap& Bitmap, TRect Rect) {
   if (!Matches(Bitmap, Rect)) return;
   const size_t rowBytes = size_t(FWidth) * 3;
-  ForRows(Bitmap, Rect, FData.data(), rowBytes, [&](uint8_t* p, const uint8_t* s, int) { std::memcpy(p, s, rowBytes); });
+  CopyRowsParallel(FHeight, rowBytes, [&](int y) { return Row(Bitmap, Rect.Top + y) + size_t(Rect.Left) * 3; },
+                   [&](int y) { return FData.data() + rowBytes * y; });
   SetTransparency(Bitmap, FTransparent, FTransparentColor);
 }
 
 void TBmp24::RestoreAll(TBitmap& Bitmap) {
   Bitmap.Clear();
   Bitmap.SetPixelFormat(pf24bit);
-  Bitmap.SetSize(FWidth, FHeight);
+  Bitmap.SetSizeForOverwrite(FWidth, FHeight);
   const size_t rowBytes = size_t(FWidth) * 3;
-  for (int y = 0; y < FHeight; ++y) std::memcpy(Row(Bitmap, y), FData.data() + rowBytes * y, rowBytes);
+  CopyRowsParallel(FHeight, rowBytes, [&](int y) { return Row(Bitmap, y); },
+                   [&](int y) { return FData.data() + rowBytes * y; });
   SetTransparency(Bitmap, FTransparent, FTransparentColor);
 }
 
@@ -221,7 +229,7 @@ void TBmp24::RestorePercentMasked(TBitmap& Bitmap, TRect Rect, int Percent, std:
 void TBmp24::Swap(TBitmap& Bitmap, TRect Rect) {
   if (!Matches(Bitmap, Rect)) return;
   const size_t rowBytes = size_t(FWidth) * 3;
-  std::vector<uint8_t> aside = Allocate(rowBytes);
+  TPixelBytes aside = Allocate(rowBytes);
   ForRows(Bitmap, Rect, FData.data(), rowBytes, [&](uint8_t* p, const uint8_t* s, int y) {
     uint8_t* stored = FData.data() + rowBytes * y;
     std::memcpy(aside.data(), s, rowBytes);
@@ -238,7 +246,7 @@ void TBmp24::Swap(TBitmap& Bitmap, TRect Rect) {
 void TBmp24::SwapAll(TBitmap& Bitmap) {
   if (!Is24(Bitmap)) Bitmap.SetPixelFormat(pf24bit);
   const TRect whole(0, 0, Bitmap.Width(), Bitmap.Height());
-  std::vector<uint8_t> aside = CopyOut24(Bitmap, whole);
+  TPixelBytes aside = CopyOut24(Bitmap, whole);
   const bool transparent = Bitmap.Transparent();
   const TColor colour = Bitmap.TransparentColor();
   Bitmap.SetSize(FWidth, FHeight);  // raises before any change when memory is short
@@ -327,7 +335,7 @@ void TBmp8::Swap(TBitmap& Mask, TRect Rect) {
 void TBmp8::SwapAll(TBitmap& Mask) {
   if (!Is24(Mask)) Mask.SetPixelFormat(pf24bit);
   const TRect whole(0, 0, Mask.Width(), Mask.Height());
-  std::vector<uint8_t> aside = CopyOut8(Mask, whole);
+  TPixelBytes aside = CopyOut8(Mask, whole);
   Mask.SetSize(FWidth, FHeight);
   Restore(Mask, TRect(0, 0, FWidth, FHeight));
   FData = std::move(aside);

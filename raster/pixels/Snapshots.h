@@ -47,7 +47,8 @@ class TBmp24 {
  private:
   bool Matches(const TBitmap& Bitmap, TRect& Rect) const;
 
-  std::vector<uint8_t> FData;
+  // Not zeroed when sized: a snapshot is written whole as it is taken.
+  TPixelBytes FData;
   int FWidth = 0;
   int FHeight = 0;
   bool FTransparent = false;
@@ -77,7 +78,7 @@ class TBmp8 {
  private:
   bool Matches(const TBitmap& Mask, TRect& Rect) const;
 
-  std::vector<uint8_t> FData;
+  TPixelBytes FData;
   int FWidth = 0;
   int FHeight = 0;
 };

@@ -106,6 +106,34 @@ TEST(Bitmap, SetSizeZeroedGivesZeroBytesAndDropsPixels) {
   }
 }
 
+// A picture sized to be overwritten: the row padding holds what SetSize puts
+// there, so a copy written over it gives the same bytes as before; an
+// unchanged size keeps the pixels; pictures under a byte a pixel come white.
+TEST(Bitmap, SetSizeForOverwriteMatchesSetSizeOutsideThePixels) {
+  for (TPixelFormat format : {pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit}) {
+    SCOPED_TRACE(int(format));
+    for (int width : {1, 2, 3, 5, 7}) {
+      TBitmap filled(0, 0, format), fresh(3, 2, format);
+      filled.SetSize(width, 4);
+      fresh.SetSizeForOverwrite(width, 4);
+      ASSERT_EQ(fresh.Width(), width);
+      ASSERT_EQ(fresh.Height(), 4);
+      ASSERT_EQ(fresh.RowBytes(), filled.RowBytes());
+      const int bpp = fresh.BitsPerPixel();
+      const size_t used = bpp < 8 ? 0 : size_t(width) * size_t(bpp / 8);
+      for (int y = 0; y < 4; ++y)
+        for (size_t i = used; i < fresh.RowBytes(); ++i)
+          ASSERT_EQ(fresh.ScanLine(y)[i], filled.ScanLine(y)[i]) << "width " << width << " row " << y << " byte " << i;
+    }
+    TBitmap kept(4, 3, format);
+    kept.SetPixel(3, 2, clBlack);
+    kept.SetSizeForOverwrite(4, 3);
+    EXPECT_EQ(kept.GetPixel(3, 2), clBlack);
+    kept.SetSizeForOverwrite(0, 3);
+    EXPECT_TRUE(kept.Empty());
+  }
+}
+
 // The mapped road of picture memory: huge-page aligned, zero, writable to its
 // last byte, and given back whole (unmapping the wrong range would crash later).
 TEST(PixelMemory, MappedBlocksAreAlignedZeroAndWritable) {

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include "RasterTestUtil.h"
+#include "raster/pixels/ParallelRows.h"
 
 using namespace rastertest;
 
@@ -349,4 +351,28 @@ TEST(Paste24, CopyBitmap24) {
   EXPECT_EQ(dst.Width(), 9);
   EXPECT_EQ(dst.GetPixel(4, 1), clBlack);
   EXPECT_EQ(dst.GetPixel(5, 1), clWhite);
+}
+
+// Large copies go over every core: the same bytes as on one thread, padding
+// included, whether the target is resized or reused.
+TEST(Paste24, CopyBitmap24OverEveryCoreGivesTheSameBytes) {
+  TBitmap src(1401, 1300, pf24bit);  // over the size copied in bands; odd width for padding
+  for (int y = 0; y < src.Height(); ++y)
+    for (size_t i = 0; i < size_t(src.Width()) * 3; ++i) src.ScanLine(y)[i] = uint8_t(y * 31 + i * 7);
+  TBitmap one;
+  {
+    TScopedPixelThreads Threads(1);
+    CopyBitmap24(src, one);
+  }
+  TBitmap resized(3, 3, pf8bit), reused(1401, 1300, pf24bit);
+  {
+    TScopedPixelThreads Threads(4);
+    CopyBitmap24(src, resized);
+    CopyBitmap24(src, reused);
+  }
+  const size_t bytes = one.RowBytes() * size_t(one.Height());
+  ASSERT_EQ(resized.RowBytes() * size_t(resized.Height()), bytes);
+  EXPECT_EQ(std::memcmp(resized.Bits(), one.Bits(), bytes), 0);
+  EXPECT_EQ(std::memcmp(reused.Bits(), one.Bits(), bytes), 0);
+  EXPECT_EQ(one.ScanLine(5)[one.RowBytes() - 1], 0xFF);  // padding as a white picture has it
 }

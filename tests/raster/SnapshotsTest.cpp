@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "RasterTestUtil.h"
+#include "raster/pixels/ParallelRows.h"
 #include "raster/pixels/Paste24.h"
 
 using namespace rastertest;
@@ -189,4 +190,45 @@ TEST(Snapshots, Bmp8StoresTheFirstByteAndWritesAllThree) {
   EXPECT_EQ(GetRValue(p.GetPixel(0, 0)), 200);
   s.RestoreMasked(p, UnboundedRect, &other0);
   EXPECT_EQ(p.GetPixel(0, 0), RGB(100, 100, 100));
+}
+
+// Snapshots large enough to be taken and put back in bands: the same bytes as
+// on one thread, for the picture and for the mask's first bytes.
+TEST(Snapshots, LargeStoreAndRestoreOverEveryCore) {
+  TBitmap pic(1401, 1300, pf24bit);
+  for (int y = 0; y < pic.Height(); ++y)
+    for (size_t i = 0; i < size_t(pic.Width()) * 3; ++i) pic.ScanLine(y)[i] = uint8_t(y * 13 + i * 3);
+  const TRect r(2, 3, 1400, 1299);
+  TBmp24 one, many;
+  TBmp8 oneMask, manyMask;
+  {
+    TScopedPixelThreads Threads(1);
+    one.Store(&pic, r);
+    oneMask.Store(&pic, r);
+  }
+  {
+    TScopedPixelThreads Threads(4);
+    many.Store(&pic, r);
+    manyMask.Store(&pic, r);
+  }
+  ASSERT_EQ(many.DataSize(), one.DataSize());
+  EXPECT_EQ(std::memcmp(many.Data(), one.Data(), one.DataSize()), 0);
+  ASSERT_EQ(manyMask.DataSize(), oneMask.DataSize());
+  EXPECT_EQ(std::memcmp(manyMask.Data(), oneMask.Data(), oneMask.DataSize()), 0);
+
+  const TBitmap before = pic;
+  pic.FillColor(clBlack);
+  TBitmap whole;
+  {
+    TScopedPixelThreads Threads(4);
+    many.Restore(pic, r);
+    TBmp24 all;
+    all.StoreAll(&before);
+    all.RestoreAll(whole);
+  }
+  for (int y = r.Top; y < r.Bottom; ++y)
+    ASSERT_EQ(std::memcmp(pic.ScanLine(y) + r.Left * 3, before.ScanLine(y) + r.Left * 3, size_t(r.Width()) * 3), 0);
+  EXPECT_EQ(pic.GetPixel(0, 0), clBlack);
+  ASSERT_EQ(whole.RowBytes(), before.RowBytes());
+  EXPECT_EQ(std::memcmp(whole.Bits(), before.Bits(), before.RowBytes() * size_t(before.Height())), 0);
 }
