@@ -318,42 +318,24 @@ TUndoKind CellDialogUndoKind(const TDialogFilter& Filter) {
 
 namespace {
 
-template <class TForm>
-TFilterNForm* Open(const TDialogFilter& Filter) {
-  // The main window deletes its dialogs when it closes.
-  static QPointer<TForm> Kept;
-  TForm* Dialog = Kept.data();
-  CreateDialogOnce(Dialog);
-  Kept = Dialog;
-  OpenFilterDialog(static_cast<TFilterNForm*>(Dialog), CellDialogUndoKind(Filter),
-                   MenuItemCaption(Filter.ItemName, Filter.MenuCaption), false);
-  return Dialog;
-}
-
-template <class TForm, const TDialogFilter& Filter>
-constexpr TFilterDialogCommand Command() {
-  return {&Filter, [] { return Open<TForm>(Filter); }};
-}
-
 constexpr TFilterDialogCommand DialogCommands[] = {
-    Command<TTilesForm, TilesFilter>(),           Command<TMosaicForm, MosaicFilter>(),
-    Command<TPuzzleForm, PuzzleFilter>(),         Command<TGridForm, GridFilter>(),
-    Command<TCrossPointForm, CrossPointFilter>(), Command<TRippleForm, RippleFilter>(),
-    Command<TRadialMaskForm, RadialMaskFilter>(),
+    DialogCommand<TTilesForm, TilesFilter, CellDialogUndoKind>(),
+    DialogCommand<TMosaicForm, MosaicFilter, CellDialogUndoKind>(),
+    DialogCommand<TPuzzleForm, PuzzleFilter, CellDialogUndoKind>(),
+    DialogCommand<TGridForm, GridFilter, CellDialogUndoKind>(),
+    DialogCommand<TCrossPointForm, CrossPointFilter, CellDialogUndoKind>(),
+    DialogCommand<TRippleForm, RippleFilter, CellDialogUndoKind>(),
+    DialogCommand<TRadialMaskForm, RadialMaskFilter, CellDialogUndoKind>(),
 };
 
-template <class TForm, const TDialogFilter& Filter>
-TCommand Row() {
-  return {Filter.ItemName, Filter.MenuCaption,    nullptr, TCommandNaming::Item, nullptr, false,
-          CellDialogUndoKind(Filter), [](TCommandWork&) { Open<TForm>(Filter); }, PixelCommandsAvailable,
-          TCommandRoad::Dialog, Filter.Params};
-}
-
 const TCommand Rows[] = {
-    Row<TTilesForm, TilesFilter>(),           Row<TMosaicForm, MosaicFilter>(),
-    Row<TPuzzleForm, PuzzleFilter>(),         Row<TGridForm, GridFilter>(),
-    Row<TCrossPointForm, CrossPointFilter>(), Row<TRippleForm, RippleFilter>(),
-    Row<TRadialMaskForm, RadialMaskFilter>(),
+    DialogRow<TTilesForm, TilesFilter, CellDialogUndoKind>(),
+    DialogRow<TMosaicForm, MosaicFilter, CellDialogUndoKind>(),
+    DialogRow<TPuzzleForm, PuzzleFilter, CellDialogUndoKind>(),
+    DialogRow<TGridForm, GridFilter, CellDialogUndoKind>(),
+    DialogRow<TCrossPointForm, CrossPointFilter, CellDialogUndoKind>(),
+    DialogRow<TRippleForm, RippleFilter, CellDialogUndoKind>(),
+    DialogRow<TRadialMaskForm, RadialMaskFilter, CellDialogUndoKind>(),
 };
 
 }  // namespace

@@ -13,16 +13,11 @@
 #include "widgets/DlgEx.h"
 #include "widgets/LangEntries.h"
 
-namespace {
-
-// The item's text as the menu shows it now; BuiltIn without a main window.
 std::string MenuItemText(const char* ItemName, const std::string& BuiltIn) {
   auto* Main = qobject_cast<TMainForm*>(DialogOwnerWindow());
   const QAction* Item = Main ? Main->MenuItem(ItemName) : nullptr;
   return Item ? StdStr(Item->text()) : BuiltIn;
 }
-
-}  // namespace
 
 std::string MenuItemCaption(const char* ItemName, const std::string& BuiltIn) {
   return TFilterNForm::GetMenuCaption(MenuItemText(ItemName, BuiltIn));
@@ -110,83 +105,60 @@ TDirectionBlurForm::TDirectionBlurForm(QWidget* Parent) : TDeclaredFilterForm(Di
 
 namespace {
 
-template <class TForm>
-TFilterNForm* Open(const TDialogFilter& Filter) {
-  // The main window deletes its dialogs when it closes.
-  static QPointer<TForm> Kept;
-  if (Filter.Guard && !CommandAllowed()) return nullptr;
-  TForm* Dialog = Kept.data();
-  CreateDialogOnce(Dialog);
-  Kept = Dialog;
-  OpenFilterDialog(static_cast<TFilterNForm*>(Dialog), 7, MenuItemText(Filter.ItemName, Filter.MenuCaption), false);
-  return Dialog;
-}
-
-template <class TForm, const TDialogFilter& Filter>
-constexpr TFilterDialogCommand Command() {
-  return {&Filter, [] { return Open<TForm>(Filter); }};
-}
-
 constexpr TFilterDialogCommand DialogCommands[] = {
-    Command<TAeroForm, AeroFilter>(),
-    Command<TCrystalForm, CrystalFilter>(),
-    Command<TAquaForm, AquaFilter>(),
-    Command<TOilForm, OilFilter>(),
-    Command<TKnifForm, KnifFilter>(),
-    Command<TSmudgeForm, SmudgeFilter>(),
-    Command<TIndiaInkForm, IndiaInkFilter>(),
-    Command<TPointForm, PointFilter>(),
-    Command<TCharcoalForm, CharcoalFilter>(),
-    Command<TBlackPencilForm, BlackPencilFilter>(),
-    Command<TPastelsForm, PastelsFilter>(),
-    Command<TComicsForm, ComicsFilter>(),
-    Command<TColorPencilForm, ColorPencilFilter>(),
-    Command<TNoizeForm, NoizeFilter>(),
-    Command<TMinForm, MinFilter>(),
-    Command<TMaxForm, MaxFilter>(),
-    Command<TSharpMoreForm, SharpMoreFilter>(),
-    Command<TUnsharpMaskForm, UnsharpMaskFilter>(),
-    Command<TDeNoiseForm, DeNoiseFilter>(),
-    Command<TBoxBlurForm, BoxBlurFilter>(),
-    Command<TGaussBlurForm, GaussBlurFilter>(),
-    Command<TEstampForm, EstampFilter>(),
-    Command<TRadialBlurForm, RadialBlurFilter>(),
-    Command<TCircularBlurForm, CircularBlurFilter>(),
-    Command<TDirectionBlurForm, DirectionBlurFilter>(),
+    DialogCommand<TAeroForm, AeroFilter>(),
+    DialogCommand<TCrystalForm, CrystalFilter>(),
+    DialogCommand<TAquaForm, AquaFilter>(),
+    DialogCommand<TOilForm, OilFilter>(),
+    DialogCommand<TKnifForm, KnifFilter>(),
+    DialogCommand<TSmudgeForm, SmudgeFilter>(),
+    DialogCommand<TIndiaInkForm, IndiaInkFilter>(),
+    DialogCommand<TPointForm, PointFilter>(),
+    DialogCommand<TCharcoalForm, CharcoalFilter>(),
+    DialogCommand<TBlackPencilForm, BlackPencilFilter>(),
+    DialogCommand<TPastelsForm, PastelsFilter>(),
+    DialogCommand<TComicsForm, ComicsFilter>(),
+    DialogCommand<TColorPencilForm, ColorPencilFilter>(),
+    DialogCommand<TNoizeForm, NoizeFilter>(),
+    DialogCommand<TMinForm, MinFilter>(),
+    DialogCommand<TMaxForm, MaxFilter>(),
+    DialogCommand<TSharpMoreForm, SharpMoreFilter>(),
+    DialogCommand<TUnsharpMaskForm, UnsharpMaskFilter>(),
+    DialogCommand<TDeNoiseForm, DeNoiseFilter>(),
+    DialogCommand<TBoxBlurForm, BoxBlurFilter>(),
+    DialogCommand<TGaussBlurForm, GaussBlurFilter>(),
+    DialogCommand<TEstampForm, EstampFilter>(),
+    DialogCommand<TRadialBlurForm, RadialBlurFilter>(),
+    DialogCommand<TCircularBlurForm, CircularBlurFilter>(),
+    DialogCommand<TDirectionBlurForm, DirectionBlurFilter>(),
 };
 
-template <class TForm, const TDialogFilter& Filter>
-TCommand Row() {
-  return {Filter.ItemName, Filter.MenuCaption, nullptr, TCommandNaming::Item, nullptr, false, ukImage,
-          [](TCommandWork&) { Open<TForm>(Filter); }, PixelCommandsAvailable, TCommandRoad::Dialog, Filter.Params};
-}
-
 const TCommand Rows[] = {
-    Row<TAeroForm, AeroFilter>(),
-    Row<TCrystalForm, CrystalFilter>(),
-    Row<TAquaForm, AquaFilter>(),
-    Row<TOilForm, OilFilter>(),
-    Row<TKnifForm, KnifFilter>(),
-    Row<TSmudgeForm, SmudgeFilter>(),
-    Row<TIndiaInkForm, IndiaInkFilter>(),
-    Row<TPointForm, PointFilter>(),
-    Row<TCharcoalForm, CharcoalFilter>(),
-    Row<TBlackPencilForm, BlackPencilFilter>(),
-    Row<TPastelsForm, PastelsFilter>(),
-    Row<TComicsForm, ComicsFilter>(),
-    Row<TColorPencilForm, ColorPencilFilter>(),
-    Row<TNoizeForm, NoizeFilter>(),
-    Row<TMinForm, MinFilter>(),
-    Row<TMaxForm, MaxFilter>(),
-    Row<TSharpMoreForm, SharpMoreFilter>(),
-    Row<TUnsharpMaskForm, UnsharpMaskFilter>(),
-    Row<TDeNoiseForm, DeNoiseFilter>(),
-    Row<TBoxBlurForm, BoxBlurFilter>(),
-    Row<TGaussBlurForm, GaussBlurFilter>(),
-    Row<TEstampForm, EstampFilter>(),
-    Row<TRadialBlurForm, RadialBlurFilter>(),
-    Row<TCircularBlurForm, CircularBlurFilter>(),
-    Row<TDirectionBlurForm, DirectionBlurFilter>(),
+    DialogRow<TAeroForm, AeroFilter>(),
+    DialogRow<TCrystalForm, CrystalFilter>(),
+    DialogRow<TAquaForm, AquaFilter>(),
+    DialogRow<TOilForm, OilFilter>(),
+    DialogRow<TKnifForm, KnifFilter>(),
+    DialogRow<TSmudgeForm, SmudgeFilter>(),
+    DialogRow<TIndiaInkForm, IndiaInkFilter>(),
+    DialogRow<TPointForm, PointFilter>(),
+    DialogRow<TCharcoalForm, CharcoalFilter>(),
+    DialogRow<TBlackPencilForm, BlackPencilFilter>(),
+    DialogRow<TPastelsForm, PastelsFilter>(),
+    DialogRow<TComicsForm, ComicsFilter>(),
+    DialogRow<TColorPencilForm, ColorPencilFilter>(),
+    DialogRow<TNoizeForm, NoizeFilter>(),
+    DialogRow<TMinForm, MinFilter>(),
+    DialogRow<TMaxForm, MaxFilter>(),
+    DialogRow<TSharpMoreForm, SharpMoreFilter>(),
+    DialogRow<TUnsharpMaskForm, UnsharpMaskFilter>(),
+    DialogRow<TDeNoiseForm, DeNoiseFilter>(),
+    DialogRow<TBoxBlurForm, BoxBlurFilter>(),
+    DialogRow<TGaussBlurForm, GaussBlurFilter>(),
+    DialogRow<TEstampForm, EstampFilter>(),
+    DialogRow<TRadialBlurForm, RadialBlurFilter>(),
+    DialogRow<TCircularBlurForm, CircularBlurFilter>(),
+    DialogRow<TDirectionBlurForm, DirectionBlurFilter>(),
 };
 
 }  // namespace

@@ -3,12 +3,17 @@
 // filter dialog base, from its record in DialogFilters.h; a few add the
 // behaviour of a control or move one. The Filter menu opens them through
 // FilterDialogCommands.
+#include <QPointer>
 #include <span>
 #include <string>
 
+#include "document/Commands.h"
+#include "filters/commands/FilterCommands.h"
 #include "filters/dialogs/DialogFilters.h"
 #include "filters/dialogs/FilterNForm.h"
 
+// The item's text as the menu shows it now; BuiltIn without a main window.
+std::string MenuItemText(const char* ItemName, const std::string& BuiltIn);
 // The caption the main window's item shows now (translated or not), cleaned
 // as commands are named; BuiltIn cleaned when there is no such item.
 std::string MenuItemCaption(const char* ItemName, const std::string& BuiltIn);
@@ -97,6 +102,36 @@ struct TFilterDialogCommand {
   const TDialogFilter* Filter;
   TFilterNForm* (*Open)();
 };
+// The undo kind of most dialogs' commands.
+inline TUndoKind ImageUndoKind(const TDialogFilter&) { return ukImage; }
+
+// The road of a declared dialog's item: the guard where the filter has one,
+// the dialog made once (the main window deletes its dialogs when it closes)
+// and shown over an undo item of the command's kind named after the item.
+template <class TForm>
+TFilterNForm* OpenDeclaredDialog(const TDialogFilter& Filter, TUndoKind Kind) {
+  static QPointer<TForm> Kept;
+  if (Filter.Guard && !CommandAllowed()) return nullptr;
+  TForm* Dialog = Kept.data();
+  CreateDialogOnce(Dialog);
+  Kept = Dialog;
+  OpenFilterDialog(static_cast<TFilterNForm*>(Dialog), Kind, MenuItemText(Filter.ItemName, Filter.MenuCaption), false);
+  return Dialog;
+}
+
+template <class TForm, const TDialogFilter& Filter, TUndoKind (*Kind)(const TDialogFilter&) = ImageUndoKind>
+constexpr TFilterDialogCommand DialogCommand() {
+  return {&Filter, [] { return OpenDeclaredDialog<TForm>(Filter, Kind(Filter)); }};
+}
+
+// The item's registry row: the dialog road, the pixel commands' rule and the dialog's record.
+template <class TForm, const TDialogFilter& Filter, TUndoKind (*Kind)(const TDialogFilter&) = ImageUndoKind>
+TCommand DialogRow() {
+  return {Filter.ItemName, Filter.MenuCaption, nullptr, TCommandNaming::Item, nullptr, false, Kind(Filter),
+          [](TCommandWork&) { OpenDeclaredDialog<TForm>(Filter, Kind(Filter)); }, PixelCommandsAvailable,
+          TCommandRoad::Dialog, Filter.Params};
+}
+
 std::span<const TFilterDialogCommand> FilterDialogCommands();
 const TFilterDialogCommand* FindFilterDialogCommand(const std::string& ItemName);
 // Adds a registry row per dialog item (the dialog road, undo kind 7, the
