@@ -1,0 +1,303 @@
+// The Layer menu and the layers palette pop-up on real image windows of the
+// main window: which items each document leaves on when the menu opens, what
+// each command does to the document, the undo item it leaves, and Undo and
+// Redo giving the document back byte for byte.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../document/UndoFixtures.h"
+#include "../shell/MainFormFixture.h"
+#include "QtTestSupport.h"
+#include "document/Calque.h"
+#include "document/Commands.h"
+#include "document/LayerNavigator.h"
+#include "document/NewImageWindow.h"
+#include "document/TextData.h"
+#include "document/ui/NewImgForm.h"
+#include "platform/qt/Controls.h"
+#include "platform/qt/QtClipboard.h"
+#include "raster/composite/LayerGeometry24.h"
+#include "shell/MainForm.h"
+#include "tools/LayerMenu.h"
+#include "widgets/MyMsgDlg.h"
+
+using layered_test::Gradient;
+using layered_test::Solid;
+using undo_test::DumpDocument;
+using undo_test::FirstDifference;
+using undo_test::TDocumentDump;
+
+namespace {
+
+// The items of this library's rows, as the Layer menu shows them.
+const char* const MenuItems[] = {
+    "MenuCalqueOuvrir",     "MenuCalqueDupliquer",     "MenuCalqueSupprimer",        "MenuCalqueTxtToCalque",
+    "MenuCalqueFond1",      "MenuCalqueFond2",         "MenuCalqueSymHoriz",         "MenuCalqueSymVert",
+    "MenuCalque90h",        "MenuCalque90a",           "MenuCalque180",              "MenuCalqueCropTrans",
+    "MenuCalqueDelTrans",   "MenuCalqueEditAlpha",     "MenuEditionCollageAlpha",    "MenuCalqueRenommer",
+    "MenuCalqueCentre1",    "MenuCalqueCentre2",       "MenuCalqueCentre3",          "MenuCalqueOrdre1",
+    "MenuCalqueOrdre2",     "MenuCalqueOrdre3",        "MenuCalqueOrdre4",           "MenuCalqueMasquerTout",
+    "MenuCalqueAfficherTout", "MenuCalqueFusionOmbre", "MenuCalqueFusionPrev",       "MenuCalqueFusionAllVisible",
+    "MenuCalqueFusionAll"};
+
+const char* const PopupItems[] = {"PopCalqueVisible",     "PopCalqueVerrou",       "PopCalqueRenommer",
+                                  "PopCalqueEditAlpha",   "PopEditionCollageAlpha", "PopCalqueTxtToCalque",
+                                  "PopCalqueFusionOmbre", "PopCalqueFusionPrev",    "PopCalqueOrdre",
+                                  "PopCalqueDupliquer",   "PopCalqueSupprimer"};
+
+struct LayerMenuOnImageTest : TMainFormFixture {
+  std::unique_ptr<TMainForm> Main;
+  TClipboard* PreviousClipboard = CurrentClipboard();
+  void SetUp() override {
+    TMainFormFixture::SetUp();
+    InstallLayerCommands();
+    InstallQtClipboard();
+    QApplication::clipboard()->clear();
+    Main = std::make_unique<TMainForm>(Env({"-noplugins"}));
+    Main->WireCommands();
+    Main->resize(900, 700);
+    WaitFirstPaint(*Main);
+  }
+  void TearDown() override {
+    Main.reset();
+    QApplication::clipboard()->clear();
+    InstallClipboard(PreviousClipboard);
+  }
+
+  TNewImgForm& Open(int ColorCount = 1 << 24) {
+    CurrentNewImageWindowHost()->NewImageWindow(Gradient(60, 40, 1), ColorCount, 0, "");
+    QApplication::processEvents();
+    TNewImgForm* W = Main->GetActiveImageWindow();
+    EXPECT_NE(W, nullptr);
+    return *W;
+  }
+  std::unique_ptr<TEditContext> Ctx() { return Main->ActiveEditContext(); }
+  TMyImageLayered& Doc() { return Main->GetActiveImageWindow()->Image(); }
+  // A picture layer above the active one, which it becomes.
+  void AddPicture(TColor C, TPoint At = TPoint(5, 5), int W = 20, int H = 10) {
+    auto X = Ctx();
+    AddLayerFromBitmap(*X, NewLayerName(*X), Solid(W, H, C), nullptr, At.X, At.Y);
+  }
+
+  // Opens the menu as a click would, then closes it.
+  void OpenAndClose(QMenu* Menu) {
+    Menu->popup(Main->mapToGlobal(QPoint(20, 20)));
+    QApplication::processEvents();
+    Menu->hide();
+    QApplication::processEvents();
+  }
+  // The item and every sub-menu on the way to it are enabled.
+  static bool On(const QAction* A) {
+    bool Enabled = A->isEnabled();
+    for (auto* M = qobject_cast<const QMenu*>(A->parent()); M; M = qobject_cast<const QMenu*>(M->parent()))
+      Enabled = Enabled && M->menuAction()->isEnabled();
+    return Enabled;
+  }
+  std::set<std::string> MenuOn() {
+    OpenAndClose(Main->findChild<QMenu*>("MenuCalqueMenu"));
+    std::set<std::string> S;
+    for (const char* N : MenuItems)
+      if (On(Main->MenuItem(N))) S.insert(N);
+    return S;
+  }
+  std::set<std::string> PopupOn() {
+    OpenAndClose(Main->PopupMenu("PopCalque"));
+    std::set<std::string> S;
+    for (const char* N : PopupItems)
+      if (Main->MenuItem(N)->isEnabled()) S.insert(N);
+    return S;
+  }
+  void Click(const char* Name) {
+    QAction* A = Main->MenuItem(Name);
+    ASSERT_NE(A, nullptr) << Name;
+    A->trigger();
+    QApplication::processEvents();
+  }
+  const TUndoBmpItem* Last() { return Main->GetActiveImageWindow()->UndoList().GetCurrentItem(); }
+  int UndoCount() { return Main->GetActiveImageWindow()->UndoList().GetCount(); }
+};
+
+using TNames = std::set<std::string>;
+
+// --- the documents of the availability tables ---
+
+struct TMenuCase {
+  const char* Name;
+  int ColorCount;
+  std::function<void(LayerMenuOnImageTest&)> Make;
+  TNames Menu, Popup;
+};
+
+const TNames MenuBase = {"MenuCalqueOuvrir", "MenuCalqueDupliquer", "MenuCalqueFond1", "MenuCalqueFond2"};
+TNames With(TNames S, std::initializer_list<const char*> More) {
+  for (const char* N : More) S.insert(N);
+  return S;
+}
+
+const char* const Flips[] = {"MenuCalqueSymHoriz", "MenuCalqueSymVert", "MenuCalque90h", "MenuCalque90a",
+                             "MenuCalque180"};
+TNames WithFlips(TNames S) {
+  for (const char* N : Flips) S.insert(N);
+  return S;
+}
+
+std::vector<TMenuCase> MenuCases() {
+  const TNames Mask = {"MenuCalqueCropTrans", "MenuCalqueDelTrans", "MenuCalqueEditAlpha"};
+  const TNames Layer = {"MenuCalqueSupprimer", "MenuCalqueRenommer", "MenuCalqueCentre1", "MenuCalqueCentre2",
+                        "MenuCalqueCentre3", "MenuCalqueMasquerTout", "MenuCalqueAfficherTout",
+                        "MenuCalqueFusionAll"};
+  auto Join = [](TNames A, const TNames& B) {
+    A.insert(B.begin(), B.end());
+    return A;
+  };
+  const TNames PictureOnTop = WithFlips(Join(Join(Join(MenuBase, Mask), Layer), {"MenuCalqueFusionPrev"}));
+  const TNames PopupLayer = {"PopCalqueVisible", "PopCalqueVerrou", "PopCalqueRenommer", "PopCalqueDupliquer",
+                             "PopCalqueSupprimer"};
+  auto NonPicture = [&](TNames Extra) {
+    return Join(Join(Join(MenuBase, Layer), {"MenuCalqueFusionPrev"}), Extra);
+  };
+  return {
+      {"background only", 1 << 24, [](LayerMenuOnImageTest&) {}, MenuBase,
+       {"PopCalqueVisible", "PopCalqueVerrou", "PopCalqueDupliquer"}},
+      {"background with a mask", 1 << 24, [](LayerMenuOnImageTest& T) { T.Doc().Layers.GetItem(0).EnsureMask(false); },
+       Join(MenuBase, Mask), {"PopCalqueVisible", "PopCalqueVerrou", "PopCalqueDupliquer", "PopCalqueEditAlpha"}},
+      {"a picture layer on top", 1 << 24, [](LayerMenuOnImageTest& T) { T.AddPicture(clRed); }, PictureOnTop,
+       Join(PopupLayer, {"PopCalqueEditAlpha", "PopCalqueFusionPrev"})},
+      {"its drop shadow on", 1 << 24,
+       [](LayerMenuOnImageTest& T) {
+         T.AddPicture(clRed);
+         T.Doc().GetActiveLayer()->ShadowParams.Enabled = 1;
+       },
+       Join(PictureOnTop, {"MenuCalqueFusionOmbre"}),
+       Join(PopupLayer, {"PopCalqueEditAlpha", "PopCalqueFusionPrev", "PopCalqueFusionOmbre"})},
+      {"a text layer", 1 << 24,
+       [](LayerMenuOnImageTest& T) {
+         auto Data = std::make_unique<TTextData>();
+         T.Ctx()->Navigator.AddTextLayer(std::move(Data), "#1");
+       },
+       NonPicture({"MenuCalqueTxtToCalque"}), Join(PopupLayer, {"PopCalqueTxtToCalque", "PopCalqueFusionPrev"})},
+      {"an adjustment layer", 1 << 24,
+       [](LayerMenuOnImageTest& T) {
+         auto X = T.Ctx();
+         AddAdjustmentLayer(*X, "#1", TAdjustParams(), 100);
+       },
+       NonPicture({}), Join(PopupLayer, {"PopCalqueFusionPrev"})},
+      {"a colour layer", 1 << 24,
+       [](LayerMenuOnImageTest& T) {
+         auto X = T.Ctx();
+         AddColorFillLayer(*X, "#1", clBlue, 50, false);
+       },
+       NonPicture({}), Join(PopupLayer, {"PopCalqueFusionPrev"})},
+      {"a hidden layer", 1 << 24,
+       [](LayerMenuOnImageTest& T) {
+         T.AddPicture(clRed);
+         T.Doc().GetActiveLayer()->Visible = false;
+       },
+       Join(MenuBase, {"MenuCalqueSupprimer", "MenuCalqueRenommer", "MenuCalqueMasquerTout",
+                       "MenuCalqueAfficherTout", "MenuCalqueFusionAll", "MenuCalqueFusionAllVisible"}),
+       {"PopCalqueVisible", "PopCalqueVerrou", "PopCalqueRenommer", "PopCalqueDupliquer", "PopCalqueSupprimer"}},
+      {"a locked layer", 1 << 24,
+       [](LayerMenuOnImageTest& T) {
+         T.AddPicture(clRed);
+         T.Doc().GetActiveLayer()->Locked = true;
+       },
+       Join(MenuBase, {"MenuCalqueRenommer", "MenuCalqueMasquerTout", "MenuCalqueAfficherTout",
+                       "MenuCalqueFusionAll"}),
+       {"PopCalqueVisible", "PopCalqueVerrou", "PopCalqueRenommer", "PopCalqueDupliquer"}},
+      {"three layers, the middle one hidden, the top one active", 1 << 24,
+       [](LayerMenuOnImageTest& T) {
+         T.AddPicture(clRed);
+         T.Doc().GetActiveLayer()->Visible = false;
+         T.AddPicture(clBlue);
+       },
+       // The layer below is hidden: no merge down.
+       Join(Join(Join(WithFlips(MenuBase), Mask), Layer),
+            {"MenuCalqueOrdre3", "MenuCalqueOrdre4", "MenuCalqueFusionAllVisible"}),
+       Join(PopupLayer, {"PopCalqueEditAlpha", "PopCalqueOrdre"})},
+      {"three layers, the middle one active", 1 << 24,
+       [](LayerMenuOnImageTest& T) {
+         T.AddPicture(clRed);
+         T.AddPicture(clBlue);
+         SelectLayer(*T.Ctx(), 1);
+       },
+       Join(PictureOnTop, {"MenuCalqueOrdre1", "MenuCalqueOrdre2"}),
+       Join(PopupLayer, {"PopCalqueEditAlpha", "PopCalqueFusionPrev", "PopCalqueOrdre"})},
+      // The whole menu is off; the pop-up keeps its own rules, but no copy.
+      {"a keyed background", 1 << 24,
+       [](LayerMenuOnImageTest& T) {
+         T.AddPicture(clRed);
+         T.Doc().Layers.GetItem(0).Image.SetTransparent(true);
+       },
+       {}, {"PopCalqueVisible", "PopCalqueVerrou", "PopCalqueRenommer", "PopCalqueSupprimer", "PopCalqueEditAlpha",
+            "PopCalqueFusionPrev"}},
+      {"256 colours", 256, [](LayerMenuOnImageTest&) {}, {}, {"PopCalqueVisible", "PopCalqueVerrou"}},
+  };
+}
+
+}  // namespace
+
+TEST_F(LayerMenuOnImageTest, WithoutAnImageEveryItemIsOff) {
+  EXPECT_EQ(MenuOn(), TNames());
+}
+
+TEST_F(LayerMenuOnImageTest, MenuAndPopupFollowTheActiveLayer) {
+  for (const TMenuCase& C : MenuCases()) {
+    SCOPED_TRACE(C.Name);
+    Open(C.ColorCount);
+    C.Make(*this);
+    Main->GetActiveImageWindow()->Navigator().RefreshLayers(true);
+    EXPECT_EQ(MenuOn(), C.Menu);
+    EXPECT_EQ(PopupOn(), C.Popup);
+    const TLayerItem& L = *Doc().GetActiveLayer();
+    EXPECT_EQ(Main->MenuItem("PopCalqueVisible")->isChecked(), L.Visible);
+    EXPECT_EQ(Main->MenuItem("PopCalqueVerrou")->isChecked(), L.Locked);
+    Main->CloseImageWindow(*Main->GetActiveImageWindow(), true);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+TEST_F(LayerMenuOnImageTest, PastingAsAlphaLayerNeedsAPictureOnTheClipboard) {
+  Open();
+  AddPicture(clRed);
+  EXPECT_FALSE(MenuOn().count("MenuEditionCollageAlpha"));
+  QImage Grey(20, 10, QImage::Format_RGB32);
+  Grey.fill(QColor(255, 255, 255));
+  for (int x = 0; x < 10; ++x)
+    for (int y = 0; y < 10; ++y) Grey.setPixelColor(x, y, Qt::black);
+  QApplication::clipboard()->setImage(Grey);
+  QApplication::processEvents();
+  EXPECT_TRUE(MenuOn().count("MenuEditionCollageAlpha"));
+  EXPECT_TRUE(PopupOn().count("PopEditionCollageAlpha"));
+  // The background has no mask: the pop-up's copy needs one, the menu's does not.
+  SelectLayer(*Ctx(), 0);
+  EXPECT_TRUE(MenuOn().count("MenuEditionCollageAlpha"));
+  EXPECT_FALSE(PopupOn().count("PopEditionCollageAlpha"));
+
+  SelectLayer(*Ctx(), 1);
+  const TDocumentDump Before = DumpDocument(Doc());
+  Click("MenuEditionCollageAlpha");
+  ASSERT_NE(Last(), nullptr);
+  EXPECT_EQ(Last()->Name, "Coller en tant que couche Alpha");
+  EXPECT_EQ(Last()->GetParam(uvKind), 2);
+  // White pastes as opaque, black as transparent.
+  const TBitmap& M = Doc().GetActiveLayer()->Mask;
+  EXPECT_EQ(M.GetPixel(2, 2) & 0xFF, 255u);
+  EXPECT_EQ(M.GetPixel(15, 2) & 0xFF, 0u);
+  const TDocumentDump After = DumpDocument(Doc());
+  Main->MenuItem("MenuEditionUndo")->trigger();
+  EXPECT_EQ(FirstDifference(DumpDocument(Doc()), Before), "");
+  Main->MenuItem("MenuEditionRedo")->trigger();
+  EXPECT_EQ(FirstDifference(DumpDocument(Doc()), After), "");
+}
