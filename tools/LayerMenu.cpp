@@ -330,7 +330,9 @@ const TCommand LayerCommands[] = {
      TextToPictureLayer, TextToPicture, L, nullptr, -1},
     {"MenuCalqueFond1", "Vierge...", nullptr, I, nullptr, false, ukInsertBackground, NewBackgroundDialog, MenuOn,
      TCommandRoad::Dialog, nullptr, -1},
-    {"MenuCalqueFond2", "Insérer un nouveau fond", nullptr, I, nullptr, false, ukInsertBackground,
+    // Named after its sub-menu.
+    {"MenuCalqueFond2", "Transparence automatique", "Insérer un nouveau fond", TCommandNaming::Parent, nullptr,
+     false, ukInsertBackground,
      TransparentBackground, MenuOn, L, nullptr, -1},
     {"MenuCalqueSymHoriz", "Symétrie verticale", nullptr, I, nullptr, false, ukLayerWhole, FlipOrTurn<1>,
      Transformable, L, nullptr, -1},

@@ -301,3 +301,277 @@ TEST_F(LayerMenuOnImageTest, PastingAsAlphaLayerNeedsAPictureOnTheClipboard) {
   Main->MenuItem("MenuEditionRedo")->trigger();
   EXPECT_EQ(FirstDifference(DumpDocument(Doc()), After), "");
 }
+
+namespace {
+
+// Runs Action on the message or input box once it shows, keeping its text.
+void AnswerBox(std::function<void(TMsgDlgForm*)> Action, std::string* Text = nullptr) {
+  QTimer::singleShot(0, [Action, Text] {
+    TMsgDlgForm* Box = CurrentMessageBox();
+    ASSERT_NE(Box, nullptr);
+    if (Text) *Text = StdStr(Box->LblMsg->text());
+    Action(Box);
+  });
+}
+
+// A layer mask transparent (255) outside Inner.
+void MaskOutside(TLayerItem& L, TRect Inner) {
+  L.EnsureMask(false);
+  for (int y = 0; y < L.Mask.Height(); ++y)
+    for (int x = 0; x < L.Mask.Width(); ++x)
+      if (x < Inner.Left || x >= Inner.Right || y < Inner.Top || y >= Inner.Bottom) L.Mask.SetPixel(x, y, clWhite);
+}
+
+struct TRowCase {
+  const char* Item;
+  std::function<void(LayerMenuOnImageTest&)> Make;
+  int Kind;
+  const char* UndoName;
+  // What the command did, checked before Undo.
+  std::function<void(TMyImageLayered&)> Check;
+};
+
+void Picture(LayerMenuOnImageTest& T) {
+  auto X = T.Ctx();
+  AddLayerFromBitmap(*X, "#1", Gradient(20, 10, 7), nullptr, 5, 5);
+}
+void Three(LayerMenuOnImageTest& T) {
+  Picture(T);
+  T.AddPicture(clRed, TPoint(1, 2));
+  T.AddPicture(clBlue, TPoint(3, 4));
+}
+
+std::vector<TRowCase> RowCases() {
+  auto Pixel = [](int X, int Y, TColor C) {
+    return [=](TMyImageLayered& D) { EXPECT_EQ(D.GetActiveLayer()->Image.GetPixel(X, Y), C); };
+  };
+  const TColor TopLeft = Gradient(20, 10, 7).GetPixel(0, 0);
+  const TBitmap G = Gradient(20, 10, 7);
+  return {
+      {"MenuCalqueDupliquer", Picture, 17, "Dupliquer", [](TMyImageLayered& D) { EXPECT_EQ(D.Layers.GetCount(), 3); }},
+      {"MenuCalqueSupprimer", Picture, 18, "Supprimer", [](TMyImageLayered& D) { EXPECT_EQ(D.Layers.GetCount(), 1); }},
+      {"MenuCalqueTxtToCalque",
+       [](LayerMenuOnImageTest& T) { T.Ctx()->Navigator.AddTextLayer(std::make_unique<TTextData>(), "#1"); }, 14,
+       "Convertir le texte en calque image",
+       [](TMyImageLayered& D) { EXPECT_EQ(D.GetActiveLayer()->Kind, lkBitmap); }},
+      {"MenuCalqueFond2", [](LayerMenuOnImageTest&) {}, 19, "Insérer un nouveau fond",
+       [](TMyImageLayered& D) {
+         ASSERT_EQ(D.Layers.GetCount(), 2);
+         EXPECT_EQ(D.Layers.GetItem(0).Name, "#0");
+         EXPECT_EQ(D.Layers.GetItem(1).Name, "#1");
+         EXPECT_EQ(D.Layers.GetItem(0).Mask.GetPixel(30, 20) & 0xFF, 255u);
+         EXPECT_EQ(D.Layers.GetItem(1).Image.GetPixel(3, 4), Gradient(60, 40, 1).GetPixel(3, 4));
+       }},
+      // The crossed-looking names are the items' own: "SymHoriz" flips top to bottom.
+      {"MenuCalqueSymHoriz", Picture, 2, "Symétrie verticale", Pixel(0, 9, G.GetPixel(0, 0))},
+      {"MenuCalqueSymVert", Picture, 2, "Symétrie horizontale", Pixel(19, 0, G.GetPixel(0, 0))},
+      {"MenuCalque90h", Picture, 2, "Rotation 90° horaire", Pixel(9, 0, TopLeft)},
+      {"MenuCalque90a", Picture, 2, "Rotation 90° antihoraire", Pixel(0, 19, TopLeft)},
+      {"MenuCalque180", Picture, 2, "Rotation 180°", Pixel(19, 9, TopLeft)},
+      {"MenuCalqueCropTrans",
+       [](LayerMenuOnImageTest& T) {
+         Picture(T);
+         MaskOutside(*T.Doc().GetActiveLayer(), TRect(3, 2, 15, 8));
+       },
+       2, "Rogner les bords transparents",
+       [](TMyImageLayered& D) {
+         const TLayerItem& L = *D.GetActiveLayer();
+         EXPECT_EQ(L.GetBounds(), TRect(8, 7, 20, 13));
+       }},
+      {"MenuCalqueDelTrans",
+       [](LayerMenuOnImageTest& T) {
+         Picture(T);
+         MaskOutside(*T.Doc().GetActiveLayer(), TRect(3, 2, 15, 8));
+       },
+       3, "Désactiver la transparence Alpha",
+       [](TMyImageLayered& D) { EXPECT_EQ(D.GetActiveLayer()->Mask.GetPixel(0, 0) & 0xFF, 0u); }},
+      {"MenuCalqueCentre1", Picture, 11, "Déplacer calque",
+       [](TMyImageLayered& D) { EXPECT_EQ(D.GetActiveLayer()->Position, TPoint(20, 15)); }},
+      {"MenuCalqueCentre2", Picture, 11, "Déplacer calque",
+       [](TMyImageLayered& D) { EXPECT_EQ(D.GetActiveLayer()->Position, TPoint(20, 5)); }},
+      {"MenuCalqueCentre3", Picture, 11, "Déplacer calque",
+       [](TMyImageLayered& D) { EXPECT_EQ(D.GetActiveLayer()->Position, TPoint(5, 15)); }},
+      {"MenuCalqueOrdre1",
+       [](LayerMenuOnImageTest& T) {
+         Three(T);
+         SelectLayer(*T.Ctx(), 1);
+       },
+       12, "Déplacer calque", [](TMyImageLayered& D) { EXPECT_EQ(D.ActiveIndex, 3); }},
+      {"MenuCalqueOrdre2",
+       [](LayerMenuOnImageTest& T) {
+         Three(T);
+         SelectLayer(*T.Ctx(), 1);
+       },
+       12, "Déplacer calque", [](TMyImageLayered& D) { EXPECT_EQ(D.ActiveIndex, 2); }},
+      {"MenuCalqueOrdre3", Three, 12, "Déplacer calque", [](TMyImageLayered& D) { EXPECT_EQ(D.ActiveIndex, 2); }},
+      {"MenuCalqueOrdre4", Three, 12, "Déplacer calque",
+       [](TMyImageLayered& D) {
+         EXPECT_EQ(D.ActiveIndex, 1);
+         EXPECT_EQ(D.Layers.GetItem(1).Image.GetPixel(0, 0), clBlue);
+       }},
+      {"MenuCalqueMasquerTout", Three, 22, "Masquer tous les calques",
+       [](TMyImageLayered& D) {
+         EXPECT_TRUE(D.Layers.GetItem(0).Visible);
+         for (int i = 1; i < 4; ++i) EXPECT_FALSE(D.Layers.GetItem(i).Visible);
+       }},
+      {"MenuCalqueAfficherTout",
+       [](LayerMenuOnImageTest& T) {
+         Three(T);
+         T.Doc().Layers.GetItem(0).Visible = false;
+         T.Doc().Layers.GetItem(2).Visible = false;
+       },
+       22, "Afficher tous les calques",
+       [](TMyImageLayered& D) {
+         for (int i = 0; i < 4; ++i) EXPECT_TRUE(D.Layers.GetItem(i).Visible);
+       }},
+      {"MenuCalqueFusionOmbre",
+       [](LayerMenuOnImageTest& T) {
+         Picture(T);
+         TShadowParams& S = T.Doc().GetActiveLayer()->ShadowParams;
+         S.Enabled = 1;
+         S.DX = 3;
+         S.DY = 3;
+         S.Blur = 0;
+       },
+       2, "Fusionner l'ombre", [](TMyImageLayered& D) { EXPECT_FALSE(D.GetActiveLayer()->ShadowParams.Enabled); }},
+      {"MenuCalqueFusionPrev", Picture, 20, "Fusionner avec le calque inférieur",
+       [](TMyImageLayered& D) {
+         ASSERT_EQ(D.Layers.GetCount(), 1);
+         EXPECT_EQ(D.Layers.GetItem(0).Image.GetPixel(5, 5), Gradient(20, 10, 7).GetPixel(0, 0));
+       }},
+      {"MenuCalqueFusionAllVisible",
+       [](LayerMenuOnImageTest& T) {
+         Three(T);
+         T.Doc().Layers.GetItem(2).Visible = false;
+       },
+       21, "Fusionner tous les calques",
+       [](TMyImageLayered& D) {
+         // The hidden red layer stays above the merged background.
+         ASSERT_EQ(D.Layers.GetCount(), 2);
+         EXPECT_EQ(D.Layers.GetItem(1).Image.GetPixel(0, 0), clRed);
+         EXPECT_FALSE(D.Layers.GetItem(1).Visible);
+         EXPECT_EQ(D.Layers.GetItem(0).Image.GetPixel(3, 4), clBlue);
+         EXPECT_EQ(D.ActiveIndex, 0);
+       }},
+      {"MenuCalqueFusionAll",
+       [](LayerMenuOnImageTest& T) {
+         Three(T);
+         T.Doc().Layers.GetItem(2).Visible = false;
+       },
+       21, "Fusionner tous les calques",
+       [](TMyImageLayered& D) {
+         ASSERT_EQ(D.Layers.GetCount(), 1);
+         EXPECT_EQ(D.Layers.GetItem(0).Image.GetPixel(3, 4), clBlue);
+         EXPECT_NE(D.Layers.GetItem(0).Image.GetPixel(1, 2), clRed);
+       }},
+      {"PopCalqueVisible", Picture, 13, "Visible", [](TMyImageLayered& D) { EXPECT_FALSE(D.GetActiveLayer()->Visible); }},
+      {"PopCalqueVerrou", Picture, 13, "Verrou", [](TMyImageLayered& D) { EXPECT_TRUE(D.GetActiveLayer()->Locked); }},
+  };
+}
+
+}  // namespace
+
+TEST_F(LayerMenuOnImageTest, EveryRowLeavesItsUndoItemAndUndoRedoGiveTheDocumentBack) {
+  for (const TRowCase& C : RowCases()) {
+    SCOPED_TRACE(C.Item);
+    TNewImgForm& W = Open();
+    C.Make(*this);
+    W.UndoList().Clear();
+    const TDocumentDump Before = DumpDocument(Doc());
+    // Through the menu's opening, as a person would reach the item.
+    if (std::string(C.Item).rfind("Pop", 0) == 0) {
+      PopupOn();
+    } else {
+      ASSERT_TRUE(MenuOn().count(C.Item));
+    }
+    Click(C.Item);
+    ASSERT_EQ(UndoCount(), 1);
+    EXPECT_EQ(Last()->GetParam(uvKind), C.Kind);
+    EXPECT_EQ(Last()->Name, C.UndoName);
+    C.Check(Doc());
+    const TDocumentDump After = DumpDocument(Doc());
+    Main->MenuItem("MenuEditionUndo")->trigger();
+    EXPECT_EQ(FirstDifference(DumpDocument(Doc()), Before), "");
+    Main->MenuItem("MenuEditionRedo")->trigger();
+    EXPECT_EQ(FirstDifference(DumpDocument(Doc()), After), "");
+    Main->CloseImageWindow(W, true);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+TEST_F(LayerMenuOnImageTest, ToTheBackStopsAboveTheBackground) {
+  Open();
+  Three(*this);
+  Click("MenuCalqueOrdre4");
+  EXPECT_EQ(Doc().ActiveIndex, 1);
+  EXPECT_EQ(Doc().Layers.GetItem(0).Name, "#0");
+  EXPECT_FALSE(MenuOn().count("MenuCalqueOrdre4"));
+  // A shortcut or a copy is refused too.
+  Click("MenuCalqueOrdre4");
+  Click("MenuCalqueOrdre3");
+  EXPECT_EQ(Doc().ActiveIndex, 1);
+  EXPECT_EQ(UndoCount(), 1);
+}
+
+TEST_F(LayerMenuOnImageTest, TwoCentringsOfOneLayerMakeOneUndoStep) {
+  Open();
+  Picture(*this);
+  Click("MenuCalqueCentre2");
+  Click("MenuCalqueCentre3");
+  EXPECT_EQ(Doc().GetActiveLayer()->Position, TPoint(20, 15));
+  ASSERT_EQ(UndoCount(), 1);
+  EXPECT_EQ(Last()->Name, "Déplacer calque");
+  Main->MenuItem("MenuEditionUndo")->trigger();
+  EXPECT_EQ(Doc().GetActiveLayer()->Position, TPoint(5, 5));
+}
+
+TEST_F(LayerMenuOnImageTest, BordersThatCannotBeFoundChangeNothing) {
+  struct TCase {
+    const char* Name;
+    TRect Inner;  // the opaque part; an empty one: all transparent
+  } Cases[] = {{"no transparent border", TRect(0, 0, 20, 10)}, {"all transparent", TRect()}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TNewImgForm& W = Open();
+    Picture(*this);
+    MaskOutside(*Doc().GetActiveLayer(), C.Inner);
+    W.UndoList().Clear();
+    const TDocumentDump Before = DumpDocument(Doc());
+    std::string Text;
+    AnswerBox([](TMsgDlgForm* Box) { Box->BtnOk->click(); }, &Text);
+    Click("MenuCalqueCropTrans");
+    EXPECT_EQ(Text, "Détection des bords impossible !");
+    EXPECT_EQ(UndoCount(), 0);
+    EXPECT_EQ(FirstDifference(DumpDocument(Doc()), Before), "");
+    Main->CloseImageWindow(W, true);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+TEST_F(LayerMenuOnImageTest, RenameTakesTheTypedNameAsIs) {
+  TNewImgForm& W = Open();
+  Picture(*this);
+  W.UndoList().Clear();
+  for (const char* Typed : {"Ciel", ""}) {
+    std::string Prompt;
+    AnswerBox(
+        [Typed](TMsgDlgForm* Box) {
+          Box->EdiInput->SetText(Typed);
+          Box->BtnOk->click();
+        },
+        &Prompt);
+    Click("MenuCalqueRenommer");
+    EXPECT_EQ(Prompt, "Entrez un nouveau nom :");
+    EXPECT_EQ(Doc().GetActiveLayer()->Name, Typed);
+  }
+  // The second rename of the same layer joins the first step.
+  ASSERT_EQ(UndoCount(), 1);
+  EXPECT_EQ(Last()->GetParam(uvKind), 15);
+  EXPECT_EQ(Last()->Name, "Renommer le calque");
+  Main->MenuItem("MenuEditionUndo")->trigger();
+  EXPECT_EQ(Doc().GetActiveLayer()->Name, "#1");
+  // Cancelled: nothing changes.
+  AnswerBox([](TMsgDlgForm* Box) { Box->BtnCancel->click(); });
+  Click("MenuCalqueRenommer");
+  EXPECT_EQ(Doc().GetActiveLayer()->Name, "#1");
+}
