@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QImage>
 #include <QMenu>
 #include <QTest>
@@ -25,6 +26,7 @@
 #include "document/LayerNavigator.h"
 #include "document/NewImageWindow.h"
 #include "document/TextData.h"
+#include "formats/hub/LoadSaveUi.h"
 #include "document/ui/NewImgForm.h"
 #include "platform/qt/Controls.h"
 #include "platform/qt/QtClipboard.h"
@@ -574,4 +576,74 @@ TEST_F(LayerMenuOnImageTest, RenameTakesTheTypedNameAsIs) {
   AnswerBox([](TMsgDlgForm* Box) { Box->BtnCancel->click(); });
   Click("MenuCalqueRenommer");
   EXPECT_EQ(Doc().GetActiveLayer()->Name, "#1");
+}
+
+namespace {
+
+// The hub's open dialog answers Chosen (cancel when empty); its message boxes are recorded.
+struct TOpenAnswers : TLoadSaveUi {
+  std::string Chosen;
+  std::vector<std::string> Folders, Messages;
+  int ShowMessageBox(const std::string& Text, int, int) override {
+    Messages.push_back(Text);
+    return 1;
+  }
+  bool ExecuteOpenDialog(TFileDialogRequest& R) override {
+    Folders.push_back(R.InitialDir);
+    if (Chosen.empty()) return false;
+    R.Files = {Chosen};
+    R.FileName = Chosen;
+    return true;
+  }
+  bool ExecuteSaveDialog(TFileDialogRequest&) override { return false; }
+  void ProcessMessages() override {}
+};
+
+}  // namespace
+
+TEST_F(LayerMenuOnImageTest, OpenAsLayerAddsThePictureInOneStepAndAFailureLeavesNothing) {
+  TOpenAnswers Answers;
+  TScopedLoadSaveUi Install(&Answers);
+  TNewImgForm& W = Open();
+  const std::string Folder = root.path().toStdString();
+  Main->MainSettings().OpenDir = Folder;
+  const std::string Bad = Folder + "/bad.png";
+  {
+    QFile F(QString::fromStdString(Bad));
+    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+    F.write("\x89PNG\r\n\x1a\nnot a picture");
+  }
+  const TDocumentDump Start = DumpDocument(Doc());
+  for (const std::string& Chosen : {std::string(), Bad, Folder + "/missing.png"}) {
+    SCOPED_TRACE(Chosen);
+    Answers.Chosen = Chosen;
+    Click("MenuCalqueOuvrir");
+    EXPECT_EQ(UndoCount(), 0);
+    EXPECT_EQ(FirstDifference(DumpDocument(Doc()), Start), "");
+  }
+  EXPECT_EQ(Answers.Messages.size(), 2u);  // the two failures, none for the cancel
+  // Each asked for the file from the last open folder.
+  EXPECT_EQ(Answers.Folders, std::vector<std::string>(3, Folder));
+
+  // A picture smaller than the view lands in its middle.
+  QImage Small(20, 10, QImage::Format_RGB888);
+  Small.fill(Qt::green);
+  const std::string Good = Folder + "/small.png";
+  ASSERT_TRUE(Small.save(QString::fromStdString(Good)));
+  Answers.Chosen = Good;
+  Click("MenuCalqueOuvrir");
+  ASSERT_EQ(Doc().Layers.GetCount(), 2);
+  const TLayerItem& L = *Doc().GetActiveLayer();
+  EXPECT_EQ(L.Name, "#1");
+  EXPECT_EQ(L.Image.GetPixel(0, 0), clLime);
+  EXPECT_EQ(L.GetBounds(), TRect(20, 15, 40, 25));
+  ASSERT_EQ(UndoCount(), 1);
+  EXPECT_EQ(Last()->GetParam(uvKind), 17);
+  EXPECT_EQ(Last()->Name, "Ouvrir en tant que calque");
+  const TDocumentDump After = DumpDocument(Doc());
+  Main->MenuItem("MenuEditionUndo")->trigger();
+  EXPECT_EQ(FirstDifference(DumpDocument(Doc()), Start), "");
+  Main->MenuItem("MenuEditionRedo")->trigger();
+  EXPECT_EQ(FirstDifference(DumpDocument(Doc()), After), "");
+  (void)W;
 }
