@@ -27,17 +27,21 @@
 #include "document/NewImageWindow.h"
 #include "document/TextData.h"
 #include "formats/hub/LoadSaveUi.h"
+#include "document/ui/ImageViewWidget.h"
 #include "document/ui/NewImgForm.h"
 #include "platform/qt/Controls.h"
 #include "platform/qt/QtClipboard.h"
 #include "raster/composite/LayerGeometry24.h"
 #include "shell/MainForm.h"
 #include "tools/LayerMenu.h"
+#include "tools/NewBkgForm.h"
+#include "widgets/ColorEdit.h"
 #include "widgets/MyMsgDlg.h"
 
 using layered_test::Gradient;
 using layered_test::Solid;
 using undo_test::DumpDocument;
+using undo_test::BitmapBytes;
 using undo_test::FirstDifference;
 using undo_test::TDocumentDump;
 
@@ -646,4 +650,59 @@ TEST_F(LayerMenuOnImageTest, OpenAsLayerAddsThePictureInOneStepAndAFailureLeaves
   Main->MenuItem("MenuEditionRedo")->trigger();
   EXPECT_EQ(FirstDifference(DumpDocument(Doc()), After), "");
   (void)W;
+}
+
+TEST_F(LayerMenuOnImageTest, NewBackgroundGoesUnderTheLayersInOneStep) {
+  TNewImgForm& W = Open();
+  const TBitmap Former(Doc().Layers.GetItem(0).Image);
+  const TDocumentDump Start = DumpDocument(Doc());
+  Click("MenuCalqueFond1");
+  TNewBkgForm* Form = NewBkgForm();
+  ASSERT_NE(Form, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form));
+  EXPECT_EQ(Form->windowTitle(), "Insérer un nouveau fond");
+  EXPECT_EQ(Form->ColorEdit->Color(), clWhite);
+  EXPECT_EQ(UndoCount(), 0);
+
+  // A click on the image picks the composed picture's colour into the dialog.
+  QWidget* View = W.ViewWidget().viewport();
+  const TPoint S = Doc().ImageToScreenPoint(TPoint(30, 20));
+  const QPoint At(S.X, S.Y);
+  const TPoint P = Doc().ScreenToImagePoint(S);
+  const TColor Under = Doc().GetColorAt(P.X, P.Y, true);
+  ASSERT_NE(Under, clNone);
+  QTest::mouseClick(View, Qt::LeftButton, Qt::NoModifier, At);
+  EXPECT_EQ(Form->ColorEdit->Color(), Under);
+
+  Form->ColorEdit->SetColor(clRed);
+  SaveScreen(Form, "NewBkgForm");
+  QTest::mouseClick(Form->BOk, Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_FALSE(Form->isVisible());
+  ASSERT_EQ(Doc().Layers.GetCount(), 2);
+  EXPECT_EQ(Doc().Layers.GetItem(0).Name, "#0");
+  EXPECT_EQ(Doc().Layers.GetItem(1).Name, "#1");
+  EXPECT_EQ(BitmapBytes(Doc().Layers.GetItem(0).Image), BitmapBytes(Solid(60, 40, clRed)));
+  EXPECT_TRUE(Doc().Layers.GetItem(0).Mask.Empty());
+  EXPECT_EQ(BitmapBytes(Doc().Layers.GetItem(1).Image), BitmapBytes(Former));
+  ASSERT_EQ(UndoCount(), 1);
+  EXPECT_EQ(Last()->GetParam(uvKind), 19);
+  EXPECT_EQ(Last()->Name, "Insérer un nouveau fond");
+  const TDocumentDump After = DumpDocument(Doc());
+  Main->MenuItem("MenuEditionUndo")->trigger();
+  EXPECT_EQ(FirstDifference(DumpDocument(Doc()), Start), "");
+  Main->MenuItem("MenuEditionRedo")->trigger();
+  EXPECT_EQ(FirstDifference(DumpDocument(Doc()), After), "");
+
+  // Opened again it shows the last confirmed colour; a cancelled choice is not kept.
+  Click("MenuCalqueFond1");
+  EXPECT_EQ(Form->ColorEdit->Color(), clRed);
+  Form->ColorEdit->SetColor(clBlue);
+  QTest::mouseClick(Form->BAnnuler, Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_EQ(Doc().Layers.GetCount(), 2);
+  EXPECT_EQ(UndoCount(), 1);
+  Click("MenuCalqueFond1");
+  EXPECT_EQ(Form->ColorEdit->Color(), clRed);
+  Form->close();
 }
