@@ -28,6 +28,7 @@
 #include "document/TextData.h"
 #include "formats/hub/LoadSaveUi.h"
 #include "document/ui/ImageViewWidget.h"
+#include "document/ui/LayerNavigatorWidget.h"
 #include "document/ui/NewImgForm.h"
 #include "platform/qt/Controls.h"
 #include "platform/qt/QtClipboard.h"
@@ -36,6 +37,8 @@
 #include "tools/LayerMenu.h"
 #include "tools/NewBkgForm.h"
 #include "widgets/ColorEdit.h"
+#include "widgets/DialogHost.h"
+#include "widgets/MenuDrawing.h"
 #include "widgets/MyMsgDlg.h"
 
 using layered_test::Gradient;
@@ -705,4 +708,125 @@ TEST_F(LayerMenuOnImageTest, NewBackgroundGoesUnderTheLayersInOneStep) {
   Click("MenuCalqueFond1");
   EXPECT_EQ(Form->ColorEdit->Color(), clRed);
   Form->close();
+}
+
+// The road's guard reached through a Layer item. The text command is the
+// Layer menu's guarded item; its row comes with the text dialog, so a
+// stand-in row takes its place here.
+TEST_F(LayerMenuOnImageTest, TheGuardThroughALayerItemWarnsWordForWord) {
+  static int Runs = 0;
+  static const TCommand StandIn[] = {{"MenuTexte", "Texte...", nullptr, TCommandNaming::Item, nullptr, true,
+                                      ukCreateLayer, [](TCommandWork&) { ++Runs; }, nullptr, TCommandRoad::Dialog}};
+  AddCommands(StandIn);
+  Main->WireCommands();
+  Open();
+  Click("MenuTexte");
+  EXPECT_EQ(Runs, 1);
+
+  QWidget Holder;  // a tool dialog holds the main window
+  TDialogHost* Dialogs = CurrentDialogHost();
+  ASSERT_NE(Dialogs, nullptr);
+  Dialogs->SetActiveToolDialog(&Holder);
+  struct TCase {
+    int Overlay;
+    const char* Warning;  // none: a beep
+  } Cases[] = {
+      {1, "Vous devez terminer la transformation en cours avant de continuer.\n"
+          "(Menu contextuel, touche Entrée ou touche Echap)"},
+      {2, "Vous devez fermer l'outil Tracé vectoriel avant de continuer"},
+      {0, nullptr},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Overlay);
+    Main->SetOverlayEditMode(C.Overlay);
+    std::string Text = "none";
+    if (C.Warning) AnswerBox([](TMsgDlgForm* Box) { Box->BtnOk->click(); }, &Text);
+    Click("MenuTexte");
+    QApplication::processEvents();
+    for (char& Ch : Text)
+      if (Ch == '\r') Ch = '\n';
+    EXPECT_EQ(Text, C.Warning ? C.Warning : "none");
+    EXPECT_EQ(Runs, 1);
+  }
+  Main->SetOverlayEditMode(0);
+  Dialogs->SetActiveToolDialog(nullptr);
+}
+
+// As a new user would: a photograph, layers added, copied, reordered, hidden,
+// merged and deleted from the menu and from the palette's pop-up, then every
+// step undone.
+TEST_F(LayerMenuOnImageTest, ANewUserWorksTheLayersOfAPhotographAndUndoesEverything) {
+  TOpenAnswers Answers;
+  TScopedLoadSaveUi Install(&Answers);
+  const std::string Photo = std::string(QD_SHARED_DIR) + "/corpora/exif/jpg/Canon_PowerShot_S40.jpg";
+  ASSERT_TRUE(Main->OpenImage(Photo, true, false));
+  QApplication::processEvents();
+  TNewImgForm& W = *Main->GetActiveImageWindow();
+  const TDocumentDump Start = DumpDocument(Doc());
+  QMenu* Popup = Main->PopupMenu("PopCalque");
+  auto FromPopup = [&](const char* Name) {
+    Popup->popup(Main->mapToGlobal(QPoint(40, 40)));
+    QApplication::processEvents();
+    QAction* A = Main->MenuItem(Name);
+    ASSERT_TRUE(A->isEnabled()) << Name;
+    A->trigger();
+    Popup->hide();
+    QApplication::processEvents();
+  };
+  auto FromMenu = [&](const char* Name) {
+    ASSERT_TRUE(MenuOn().count(Name)) << Name;
+    Click(Name);
+  };
+
+  Answers.Chosen = std::string(QD_SHARED_DIR) + "/corpora/exif/jpg/Samsung_Digimax_i50_MP3.jpg";
+  FromMenu("MenuCalqueOuvrir");
+  ASSERT_EQ(Doc().Layers.GetCount(), 2);
+  FromPopup("PopCalqueDupliquer");
+  ASSERT_EQ(Doc().Layers.GetCount(), 3);
+  EXPECT_EQ(Doc().GetActiveLayer()->Name, "#2");
+  Doc().GetActiveLayer()->Position = TPoint(300, 200);
+  FromMenu("MenuCalqueOrdre3");
+  EXPECT_EQ(Doc().ActiveIndex, 1);
+  EXPECT_EQ(Doc().GetActiveLayer()->Name, "#2");
+  FromPopup("PopCalqueVisible");
+  EXPECT_FALSE(Doc().GetActiveLayer()->Visible);
+
+  // The menu and the pop-up open, and the palette's own layer menu, owner-drawn.
+  QMenu* Layer = Main->findChild<QMenu*>("MenuCalqueMenu");
+  Layer->popup(Main->mapToGlobal(QPoint(60, 20)));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Layer));
+  SaveScreen(Layer, "LayerMenu_Open");
+  Layer->hide();
+  Popup->popup(Main->mapToGlobal(QPoint(40, 40)));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Popup));
+  EXPECT_TRUE(Main->MenuItem("PopCalqueVerrou")->isEnabled());
+  EXPECT_FALSE(Main->MenuItem("PopCalqueVisible")->isChecked());
+  SaveScreen(Popup, "LayerMenu_Popup");
+  Popup->hide();
+  EXPECT_TRUE(Main->MainSettings().XPMenu);
+  TLayerNavigatorWidget* Palette = &W.NavigatorWidget();
+  Palette->ShowLayerMenu();
+  QMenu* Names = Palette->LayerMenu();
+  ASSERT_NE(Names, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Names));
+  EXPECT_TRUE(IsMenuOwnerDrawn(Names));
+  SaveScreen(Names, "LayerMenu_PaletteMenu");
+  Names->hide();
+  QApplication::processEvents();
+
+  FromPopup("PopCalqueVisible");
+  SelectLayer(*Ctx(), 2);
+  FromPopup("PopCalqueFusionPrev");
+  ASSERT_EQ(Doc().Layers.GetCount(), 2);
+  FromPopup("PopCalqueDupliquer");
+  FromPopup("PopCalqueSupprimer");
+  ASSERT_EQ(Doc().Layers.GetCount(), 2);
+  FromMenu("MenuCalqueFusionAll");
+  ASSERT_EQ(Doc().Layers.GetCount(), 1);
+  SaveScreen(Main.get(), "LayerMenu_Merged");
+
+  while (W.UndoList().GetCurrentItem()) Main->MenuItem("MenuEditionUndo")->trigger();
+  // Eight steps: showing the layer again joined the step that hid it.
+  EXPECT_EQ(W.UndoList().GetCount(), 8);
+  EXPECT_EQ(FirstDifference(DumpDocument(Doc()), Start), "");
 }
