@@ -830,3 +830,25 @@ TEST_F(LayerMenuOnImageTest, ANewUserWorksTheLayersOfAPhotographAndUndoesEveryth
   EXPECT_EQ(W.UndoList().GetCount(), 8);
   EXPECT_EQ(FirstDifference(DumpDocument(Doc()), Start), "");
 }
+
+TEST_F(LayerMenuOnImageTest, TheThumbnailSizeChosenInTheViewMenuReachesThePalette) {
+  TNewImgForm& W = Open();
+  TLayerNavigatorWidget& Palette = W.NavigatorWidget();
+  struct TCase {
+    const char* Item;
+    bool Shown, Thumbnails;
+  } Cases[] = {{"MenuAffichageMiniature1", false, false},
+               {"MenuAffichageMiniature2", true, true},
+               {"MenuAffichageMiniature3", true, true},
+               {"MenuAffichageMiniature4", true, false}};
+  int Standard = 0;
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Item);
+    Click(C.Item);
+    for (const TCase& Other : Cases) EXPECT_EQ(Main->MenuItem(Other.Item)->isChecked(), &Other == &C);
+    EXPECT_EQ(!Palette.isHidden(), C.Shown);
+    if (C.Shown) EXPECT_EQ(Palette.ShowThumb(), C.Thumbnails);
+    if (std::string(C.Item) == "MenuAffichageMiniature2") Standard = Palette.width();
+    if (std::string(C.Item) == "MenuAffichageMiniature3") EXPECT_EQ(Palette.width(), Standard + 40);
+  }
+}
