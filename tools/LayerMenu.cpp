@@ -147,7 +147,7 @@ void TransparentBackground(TCommandWork& Work) {
   const TRect C = Canvas(Ctx);
   TBitmap White;
   NewBitmap24(White, C.Width(), C.Height(), clWhite);
-  White.SetTransparent(true);
+  // Transparent through a fully transparent mask, not a key colour.
   InsertNewBackground(Ctx, White, true);
   BeginUndoableAction(Ctx, ukInsertBackground, Work.Name);
   if (auto* Item = dynamic_cast<TUndoInsertBakground*>(Ctx.History.GetCurrentItem())) {

@@ -150,11 +150,6 @@ struct TMenuCase {
 };
 
 const TNames MenuBase = {"MenuCalqueOuvrir", "MenuCalqueDupliquer", "MenuCalqueFond1", "MenuCalqueFond2"};
-TNames With(TNames S, std::initializer_list<const char*> More) {
-  for (const char* N : More) S.insert(N);
-  return S;
-}
-
 const char* const Flips[] = {"MenuCalqueSymHoriz", "MenuCalqueSymVert", "MenuCalque90h", "MenuCalque90a",
                              "MenuCalque180"};
 TNames WithFlips(TNames S) {
@@ -268,6 +263,9 @@ TEST_F(LayerMenuOnImageTest, MenuAndPopupFollowTheActiveLayer) {
     C.Make(*this);
     Main->GetActiveImageWindow()->Navigator().RefreshLayers(true);
     EXPECT_EQ(MenuOn(), C.Menu);
+    // Their dialogs are not reachable: never shown.
+    EXPECT_FALSE(Main->MenuItem("MenuCalqueEffetBord")->isVisible());
+    EXPECT_FALSE(Main->MenuItem("MenuCalqueDegrade")->isVisible());
     EXPECT_EQ(PopupOn(), C.Popup);
     const TLayerItem& L = *Doc().GetActiveLayer();
     EXPECT_EQ(Main->MenuItem("PopCalqueVisible")->isChecked(), L.Visible);
@@ -369,6 +367,7 @@ std::vector<TRowCase> RowCases() {
          EXPECT_EQ(D.Layers.GetItem(0).Name, "#0");
          EXPECT_EQ(D.Layers.GetItem(1).Name, "#1");
          EXPECT_EQ(D.Layers.GetItem(0).Mask.GetPixel(30, 20) & 0xFF, 255u);
+         EXPECT_FALSE(D.Layers.GetItem(0).Image.Transparent());
          EXPECT_EQ(D.Layers.GetItem(1).Image.GetPixel(3, 4), Gradient(60, 40, 1).GetPixel(3, 4));
        }},
       // The crossed-looking names are the items' own: "SymHoriz" flips top to bottom.
@@ -847,8 +846,12 @@ TEST_F(LayerMenuOnImageTest, TheThumbnailSizeChosenInTheViewMenuReachesThePalett
     Click(C.Item);
     for (const TCase& Other : Cases) EXPECT_EQ(Main->MenuItem(Other.Item)->isChecked(), &Other == &C);
     EXPECT_EQ(!Palette.isHidden(), C.Shown);
-    if (C.Shown) EXPECT_EQ(Palette.ShowThumb(), C.Thumbnails);
+    if (C.Shown) {
+      EXPECT_EQ(Palette.ShowThumb(), C.Thumbnails);
+    }
     if (std::string(C.Item) == "MenuAffichageMiniature2") Standard = Palette.width();
-    if (std::string(C.Item) == "MenuAffichageMiniature3") EXPECT_EQ(Palette.width(), Standard + 40);
+    if (std::string(C.Item) == "MenuAffichageMiniature3") {
+      EXPECT_EQ(Palette.width(), Standard + 40);
+    }
   }
 }
