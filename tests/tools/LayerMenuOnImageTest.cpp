@@ -855,3 +855,23 @@ TEST_F(LayerMenuOnImageTest, TheThumbnailSizeChosenInTheViewMenuReachesThePalett
     }
   }
 }
+
+TEST_F(LayerMenuOnImageTest, EditingTheAlphaLayerOpensItsMaskAsANewImage) {
+  TNewImgForm& W = Open();
+  Picture(*this);
+  MaskOutside(*Doc().GetActiveLayer(), TRect(3, 2, 15, 8));
+  W.UndoList().Clear();
+  const TDocumentDump Before = DumpDocument(Doc());
+  Click("MenuCalqueEditAlpha");
+  TNewImgForm* Mask = Main->GetActiveImageWindow();
+  ASSERT_NE(Mask, &W);
+  EXPECT_EQ(Mask->FileName, "Calque 1 (Masque)");
+  // Inverted: the opaque part white, the transparent border black.
+  const TBitmap& M = Mask->Image().Layers.GetItem(0).Image;
+  ASSERT_EQ(M.Width(), 20);
+  EXPECT_EQ(M.GetPixel(5, 5), clWhite);
+  EXPECT_EQ(M.GetPixel(0, 0), clBlack);
+  // The layer itself is untouched and no undo step is left.
+  EXPECT_EQ(W.UndoList().GetCount(), 0);
+  EXPECT_EQ(FirstDifference(DumpDocument(W.Image()), Before), "");
+}
