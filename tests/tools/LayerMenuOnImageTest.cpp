@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "../document/UndoFixtures.h"
+#include "../document/ui/ImageWindowFixtures.h"
 #include "../shell/MainFormFixture.h"
 #include "QtTestSupport.h"
 #include "document/Calque.h"
@@ -26,6 +27,7 @@
 #include "document/LayerNavigator.h"
 #include "document/NewImageWindow.h"
 #include "document/TextData.h"
+#include "document/ToolPaletteHost.h"
 #include "formats/hub/LoadSaveUi.h"
 #include "document/ui/ImageViewWidget.h"
 #include "document/ui/LayerNavigatorWidget.h"
@@ -874,4 +876,15 @@ TEST_F(LayerMenuOnImageTest, EditingTheAlphaLayerOpensItsMaskAsANewImage) {
   // The layer itself is untouched and no undo step is left.
   EXPECT_EQ(W.UndoList().GetCount(), 0);
   EXPECT_EQ(FirstDifference(DumpDocument(W.Image()), Before), "");
+}
+
+TEST_F(LayerMenuOnImageTest, ThePopupOpensOnTheLayerTool) {
+  imgwin_test::TFakeTools Tools;
+  TScopedToolPaletteHost Install(&Tools);
+  Open();
+  OpenAndClose(Main->PopupMenu("PopCalque"));
+  EXPECT_EQ(Tools.Log, std::vector<std::string>{"select 13"});
+  // The menu does not.
+  OpenAndClose(Main->findChild<QMenu*>("MenuCalqueMenu"));
+  EXPECT_EQ(Tools.Log.size(), 1u);
 }
