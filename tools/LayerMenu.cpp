@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QWidget>
-#include <cstring>
 
 #include "document/Calque.h"
 #include "document/CommandHost.h"
