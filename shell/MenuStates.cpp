@@ -97,8 +97,12 @@ void TMainForm::MenuOpening(QMenu* menu) {
 }
 
 void TMainForm::ApplyMenuStates(QMenu* menu, const TMenuContext& context) {
+  ApplyMenuStates(menu, MenuStates(StdStr(menu->menuAction()->objectName()), context));
+}
+
+void TMainForm::ApplyMenuStates(QMenu* menu, const TMenuStates& states) {
   ReleaseEmptySubMenus(menu);
-  Apply(menu, MenuStates(StdStr(menu->menuAction()->objectName()), context));
+  Apply(menu, states);
   DisableEmptySubMenus(menu);
 }
 
@@ -154,6 +158,7 @@ TMenuContext TMainForm::MenuContext() {
     const TUndoBmpItem* current = u.GetCurrentItem();
     c.HasUndo = current != nullptr;
     c.HasRedo = u.GetNextItem() != nullptr;
+    if (const TUndoBmpItem* next = u.GetNextItem()) c.RedoName = next->Name;
     if (current) {
       c.UndoName = current->Name;
       c.UndoKind = current->GetParam(uvKind);
