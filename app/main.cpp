@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   // Qt's dialogs speak the interface's language (the library's, when one was applied).
   InstallQtTranslations(InterfaceLanguage(LanguageLoaded, UiTextTable.GetTrLanguage));
   // The menu items and buttons get the registry's commands; the tools make their windows.
-  InstallToolsMenu(form);
+  InstallToolsMenuCommands(form);
   form.WireCommands();
   InstallToolPalette(form);
   InstallMainWindowPluginServices(form);

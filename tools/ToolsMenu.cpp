@@ -83,7 +83,7 @@ std::string ActiveFile(TMainForm& M) {
 
 }  // namespace
 
-void InstallToolsMenu(TMainForm& Form) {
+void InstallToolsMenuCommands(TMainForm& Form) {
   Main = &Form;
   AddCommands(Rows);
   for (const char* Name : {"PopImg", "PopForm"})

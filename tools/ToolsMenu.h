@@ -13,7 +13,7 @@ class TMainForm;
 // "Naviguer dans le dossier" and "Ouvrir avec le programme associé" go to
 // the command registry for Main, and the two pop-ups get their opening
 // rules. Call it before Main.WireCommands().
-void InstallToolsMenu(TMainForm& Main);
+void InstallToolsMenuCommands(TMainForm& Main);
 
 // The folder navigation: the active picture replaced, in its window, by the
 // first (0), previous (1), next (2) or last (3) picture file of its folder,

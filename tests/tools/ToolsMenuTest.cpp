@@ -46,7 +46,7 @@ struct ToolsMenuTest : TMainFormFixture {
     Pics = Std(root.path()) + "/pics/";
     for (const char* N : {"a.png", "b.png", "c.png"}) MakePicture(QString::fromStdString(Pics + N));
     Main = std::make_unique<TMainForm>(Env({"-noplugins"}));
-    InstallToolsMenu(*Main);
+    InstallToolsMenuCommands(*Main);
     Main->WireCommands();
     WaitFirstPaint(*Main);
   }
