@@ -180,6 +180,21 @@ TEST_F(ToolsMenuTest, DeletingAsksNoSaveQuestionOfItsOwn) {
   EXPECT_EQ(W->FileName, Pics + "b.png");
 }
 
+TEST_F(ToolsMenuTest, ADrawingInProgressHoldsTheCommands) {
+  TNewImgForm* W = Open("a.png");
+  W->KeptModified = true;
+  W->Image().DrawState = 2;
+  // Neither a question nor a change while the mouse draws.
+  for (const char* Name : {"MenuNaviguerSuivant", "MenuRenommerImage", "MenuSupprimerImage"}) {
+    TBoxAnswers Boxes("C");
+    Click(Name);
+    EXPECT_TRUE(Boxes.Texts.empty()) << Name << ": " << Boxes.Text(0);
+    EXPECT_EQ(W->FileName, Pics + "a.png") << Name;
+  }
+  W->Image().DrawState = 0;
+  W->KeptModified = false;
+}
+
 struct TRecordingWallpaper : TWallpaperService {
   struct Call {
     TBitmap Picture;
