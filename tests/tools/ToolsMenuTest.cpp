@@ -31,6 +31,13 @@ namespace {
 
 std::string Std(const QString& S) { return S.toStdString(); }
 
+// The boxes of these tests keep their grabs apart from the shell's.
+struct TToolsBoxes : TBoxAnswers {
+  explicit TToolsBoxes(std::string Answers, std::string Input = "") : TBoxAnswers(std::move(Answers), std::move(Input)) {
+    Screen = "ToolsMenu_FirstMessage";
+  }
+};
+
 struct ToolsMenuTest : TMainFormFixture {
   std::unique_ptr<TMainForm> Main;
   std::string Pics;
@@ -116,7 +123,7 @@ TEST_F(ToolsMenuTest, TheNavigationAsksToSaveFirstAndCancelStaysOnThePicture) {
   TNewImgForm* W = Open("b.png");
   W->KeptModified = true;
   {
-    TBoxAnswers Boxes("C");
+    TToolsBoxes Boxes("C");
     Boxes.Screen = "ToolsMenu_SaveQuestion";
     Click("MenuNaviguerSuivant");
     ASSERT_EQ(Boxes.Texts.size(), 1u);
@@ -125,7 +132,7 @@ TEST_F(ToolsMenuTest, TheNavigationAsksToSaveFirstAndCancelStaysOnThePicture) {
   }
   {
     // No: the changes are dropped and the next file comes.
-    TBoxAnswers Boxes("N");
+    TToolsBoxes Boxes("N");
     Click("MenuNaviguerSuivant");
     EXPECT_EQ(Boxes.Texts.size(), 1u);
     EXPECT_EQ(W->FileName, Pics + "c.png");
@@ -136,7 +143,7 @@ TEST_F(ToolsMenuTest, FileOperationsAskToSaveAModifiedPictureFirstAndCancelStops
   TNewImgForm* W = Open("a.png");
   for (const char* Op : {"MenuCopierImage", "MenuDeplacerImage", "MenuRenommerImage"}) {
     W->KeptModified = true;
-    TBoxAnswers Boxes("C");
+    TToolsBoxes Boxes("C");
     Click(Op);
     // Only the save question: no folder, name or confirmation after Cancel.
     ASSERT_EQ(Boxes.Texts.size(), 1u) << Op;
@@ -148,7 +155,7 @@ TEST_F(ToolsMenuTest, FileOperationsAskToSaveAModifiedPictureFirstAndCancelStops
 
 TEST_F(ToolsMenuTest, RenameFromTheMenuRenamesTheActiveFileAndItsWindow) {
   TNewImgForm* W = Open("b.png");
-  TBoxAnswers Boxes("OY", "renamed");
+  TToolsBoxes Boxes("OY", "renamed");
   Click("MenuRenommerImage");
   ASSERT_EQ(Boxes.Texts.size(), 2u);
   EXPECT_FALSE(FileExists(Pics + "b.png"));
@@ -160,7 +167,7 @@ TEST_F(ToolsMenuTest, DeletingAsksNoSaveQuestionOfItsOwn) {
   // Unmodified: the trash question comes first; No keeps the file.
   TNewImgForm* W = Open("a.png");
   {
-    TBoxAnswers Boxes("N");
+    TToolsBoxes Boxes("N");
     Click("MenuSupprimerImage");
     ASSERT_EQ(Boxes.Texts.size(), 1u);
     EXPECT_TRUE(Boxes.Showed(0, UiTextTable.GetTrDlgImage4)) << Boxes.Text(0);
@@ -169,7 +176,7 @@ TEST_F(ToolsMenuTest, DeletingAsksNoSaveQuestionOfItsOwn) {
   // Modified: the trash operation's one save question, then its confirmation.
   W->KeptModified = true;
   {
-    TBoxAnswers Boxes("NY");
+    TToolsBoxes Boxes("NY");
     Click("MenuSupprimerImage");
     ASSERT_EQ(Boxes.Texts.size(), 2u);
     EXPECT_TRUE(Boxes.Showed(0, UiTextTable.GetTrDlgMain2)) << Boxes.Text(0);
@@ -186,7 +193,7 @@ TEST_F(ToolsMenuTest, ADrawingInProgressHoldsTheCommands) {
   W->Image().DrawState = 2;
   // Neither a question nor a change while the mouse draws.
   for (const char* Name : {"MenuNaviguerSuivant", "MenuRenommerImage", "MenuSupprimerImage"}) {
-    TBoxAnswers Boxes("C");
+    TToolsBoxes Boxes("C");
     Click(Name);
     EXPECT_TRUE(Boxes.Texts.empty()) << Name << ": " << Boxes.Text(0);
     EXPECT_EQ(W->FileName, Pics + "a.png") << Name;
@@ -214,7 +221,7 @@ TEST_F(ToolsMenuTest, TheWallpaperTakesTheRenderedPictureInTheChosenMode) {
   {
     // Nobody to take the picture: not even the question.
     TScopedWallpaperService None(nullptr);
-    TBoxAnswers Boxes("Y");
+    TToolsBoxes Boxes("Y");
     Click("MenuPapierPeintCentrer");
     EXPECT_TRUE(Boxes.Texts.empty());
   }
@@ -230,7 +237,7 @@ TEST_F(ToolsMenuTest, TheWallpaperTakesTheRenderedPictureInTheChosenMode) {
                {"MenuPapierPeintAjuster", false, true}};
   for (const Case& C : Cases) {
     Rec.Calls.clear();
-    TBoxAnswers Boxes("Y");
+    TToolsBoxes Boxes("Y");
     Click(C.Item);
     ASSERT_EQ(Boxes.Texts.size(), 1u);
     EXPECT_TRUE(Boxes.Showed(0, UiTextTable.GetTrDlgImage1)) << Boxes.Text(0);
@@ -247,7 +254,7 @@ TEST_F(ToolsMenuTest, TheWallpaperTakesTheRenderedPictureInTheChosenMode) {
   }
   // Anything but Yes hands nothing over.
   Rec.Calls.clear();
-  TBoxAnswers Boxes("N");
+  TToolsBoxes Boxes("N");
   Click("MenuPapierPeintCentrer");
   EXPECT_TRUE(Rec.Calls.empty());
 }
@@ -267,7 +274,7 @@ TEST_F(ToolsMenuTest, APictureOf256ColoursOrFewerIsHandedOverReducedToItsCount) 
   for (const auto& C : Cases) {
     Doc.ColorCount = C.Colours;
     Rec.Calls.clear();
-    TBoxAnswers Boxes("Y");
+    TToolsBoxes Boxes("Y");
     Click("MenuPapierPeintMosaique");
     ASSERT_EQ(Rec.Calls.size(), 1u) << C.Colours;
     const TBitmap& P = Rec.Calls[0].Picture;
