@@ -30,6 +30,7 @@
 #include "document/ui/NewImgForm.h"
 #include "formats/hub/BmpOE2.h"
 #include "platform/Text.h"
+#include "raster/effects/BuiltInTips.h"
 #include "raster/effects/Pattern32.h"
 #include "raster/pixels/ColorUtils.h"
 #include "platform/qt/Controls.h"
@@ -277,6 +278,14 @@ void SetBarIcons(QToolBar* Bar, const TToolbarLook& Look) {
 // A brush tip's glyph: the tip itself, black paint on white, centred; the
 // three sizable tips show their shape with a size arrow along their lower edge.
 QIcon TipGlyph(int Index) {
+  // The fixed tips show the very pictures they paint with.
+  if (Index < TipGlyphCount) {
+    TBitmap Glyph;
+    DrawTipGlyph(Index, Glyph);
+    const int Edge = (TipGlyphSize - PaletteGlyphSize) / 2;
+    return QIcon(QPixmap::fromImage(
+        BitmapImageView(static_cast<const TBitmap&>(Glyph)).copy(Edge, Edge, PaletteGlyphSize, PaletteGlyphSize)));
+  }
   QImage Image(PaletteGlyphSize, PaletteGlyphSize, QImage::Format_ARGB32_Premultiplied);
   Image.fill(Qt::white);
   QPainter P(&Image);
@@ -408,6 +417,7 @@ TOutilsForm::TOutilsForm(QWidget* Parent, int ScreenHeight) : TMainDialogForm(Pa
   BuildToolBar();
   BuildSwatches();
   BuildPages();
+  BuildBrushPage();
 
   BvlOutils = new TMyBevel(this, "BvlOutils");
   BvlOutils->setVisible(false);
@@ -436,6 +446,7 @@ TOutilsForm::TOutilsForm(QWidget* Parent, int ScreenHeight) : TMainDialogForm(Pa
 
 TOutilsForm::~TOutilsForm() {
   if (qApp) qApp->removeEventFilter(this);
+  FBrushPage.reset();
   FInstallWindow.reset();
   FInstall.reset();
   if (Instance == this) Instance = nullptr;
@@ -662,6 +673,7 @@ void TOutilsForm::BuildPages() {
       SERBrush->setEnabled(Sizable);
       if (QWidget* L = Pages[4]->findChild<QWidget*>("SERBrushLabel")) L->setEnabled(Sizable);
       ClearStrokeContinuation();
+      SetupBrushParameters();
     });
     TPageBuilder B{P, 108};
     SERBrush = B.Spin("SERBrush", "Rayon", 3, 400, 10, PopRadius);
@@ -823,6 +835,7 @@ void TOutilsForm::ToolBtnClick(QAction* Button) {
   SetShowLayerFrameAll(Button == BtnLayer && H && H->LayerBoundsSetting());
   ReturnFocus();
   if (H) H->RefreshForTool();
+  SetupBrushParameters();
 }
 
 // Runs the main window's menu item of that name as a click on it would:
@@ -1235,6 +1248,7 @@ void TOutilsForm::AfterShow() {
   ShapeLineWidth = SELineWidth->Value();
   if (CBFleche1->Checked() && CBFleche2->Checked()) CBFleche2->SetChecked(false);
   TBBrushStep->setEnabled(EdiDessinMode->ItemIndex() != 4);
+  if (CBBrush->count() == 0) ResetBrushes();
 }
 
 void TOutilsForm::IncludeControl(QWidget* Control, bool& Include) {
@@ -1248,8 +1262,11 @@ void TOutilsForm::GetExtraParam(int Index, std::string& Value) {
     case 0: Value = ColorToHexText(FForeColor, true); break;
     case 1: Value = ColorToHexText(FBackColor, true); break;
     case 2: Value = std::to_string(std::max(FSwatchIndex, 0)); break;
-    case 3: Value = CBBrush->property("BrushSet").toString().toStdString(); break;
-    case 4: Value = "00" + std::to_string(std::max(CBBrush->currentIndex(), 0)); break;
+    case 3: Value = FBrushSet; break;
+    case 4:
+      Value = std::to_string(Tag(TBSymHorz)) + std::to_string(Tag(TBSymVert)) +
+              std::to_string(std::max(CBBrush->currentIndex(), 0));
+      break;
     case 5: {
       QAction* Tip = FindDownToolButton(TlbDessin, TlbDessin->actions().front());
       Value = std::to_string(Tip->property("ImageIndex").toInt());
@@ -1272,10 +1289,12 @@ void TOutilsForm::SetExtraParam(int Index, const std::string& Value) {
       SetSwatchIndex(I >= 0 && I < SwatchPaletteCount ? I : 0);
       break;
     }
-    case 3: CBBrush->setProperty("BrushSet", QString::fromStdString(Value)); break;
+    case 3: ResetBrushes(Value); break;
     case 4: {
       const int I = Value.size() > 2 ? StrToIntDef(Value.substr(2, 2), 0) : 0;
       if (I >= 0 && I < CBBrush->count()) CBBrush->setCurrentIndex(I);
+      if (!Value.empty() && Value[0] == '1') FlipBrush(true);
+      if (Value.size() > 1 && Value[1] == '1') FlipBrush(false);
       break;
     }
     case 5: {
