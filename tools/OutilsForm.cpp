@@ -290,50 +290,23 @@ QIcon TipGlyph(int Index) {
   Image.fill(Qt::white);
   QPainter P(&Image);
   P.setRenderHint(QPainter::Antialiasing);
-  const QPointF C(PaletteGlyphSize / 2.0, PaletteGlyphSize / 2.0);
-  const auto Disc = [&](double D, bool Soft) {
-    if (Soft) {
-      QRadialGradient G(C, D / 2 + 1);
-      G.setColorAt(0, Qt::black);
-      G.setColorAt(1, QColor(255, 255, 255, 0));
-      P.setBrush(G);
-    } else {
-      P.setBrush(Qt::black);
-    }
-    P.setPen(Qt::NoPen);
-    P.drawEllipse(C, D / 2, D / 2);
-  };
-  const auto Square = [&](double S) { P.fillRect(QRectF(C.x() - S / 2, C.y() - S / 2, S, S), Qt::black); };
-  switch (Index) {
-    case 0: P.fillRect(QRectF(C.x() - 0.5, C.y() - 0.5, 1, 1), Qt::black); break;
-    case 1: Disc(3, true); break;
-    case 2: Disc(7, true); break;
-    case 3: Disc(7, false); break;
-    case 4: Disc(11, false); break;
-    case 5: Disc(15, false); break;
-    case 6: Square(3); break;
-    case 7: Square(5); break;
-    case 8: Square(9); break;
-    default: {
-      // Sizable: the shape over the upper part, a double arrow below it.
-      const QRectF Shape(4, 1, 10, 10);
-      P.setPen(Qt::NoPen);
-      P.setBrush(Qt::black);
-      if (Index == 9) P.drawRect(Shape);
-      if (Index == 10) P.drawEllipse(Shape);
-      if (Index == 11) {
-        P.setPen(QPen(Qt::black, 2.5, Qt::SolidLine, Qt::FlatCap));
-        P.drawLine(Shape.bottomLeft(), Shape.topRight());
-      }
-      P.setPen(QPen(QColor(0x99, 0x66, 0x00), 1.2));
-      const double Y = 14.5;
-      P.drawLine(QPointF(2, Y), QPointF(16, Y));
-      P.drawLine(QPointF(2, Y), QPointF(4.5, Y - 2));
-      P.drawLine(QPointF(2, Y), QPointF(4.5, Y + 2));
-      P.drawLine(QPointF(16, Y), QPointF(13.5, Y - 2));
-      P.drawLine(QPointF(16, Y), QPointF(13.5, Y + 2));
-    }
+  // Sizable: the shape over the upper part, a double arrow below it.
+  const QRectF Shape(4, 1, 10, 10);
+  P.setPen(Qt::NoPen);
+  P.setBrush(Qt::black);
+  if (Index == 9) P.drawRect(Shape);
+  if (Index == 10) P.drawEllipse(Shape);
+  if (Index == 11) {
+    P.setPen(QPen(Qt::black, 2.5, Qt::SolidLine, Qt::FlatCap));
+    P.drawLine(Shape.bottomLeft(), Shape.topRight());
   }
+  P.setPen(QPen(QColor(0x99, 0x66, 0x00), 1.2));
+  const double Y = 14.5;
+  P.drawLine(QPointF(2, Y), QPointF(16, Y));
+  P.drawLine(QPointF(2, Y), QPointF(4.5, Y - 2));
+  P.drawLine(QPointF(2, Y), QPointF(4.5, Y + 2));
+  P.drawLine(QPointF(16, Y), QPointF(13.5, Y - 2));
+  P.drawLine(QPointF(16, Y), QPointF(13.5, Y + 2));
   P.end();
   return QIcon(QPixmap::fromImage(Image));
 }
