@@ -62,9 +62,9 @@ void Stroke(benchmark::State& state, TSelectedWindow& W, FPress Press, FMove Mov
     state.ResumeTiming();
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * 2000);
-  state.counters["ms_per_move"] =
-      benchmark::Counter(double(state.iterations()) * 2000 * 1000, benchmark::Counter::kIsRate |
-                                                                       benchmark::Counter::kInvert);
+  // Seconds per move (of the real time).
+  state.counters["per_move"] = benchmark::Counter(double(state.iterations()) * 2000,
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 }  // namespace
@@ -81,7 +81,7 @@ static void BM_AdvancedBrushStroke2000_Pastel100_Ellipse_6000x4000(benchmark::St
       state, W, [&](int X, int Y) { T.BrushMouseDown(W.Ctx, mbLeft, {}, X, Y); },
       [&](int X, int Y) { T.BrushMouseMove(W.Doc, {}, X, Y); }, [&] { T.BrushMouseUp(); });
 }
-BENCHMARK(BM_AdvancedBrushStroke2000_Pastel100_Ellipse_6000x4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AdvancedBrushStroke2000_Pastel100_Ellipse_6000x4000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_AirbrushStroke2000_Radius100_Ellipse_6000x4000(benchmark::State& state) {
   TSelectedWindow W;
@@ -92,4 +92,4 @@ static void BM_AirbrushStroke2000_Radius100_Ellipse_6000x4000(benchmark::State& 
       state, W, [&](int X, int Y) { T.AirbrushMouseDown(W.Ctx, mbLeft, {}, X, Y); },
       [&](int X, int Y) { T.AirbrushMouseMove(W.Doc, {}, X, Y); }, [&] { T.AirbrushMouseUp(); });
 }
-BENCHMARK(BM_AirbrushStroke2000_Radius100_Ellipse_6000x4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AirbrushStroke2000_Radius100_Ellipse_6000x4000)->Unit(benchmark::kMillisecond)->UseRealTime();
