@@ -151,6 +151,9 @@ void TOutilsForm::BuildBrushPage() {
 }
 
 void TOutilsForm::RefillBrushList(int Selected) {
+  // Fresh tips: nothing is flipped.
+  SetTag(TBSymHorz, 0);
+  SetTag(TBSymVert, 0);
   FFillingBrushes = true;
   CBBrush->clear();
   for (const auto& Item : FBrushPage->List.Items)

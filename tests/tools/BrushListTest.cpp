@@ -258,8 +258,19 @@ TEST(BrushList, FlipsFollowTheBrushAndTheRememberedValues) {
   AddBrushTip(Fresh, Arrow);
   const TBitmap Expected = Grey24(Fresh.Items[0]->Tip), Got = Grey24(P.BrushList().Items[5]->Tip);
   EXPECT_TRUE(SameBytes(Expected, Got));
-  // A remembered flip is applied to the restored brush.
+  // A remembered flip is applied to the restored brush, once however often
+  // the palette is shown again (each show reads the values anew).
   P.SetExtraParam(4, "013");
   EXPECT_EQ(P.CBBrush->currentIndex(), 3);
   EXPECT_EQ(Tag(P.TBSymVert), 1);
+  for (int Show = 0; Show < 2; ++Show) {
+    P.SetExtraParam(3, Set);
+    P.SetExtraParam(4, "105");
+    EXPECT_EQ(Tag(P.TBSymHorz), 1);
+    EXPECT_EQ(Tag(P.TBSymVert), 0);
+    const TBitmap Flipped = Grey24(P.BrushList().Items[5]->Tip);
+    for (int Y = 0; Y < Expected.Height(); ++Y)
+      for (int X = 0; X < Expected.Width(); ++X)
+        ASSERT_EQ(Flipped.ScanLine(Y)[3 * X], Expected.ScanLine(Y)[3 * (Expected.Width() - 1 - X)]);
+  }
 }
