@@ -42,7 +42,7 @@ class TBrushHandler : public TToolHandler {
     Tool.BrushMouseDown(*Ctx, Button, Shift, X, Y);
   }
   void MouseMove(TShiftState Shift, int X, int Y) override {
-    if (StrokeState.Document) Tool.BrushMouseMove(*StrokeState.Document, Shift, X, Y);
+    if (StrokeState.Stroke && StrokeState.Document) Tool.BrushMouseMove(*StrokeState.Document, Shift, X, Y);
   }
   void MouseUp(TShiftState) override { Tool.BrushMouseUp(); }
 
@@ -61,7 +61,7 @@ class TAirbrushHandler : public TToolHandler {
     Tool.AirbrushMouseDown(*Ctx, Button, Shift, X, Y);
   }
   void MouseMove(TShiftState Shift, int X, int Y) override {
-    if (StrokeState.Document) Tool.AirbrushMouseMove(*StrokeState.Document, Shift, X, Y);
+    if (StrokeState.Stroke && StrokeState.Document) Tool.AirbrushMouseMove(*StrokeState.Document, Shift, X, Y);
   }
   void MouseUp(TShiftState) override { Tool.AirbrushMouseUp(); }
 
