@@ -30,6 +30,7 @@
 #include "document/ui/NewImgForm.h"
 #include "formats/hub/BmpOE2.h"
 #include "platform/Text.h"
+#include "raster/effects/BuiltInTips.h"
 #include "raster/effects/Pattern32.h"
 #include "raster/pixels/ColorUtils.h"
 #include "platform/qt/Controls.h"
@@ -277,54 +278,35 @@ void SetBarIcons(QToolBar* Bar, const TToolbarLook& Look) {
 // A brush tip's glyph: the tip itself, black paint on white, centred; the
 // three sizable tips show their shape with a size arrow along their lower edge.
 QIcon TipGlyph(int Index) {
+  // The fixed tips show the very pictures they paint with.
+  if (Index < TipGlyphCount) {
+    TBitmap Glyph;
+    DrawTipGlyph(Index, Glyph);
+    const int Edge = (TipGlyphSize - PaletteGlyphSize) / 2;
+    return QIcon(QPixmap::fromImage(
+        BitmapImageView(static_cast<const TBitmap&>(Glyph)).copy(Edge, Edge, PaletteGlyphSize, PaletteGlyphSize)));
+  }
   QImage Image(PaletteGlyphSize, PaletteGlyphSize, QImage::Format_ARGB32_Premultiplied);
   Image.fill(Qt::white);
   QPainter P(&Image);
   P.setRenderHint(QPainter::Antialiasing);
-  const QPointF C(PaletteGlyphSize / 2.0, PaletteGlyphSize / 2.0);
-  const auto Disc = [&](double D, bool Soft) {
-    if (Soft) {
-      QRadialGradient G(C, D / 2 + 1);
-      G.setColorAt(0, Qt::black);
-      G.setColorAt(1, QColor(255, 255, 255, 0));
-      P.setBrush(G);
-    } else {
-      P.setBrush(Qt::black);
-    }
-    P.setPen(Qt::NoPen);
-    P.drawEllipse(C, D / 2, D / 2);
-  };
-  const auto Square = [&](double S) { P.fillRect(QRectF(C.x() - S / 2, C.y() - S / 2, S, S), Qt::black); };
-  switch (Index) {
-    case 0: P.fillRect(QRectF(C.x() - 0.5, C.y() - 0.5, 1, 1), Qt::black); break;
-    case 1: Disc(3, true); break;
-    case 2: Disc(7, true); break;
-    case 3: Disc(7, false); break;
-    case 4: Disc(11, false); break;
-    case 5: Disc(15, false); break;
-    case 6: Square(3); break;
-    case 7: Square(5); break;
-    case 8: Square(9); break;
-    default: {
-      // Sizable: the shape over the upper part, a double arrow below it.
-      const QRectF Shape(4, 1, 10, 10);
-      P.setPen(Qt::NoPen);
-      P.setBrush(Qt::black);
-      if (Index == 9) P.drawRect(Shape);
-      if (Index == 10) P.drawEllipse(Shape);
-      if (Index == 11) {
-        P.setPen(QPen(Qt::black, 2.5, Qt::SolidLine, Qt::FlatCap));
-        P.drawLine(Shape.bottomLeft(), Shape.topRight());
-      }
-      P.setPen(QPen(QColor(0x99, 0x66, 0x00), 1.2));
-      const double Y = 14.5;
-      P.drawLine(QPointF(2, Y), QPointF(16, Y));
-      P.drawLine(QPointF(2, Y), QPointF(4.5, Y - 2));
-      P.drawLine(QPointF(2, Y), QPointF(4.5, Y + 2));
-      P.drawLine(QPointF(16, Y), QPointF(13.5, Y - 2));
-      P.drawLine(QPointF(16, Y), QPointF(13.5, Y + 2));
-    }
+  // Sizable: the shape over the upper part, a double arrow below it.
+  const QRectF Shape(4, 1, 10, 10);
+  P.setPen(Qt::NoPen);
+  P.setBrush(Qt::black);
+  if (Index == 9) P.drawRect(Shape);
+  if (Index == 10) P.drawEllipse(Shape);
+  if (Index == 11) {
+    P.setPen(QPen(Qt::black, 2.5, Qt::SolidLine, Qt::FlatCap));
+    P.drawLine(Shape.bottomLeft(), Shape.topRight());
   }
+  P.setPen(QPen(QColor(0x99, 0x66, 0x00), 1.2));
+  const double Y = 14.5;
+  P.drawLine(QPointF(2, Y), QPointF(16, Y));
+  P.drawLine(QPointF(2, Y), QPointF(4.5, Y - 2));
+  P.drawLine(QPointF(2, Y), QPointF(4.5, Y + 2));
+  P.drawLine(QPointF(16, Y), QPointF(13.5, Y - 2));
+  P.drawLine(QPointF(16, Y), QPointF(13.5, Y + 2));
   P.end();
   return QIcon(QPixmap::fromImage(Image));
 }
@@ -408,6 +390,7 @@ TOutilsForm::TOutilsForm(QWidget* Parent, int ScreenHeight) : TMainDialogForm(Pa
   BuildToolBar();
   BuildSwatches();
   BuildPages();
+  BuildBrushPage();
 
   BvlOutils = new TMyBevel(this, "BvlOutils");
   BvlOutils->setVisible(false);
@@ -436,6 +419,7 @@ TOutilsForm::TOutilsForm(QWidget* Parent, int ScreenHeight) : TMainDialogForm(Pa
 
 TOutilsForm::~TOutilsForm() {
   if (qApp) qApp->removeEventFilter(this);
+  FBrushPage.reset();
   FInstallWindow.reset();
   FInstall.reset();
   if (Instance == this) Instance = nullptr;
@@ -662,6 +646,7 @@ void TOutilsForm::BuildPages() {
       SERBrush->setEnabled(Sizable);
       if (QWidget* L = Pages[4]->findChild<QWidget*>("SERBrushLabel")) L->setEnabled(Sizable);
       ClearStrokeContinuation();
+      SetupBrushParameters();
     });
     TPageBuilder B{P, 108};
     SERBrush = B.Spin("SERBrush", "Rayon", 3, 400, 10, PopRadius);
@@ -823,6 +808,7 @@ void TOutilsForm::ToolBtnClick(QAction* Button) {
   SetShowLayerFrameAll(Button == BtnLayer && H && H->LayerBoundsSetting());
   ReturnFocus();
   if (H) H->RefreshForTool();
+  SetupBrushParameters();
 }
 
 // Runs the main window's menu item of that name as a click on it would:
@@ -1235,6 +1221,7 @@ void TOutilsForm::AfterShow() {
   ShapeLineWidth = SELineWidth->Value();
   if (CBFleche1->Checked() && CBFleche2->Checked()) CBFleche2->SetChecked(false);
   TBBrushStep->setEnabled(EdiDessinMode->ItemIndex() != 4);
+  if (CBBrush->count() == 0) ResetBrushes();
 }
 
 void TOutilsForm::IncludeControl(QWidget* Control, bool& Include) {
@@ -1248,8 +1235,11 @@ void TOutilsForm::GetExtraParam(int Index, std::string& Value) {
     case 0: Value = ColorToHexText(FForeColor, true); break;
     case 1: Value = ColorToHexText(FBackColor, true); break;
     case 2: Value = std::to_string(std::max(FSwatchIndex, 0)); break;
-    case 3: Value = CBBrush->property("BrushSet").toString().toStdString(); break;
-    case 4: Value = "00" + std::to_string(std::max(CBBrush->currentIndex(), 0)); break;
+    case 3: Value = FBrushSet; break;
+    case 4:
+      Value = std::to_string(Tag(TBSymHorz)) + std::to_string(Tag(TBSymVert)) +
+              std::to_string(std::max(CBBrush->currentIndex(), 0));
+      break;
     case 5: {
       QAction* Tip = FindDownToolButton(TlbDessin, TlbDessin->actions().front());
       Value = std::to_string(Tip->property("ImageIndex").toInt());
@@ -1272,10 +1262,12 @@ void TOutilsForm::SetExtraParam(int Index, const std::string& Value) {
       SetSwatchIndex(I >= 0 && I < SwatchPaletteCount ? I : 0);
       break;
     }
-    case 3: CBBrush->setProperty("BrushSet", QString::fromStdString(Value)); break;
+    case 3: ResetBrushes(Value); break;
     case 4: {
       const int I = Value.size() > 2 ? StrToIntDef(Value.substr(2, 2), 0) : 0;
       if (I >= 0 && I < CBBrush->count()) CBBrush->setCurrentIndex(I);
+      if (!Value.empty() && Value[0] == '1') FlipBrush(true);
+      if (Value.size() > 1 && Value[1] == '1') FlipBrush(false);
       break;
     }
     case 5: {

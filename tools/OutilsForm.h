@@ -23,8 +23,13 @@ class QActionGroup;
 class QMenu;
 class QScrollArea;
 class QStackedWidget;
+class QPainter;
 class QTimer;
 class QToolBar;
+class TBrushList;
+class TBrushPage;
+struct TAirbrushOptions;
+struct TBrushToolOptions;
 class TCheckBox;
 class TEdit;
 class TLabel;
@@ -169,6 +174,27 @@ class TOutilsForm : public TMainDialogForm,
   // 3 "Précis", 8 "Moyen", 16 "Saccadé".
   int ScrollStepSize() const;
 
+  // --- brushes (BrushPage.cpp) ---
+  QMenu* PopFileBrush = nullptr;
+  std::string BrushesFolder;  // the program's "Brushes" folder
+  TBrushList& BrushList();
+  void AddBuiltinBrushes();
+  // Nothing changes when the set's file does not exist.
+  void LoadBrushSet(const std::string& Name, bool Clear);
+  // Empty name: the default set, else the built-in tips.
+  void ResetBrushes(const std::string& Name = "");
+  void CBBrushChange();
+  void CBBrushDrawItem(QPainter& P, const QRect& R, int Index, bool Selected, bool Focused);
+  // Fills and drops the brush-set menu under TBBrushOpen.
+  void ShowBrushSetMenu();
+  void FlipBrush(bool Horizontal);
+  // The loaded set's name, "" for the built-in tips.
+  const std::string& LoadedBrushSet() const { return FBrushSet; }
+  // Publishes the active tool's brush outline.
+  void SetupBrushParameters();
+  TBrushToolOptions BrushToolOptions();
+  TAirbrushOptions AirbrushOptions();
+
   // --- TToolPaletteWindow ---
   QWidget* PaletteWidget() override { return this; }
   void ShowDocked(int State) override;
@@ -223,6 +249,8 @@ class TOutilsForm : public TMainDialogForm,
   void BuildPages();
   void ShapeButtonClick(QAction* Button);
   void LayerOptionChanged(int What);
+  void BuildBrushPage();
+  void RefillBrushList(int Selected);
   bool NoToolDialog();
   bool ButtonDown(QAction* Button) const;
   bool CtrlHeld() const;
@@ -244,6 +272,12 @@ class TOutilsForm : public TMainDialogForm,
   std::unique_ptr<TScopedToolPaletteHost> FInstall;
   std::unique_ptr<TScopedToolPaletteWindow> FInstallWindow;
   std::unique_ptr<TScopedPaletteColorSource> FInstallColors;
+  struct TBrushPageDeleter {
+    void operator()(TBrushPage* Page) const;
+  };
+  std::unique_ptr<TBrushPage, TBrushPageDeleter> FBrushPage;
+  std::string FBrushSet;
+  bool FFillingBrushes = false;
 };
 
 // The one palette; null before it is created.

@@ -7,6 +7,7 @@
 TOutilsForm& InstallToolPalette(TMainForm& Form) {
   // Owned by the main window, docked or floating.
   auto* Palette = new TOutilsForm(&Form);
+  Palette->BrushesFolder = Form.DataFolders().Brushes;
   TranslateToolPalette(Palette, &Form);
   Palette->SetAdvancedDisplay(Form.MainSettings().AdvancedDisplay);
   Palette->DockPalette(Form.MainSettings().ToolsAlignment);

@@ -40,7 +40,7 @@ TBitmap Grain() {
   TBitmap B = Blank(32, 32, White);
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 32; ++x)
-      if (Hash(x, y, 1) % 100 < 45) B.SetPixel(x, y, Black);
+      if (Hash(x, y, 1) % 100 < 37) B.SetPixel(x, y, Black);
   return B;
 }
 
@@ -50,7 +50,7 @@ TBitmap Zebra() {
     const double Shift = 7 * std::sin(y * 2 * std::numbers::pi / 48);
     for (int x = 0; x < 96; ++x) {
       const double P = std::fmod(x + Shift + 96, 24.0);
-      if (P < 9) B.SetPixel(x, y, Black);
+      if (P < 14.6) B.SetPixel(x, y, Black);
     }
   }
   return B;
