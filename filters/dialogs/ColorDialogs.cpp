@@ -420,19 +420,22 @@ TVarianteForm::TVarianteForm(QWidget* Parent) : TColorCycleForm(HueVariationFilt
   LblN = new TLabel(this, "LblN");
   SetBounds(LblN, 384, 62, 40, 13);
   ImgApercu = new TImage(this, "ImgApercu");
-  SetBounds(ImgApercu, (430 - 185) / 2, 86, 185, 149);
+  SetBounds(ImgApercu, (430 - 185) / 2, 84, 185, 149);
   ImgApercu->setScaledContents(false);
   RB1 = new TRadioButton(this, "RB1");
-  SetBounds(RB1, 16, 238, 136, 17);
+  SetBounds(RB1, 16, 237, 190, 17);
   RB2 = new TRadioButton(this, "RB2");
-  SetBounds(RB2, 156, 238, 100, 17);
+  SetBounds(RB2, 214, 237, 190, 17);
   // With a language library: "Méthode n", " / ", then its word.
   const std::string M1 = UiTextTable.GetTrMnuWatercolor1.empty() ? "Méthode 1" : UiTextTable.GetTrMnuWatercolor1;
   const std::string M2 = UiTextTable.GetTrMnuWatercolor2.empty() ? "Méthode 2" : UiTextTable.GetTrMnuWatercolor2;
   RB1->setText(QStr(M1 + " / " + P.Params[1].Caption));
   RB2->setText(QStr(M2 + " / " + P.Params[2].Caption));
   RB1->SetChecked(true);
-  SetOkCancel(228);
+  // The buttons stand right of the preview, over each other.
+  SetOkCancel(168);
+  BOk->move(Scaled(this, 336), BOk->y());
+  BAnnuler->move(Scaled(this, 336), Scaled(this, 200));
   TBNChange();
   TBN->OnChange = [this] { TBNChange(); };
   ImgDegrade->OnHue = [this](int Hue) {

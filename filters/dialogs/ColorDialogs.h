@@ -157,6 +157,8 @@ class TVarianteForm : public TColorCycleForm {
   void AfterShow() override;
   // The picture the preview shows now (empty before BuildPreview).
   const TBitmap& Preview() const { return FShown; }
+  // Where the layer lies in it.
+  TRect PreviewRect() const { return FTR; }
 
  protected:
   void DoShow() override;
