@@ -429,7 +429,9 @@ TVarianteForm::TVarianteForm(QWidget* Parent) : TColorCycleForm(HueVariationFilt
   // With a language library: "Méthode n", " / ", then its word.
   const std::string M1 = UiTextTable.GetTrMnuWatercolor1.empty() ? "Méthode 1" : UiTextTable.GetTrMnuWatercolor1;
   const std::string M2 = UiTextTable.GetTrMnuWatercolor2.empty() ? "Méthode 2" : UiTextTable.GetTrMnuWatercolor2;
-  RB1->setText(QStr(M1 + " / " + P.Params[1].Caption));
+  const std::string& Colorise =
+      UiTextTable.GetTrMnuColorize.empty() ? P.Params[1].Caption : UiTextTable.GetTrMnuColorize;
+  RB1->setText(QStr(M1 + " / " + Colorise));
   RB2->setText(QStr(M2 + " / " + P.Params[2].Caption));
   RB1->SetChecked(true);
   // The buttons stand right of the preview, over each other.

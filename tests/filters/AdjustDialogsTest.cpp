@@ -27,7 +27,9 @@ struct TRgb {
   int R, G, B;
   friend bool operator==(const TRgb&, const TRgb&) = default;
 };
-std::ostream& operator<<(std::ostream& O, const TRgb& C) { return O << "(" << C.R << ", " << C.G << ", " << C.B << ")"; }
+std::ostream& operator<<(std::ostream& O, const TRgb& C) {
+  return O << "(" << C.R << ", " << C.G << ", " << C.B << ")";
+}
 
 TRgb At(const TBitmap& P, int X, int Y = 0) {
   const uint8_t* S = P.ScanLine(Y) + 3 * X;

@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 
 #include "FilterFixtures.h"
 #include "QtTestSupport.h"
@@ -353,4 +354,43 @@ TEST(HueVariation, TheMethodsOnTheThumbnailTransparentPartsWhite) {
   EXPECT_EQ(Shown.pixelColor(Right, Mid), QColor(Qt::white));
   S.Cancel();
   EXPECT_EQ(S.Window.Items(), 0);
+}
+
+namespace {
+
+// A dialog whose work fails once asked to: its values throw.
+template <class TForm>
+struct TFailing : TForm {
+  bool Fail = false;
+  TFilterValues Values() const override {
+    if (Fail) throw std::runtime_error("Mémoire insuffisante");
+    return TForm::Values();
+  }
+};
+
+}  // namespace
+
+TEST(ColorDialogs, AFailedApplicationCancelsTheCommandAndRestoresThePicture) {
+  {
+    TSitting<TFailing<TRVBForm>> S;
+    S.Open();
+    Key(S.Dialog->TBRouge, Qt::Key_PageUp);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return S.Dialog->PreviewApplied; }, 2000));
+    S.Dialog->Fail = true;
+    Key(S.Dialog->TBRouge, Qt::Key_PageUp);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !S.Dialog->isVisible(); }, 2000));
+    EXPECT_EQ(S.Boxes.Texts, std::vector<std::string>{"Mémoire insuffisante"});
+    EXPECT_TRUE(SamePixels(S.Window.Picture(), S.Original));
+    EXPECT_EQ(S.Window.Items(), 0);
+  }
+  {
+    TSitting<TFailing<TVarianteForm>> S;
+    S.Open(-1);
+    S.Dialog->Fail = true;
+    S.Ok();
+    EXPECT_EQ(S.Boxes.Texts, std::vector<std::string>{"Mémoire insuffisante"});
+    EXPECT_TRUE(SamePixels(S.Window.Picture(), S.Original));
+    EXPECT_EQ(S.Window.Items(), 0);
+    EXPECT_FALSE(LastFilter().Handler);
+  }
 }
