@@ -17,6 +17,7 @@
 #include "QtTestSupport.h"
 #include "document/LastFilter.h"
 #include "platform/IniFile.h"
+#include "platform/qt/Forms.h"
 #include "raster/kernels/Filtres24.h"
 #include "raster/pixels/ColorUtils.h"
 #include "widgets/ColorEdit.h"
@@ -393,4 +394,30 @@ TEST(ColorDialogs, AFailedApplicationCancelsTheCommandAndRestoresThePicture) {
     EXPECT_EQ(S.Window.Items(), 0);
     EXPECT_FALSE(LastFilter().Handler);
   }
+}
+
+// Run again with the fonts of a 144-dots-per-inch screen (test_filters_strips_144dpi).
+TEST(ColorDialogs, ThePressAtTheStripsRightEndGivesAtMost359) {
+  TSitting<TChgCouleur2Form> Range;
+  TSitting<TVarianteForm> Variation;
+  Range.Open();
+  Variation.Open(-1);
+  struct TCase {
+    THueStrip* Strip;
+    TTrackBar* Hue;
+    int Designed;  // the strip's panel at 96 dots per inch
+  };
+  for (const TCase& C : {TCase{Range.Dialog->ImgDegrade, Range.Dialog->TBN, 284},
+                         TCase{Variation.Dialog->ImgDegrade, Variation.Dialog->TBN, 398}}) {
+    SCOPED_TRACE(C.Designed);
+    EXPECT_EQ(C.Strip->width(), Scaled(C.Strip, C.Designed) - 2);
+    // The last column's hue: 359 at most, and 358 or more (Trunc(i / D) on a strip narrower than 360).
+    QTest::mouseClick(C.Strip, Qt::LeftButton, {}, QPoint(C.Strip->width() - 1, 4));
+    EXPECT_LE(C.Hue->Position(), 359);
+    EXPECT_GE(C.Hue->Position(), 358);
+    EXPECT_EQ(C.Hue->Position(), THueStrip::HueAt(C.Strip->width() - 1, C.Strip->width()));
+    QTest::mouseClick(C.Strip, Qt::LeftButton, {}, QPoint(0, 4));
+    EXPECT_EQ(C.Hue->Position(), 0);
+  }
+  SaveScreen(Variation.Dialog.get(), QString("ColorDialog_VarianteForm_%1dpi").arg(Variation.Dialog->logicalDpiX()));
 }
