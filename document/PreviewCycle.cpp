@@ -11,8 +11,8 @@ void TPreviewCycle::Open(std::unique_ptr<TEditContext> Ctx, int Kind, const std:
   if (FCtx && Kind >= 0) BeginUndoableAction(*FCtx, TUndoKind(Kind), Name);
 }
 
-void TPreviewCycle::Restart() {
-  if (Applied && FCtx) RestoreFromSnapshot(*FCtx);
+void TPreviewCycle::Restart(bool Always) {
+  if ((Applied || Always) && FCtx) RestoreFromSnapshot(*FCtx);
 }
 
 void TPreviewCycle::Finish(bool Clip) {

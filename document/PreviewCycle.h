@@ -27,8 +27,9 @@ class TPreviewCycle {
   // The command runs on Ctx: its undo item of Kind (none when negative)
   // opens, named Name; the flags are the dialog's to set when it shows.
   void Open(std::unique_ptr<TEditContext> Ctx, int Kind, const std::string& Name);
-  // Before an application: the last preview taken back.
-  void Restart();
+  // Before an application: the last preview taken back; with Always, the
+  // snapshot written back whether or not a preview is shown.
+  void Restart(bool Always = false);
   // After an application: the pixels outside the selection put back (Clip),
   // a repaint; applied and clean.
   void Finish(bool Clip);

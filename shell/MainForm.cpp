@@ -207,6 +207,7 @@ void TMainForm::FormCreate() {
   RefreshCommandStates();
   // The message box, the dialogs, the image windows and the hub lean on the main window.
   InstallDialogHost(this);
+  InstallColorDialogHost(this);
   InstallMessageBoxObserver(this);
   InstallImageWindowHost(this);
   InstallNewImageWindowHost(this);
@@ -411,6 +412,7 @@ void TMainForm::FormDestroy() {
   CloseToolPalette();
   RemoveChrome();
   if (CurrentDialogHost() == this) InstallDialogHost(nullptr);
+  if (CurrentColorDialogHost() == this) InstallColorDialogHost(nullptr);
   if (CurrentMessageBoxObserver() == this) InstallMessageBoxObserver(nullptr);
   if (InstalledImageWindowHost() == this) InstallImageWindowHost(nullptr);
   if (CurrentNewImageWindowHost() == this) InstallNewImageWindowHost(nullptr);

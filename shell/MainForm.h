@@ -32,6 +32,7 @@
 #include "shell/PreferencesTargets.h"
 #include "shell/Settings.h"
 #include "shell/VisibleArea.h"
+#include "widgets/ColorDialogHost.h"
 #include "widgets/DialogHost.h"
 #include "widgets/MyMsgDlg.h"
 
@@ -78,6 +79,7 @@ TDataFolders ResolveDataFolders(const std::string& programFolder);
 
 class TMainForm : public QMainWindow,
                   private TDialogHost,
+                  private TColorDialogHost,
                   private TLanguageLoaderEvents,
                   private TMessageBoxObserver,
                   private TImageWindowHost,

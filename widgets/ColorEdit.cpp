@@ -7,6 +7,7 @@
 
 #include "platform/qt/Controls.h"
 #include "platform/qt/Forms.h"
+#include "widgets/ColorDialogHost.h"
 #include "widgets/ColorPicker.h"
 #include "widgets/FoncUtils.h"
 #include "widgets/PrevNextButton.h"
@@ -15,7 +16,12 @@
 namespace {
 std::string SharedCustomText, SharedDefaultText;
 constexpr int kButtonWidth = 15;
+TColorDialogHost* InstalledColorDialogHost = nullptr;
 }  // namespace
+
+void InstallColorDialogHost(TColorDialogHost* Host) { InstalledColorDialogHost = Host; }
+
+TColorDialogHost* CurrentColorDialogHost() { return InstalledColorDialogHost; }
 
 void SetColorEditTexts(const std::string& customText, const std::string& defaultText) {
   SharedCustomText = customText;
@@ -100,7 +106,12 @@ void TColorEdit::SwatchClick() {
   setFocus();
   if (FReadOnly) return;
   if (!ColorDialog) {
-    DropPalette();
+    TColor chosen = Color();
+    if (TColorDialogHost* host = CurrentColorDialogHost()) {
+      if (host->ExecuteColorDialog(chosen)) SetColor(chosen);
+    } else {
+      DropPalette();
+    }
     return;
   }
   const TColor current = ColorToRGB(Color());

@@ -46,17 +46,6 @@ TBitmap* TCellFilterForm::AlphaDrawMask() const {
   return Layer && !Layer->Mask.Empty() ? &Layer->Mask : nullptr;
 }
 
-TLabel* TCellFilterForm::LabelAbove(const QWidget* Control) const {
-  TLabel* Best = nullptr;
-  for (TLabel* L : findChildren<TLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
-    const int Bottom = L->y() + L->height();
-    const bool Over = L->x() < Control->x() + Control->width() && Control->x() < L->x() + L->width();
-    if (L == LblN || Bottom > Control->y() || !Over) continue;
-    if (!Best || Bottom > Best->y() + Best->height()) Best = L;
-  }
-  return Best;
-}
-
 void TCellFilterForm::SetBeside(const std::string& Id, const std::string& Anchor, int Gap, bool ToRightMargin) {
   QWidget* Control = ParamControl(Id);
   QWidget* Left = ParamControl(Anchor);
@@ -298,16 +287,7 @@ void TFrame3DForm::ApplyFilter() {
 
 TRadialMaskForm::TRadialMaskForm(QWidget* Parent) : TCellFilterForm(RadialMaskFilter, Parent) {
   HasColorEdit = false;
-  QWidget* First = ParamControl("Colour1");
-  QWidget* Second = ParamControl("Colour2");
-  if (!First || !Second) return;
-  First->resize(ScaleValue(89), First->height());
-  Second->resize(ScaleValue(89), Second->height());
-  TLabel* FirstLabel = LabelAbove(First);
-  TLabel* SecondLabel = LabelAbove(Second);
-  Second->move(ScaleValue(120), First->y());
-  if (FirstLabel && SecondLabel) SecondLabel->move(ScaleValue(120), FirstLabel->y());
-  LayoutButtons();
+  PlaceColorPair("Colour1", "Colour2", 120, 89);
 }
 
 // ---- commands ----------------------------------------------------------------

@@ -26,9 +26,7 @@ class TCellFilterForm : public TDeclaredFilterForm {
   // The layer's mask while alpha-draw is on, else null.
   TBitmap* AlphaDrawMask() const;
 
-  // Layout: the nearest label above a control and over it.
-  TLabel* LabelAbove(const QWidget* Control) const;
-  // Id's control and its label right of Anchor's and its label's, Gap apart;
+  // Layout: Id's control and its label right of Anchor's and its label's, Gap apart;
   // as wide as the room to the right margin when asked.
   void SetBeside(const std::string& Id, const std::string& Anchor, int Gap, bool ToRightMargin = false);
   // The controls again under Above, each Gap under the one before, then the buttons.

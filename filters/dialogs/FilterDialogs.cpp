@@ -40,6 +40,32 @@ void TDeclaredFilterForm::BorrowCaption(const std::string& Id, const char* ItemN
   Button->setText(QStr(MenuItemCaption(ItemName, StdStr(Button->text()))));
 }
 
+TLabel* TDeclaredFilterForm::LabelAbove(const QWidget* Control) const {
+  TLabel* Best = nullptr;
+  for (TLabel* L : findChildren<TLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+    const int Bottom = L->y() + L->height();
+    const bool Over = L->x() < Control->x() + Control->width() && Control->x() < L->x() + L->width();
+    if (L == LblN || Bottom > Control->y() || !Over) continue;
+    if (!Best || Bottom > Best->y() + Best->height()) Best = L;
+  }
+  return Best;
+}
+
+void TDeclaredFilterForm::PlaceColorPair(const std::string& First, const std::string& Second, int Left, int Width) {
+  QWidget* A = ParamControl(First);
+  QWidget* B = ParamControl(Second);
+  if (!A || !B) return;
+  if (Width > 0) {
+    A->resize(ScaleValue(Width), A->height());
+    B->resize(ScaleValue(Width), B->height());
+  }
+  TLabel* LabelA = LabelAbove(A);
+  TLabel* LabelB = LabelAbove(B);
+  B->move(ScaleValue(Left), A->y());
+  if (LabelA && LabelB) LabelB->move(ScaleValue(Left), LabelA->y());
+  LayoutButtons();
+}
+
 TAquaForm::TAquaForm(QWidget* Parent) : TDeclaredFilterForm(AquaFilter, Parent) { BorrowCaption("Edges", "MenuTrace"); }
 
 TBlackPencilForm::TBlackPencilForm(QWidget* Parent) : TDeclaredFilterForm(BlackPencilFilter, Parent) {

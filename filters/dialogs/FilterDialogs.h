@@ -27,6 +27,12 @@ class TDeclaredFilterForm : public TFilterNForm {
  protected:
   // A declared check box or radio button captioned like a menu item follows the menu.
   void BorrowCaption(const std::string& Id, const char* ItemName);
+  // The nearest label above a control and over it.
+  TLabel* LabelAbove(const QWidget* Control) const;
+  // Two declared colour edits side by side: the second and its label at
+  // Left (scaled) level with the first and its label, both Width wide
+  // (scaled; 0 keeps them); then the buttons.
+  void PlaceColorPair(const std::string& First, const std::string& Second, int Left, int Width);
 
  private:
   const TDialogFilter& FFilter;
@@ -105,23 +111,24 @@ struct TFilterDialogCommand {
 // The undo kind of most dialogs' commands.
 inline TUndoKind ImageUndoKind(const TDialogFilter&) { return ukImage; }
 
-// The road of a declared dialog's item: the guard where the filter has one,
-// the dialog made once (the main window deletes its dialogs when it closes)
-// and shown over an undo item of the command's kind named after the item.
+// The road of a dialog's item: the guard where the filter has one, the
+// dialog made once (the main window deletes its dialogs when it closes) and
+// shown on its preview cycle over an undo item of Kind (none when negative)
+// named after the item. Null when the guard refused.
 template <class TForm>
-TFilterNForm* OpenDeclaredDialog(const TDialogFilter& Filter, TUndoKind Kind) {
+TForm* OpenDeclaredDialog(const TDialogFilter& Filter, int Kind) {
   static QPointer<TForm> Kept;
   if (Filter.Guard && !CommandAllowed()) return nullptr;
   TForm* Dialog = Kept.data();
   CreateDialogOnce(Dialog);
   Kept = Dialog;
-  OpenFilterDialog(static_cast<TFilterNForm*>(Dialog), Kind, MenuItemText(Filter.ItemName, Filter.MenuCaption), false);
+  OpenDialogOnCycle(Dialog->Cycle, Dialog, Kind, MenuItemText(Filter.ItemName, Filter.MenuCaption));
   return Dialog;
 }
 
 template <class TForm, const TDialogFilter& Filter, TUndoKind (*Kind)(const TDialogFilter&) = ImageUndoKind>
 constexpr TFilterDialogCommand DialogCommand() {
-  return {&Filter, [] { return OpenDeclaredDialog<TForm>(Filter, Kind(Filter)); }};
+  return {&Filter, []() -> TFilterNForm* { return OpenDeclaredDialog<TForm>(Filter, Kind(Filter)); }};
 }
 
 // The item's registry row: the dialog road, the pixel commands' rule and the dialog's record.

@@ -745,12 +745,16 @@ bool CommandAllowed() {
   return !Commands || Commands->CheckCommandAllowed();
 }
 
-bool OpenFilterDialog(TFilterNForm* Dialog, int UndoKind, const std::string& MenuCaption, bool Guard) {
-  if (Guard && !CommandAllowed()) return false;
+void OpenDialogOnCycle(TPreviewCycle& Cycle, QWidget* Dialog, int UndoKind, const std::string& MenuCaption) {
   TCommandHost* Commands = CurrentCommandHost();
   std::unique_ptr<TEditContext> Ctx = ActiveEditContext();
   if ((UndoKind < 0 || !Ctx) && Commands && DialogAlphaBlend) Commands->UpdateImageViews();
-  Dialog->Cycle.Open(std::move(Ctx), UndoKind, TFilterNForm::GetMenuCaption(MenuCaption));
+  Cycle.Open(std::move(Ctx), UndoKind, TFilterNForm::GetMenuCaption(MenuCaption));
   Dialog->show();
+}
+
+bool OpenFilterDialog(TFilterNForm* Dialog, int UndoKind, const std::string& MenuCaption, bool Guard) {
+  if (Guard && !CommandAllowed()) return false;
+  OpenDialogOnCycle(Dialog->Cycle, Dialog, UndoKind, MenuCaption);
   return true;
 }

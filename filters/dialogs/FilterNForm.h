@@ -180,6 +180,11 @@ class TFilterNForm : public TPipetteForm {
 // The guard of the commands that have one (true without a main window).
 bool CommandAllowed();
 
+// The command runs on the active window's context, under an undo item of
+// UndoKind (none when negative) named after the cleaned caption; then the
+// dialog shows. Without an item, translucent dialogs first let the image
+// views repaint.
+void OpenDialogOnCycle(TPreviewCycle& Cycle, QWidget* Dialog, int UndoKind, const std::string& MenuCaption);
 // The dialog command road: the guard for the commands that have one, an undo
 // item of UndoKind (none when negative) named after the item's cleaned
 // caption, and the dialog shown modeless. Answers false when the guard refused.

@@ -84,3 +84,18 @@ TEST(PreviewCycle, APreviewIsClippedToTheSelection) {
   EXPECT_EQ(W.Picture().GetPixel(20, 15), clRed);
   EXPECT_EQ(W.Picture().GetPixel(6, 6), Before.GetPixel(6, 6));  // outside the ellipse
 }
+
+TEST(PreviewCycle, ARestartAlwaysWritesTheSnapshotBackEvenWithoutAPreview) {
+  TWindow W;
+  const TBitmap Before(W.Picture());
+  TPreviewCycle Cycle;
+  Cycle.Open(W.ActiveEditContext(), ukImage, "Balance des couleurs");
+  // Without a preview shown, the plain restart leaves the picture alone.
+  W.Paint(clRed);
+  Cycle.Restart();
+  EXPECT_EQ(W.Picture().GetPixel(3, 3), clRed);
+  Cycle.Restart(true);
+  EXPECT_EQ(PixelsOf(W.Picture()), PixelsOf(Before));
+  EXPECT_FALSE(Cycle.Applied);
+  EXPECT_EQ(W.UndoList.GetCount(), 1);
+}

@@ -160,8 +160,7 @@ TEST_F(FilterMenuTest, AFailingRepeatIsReportedNotThrown) {
 
 TEST_F(FilterMenuTest, DialogItemsKeepNoCommandUntilTheirDialogExists) {
   const char* Dialogs[] = {"MenuFiltreSphere",   "MenuFiltreSpirale",  "MenuFiltreDegrade",  "MenuFiltreTapeze",
-                           "MenuFiltrePerso",    "MenuReglageLC",    "MenuReglageNiveaux",  "MenuReglageVariante",
-                           "MenuReglageHistog",  "MenuTextureAutre"};
+                           "MenuFiltrePerso",    "MenuReglageNiveaux", "MenuReglageHistog",  "MenuTextureAutre"};
   for (const char* Name : Dialogs) {
     QAction* A = Item(Name);
     ASSERT_NE(A, nullptr) << Name;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QColorDialog>
 #include <QFile>
 #include <QImage>
 #include <QMdiArea>
@@ -35,7 +36,11 @@
 #include "raster/pixels/ColorUtils.h"
 #include "widgets/MyBevel.h"
 #include "widgets/SpecialEdit.h"
+#include "widgets/ColorDialogHost.h"
+#include "widgets/ColorEdit.h"
+#include "widgets/ColorPicker.h"
 #include "widgets/DlgEx.h"
+#include "widgets/DlgMain.h"
 #include "widgets/SpinEdits.h"
 
 using namespace tools_test;
@@ -521,4 +526,45 @@ TEST_F(PaletteInMainWindow, EveryButtonHasAnIconOfItsOwn) {
   SaveScreen(&P, "Icons_ToolPalette");
   P.NbkOptions->setCurrentIndex(4);
   SaveScreen(&P, "Icons_ToolPaletteBrushTips");
+}
+
+// The palette's swatches and the dialogs' colour edits open the one colour
+// dialog of the main window: OK sets the colour, Cancel leaves it.
+TEST_F(PaletteInMainWindow, TheSwatchesOpenTheMainWindowsColourDialog) {
+  TMainForm F(Env());
+  TOutilsForm& P = InstallToolPalette(F);
+  WaitFirstPaint(F);
+  auto Answer = [](bool Accept, QColor Colour, QString& Name) {
+    QTimer::singleShot(0, [Accept, Colour, &Name] {
+      auto* D = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+      if (!D) return;
+      Name = D->objectName();
+      if (Accept) {
+        D->setCurrentColor(Colour);
+        D->accept();
+      } else {
+        D->reject();
+      }
+    });
+  };
+  QString Name;
+  Answer(true, QColor(10, 20, 30), Name);
+  QTest::mouseClick(P.PnlCouleur, Qt::LeftButton);
+  EXPECT_EQ(Name, "GlobalColorDialog");
+  EXPECT_EQ(P.GetPaletteColor(false), RGB(10, 20, 30));
+  Name.clear();
+  Answer(false, QColor(), Name);
+  QTest::mouseClick(P.PnlCouleur, Qt::LeftButton);
+  EXPECT_EQ(Name, "GlobalColorDialog");
+  EXPECT_EQ(P.GetPaletteColor(false), RGB(10, 20, 30));
+  // A dialog's colour edit reaches the same one.
+  ASSERT_NE(CurrentColorDialogHost(), nullptr);
+  TMainDialogForm Dialog;
+  auto* Edit = new TColorEdit(&Dialog, "ColorEdit1");
+  Dialog.show();
+  Name.clear();
+  Answer(true, QColor(40, 50, 60), Name);
+  QTest::mouseClick(Edit->Picker(), Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(Name, "GlobalColorDialog");
+  EXPECT_EQ(Edit->Color(), RGB(40, 50, 60));
 }

@@ -7,6 +7,7 @@
 #include "ControlsTestUtil.h"
 #include "QtTestSupport.h"
 #include "platform/qt/Controls.h"
+#include "widgets/ColorDialogHost.h"
 #include "widgets/ColorEdit.h"
 #include "widgets/PrevNextButton.h"
 
@@ -299,6 +300,47 @@ TEST(ColorEdit, OpensPaletteAndDialog) {
   QTest::mouseClick(edit->Picker(), Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_FALSE(pop->isVisible());
   EXPECT_EQ(edit->Color(), RGB(10, 20, 30));
+}
+
+// The main window's colour dialog, as the installed service: a swatch click
+// shows it on the edit's colour; OK sets the edit, Cancel leaves it.
+TEST(ColorEdit, TheSwatchOpensTheInstalledColourDialog) {
+  struct TFakeDialog : TColorDialogHost {
+    std::vector<TColor> Shown;
+    bool Accept = true;
+    TColor Answer = clBlack;
+    bool ExecuteColorDialog(TColor& Color) override {
+      Shown.push_back(Color);
+      if (Accept) Color = Answer;
+      return Accept;
+    }
+  } Fake;
+  auto host = ShownHost();
+  auto* edit = new TColorEdit(host.get(), "Couleur");
+  edit->move(10, 10);
+  edit->show();
+  edit->SetColor(clRed);
+  int changes = 0;
+  edit->OnChange = [&] { ++changes; };
+  {
+    TScopedColorDialogHost Install(&Fake);
+    Fake.Answer = RGB(1, 2, 3);
+    Press(edit->Picker(), QPoint(5, 5));
+    ASSERT_EQ(Fake.Shown.size(), 1u);
+    EXPECT_EQ(Fake.Shown[0], clRed);
+    EXPECT_EQ(edit->Color(), RGB(1, 2, 3));
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(edit->Picker()->DroppedDown());
+    Fake.Accept = false;
+    Press(edit->Picker(), QPoint(5, 5));
+    EXPECT_EQ(Fake.Shown.size(), 2u);
+    EXPECT_EQ(edit->Color(), RGB(1, 2, 3));
+    EXPECT_EQ(changes, 1);
+  }
+  // Without it the swatch drops the palette.
+  EXPECT_EQ(CurrentColorDialogHost(), nullptr);
+  Press(edit->Picker(), QPoint(5, 5));
+  EXPECT_EQ(Fake.Shown.size(), 2u);
 }
 
 TEST(ColorEdit, SharedTextsWin) {
