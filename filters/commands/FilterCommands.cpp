@@ -1,5 +1,6 @@
 #include "filters/commands/FilterCommands.h"
 
+#include "filters/dialogs/AlphaDialogs.h"
 #include "filters/dialogs/CellDialogs.h"
 #include "filters/dialogs/FilterDialogs.h"
 
@@ -203,6 +204,7 @@ void InstallFilterCommands() {
   AddCommands(AdjustCommands);
   InstallFilterDialogCommands();
   InstallCellDialogCommands();
+  InstallAlphaDialogCommands();
 }
 
 bool PixelCommandsAvailable(const TEditContext& Ctx) {
