@@ -8,6 +8,7 @@
 #include "document/SelectionControl.h"
 #include "document/UndoList.h"
 #include "raster/composite/LayerMerge24.h"
+#include "raster/effects/DilationRings24.h"
 #include "raster/effects/GreyMasks24.h"
 #include "raster/effects/Gradients24.h"
 #include "raster/kernels/Filtres24.h"
@@ -154,12 +155,8 @@ void StylePass(TBitmap& M, int Style, TRect R) {
   else if (Style == csDiffuse) Diffuse24(M, 4, 0, R);
 }
 
-// One bar over the rings, the blur reporting its own in a second pass.
-struct TRingProgress {
-  TProgressPasses Passes;
-  TProgressRun Run;
-  TRingProgress(int Rings, int Style) : Passes(Style == csBlur ? 2 : 1), Run(Rings) {}
-};
+// One bar over the rings and, with "Flou", the blur's own run.
+int ContourPasses(int Style) { return Style == csBlur ? 2 : 1; }
 
 }  // namespace
 
@@ -197,17 +194,18 @@ bool ContourByOutlines(int Kind) { return Kind == ssRect || Kind == ssEllipse ||
 bool InnerContourFits(TRect W, int T) { return W.Width() >= 2 * T + 1 && W.Height() >= 2 * T + 1; }
 
 void InnerContourByOutlines(TEditContext& Ctx, TRect W, TColor Colour, int Opacity, int T, int Style) {
+  TProgressPasses Passes(ContourPasses(Style));
   const TTarget Target(Ctx);
   if (!Target.Layer || W.IsEmpty() || T <= 0) return;
   std::unique_ptr<TBitmap> M = NewMaskBitmap(Ctx, false);
   if (!M) return;
   {
-    TRingProgress Progress(T + 1, Style);
+    TProgressRun Run(T + 1);
     TRect R = W;
     for (int k = 0; k <= T && !R.IsEmpty(); ++k) {
       PaintSelectionArea(Ctx, *M, R, Grey(k * 255 / T), true);
       InflateRect(R, -1, -1);
-      Progress.Run.Step(k);
+      Run.Step(k);
     }
   }
   StylePass(*M, Style, W);
@@ -217,6 +215,7 @@ void InnerContourByOutlines(TEditContext& Ctx, TRect W, TColor Colour, int Opaci
 }
 
 void InnerContourByErosion(TEditContext& Ctx, TRect W, TColor Colour, int Opacity, int T, int Style) {
+  TProgressPasses Passes(ContourPasses(Style));
   const TTarget Target(Ctx);
   if (!Target.Layer || W.IsEmpty() || T <= 0) return;
   std::unique_ptr<TBitmap> M = NewMaskBitmap(Ctx, true);
@@ -226,13 +225,13 @@ void InnerContourByErosion(TEditContext& Ctx, TRect W, TColor Colour, int Opacit
   PaintSelectionArea(Ctx, *M, W, clBlack, false);
   const TRect R4 = Inflated(W, 4);
   {
-    TRingProgress Progress(T + 1, Style);
+    TProgressRun Run(T + 1);
     TRect R = W;
     for (int k = 0; k <= T && !R.IsEmpty(); ++k) {
       FillThroughMask24(*M, Whole(*M), *Ramp, 0, 0, R, Grey(k * 255 / T), 100);
       GrowShrinkMask(*M, -1, R);
       InflateRect(R, -1, -1);
-      Progress.Run.Step(k);
+      Run.Step(k);
     }
   }
   PasteRegion24(*Ramp, R4, *M, R4.Left, R4.Top, R4);
@@ -244,18 +243,19 @@ void InnerContourByErosion(TEditContext& Ctx, TRect W, TColor Colour, int Opacit
 }
 
 void OuterContourByOutlines(TEditContext& Ctx, TRect W, TColor Colour, int Opacity, int T, int Style) {
+  TProgressPasses Passes(ContourPasses(Style));
   const TTarget Target(Ctx);
   if (!Target.Layer || W.IsEmpty() || T <= 0) return;
   std::unique_ptr<TBitmap> M = NewMaskBitmap(Ctx, true);
   if (!M) return;
   TRect E = Inflated(W, T);
   {
-    TRingProgress Progress(T, Style);
+    TProgressRun Run(T);
     TRect R = E;
     for (int k = 0; k < T; ++k) {
       PaintSelectionArea(Ctx, *M, R, Grey(255 - k * 255 / T), true);
       InflateRect(R, -1, -1);
-      Progress.Run.Step(k);
+      Run.Step(k);
     }
   }
   if (Style != csNone) {
@@ -269,26 +269,19 @@ void OuterContourByOutlines(TEditContext& Ctx, TRect W, TColor Colour, int Opaci
 }
 
 void OuterContourByDilation(TEditContext& Ctx, TRect W, TColor Colour, int Opacity, int T, int Style) {
+  TProgressPasses Passes(ContourPasses(Style));
   const TTarget Target(Ctx);
   if (!Target.Layer || W.IsEmpty() || T <= 0) return;
   std::unique_ptr<TBitmap> M = NewMaskBitmap(Ctx, true);
-  // The growing shape lives in a second scratch, the layer left alone.
+  // The shape to dilate lives in a second scratch, the layer left alone.
   std::unique_ptr<TBitmap> Shape = NewMaskBitmap(Ctx, true);
   if (!M || !Shape) return;
   TRect E = Inflated(W, T + 2);
   PaintSelectionArea(Ctx, *Shape, W, clBlack, false);
   PaintSelectionArea(Ctx, *M, W, clBlack, false);
-  {
-    const int N = T + 1;
-    TRingProgress Progress(N + 1, Style);
-    TRect R = W;
-    for (int k = 0; k <= N; ++k) {
-      InflateRect(R, 1, 1);
-      GrowShrinkMask(*Shape, 1, R);
-      StrokeMaskEdge24(*Shape, *M, Grey(k * 255 / N), 3, 128, R);
-      Progress.Run.Step(k);
-    }
-  }
+  // The T + 2 rings of one-pixel dilations, at once.
+  PaintDilationRings24(*Shape, *M, W, T + 1);
+  SkipProgressPass();
   Shape.reset();
   if (Style != csNone) {
     E = Inflated(E, 7);
