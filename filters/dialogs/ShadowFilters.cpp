@@ -8,7 +8,7 @@
 #include "document/SelectionControl.h"
 #include "document/UndoList.h"
 #include "raster/composite/LayerMerge24.h"
-#include "raster/effects/DilationRings24.h"
+#include "raster/effects/ShapeRings24.h"
 #include "raster/effects/GreyMasks24.h"
 #include "raster/effects/Gradients24.h"
 #include "raster/kernels/Filtres24.h"
@@ -224,16 +224,9 @@ void InnerContourByErosion(TEditContext& Ctx, TRect W, TColor Colour, int Opacit
   if (!M || !Ramp) return;
   PaintSelectionArea(Ctx, *M, W, clBlack, false);
   const TRect R4 = Inflated(W, 4);
-  {
-    TProgressRun Run(T + 1);
-    TRect R = W;
-    for (int k = 0; k <= T && !R.IsEmpty(); ++k) {
-      FillThroughMask24(*M, Whole(*M), *Ramp, 0, 0, R, Grey(k * 255 / T), 100);
-      GrowShrinkMask(*M, -1, R);
-      InflateRect(R, -1, -1);
-      Run.Step(k);
-    }
-  }
+  // The T + 1 rings of one-pixel erosions, at once.
+  PaintErosionRings24(*M, *Ramp, W, T);
+  SkipProgressPass();
   PasteRegion24(*Ramp, R4, *M, R4.Left, R4.Top, R4);
   Ramp.reset();
   StylePass(*M, Style, Style == csBlur ? R4 : W);

@@ -1,6 +1,7 @@
-// The dilation rings painted at once against the rounds they stand for:
-// the rectangle grown by one, the shape dilated by one, its edge stroked.
-#include "raster/effects/DilationRings24.h"
+// The dilation and erosion rings painted at once against the rounds they
+// stand for: the rectangle grown by one, the shape dilated by one, its edge
+// stroked; or the shape filled, eroded by one, the rectangle shrunk by one.
+#include "raster/effects/ShapeRings24.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +10,24 @@
 #include "RasterTestUtil.h"
 #include "platform/Canvas.h"
 #include "raster/effects/GreyMasks24.h"
+#include "raster/pixels/Paste24.h"
 
 using namespace rastertest;
 
 namespace {
 
 // The rounds one by one, on copies.
+TBitmap ErosionRounds(const TBitmap& Shape, const TBitmap& Target, TRect R, int Count) {
+  TBitmap S(Shape), T(Target);
+  for (int k = 0; k <= Count; ++k) {
+    const int V = k * 255 / Count;
+    FillThroughMask24(S, TRect(0, 0, S.Width(), S.Height()), T, 0, 0, R, RGB(V, V, V), 100);
+    GrowShrinkMask(S, -1, R);
+    InflateRect(R, -1, -1);
+  }
+  return T;
+}
+
 TBitmap Rounds(const TBitmap& Shape, const TBitmap& Target, TRect R, int Count) {
   TBitmap S(Shape), T(Target);
   for (int k = 0; k <= Count; ++k) {
@@ -38,7 +51,7 @@ bool Same(const TBitmap& A, const TBitmap& B) {
 
 }  // namespace
 
-TEST(DilationRings24, PaintsWhatTheRoundsPaint) {
+TEST(ShapeRings24, PaintsWhatTheRoundsPaint) {
   struct TCase {
     const char* Name;
     TRect Rect;
@@ -58,6 +71,7 @@ TEST(DilationRings24, PaintsWhatTheRoundsPaint) {
          C.Ellipse(-20, 10, 50, 60);
          C.FillRect(TRect(0, 10, 3, 12));
        }},
+      {"the whole rectangle", TRect(10, 10, 130, 90), 25, [](TCanvas& C) { C.FillRect(TRect(0, 0, 140, 100)); }},
       {"scattered pixels", TRect(30, 30, 110, 90), 4,
        [](TCanvas& C) {
          for (int i = 0; i < 12; ++i) C.FillRect(TRect(30 + 6 * i, 30 + 5 * i, 31 + 6 * i, 31 + 5 * i));
@@ -73,16 +87,19 @@ TEST(DilationRings24, PaintsWhatTheRoundsPaint) {
     for (int y = 0; y < Shape.Height(); ++y)
       for (int x = 0; x < Shape.Width(); ++x)
         if (x < C.Rect.Left || x >= C.Rect.Right || y < C.Rect.Top || y >= C.Rect.Bottom) Shape.SetPixel(x, y, clWhite);
-    TBitmap Target = Noisy(140, 100, 7);
-    const TBitmap Want = Rounds(Shape, Target, C.Rect, C.Count);
+    const TBitmap Start = Noisy(140, 100, 7);
     const TBitmap ShapeBefore(Shape);
+    TBitmap Target(Start);
     PaintDilationRings24(Shape, Target, C.Rect, C.Count);
-    EXPECT_TRUE(Same(Target, Want));
+    EXPECT_TRUE(Same(Target, Rounds(Shape, Start, C.Rect, C.Count)));
+    Target = Start;
+    PaintErosionRings24(Shape, Target, C.Rect, C.Count);
+    EXPECT_TRUE(Same(Target, ErosionRounds(Shape, Start, C.Rect, C.Count)));
     EXPECT_TRUE(Same(Shape, ShapeBefore));
   }
 }
 
-TEST(DilationRings24, NothingForBadArguments) {
+TEST(ShapeRings24, NothingForBadArguments) {
   const TBitmap Shape = Filled(20, 20, clBlack);
   const TBitmap Before = Noisy(20, 20, 3);
   TBitmap Target(Before);
@@ -90,5 +107,7 @@ TEST(DilationRings24, NothingForBadArguments) {
   PaintDilationRings24(Shape, Target, TRect(5, 5, 5, 9), 3);
   TBitmap Small = Filled(10, 20, clWhite);
   PaintDilationRings24(Shape, Small, TRect(2, 2, 8, 8), 3);
+  PaintErosionRings24(Shape, Target, TRect(2, 2, 10, 10), 0);
+  PaintErosionRings24(Shape, Target, TRect(30, 30, 40, 40), 3);
   EXPECT_TRUE(Same(Target, Before));
 }

@@ -1,4 +1,4 @@
-#include "raster/effects/DilationRings24.h"
+#include "raster/effects/ShapeRings24.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,6 +10,41 @@
 using pixmix::Is24;
 using pixmix::Row;
 
+namespace {
+
+// City-block distance of every pixel of A (its own rows, left to right) to
+// the nearest source pixel of A, capped at Far; within a rectangle the
+// two-pass transform is exact.
+template <class FSource>
+std::vector<uint16_t> CityBlockDistance(const TRect& A, int Far, FSource IsSource) {
+  const int W = A.Width(), H = A.Height();
+  std::vector<uint16_t> D(size_t(W) * size_t(H));
+  auto At = [&](int x, int y) -> uint16_t& { return D[size_t(y) * size_t(W) + size_t(x)]; };
+  const uint16_t Cap = uint16_t(Far);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      uint16_t v = IsSource(A.Left + x, A.Top + y) ? 0 : Cap;
+      if (y > 0) v = std::min<uint16_t>(v, uint16_t(At(x, y - 1) + 1));
+      if (x > 0) v = std::min<uint16_t>(v, uint16_t(At(x - 1, y) + 1));
+      At(x, y) = std::min(v, Cap);
+    }
+  for (int y = H - 1; y >= 0; --y)
+    for (int x = W - 1; x >= 0; --x) {
+      uint16_t v = At(x, y);
+      if (y + 1 < H) v = std::min<uint16_t>(v, uint16_t(At(x, y + 1) + 1));
+      if (x + 1 < W) v = std::min<uint16_t>(v, uint16_t(At(x + 1, y) + 1));
+      At(x, y) = std::min(v, Cap);
+    }
+  return D;
+}
+
+bool Usable(const TBitmap& Shape, const TBitmap& Target, int Count) {
+  return Count >= 1 && Is24(Shape) && Is24(Target) && Shape.Width() == Target.Width() &&
+         Shape.Height() == Target.Height();
+}
+
+}  // namespace
+
 // Round k dilates the shape to D(k + 1), the pixels within city-block
 // distance k + 1 of it, and strokes its edge: the pixels of D(k + 1) with a
 // 4-neighbour outside it, or on the picture's border (beyond the clipped
@@ -20,9 +55,7 @@ using pixmix::Row;
 // paints a pixel p wins: the largest edge index j around p with p inside
 // Rect grown by j gives Grey((j - 1) x 255 div Count).
 void PaintDilationRings24(const TBitmap& Shape, TBitmap& Target, TRect Rect, int Count) {
-  if (Count < 1 || !Is24(Shape) || !Is24(Target) || Shape.Width() != Target.Width() ||
-      Shape.Height() != Target.Height())
-    return;
+  if (!Usable(Shape, Target, Count)) return;
   Rect = NormalizeRect(Rect);
   if (Rect.IsEmpty()) return;
   const int Rings = Count + 1;  // edge indices j = 1 .. Rings
@@ -33,29 +66,10 @@ void PaintDilationRings24(const TBitmap& Shape, TBitmap& Target, TRect Rect, int
   const int W = A.Width(), H = A.Height();
   const int Far = Rings + 2;
   const int PW = Shape.Width(), PH = Shape.Height();
-  // City-block distance to the shape (capped at Far); within a rectangle the
-  // two-pass transform is exact.
-  std::vector<uint16_t> D(size_t(W) * size_t(H));
-  auto At = [&](int x, int y) -> uint16_t& { return D[size_t(y) * size_t(W) + size_t(x)]; };
-  for (int y = 0; y < H; ++y) {
-    const int Y = A.Top + y;
-    const bool RowIn = Y >= Rect.Top && Y < Rect.Bottom;
-    const uint8_t* s = Row(Shape, Y) + 3 * A.Left;
-    for (int x = 0; x < W; ++x, s += 3) {
-      const int X = A.Left + x;
-      uint16_t v = RowIn && X >= Rect.Left && X < Rect.Right && s[0] <= 128 ? 0 : uint16_t(Far);
-      if (y > 0) v = std::min<uint16_t>(v, uint16_t(At(x, y - 1) + 1));
-      if (x > 0) v = std::min<uint16_t>(v, uint16_t(At(x - 1, y) + 1));
-      At(x, y) = std::min<uint16_t>(v, uint16_t(Far));
-    }
-  }
-  for (int y = H - 1; y >= 0; --y)
-    for (int x = W - 1; x >= 0; --x) {
-      uint16_t v = At(x, y);
-      if (y + 1 < H) v = std::min<uint16_t>(v, uint16_t(At(x, y + 1) + 1));
-      if (x + 1 < W) v = std::min<uint16_t>(v, uint16_t(At(x + 1, y) + 1));
-      At(x, y) = std::min<uint16_t>(v, uint16_t(Far));
-    }
+  std::vector<uint16_t> D = CityBlockDistance(A, Far, [&](int X, int Y) {
+    return X >= Rect.Left && X < Rect.Right && Y >= Rect.Top && Y < Rect.Bottom && Row(Shape, Y)[3 * X] <= 128;
+  });
+  auto At = [&](int x, int y) { return D[size_t(y) * size_t(W) + size_t(x)]; };
   // E: the largest edge index of each pixel, 0 for none; then its 3 x 3 maximum.
   std::vector<uint16_t> E(D.size(), 0);
   for (int y = 0; y < H; ++y)
@@ -95,6 +109,33 @@ void PaintDilationRings24(const TBitmap& Shape, TBitmap& Target, TRect Rect, int
       // Round j - 1 strokes within Rect grown by j.
       if (std::max(DX, DY) > j) continue;
       t[0] = t[1] = t[2] = uint8_t((j - 1) * 255 / Count);
+    }
+  }
+}
+
+// Round k paints the shape as eroded k times within Rect shrunk by k, each
+// erosion counting the rectangle's outside as outside: a pixel stays through
+// round k exactly when its city-block distance to the outside (the
+// complement of the shape, of Rect and of the picture) exceeds k. The last
+// round that paints it wins.
+void PaintErosionRings24(const TBitmap& Shape, TBitmap& Target, TRect Rect, int Count) {
+  if (!Usable(Shape, Target, Count)) return;
+  Rect = NormalizeRect(Rect);
+  ClipRectToGraphic(Rect, Shape);
+  if (Rect.IsEmpty()) return;
+  // One more on each side: the outside the distances start from.
+  const TRect A(Rect.Left - 1, Rect.Top - 1, Rect.Right + 1, Rect.Bottom + 1);
+  const int W = A.Width();
+  std::vector<uint16_t> D = CityBlockDistance(A, Count + 1, [&](int X, int Y) {
+    return X < Rect.Left || X >= Rect.Right || Y < Rect.Top || Y >= Rect.Bottom || Row(Shape, Y)[3 * X] == 255;
+  });
+  for (int Y = Rect.Top; Y < Rect.Bottom; ++Y) {
+    uint8_t* t = Row(Target, Y) + 3 * Rect.Left;
+    const uint16_t* d = &D[size_t(Y - A.Top) * size_t(W) + size_t(Rect.Left - A.Left)];
+    for (int X = Rect.Left; X < Rect.Right; ++X, t += 3, ++d) {
+      if (*d == 0) continue;
+      const int k = std::min(*d - 1, Count);
+      t[0] = t[1] = t[2] = uint8_t(k * 255 / Count);
     }
   }
 }
