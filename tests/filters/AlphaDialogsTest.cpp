@@ -278,3 +278,21 @@ TEST(AlphaDialogs, TransparencyColourUndoGivesTheWholeMaskBack) {
   UndoStep(S.Window.Ctx);
   EXPECT_TRUE(SamePixels(S.Window.Layer().Mask, Before));
 }
+
+TEST(AlphaDialogs, RepeatNeedsAMaskAndAppliesAgainOnANewMaskItem) {
+  TDialogSitting S(new TAlphaOpacity);
+  AddHoledMask(S);
+  S.Open(8);
+  S.Position(50);
+  S.Ok();
+  ASSERT_TRUE(RepeatAvailable(S.Window.Ctx));
+  MenuEditionRepeterClick(S.Window.Ctx);
+  ASSERT_EQ(S.Window.Items(), 2);
+  EXPECT_EQ(S.Window.Current()->GetParam(uvKind), 8);
+  EXPECT_EQ(S.MaskAt(150, 100), 191);  // 127 keeps half its opacity again
+  const TBitmap Mask = S.Window.Layer().Mask;
+  S.Window.Layer().Mask = TBitmap();
+  EXPECT_FALSE(RepeatAvailable(S.Window.Ctx));
+  S.Window.Layer().Mask = Mask;
+  EXPECT_TRUE(RepeatAvailable(S.Window.Ctx));
+}

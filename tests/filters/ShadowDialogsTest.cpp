@@ -381,3 +381,23 @@ TEST(ShadowDialogs, Border3DBoxesDriveTheirColourAndPipette) {
   EXPECT_EQ(S.Control<QWidget>("SpinEdit6")->y(), S.Control<QWidget>("SpinEdit5")->y());
   EXPECT_EQ(S.Control<TRadioGroup>("RadioGroup7")->Columns(), 2);
 }
+
+TEST(ShadowDialogs, RepeatCastsTheShadowAgainOnANewItemThatUndoesWhole) {
+  TDialogSitting S(new TShadowForm);
+  S.Window.Select(ssRect, Box);
+  S.Open(10);
+  S.Spin("SpinEdit3", -10);
+  S.Spin("SpinEdit4", 5);
+  S.Choose("RadioGroup5", 0);
+  S.Ok();
+  const TBitmap Once(S.Window.Picture());
+  ASSERT_TRUE(RepeatAvailable(S.Window.Ctx));
+  MenuEditionRepeterClick(S.Window.Ctx);
+  ASSERT_EQ(S.Window.Items(), 2);
+  EXPECT_EQ(S.Window.Current()->Rect, TRect(Box.Left - 10, Box.Top, Box.Right, Box.Bottom + 5));
+  // The second shadow darkens the first where they meet; the object stays.
+  EXPECT_LT(Grey(S.At(Box.Left - 5, 100)), 51);
+  EXPECT_EQ(S.At(150, 100), clWhite);
+  UndoStep(S.Window.Ctx);
+  EXPECT_TRUE(SamePixels(S.Window.Picture(), Once));
+}
