@@ -38,8 +38,11 @@ std::vector<uint16_t> CityBlockDistance(const TRect& A, int Far, FSource IsSourc
   return D;
 }
 
+// Distances and ring indices fit 16 bits.
+constexpr int MaxRingCount = 60000;
+
 bool Usable(const TBitmap& Shape, const TBitmap& Target, int Count) {
-  return Count >= 1 && Is24(Shape) && Is24(Target) && Shape.Width() == Target.Width() &&
+  return Count >= 1 && Count <= MaxRingCount && Is24(Shape) && Is24(Target) && Shape.Width() == Target.Width() &&
          Shape.Height() == Target.Height();
 }
 

@@ -9,7 +9,7 @@
 // on Target, starting from Rect. Shape is a grey mask whose pixels are 0 or
 // 255, the shape (the values <= 128) within Rect; pixels outside Rect count
 // as outside. Shape is left as it was. Both pictures 24-bit and of one size; nothing happens otherwise, nor for an
-// empty Rect or a Count below 1. Grey masks: see GreyMasks24.h.
+// empty Rect or a Count outside 1 .. 60000. Grey masks: see GreyMasks24.h.
 #include "platform/Bitmap.h"
 #include "platform/Types.h"
 

@@ -104,6 +104,8 @@ TEST(ShapeRings24, NothingForBadArguments) {
   const TBitmap Before = Noisy(20, 20, 3);
   TBitmap Target(Before);
   PaintDilationRings24(Shape, Target, TRect(2, 2, 10, 10), 0);
+  PaintDilationRings24(Shape, Target, TRect(2, 2, 10, 10), 60001);
+  PaintErosionRings24(Shape, Target, TRect(2, 2, 10, 10), 60001);
   PaintDilationRings24(Shape, Target, TRect(5, 5, 5, 9), 3);
   TBitmap Small = Filled(10, 20, clWhite);
   PaintDilationRings24(Shape, Small, TRect(2, 2, 8, 8), 3);
