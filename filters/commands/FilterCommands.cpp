@@ -1,6 +1,7 @@
 #include "filters/commands/FilterCommands.h"
 
 #include "filters/dialogs/AdjustDialogs.h"
+#include "filters/dialogs/AlphaDialogs.h"
 #include "filters/dialogs/CellDialogs.h"
 #include "filters/dialogs/FilterDialogs.h"
 
@@ -205,6 +206,7 @@ void InstallFilterCommands() {
   InstallFilterDialogCommands();
   InstallCellDialogCommands();
   InstallAdjustDialogCommands();
+  InstallAlphaDialogCommands();
 }
 
 bool PixelCommandsAvailable(const TEditContext& Ctx) {

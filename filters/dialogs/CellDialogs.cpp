@@ -126,33 +126,6 @@ void TPuzzleForm::ReliefClick() {
   ParamsChanged(true);
 }
 
-namespace {
-
-// The rectangle shape while the puzzle is applied with no selection shown.
-class TRectShapeForApplication {
- public:
-  explicit TRectShapeForApplication(const TEditContext* Ctx) {
-    FSel = Ctx ? Ctx->Selection() : nullptr;
-    if (!FSel || FSel->Visible()) {
-      FSel = nullptr;
-      return;
-    }
-    FShape = FSel->Shape();
-    FSel->SetShape(ssRect);
-  }
-  ~TRectShapeForApplication() {
-    if (FSel) FSel->SetShape(FShape);
-  }
-  TRectShapeForApplication(const TRectShapeForApplication&) = delete;
-  TRectShapeForApplication& operator=(const TRectShapeForApplication&) = delete;
-
- private:
-  TSelectionControl* FSel = nullptr;
-  TMyShape FShape = ssRect;
-};
-
-}  // namespace
-
 void TPuzzleForm::ApplyFilter() {
   TBitmap* Picture = ActiveLayerBitmap();
   if (!Picture) return;

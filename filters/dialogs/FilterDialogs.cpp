@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "document/Commands.h"
+#include "document/EditContext.h"
+#include "document/SelectionControl.h"
 #include "filters/commands/FilterCommands.h"
 #include "platform/qt/Controls.h"
 #include "shell/MainForm.h"
@@ -31,7 +33,8 @@ TDeclaredFilterForm::TDeclaredFilterForm(const TDialogFilter& Filter, QWidget* P
 }
 
 void TDeclaredFilterForm::ApplyFilter() {
-  if (TBitmap* Picture = ActiveLayerBitmap()) FFilter.Work(*Picture, BeforeImage(), Values(), WorkRect());
+  TBitmap* Picture = ActiveLayerBitmap();
+  if (Picture && FFilter.Work) FFilter.Work(*Picture, BeforeImage(), Values(), WorkRect());
 }
 
 void TDeclaredFilterForm::BorrowCaption(const std::string& Id, const char* ItemName) {
@@ -63,6 +66,30 @@ void TDeclaredFilterForm::PlaceColorPair(const std::string& First, const std::st
   TLabel* LabelB = LabelAbove(B);
   B->move(ScaleValue(Left), A->y());
   if (LabelA && LabelB) LabelB->move(ScaleValue(Left), LabelA->y());
+  LayoutButtons();
+}
+
+TRectShapeForApplication::TRectShapeForApplication(const TEditContext* Ctx) {
+  FSel = Ctx ? Ctx->Selection() : nullptr;
+  if (!FSel || FSel->Visible()) {
+    FSel = nullptr;
+    return;
+  }
+  FShape = FSel->Shape();
+  FSel->SetShape(ssRect);
+}
+
+TRectShapeForApplication::~TRectShapeForApplication() {
+  if (FSel) FSel->SetShape(FShape);
+}
+
+void TDeclaredFilterForm::MainTrackBarBesideDirection() {
+  QWidget* Direction = ParamControl("Direction");
+  if (!Direction || !TBN) return;
+  Direction->move(Margin(), ScaleValue(16));
+  LblN->move(ScaleValue(77), ScaleValue(17));
+  TBN->move(LblN->x() - 6, ScaleValue(33));
+  TBN->resize(width() - TBN->x() - Margin() + 6, TBN->height());
   LayoutButtons();
 }
 
@@ -118,13 +145,8 @@ TEstampForm::TEstampForm(QWidget* Parent) : TDeclaredFilterForm(EstampFilter, Pa
 
 // The direction control at the top left, the level beside it.
 TDirectionBlurForm::TDirectionBlurForm(QWidget* Parent) : TDeclaredFilterForm(DirectionBlurFilter, Parent) {
-  auto* Direction = static_cast<TDirectionEdit*>(ParamControl("Direction"));
-  Direction->SetSymmetry(true);
-  Direction->move(Margin(), ScaleValue(16));
-  LblN->move(ScaleValue(77), ScaleValue(17));
-  TBN->move(LblN->x() - 6, ScaleValue(33));
-  TBN->resize(width() - TBN->x() - Margin() + 6, TBN->height());
-  LayoutButtons();
+  static_cast<TDirectionEdit*>(ParamControl("Direction"))->SetSymmetry(true);
+  MainTrackBarBesideDirection();
 }
 
 // ---- commands --------------------------------------------------------------------

@@ -10,7 +10,10 @@
 #include "document/Commands.h"
 #include "filters/commands/FilterCommands.h"
 #include "filters/dialogs/DialogFilters.h"
+#include "document/ShapeManager.h"
 #include "filters/dialogs/FilterNForm.h"
+
+class TSelectionControl;
 
 // The item's text as the menu shows it now; BuiltIn without a main window.
 std::string MenuItemText(const char* ItemName, const std::string& BuiltIn);
@@ -33,9 +36,27 @@ class TDeclaredFilterForm : public TFilterNForm {
   // Left (scaled) level with the first and its label, both Width wide
   // (scaled; 0 keeps them); then the buttons.
   void PlaceColorPair(const std::string& First, const std::string& Second, int Left, int Width);
+  // The declared direction control at the top left, the main track bar and
+  // its label beside it.
+  void MainTrackBarBesideDirection();
 
  private:
   const TDialogFilter& FFilter;
+};
+
+// The selection's shape is the rectangle from here to the end of the scope
+// when no selection is shown (its hidden shape is then painted over the
+// layer's rectangle); the hidden selection keeps its own shape for later.
+class TRectShapeForApplication {
+ public:
+  explicit TRectShapeForApplication(const TEditContext* Ctx);
+  ~TRectShapeForApplication();
+  TRectShapeForApplication(const TRectShapeForApplication&) = delete;
+  TRectShapeForApplication& operator=(const TRectShapeForApplication&) = delete;
+
+ private:
+  TSelectionControl* FSel = nullptr;
+  TMyShape FShape = ssRect;
 };
 
 #define QD_PLAIN_FILTER_FORM(Class, Filter)                                              \

@@ -122,9 +122,18 @@ void TRadioGroup::Arrange() {
   // Below the title, which the frame line runs through.
   const QRect r = rect().adjusted(Scaled(this, 8), fontMetrics().height() + Scaled(this, 4), -Scaled(this, 8),
                                   -Scaled(this, 4));
-  const int step = std::max(1, r.height() / int(FButtons.size()));
-  for (size_t i = 0; i < FButtons.size(); ++i)
-    FButtons[i]->setGeometry(r.left(), r.top() + int(i) * step, r.width(), std::min(step, FButtons[i]->sizeHint().height()));
+  const int n = int(FButtons.size());
+  const int rows = (n + FColumns - 1) / FColumns;
+  const int step = std::max(1, r.height() / rows);
+  const int w = r.width() / FColumns;
+  for (int i = 0; i < n; ++i)
+    FButtons[size_t(i)]->setGeometry(r.left() + (i / rows) * w, r.top() + (i % rows) * step, w,
+                                     std::min(step, FButtons[size_t(i)]->sizeHint().height()));
+}
+
+void TRadioGroup::SetColumns(int columns) {
+  FColumns = std::max(1, columns);
+  Arrange();
 }
 
 TComboBox::TComboBox(QWidget* parent, const char* name) : QComboBox(parent) {

@@ -98,6 +98,9 @@ class TRadioGroup : public QGroupBox {
   // -1 or out of range clears the choice.
   void SetItemIndex(int index);
   QRadioButton* Button(int index) const { return FButtons.at(size_t(index)); }
+  // The items fill the columns one after the other, top to bottom.
+  int Columns() const { return FColumns; }
+  void SetColumns(int columns);
   TNotifyEvent OnClick;
 
  protected:
@@ -106,6 +109,7 @@ class TRadioGroup : public QGroupBox {
  private:
   void Arrange();
   std::vector<QRadioButton*> FButtons;
+  int FColumns = 1;
 };
 
 enum TComboBoxStyle { csDropDown, csDropDownList };

@@ -114,6 +114,25 @@ TEST(Forms, KeyPreviewSeesKeysFirst) {
   EXPECT_EQ(f.Seen, 2);  // once per key, although keys bubble to the form
 }
 
+TEST(Controls, RadioGroupColumnsFillTopToBottom) {
+  TSmallForm f;
+  auto* rg = new TRadioGroup(&f, "RGColonnes");
+  rg->setGeometry(0, 0, 260, 90);
+  rg->SetItems({"Un", "Deux", "Trois", "Quatre", "Cinq"});
+  EXPECT_EQ(rg->Columns(), 1);
+  rg->SetColumns(2);
+  EXPECT_EQ(rg->Columns(), 2);
+  // Three rows: the first column takes items 0 to 2, the second 3 and 4.
+  EXPECT_EQ(rg->Button(1)->x(), rg->Button(0)->x());
+  EXPECT_GT(rg->Button(1)->y(), rg->Button(0)->y());
+  EXPECT_GT(rg->Button(3)->x(), rg->Button(0)->x() + rg->Button(0)->width() - 1);
+  EXPECT_EQ(rg->Button(3)->y(), rg->Button(0)->y());
+  EXPECT_EQ(rg->Button(4)->y(), rg->Button(1)->y());
+  rg->SetColumns(0);  // at least one
+  EXPECT_EQ(rg->Columns(), 1);
+  EXPECT_EQ(rg->Button(4)->x(), rg->Button(0)->x());
+}
+
 TEST(Controls, RadioGroupComboAndQuietChanges) {
   TSmallForm f;
   auto* rg = new TRadioGroup(&f, "RGChoix");
