@@ -2,6 +2,7 @@
 
 #include "filters/dialogs/CellDialogs.h"
 #include "filters/dialogs/FilterDialogs.h"
+#include "filters/size/SizeDialogs.h"
 
 #include <cstring>
 #include <exception>
@@ -203,6 +204,7 @@ void InstallFilterCommands() {
   AddCommands(AdjustCommands);
   InstallFilterDialogCommands();
   InstallCellDialogCommands();
+  InstallSizeDialogCommands();
 }
 
 bool PixelCommandsAvailable(const TEditContext& Ctx) {
