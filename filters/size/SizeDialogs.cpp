@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "document/Commands.h"
 #include "document/DocumentChecks.h"
@@ -133,6 +134,23 @@ std::string UndoName(const char* ItemName, const char* Caption) { return MenuIte
 
 // ---- the pattern box of the canvas and new image dialogs ----------------------
 
+namespace {
+// Runs Click when the watched control is clicked while enabled.
+class TClickFilter : public QObject {
+ public:
+  TClickFilter(QWidget* Watched, std::function<void()> Click) : QObject(Watched), FClick(std::move(Click)) {
+    Watched->installEventFilter(this);
+  }
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::MouseButtonRelease && static_cast<QWidget*>(Watched)->isEnabled()) FClick();
+    return QObject::eventFilter(Watched, Event);
+  }
+
+ private:
+  std::function<void()> FClick;
+};
+}  // namespace
+
 class TPatternChoice {
  public:
   TPatternChoice(QWidget* Parent, int X, int Y, int Width) {
@@ -140,7 +158,7 @@ class TPatternChoice {
     EdiMotif = new TEdit(Parent, "EdiMotif");
     EdiMotif->setReadOnly(true);
     EdiMotif->setGeometry(X, Y + 24, Width - 26, RowHeight);
-    EdiMotif->installEventFilter(Parent);
+    new TClickFilter(EdiMotif, [this] { Choose(); });
     SBMotif = new TSpeedButton(Parent, "SBMotif");
     SBMotif->setCheckable(false);
     SBMotif->setGeometry(X + Width - 23, Y + 24, 23, RowHeight);
@@ -178,9 +196,6 @@ class TPatternChoice {
     SBMotif->setEnabled(On);
   }
   bool Used() const { return CBMotif->isEnabled() && CBMotif->Checked() && !FileName.empty(); }
-  bool IsEdit(QObject* O, QEvent* E) const {
-    return O == EdiMotif && E->type() == QEvent::MouseButtonRelease && EdiMotif->isEnabled();
-  }
 };
 
 // ---- the shared size part -------------------------------------------------------
@@ -224,6 +239,11 @@ TSizeForm::TSizeForm(QWidget* Parent, const char* Name, const std::string& Capti
 }
 
 TSizeForm::~TSizeForm() = default;
+
+void TSizeForm::DoHide() {
+  FCtx.reset();  // the document may close while the dialog is kept
+  TPipetteForm::DoHide();
+}
 
 TSizeUnit TSizeForm::Unit() const { return FUnits.at(size_t(std::clamp<int>(FUnit, 0, int(FUnits.size()) - 1))); }
 
@@ -291,7 +311,8 @@ TRedimForm::TRedimForm(QWidget* Parent)
   CBResample->resize(18, CBResample->height());
   LblResample = AddLabel(GroupBox1, "LblResample", "Rééchantillonnage :", 28, 123);
   LblResample->installEventFilter(this);
-  CmbFiltres = AddList(GroupBox1, "CmbFiltres", LabelWidth + 50, 123, 120,
+  const int FiltersX = LblResample->x() + LblResample->width() + 6;
+  CmbFiltres = AddList(GroupBox1, "CmbFiltres", FiltersX, 123, GroupBox1->width() - FiltersX - 10,
                        {"<Automatique>", "Au plus proche", "Bilinéaire", "Hermite", "Bell", "B-Spline", "Lanczos",
                         "Mitchell"});
   CBTous = AddCheck(this, "CBTous", "Tous les calques", Margin + 2, GroupBox1->y() + GroupBox1->height() + 8, true);
@@ -436,8 +457,9 @@ void TRedimForm::BOkClick() {
   if (WarnEmptyField(*this) || !FCtx) return;
   if (CBTous->isVisibleTo(this) && CBTous->Checked() && WarnIfTextLayers(FCtx->Document)) return;
   const TFilterValues V = Values();
+  const auto Ctx = std::move(FCtx);
   CloseOk();
-  ResizeImage(*FCtx, V, FName);
+  ResizeImage(*Ctx, V, FName);
 }
 
 // ---- canvas size --------------------------------------------------------------------
@@ -541,8 +563,9 @@ void TRecadrerForm::BOkClick() {
     close();
     return;
   }
+  const auto Ctx = std::move(FCtx);
   CloseOk();
-  ResizeCanvas(*FCtx, V, FPattern->FileName, FName);
+  ResizeCanvas(*Ctx, V, FPattern->FileName, FName);
 }
 
 // ---- new image -----------------------------------------------------------------------
@@ -595,7 +618,7 @@ TNewForm::TNewForm(QWidget* Parent)
   EdiRes = AddFloatEdit(this, "EdiRes", LabelWidth + Margin + 2, Y, MinDotsPerInch, MaxDotsPerInch, "0.00", 72);
   CmbRes = AddList(this, "CmbRes", EdiRes->x() + EdiRes->width() + 8, Y, 110, {"pixels/pouces", "pixels/cm"});
   Y += 30;
-  AddLabel(this, "LblTaille", "Taille prédéfinie :", Margin + 2, Y);
+  TLabel* LblTaille = AddLabel(this, "LblTaille", "Taille prédéfinie :", Margin + 2, Y);
   std::vector<std::string> Captions;
   for (const TNewImagePreset& P : NewImagePresets()) {
     std::string C = P.Caption;
@@ -603,7 +626,8 @@ TNewForm::TNewForm(QWidget* Parent)
     if (&P - NewImagePresets().data() >= 1 && &P - NewImagePresets().data() <= 5) C += " pixels";
     Captions.push_back(C);
   }
-  LstTaille = AddList(this, "LstTaille", LabelWidth + Margin + 2, Y, 200, Captions);
+  const int ListX = std::max(LabelWidth + Margin + 2, LblTaille->x() + LblTaille->width() + 6);
+  LstTaille = AddList(this, "LstTaille", ListX, Y, width() - ListX - Margin, Captions);
   Y += 30;
   LblFond = AddLabel(this, "LblFond", "Fond :", Margin + 2, Y);
   ColorEdit = new TColorEdit(this, "ColorEdit");
@@ -739,7 +763,7 @@ void TNewForm::BOkClick() {
 TAdapterForm::TAdapterForm(QWidget* Parent) : TMainDialogForm(Parent) {
   setObjectName("AdapterForm");
   setWindowTitle("Adapter l'image");
-  resize(280, 200);
+  resize(300, 200);
   DialogMode = 1;
   GBNew = new QGroupBox(" Limites (pixels) ", this);
   GBNew->setObjectName("GBNew");
@@ -758,8 +782,9 @@ TAdapterForm::TAdapterForm(QWidget* Parent) : TMainDialogForm(Parent) {
   EdiL->SetValueQuiet(800);
   EdiH->SetValueQuiet(600);
   int Y = GBNew->y() + GBNew->height() + 10;
-  AddLabel(this, "LblTaille", "Limites prédéfinies :", Margin + 2, Y);
-  LstTaille = AddList(this, "LstTaille", 120, Y, width() - 120 - Margin,
+  TLabel* LblTaille = AddLabel(this, "LblTaille", "Limites prédéfinies :", Margin + 2, Y);
+  const int ListX = LblTaille->x() + LblTaille->width() + 6;
+  LstTaille = AddList(this, "LstTaille", ListX, Y, width() - ListX - Margin,
                       {"<Personnalisé>", "100 x 100", "640 x 480", "800 x 600", "1024 x 768", "1280 x 1024",
                        "1600 x 1200"});
   Y += 30;
@@ -786,9 +811,14 @@ void TAdapterForm::Prepare(std::unique_ptr<TEditContext> Ctx, const std::string&
   PlaceButtons(this, BOk, BAnnuler, Above->y() + Above->height());
 }
 
+void TAdapterForm::DoHide() {
+  FCtx.reset();
+  TMainDialogForm::DoHide();
+}
+
 void TAdapterForm::PresetChange() {
   int W, H;
-  if (FQuiet || LstTaille->ItemIndex() <= 0 || !ParsePresetSize(LstTaille->Text(), W, H)) return;
+  if (LstTaille->ItemIndex() <= 0 || !ParsePresetSize(LstTaille->Text(), W, H)) return;
   EdiL->SetValueQuiet(W);
   EdiH->SetValueQuiet(H);
 }
@@ -818,8 +848,9 @@ void TAdapterForm::BOkClick() {
     close();
     return;
   }
+  const auto Ctx = std::move(FCtx);
   CloseOk();
-  FitImage(*FCtx, V, FName);
+  FitImage(*Ctx, V, FName);
 }
 
 // ---- openers and the kept dialogs ----------------------------------------------------

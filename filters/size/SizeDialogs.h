@@ -62,12 +62,12 @@ class TSizeForm : public TPipetteForm {
   // The list's entry becomes the unit in force: both fields converted through pixels.
   void TakeUnit();
   void SelectUnit(TSizeUnit Unit);
+  void DoHide() override;
   // The command's context and undo name, kept from the opening.
   std::unique_ptr<TEditContext> FCtx;
   std::string FName;
   int FUnit = 0;  // list index in force
   std::vector<TSizeUnit> FUnits;
-  bool FQuiet = false;
   int FShownW = 0, FShownH = 0;
 };
 
@@ -202,11 +202,11 @@ class TAdapterForm : public TMainDialogForm {
   void BOkClick();
 
  private:
+  void DoHide() override;
   void PresetChange();
   void LimitChange();
   std::unique_ptr<TEditContext> FCtx;
   std::string FName;
-  bool FQuiet = false;
 };
 
 // The openers: the dialog made once and shown over the active image (the new

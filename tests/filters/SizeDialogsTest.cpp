@@ -20,6 +20,7 @@
 #include "platform/Text.h"
 #include "platform/qt/Controls.h"
 #include "raster/effects/Pattern32.h"
+#include "raster/pixels/ColorCount.h"
 #include "raster/resample/Resize24.h"
 #include "widgets/AnchorBar.h"
 #include "widgets/ColorEdit.h"
@@ -180,6 +181,20 @@ TEST(RedimForm, RoadsTableByFilterSizeAndKeyColour) {
     UndoStep(W.Ctx);
     EXPECT_TRUE(SamePixels(W.Background().Image, Original));
   }
+}
+
+TEST(RedimForm, FewColoursComeBackToTheirCountAfterTheFilter) {
+  TSizeWindow W;
+  W.Doc.ColorCount = 16;
+  const TBitmap Original(W.Picture());
+  TRedimForm* D = OpenImageSizeDialog();
+  Type(D->EdiL, "90");
+  QTest::mouseClick(D->BOk, Qt::LeftButton);
+  TBitmap Want = Filtered(Original, 90, 60, 5);
+  ReduceBitmapColors(Want, 16, 1, {});
+  EXPECT_TRUE(SamePixels(W.Background().Image, Want));
+  EXPECT_EQ(W.Calls["BeginBusy"], 3);  // the command, then the colours' status text and back
+  EXPECT_EQ(W.Calls["EndBusy"], 1);
 }
 
 TEST(RedimForm, SamePixelsWithANewResolutionIsAPropertiesOnlyItem) {
@@ -489,6 +504,26 @@ TEST(RecadrerForm, PatternTilesAndAFileGoneBeforeOkGivesTheColour) {
     EXPECT_EQ(B.GetPixel(65, 0), Gone ? TColor(0x808080) : TColor(0x0000FF));
     EXPECT_EQ(W.Doc.Layers.GetItem(1).Position, TPoint(10, 8));  // anchor 0: nothing moves
   }
+}
+
+TEST(RecadrerForm, TheNameBoxAndTheButtonChooseAgain) {
+  TSizeWindow W;
+  TPatternSitting P;
+  TRecadrerForm* D = OpenCanvasSizeDialog();
+  Click(D->CBMotif());
+  const std::string Other = P.File + ".other.bmp";
+  std::filesystem::copy_file(P.File, Other);
+  P.Hub.Ui.Answer = Other;
+  Click(D->EdiMotif());
+  EXPECT_EQ(D->PatternFile(), Other);
+  P.Hub.Ui.Answer = P.File;
+  Click(D->SBMotif());
+  EXPECT_EQ(D->PatternFile(), P.File);
+  P.Hub.Ui.Answer.clear();  // cancelled: the name stays
+  Click(D->SBMotif());
+  EXPECT_EQ(D->PatternFile(), P.File);
+  std::filesystem::remove(Other);
+  D->close();
 }
 
 TEST(RecadrerForm, PatternBoxUncheckedWhenNothingIsChosen) {
