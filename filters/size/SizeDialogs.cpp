@@ -135,19 +135,23 @@ std::string UndoName(const char* ItemName, const char* Caption) { return MenuIte
 // ---- the pattern box of the canvas and new image dialogs ----------------------
 
 namespace {
-// Runs Click when the watched control is clicked while enabled.
+// Runs Click when the watched control is clicked while enabled: on the
+// release, or on the press for a control that ignores presses (a label),
+// whose release then goes to its parent.
 class TClickFilter : public QObject {
  public:
-  TClickFilter(QWidget* Watched, std::function<void()> Click) : QObject(Watched), FClick(std::move(Click)) {
+  TClickFilter(QWidget* Watched, std::function<void()> Click, QEvent::Type On = QEvent::MouseButtonRelease)
+      : QObject(Watched), FClick(std::move(Click)), FOn(On) {
     Watched->installEventFilter(this);
   }
   bool eventFilter(QObject* Watched, QEvent* Event) override {
-    if (Event->type() == QEvent::MouseButtonRelease && static_cast<QWidget*>(Watched)->isEnabled()) FClick();
+    if (Event->type() == FOn && static_cast<QWidget*>(Watched)->isEnabled()) FClick();
     return QObject::eventFilter(Watched, Event);
   }
 
  private:
   std::function<void()> FClick;
+  QEvent::Type FOn;
 };
 }  // namespace
 
@@ -310,7 +314,8 @@ TRedimForm::TRedimForm(QWidget* Parent)
   CBResample = AddCheck(GroupBox1, "CBResample", "", 10, 126, true);
   CBResample->resize(18, CBResample->height());
   LblResample = AddLabel(GroupBox1, "LblResample", "Rééchantillonnage :", 28, 123);
-  LblResample->installEventFilter(this);
+  new TClickFilter(LblResample, [this] { if (CBResample->isEnabled()) CBResample->click(); },
+                   QEvent::MouseButtonPress);
   const int FiltersX = LblResample->x() + LblResample->width() + 6;
   CmbFiltres = AddList(GroupBox1, "CmbFiltres", FiltersX, 123, GroupBox1->width() - FiltersX - 10,
                        {"<Automatique>", "Au plus proche", "Bilinéaire", "Hermite", "Bell", "B-Spline", "Lanczos",
@@ -329,12 +334,6 @@ TRedimForm::TRedimForm(QWidget* Parent)
 }
 
 double TRedimForm::Dpi() const { return DotsPerInch(EdiRes->Value(), CmbRes->ItemIndex() == 1); }
-
-bool TRedimForm::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Watched == LblResample && Event->type() == QEvent::MouseButtonRelease && CBResample->isEnabled())
-    CBResample->click();
-  return TSizeForm::eventFilter(Watched, Event);
-}
 
 void TRedimForm::EnablingRules(bool Force) {
   const TSizeUnit U = Unit();

@@ -92,9 +92,6 @@ class TRedimForm : public TSizeForm {
   TFilterValues Values() const;
   void BOkClick();
 
- protected:
-  bool eventFilter(QObject* Watched, QEvent* Event) override;
-
  private:
   void EnablingRules(bool Force);
   void Reset();

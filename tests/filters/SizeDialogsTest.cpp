@@ -255,7 +255,7 @@ TEST(RedimForm, ResamplingOffAndAWidthInCmChangesOnlyTheResolution) {
   TSizeWindow W;
   TRedimForm* D = OpenImageSizeDialog();
   D->CmbUnit->SetItemIndex(2);
-  Click(D->CBResample);
+  Click(D->LblResample);  // the label toggles its box
   ASSERT_FALSE(D->CBResample->Checked());
   EXPECT_FALSE(D->CmbFiltres->isEnabled());
   Type(D->EdiL, "5.08");  // two inches for 60 pixels
@@ -681,6 +681,29 @@ TEST(NewForm, ReopeningAppliesTheRememberedPresetWithoutTheReadOnlyBoxes) {
   EXPECT_EQ(Int(D->EdiLargeur), 1772);
   EXPECT_EQ(Int(D->EdiHauteur), 1181);
   D->close();
+}
+
+TEST(NewForm, ARememberedPatternComesBackOnlyWhileItsFileExists) {
+  for (bool Gone : {false, true}) {
+    SCOPED_TRACE(Gone ? "file gone" : "file there");
+    TNewSitting S;
+    TPatternSitting P;
+    TNewForm* D = OpenNewImageDialog();
+    Click(D->CBMotif());
+    ASSERT_EQ(D->PatternFile(), P.File);
+    Type(D->EdiL, "8");
+    Type(D->EdiH, "8");
+    QTest::mouseClick(D->BOk, Qt::LeftButton);
+    ASSERT_EQ(S.Windows.Opened.size(), 1u);
+    EXPECT_EQ(S.Windows.Last().Layers.GetItem(0).Image.GetPixel(4, 0), TColor(0x00FF00));  // tiled from (0, 0)
+    EXPECT_EQ(S.Windows.Last().Layers.GetItem(0).Image.GetPixel(5, 0), TColor(0x0000FF));
+    if (Gone) std::filesystem::remove(P.File);
+    FreeImageUnitDialogs();
+    D = OpenNewImageDialog();
+    EXPECT_EQ(D->PatternFile(), Gone ? "" : P.File);
+    EXPECT_EQ(D->CBMotif()->Checked(), !Gone);
+    D->close();
+  }
 }
 
 TEST(NewForm, EmptyFieldWarns) {
