@@ -128,6 +128,17 @@ bool WarnEmptyField(const TMainDialogForm& Form) {
   return true;
 }
 
+// The work after OK; a failure (a picture too large for the memory) is shown
+// in the message box, never thrown through the button's event.
+template <class TWork>
+void Reported(TWork Work) {
+  try {
+    Work();
+  } catch (...) {
+    ReportCommandException();
+  }
+}
+
 std::string UndoName(const char* ItemName, const char* Caption) { return MenuItemCaption(ItemName, Caption); }
 
 }  // namespace
@@ -458,7 +469,7 @@ void TRedimForm::BOkClick() {
   const TFilterValues V = Values();
   const auto Ctx = std::move(FCtx);
   CloseOk();
-  ResizeImage(*Ctx, V, FName);
+  Reported([&] { ResizeImage(*Ctx, V, FName); });
 }
 
 // ---- canvas size --------------------------------------------------------------------
@@ -564,7 +575,7 @@ void TRecadrerForm::BOkClick() {
   }
   const auto Ctx = std::move(FCtx);
   CloseOk();
-  ResizeCanvas(*Ctx, V, FPattern->FileName, FName);
+  Reported([&] { ResizeCanvas(*Ctx, V, FPattern->FileName, FName); });
 }
 
 // ---- new image -----------------------------------------------------------------------
@@ -646,9 +657,9 @@ TNewForm::TNewForm(QWidget* Parent)
   CmbUnit->OnChange = [this] { UnitChange(); };
   LstTaille->OnChange = [this] { PresetChange(); };
   CBTransp->OnClick = [this] { TranspClick(); };
-  FUnit = std::clamp(PreferenceImageUnit(), 0, 2);
-  SetIndex(CmbUnit, FUnit);
-  SetFormats();
+  // The designed 800 x 600 pixels, shown in the preference's unit.
+  SetIndex(CmbUnit, std::clamp(PreferenceImageUnit(), 0, 2));
+  TakeUnit();
   ShowPixels(800, 600);
   TranspClick();
   PlaceButtons(this, BOk, BAnnuler, CBTransp->y() + CBTransp->height());
@@ -754,7 +765,7 @@ void TNewForm::BOkClick() {
   if (WarnEmptyField(*this)) return;
   const TFilterValues V = Values();
   CloseOk();
-  NewImage(V, FPattern->FileName);
+  Reported([&] { NewImage(V, FPattern->FileName); });
 }
 
 // ---- fit within limits -----------------------------------------------------------------
@@ -849,7 +860,7 @@ void TAdapterForm::BOkClick() {
   }
   const auto Ctx = std::move(FCtx);
   CloseOk();
-  FitImage(*Ctx, V, FName);
+  Reported([&] { FitImage(*Ctx, V, FName); });
 }
 
 // ---- openers and the kept dialogs ----------------------------------------------------

@@ -110,6 +110,20 @@ void ScaleUpperLayers(TEditContext& Ctx, int OldW, int OldH, int W, int H) {
   KeepProgressStartTime(false);
 }
 
+// The work after the undo item opened: when it throws (no memory for the new
+// picture), the snapshot comes back and the item goes before the error passes on.
+template <class TWork>
+void UnderItem(TEditContext& Ctx, TWork Work) {
+  try {
+    Work();
+  } catch (...) {
+    CancelCommand(Ctx, true);
+    Ctx.Document.SyncPictureSize();
+    if (Ctx.Window) Ctx.Window->ResetAfterImageChange();
+    throw;
+  }
+}
+
 void CanvasChanged(TEditContext& Ctx) {
   Ctx.Document.SyncPictureSize();
   if (Ctx.Window) Ctx.Window->ResetAfterImageChange();
@@ -163,14 +177,16 @@ void ResizeImage(TEditContext& Ctx, const TFilterValues& Values, const std::stri
     BeginUndoableAction(Ctx, ukResolution, Name);
   } else {
     BeginUndoableAction(Ctx, ukAllLayers, Name);
-    const bool All = Values.Flag("AllLayers") && Doc.Layers.GetCount() > 1;
-    if (All) SnapshotUpperLayers(Ctx);
-    B = Background(Ctx);
-    const int Filter = ResampleFilterIndex(Values.Get("Filter"), OldW, OldH, W, H);
-    const bool Nearest = Filter < 0 || B->Image.Transparent() || W <= 1 || H <= 1 || OldW == 1 || OldH == 1;
-    ResizeBackground(Ctx, *B, W, H, Nearest,
-                     [&](TBitmap& Dest, TBitmap& Source) { ResampleBitmap(W, H, Filter, Dest, Source); });
-    if (All) ScaleUpperLayers(Ctx, OldW, OldH, W, H);
+    UnderItem(Ctx, [&] {
+      const bool All = Values.Flag("AllLayers") && Doc.Layers.GetCount() > 1;
+      if (All) SnapshotUpperLayers(Ctx);
+      TLayerItem& Back = *Background(Ctx);
+      const int Filter = ResampleFilterIndex(Values.Get("Filter"), OldW, OldH, W, H);
+      const bool Nearest = Filter < 0 || Back.Image.Transparent() || W <= 1 || H <= 1 || OldW == 1 || OldH == 1;
+      ResizeBackground(Ctx, Back, W, H, Nearest,
+                       [&](TBitmap& Dest, TBitmap& Source) { ResampleBitmap(W, H, Filter, Dest, Source); });
+      if (All) ScaleUpperLayers(Ctx, OldW, OldH, W, H);
+    });
     CanvasChanged(Ctx);
   }
   Doc.ResolutionX = Doc.ResolutionY = ValueResolution(Values.Get("Resolution"));
@@ -189,22 +205,24 @@ bool ResizeCanvas(TEditContext& Ctx, const TFilterValues& Values, const std::str
                      LoadPatternBitmaps(PatternFile, Pattern, PatternMask) && !Pattern.Empty();
   TBusy Busy(Ctx.Window);
   BeginUndoableAction(Ctx, ukAllLayers, Name);
-  B = Background(Ctx);
   const TColor Fill = TColor(Values.Color("Color"));
   const auto Anchor = TAnchorCode(Values.Get("Anchor"));
   TRect Placed;
-  if (Tiled) {
-    TBitmap Canvas;
-    PlaceOnNewCanvas24(Ctx.BeforeImage(), Canvas, W, H, Fill, Anchor, &Pattern,
-                       PatternMask.Empty() ? nullptr : &PatternMask, Placed);
-    B->Image = std::move(Canvas);
-  } else {
-    EnlargeCanvasInPlace(B->Image, W, H, Fill, Anchor, Placed);
-  }
-  if (!B->Mask.Empty()) {
-    TRect MaskPlaced;
-    EnlargeCanvasInPlace(B->Mask, W, H, clWhite, Anchor, MaskPlaced);
-  }
+  UnderItem(Ctx, [&] {
+    TLayerItem& Back = *Background(Ctx);
+    if (Tiled) {
+      TBitmap Canvas;
+      PlaceOnNewCanvas24(Ctx.BeforeImage(), Canvas, W, H, Fill, Anchor, &Pattern,
+                         PatternMask.Empty() ? nullptr : &PatternMask, Placed);
+      Back.Image = std::move(Canvas);
+    } else {
+      EnlargeCanvasInPlace(Back.Image, W, H, Fill, Anchor, Placed);
+    }
+    if (!Back.Mask.Empty()) {
+      TRect MaskPlaced;
+      EnlargeCanvasInPlace(Back.Mask, W, H, clWhite, Anchor, MaskPlaced);
+    }
+  });
   if (TUndoBmpItem* Item = Ctx.History.GetCurrentItem()) {
     Item->SetParam(uvOffsetX, Placed.Left);
     Item->SetParam(uvOffsetY, Placed.Top);
@@ -234,14 +252,16 @@ bool FitImage(TEditContext& Ctx, const TFilterValues& Values, const std::string&
   if (W == OldW && H == OldH) return false;
   TBusy Busy(Ctx.Window);
   BeginUndoableAction(Ctx, ukAllLayers, Name);
-  const bool All = Values.Flag("AllLayers") && Ctx.Document.Layers.GetCount() > 1;
-  if (All) SnapshotUpperLayers(Ctx);
-  B = Background(Ctx);
-  const bool Nearest = !Values.Flag("Optimize") || B->Image.Transparent();
-  constexpr TResizeQuality Filtered = 3;
-  ResizeBackground(Ctx, *B, W, H, Nearest,
-                   [&](TBitmap& Dest, TBitmap& Source) { ResizeBitmapTo(W, H, Filtered, Dest, Source); });
-  if (All) ScaleUpperLayers(Ctx, OldW, OldH, W, H);
+  UnderItem(Ctx, [&] {
+    const bool All = Values.Flag("AllLayers") && Ctx.Document.Layers.GetCount() > 1;
+    if (All) SnapshotUpperLayers(Ctx);
+    TLayerItem& Back = *Background(Ctx);
+    const bool Nearest = !Values.Flag("Optimize") || Back.Image.Transparent();
+    constexpr TResizeQuality Filtered = 3;
+    ResizeBackground(Ctx, Back, W, H, Nearest,
+                     [&](TBitmap& Dest, TBitmap& Source) { ResizeBitmapTo(W, H, Filtered, Dest, Source); });
+    if (All) ScaleUpperLayers(Ctx, OldW, OldH, W, H);
+  });
   CanvasChanged(Ctx);
   return true;
 }

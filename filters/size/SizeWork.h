@@ -2,7 +2,9 @@
 // What the image size, canvas size, fit within limits and new image dialogs
 // do once confirmed, each from its parameter record's values: the document
 // changed in place under one undo item (the new image: a new window). The
-// dialogs, and whoever repeats or scripts them, call these. Pure C++: no Qt.
+// dialogs, and whoever repeats or scripts them, call these. A work that
+// fails (no memory for the new picture) leaves the document and its history
+// as they were and the error passes on. Pure C++: no Qt.
 #include <string>
 
 #include "document/FilterParams.h"

@@ -70,5 +70,16 @@ TEST_F(SizeDialogsMenuTest, AChangeOfUnitMakesTheDialogsAgainInIt) {
   D = OpenNewImageDialog();
   EXPECT_EQ(D->CmbUnit->ItemIndex(), 2);
   EXPECT_EQ(D->EdiL->Format(), "0.00");
-  D->close();
+  QTest::mouseClick(D->BOk, Qt::LeftButton);
+  ASSERT_TRUE(Main->HasActiveImage());
+  // The image dialogs' lists have "%" second: inches are the fourth entry.
+  TRedimForm* R = OpenImageSizeDialog();
+  ASSERT_NE(R, nullptr);
+  EXPECT_EQ(R->CmbUnit->ItemIndex(), 3);
+  EXPECT_EQ(R->CBResample->isEnabled(), true);
+  R->close();
+  TRecadrerForm* C = OpenCanvasSizeDialog();
+  ASSERT_NE(C, nullptr);
+  EXPECT_EQ(C->CmbUnit->ItemIndex(), 3);
+  C->close();
 }

@@ -774,6 +774,28 @@ TEST(AdapterForm, TheFittedSizeAlreadyLeavesNoItemAndAKeyResizesNearest) {
   }
 }
 
+TEST(AdapterForm, AllLayersRefusesTextLayers) {
+  TSizeWindow W;
+  TValuesFile Values;
+  undo_test::TDataTextUpdater Texts;
+  auto Data = std::make_unique<TTextData>();
+  Data->Lines = {"abc"};
+  W.Navigator.AddTextLayer(std::move(Data), "T");
+  W.Doc.ActiveIndex = 0;
+  TAdapterForm* D = OpenFitImageDialog();
+  ASSERT_TRUE(D->CBTous->Checked());
+  QTest::mouseClick(D->BOk, Qt::LeftButton);
+  ASSERT_EQ(W.Boxes.Texts.size(), 1u);
+  EXPECT_EQ(W.Boxes.Texts[0], GetTrDlgLayer2);
+  EXPECT_TRUE(D->isVisible());
+  // Without "Tous les calques" the background alone is fitted.
+  Click(D->CBTous);
+  QTest::mouseClick(D->BOk, Qt::LeftButton);
+  EXPECT_EQ(W.Items(), 1);
+  EXPECT_EQ(W.Background().Image.Width(), 800);
+  EXPECT_EQ(W.Background().Image.Height(), 533);
+}
+
 TEST(AdapterForm, PresetFillsTheLimitsAndTypingReturnsToCustom) {
   TSizeWindow W;
   TValuesFile Values;
@@ -794,6 +816,33 @@ TEST(AdapterForm, PresetFillsTheLimitsAndTypingReturnsToCustom) {
   EXPECT_EQ(D->LstTaille->ItemIndex(), 4);
   EXPECT_EQ(D->EdiL->Value(), 1024);
   D->close();
+}
+
+// ---- failures ---------------------------------------------------------------------------
+
+TEST(SizeDialogs, APictureTooLargeForTheMemoryIsReportedAndChangesNothing) {
+  const std::vector<std::string> Dialogs = {"RedimForm", "RecadrerForm", "NewForm"};
+  for (const std::string& Name : Dialogs) {
+    SCOPED_TRACE(Name);
+    TSizeWindow W;
+    TNewWindows Windows;
+    TValuesFile Values;
+    W.AddUpper(TPoint(10, 8));
+    const undo_test::TDocumentDump Before = undo_test::DumpDocument(W.Doc);
+    TSizeForm* D = Name == "RedimForm"      ? static_cast<TSizeForm*>(OpenImageSizeDialog())
+                   : Name == "RecadrerForm" ? static_cast<TSizeForm*>(OpenCanvasSizeDialog())
+                                            : static_cast<TSizeForm*>(OpenNewImageDialog());
+    if (auto* R = dynamic_cast<TRedimForm*>(D)) Click(R->CBProportions);
+    Type(D->EdiL, "60000");
+    Type(D->EdiH, "60000");
+    QTest::mouseClick(D->BOk, Qt::LeftButton);
+    EXPECT_FALSE(D->isVisible());
+    ASSERT_EQ(W.Boxes.Texts.size(), 1u);
+    EXPECT_EQ(W.Boxes.Texts[0], "Out of system resources");
+    EXPECT_EQ(W.Items(), 0);
+    EXPECT_TRUE(undo_test::DumpDocument(W.Doc) == Before);
+    EXPECT_TRUE(Windows.Opened.empty());
+  }
 }
 
 // ---- grabs ------------------------------------------------------------------------------
