@@ -76,6 +76,8 @@ struct TCommand {
   // language); null: no parameters.
   const TFilterParams& (*Params)() = nullptr;
   int RepeatKind = rkAlways;           // TRepeatKind; -1: not repeatable
+  // A check item's state when its menu opens; null: not a check item.
+  TCommandRule Checked = nullptr;
   // A command that needs no open document (File > "Nouveau..."): set instead
   // of Run, it runs alone, without the road or a context.
   void (*RunAlone)() = nullptr;

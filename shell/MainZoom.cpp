@@ -448,7 +448,11 @@ void TMainForm::ConnectServiceMenus() {
   });
   SetCommand("MenuAfficherLisser", [this] { SetOptimizeModeAll(FSettings.Antialias); });
   for (int i = 1; i <= 4; ++i)
-    SetCommand("MenuAffichageMiniature" + std::to_string(i), [] { ApplyNavigatorSizeAll(); });
+    SetCommand("MenuAffichageMiniature" + std::to_string(i), [this] {
+      TBusy busy(HasActiveImage() ? static_cast<TCommandHost*>(this) : nullptr);
+      ApplyNavigatorSizeAll();
+      if (HasActiveImage()) UpdateStatusInfo();
+    });
   // Window.
   SetCommand("MenuFenetreCascade", [this] {
     if (!CheckCommandAllowed(MenuItem("MenuFenetreCascade"))) return;

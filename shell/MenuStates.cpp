@@ -7,6 +7,7 @@
 #include <QMenuBar>
 
 #include "document/Calque.h"
+#include "document/Commands.h"
 #include "document/EditContext.h"
 #include "document/LastFilter.h"
 #include "document/MyImageLayered.h"
@@ -90,6 +91,22 @@ void Apply(QMenu* menu, const TMenuStates& states) {
   }
 }
 
+// Items with a registry row that the menu's own rules leave alone take the
+// row's rule (and check), sub-menus included; a menu the rules switched off
+// as a whole stays off.
+void ApplyRowRules(QMenu* menu, const TMenuStates& states, const TEditContext* ctx) {
+  for (QAction* a : menu->actions()) {
+    if (a->isSeparator()) continue;
+    if (QMenu* sub = a->menu()) ApplyRowRules(sub, states, ctx);
+    if (states.Find(StdStr(a->objectName()))) continue;
+    const TCommand* row = FindCommand(StdStr(a->objectName()));
+    if (!row) row = FindCommand(StdStr(a->property("CommandOf").toString()));
+    if (!row || a->menu()) continue;
+    if (row->Available) a->setEnabled(ctx && CommandAvailable(*row, *ctx) && Runnable(a));
+    if (row->Checked && a->isCheckable()) a->setChecked(ctx && row->Checked(*ctx));
+  }
+}
+
 }  // namespace
 
 void TMainForm::MenuOpening(QMenu* menu) {
@@ -97,8 +114,13 @@ void TMainForm::MenuOpening(QMenu* menu) {
 }
 
 void TMainForm::ApplyMenuStates(QMenu* menu, const TMenuContext& context) {
+  ApplyMenuStates(menu, MenuStates(StdStr(menu->menuAction()->objectName()), context));
+}
+
+void TMainForm::ApplyMenuStates(QMenu* menu, const TMenuStates& states) {
   ReleaseEmptySubMenus(menu);
-  Apply(menu, MenuStates(StdStr(menu->menuAction()->objectName()), context));
+  Apply(menu, states);
+  if (!states.All || *states.All) ApplyRowRules(menu, states, ActiveEditContext().get());
   DisableEmptySubMenus(menu);
 }
 
@@ -154,6 +176,7 @@ TMenuContext TMainForm::MenuContext() {
     const TUndoBmpItem* current = u.GetCurrentItem();
     c.HasUndo = current != nullptr;
     c.HasRedo = u.GetNextItem() != nullptr;
+    if (const TUndoBmpItem* next = u.GetNextItem()) c.RedoName = next->Name;
     if (current) {
       c.UndoName = current->Name;
       c.UndoKind = current->GetParam(uvKind);
@@ -180,6 +203,7 @@ void TMainForm::InstallMenuStates() {
   for (const char* name : TopMenus)
     if (QMenu* m = findChild<QMenu*>(QString(name) + "Menu"))
       connect(m, &QMenu::aboutToShow, this, [this, m] { MenuOpening(m); });
+  if (QMenu* m = PopupMenu("PopCalque")) connect(m, &QMenu::aboutToShow, this, [this, m] { MenuOpening(m); });
 }
 
 void TMainForm::RefreshMenusForShortcut() {

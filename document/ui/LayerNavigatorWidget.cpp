@@ -22,6 +22,7 @@
 #include "raster/resample/Resize24.h"
 #include "widgets/Decorations.h"
 #include "widgets/FoncUtils.h"
+#include "widgets/MenuDrawing.h"
 #include "widgets/PrevNextButton.h"
 
 namespace {
@@ -587,6 +588,7 @@ void TLayerNavigatorWidget::ShowLayerMenu() {
   if (FMenu) FMenu->deleteLater();
   FMenu = new QMenu(this);
   QMenu* Menu = FMenu;
+  if (OwnerDrawMenus) InstallPopupMenuDrawing(Menu);
   connect(Menu, &QMenu::aboutToHide, this, [this, Menu] {
     if (FMenu == Menu) FMenu = nullptr;
     Menu->deleteLater();

@@ -40,6 +40,7 @@ class TLayerNavigatorWidget : public QWidget, public TLayerNavigatorView {
   void SetUseFilmBorder(bool Value);
   bool ShowNumbers() const { return FShowNumbers; }
   void SetShowNumbers(bool Value);
+  // The layer menu is owner-drawn ("XPMenu").
   bool OwnerDrawMenus = false;
   // The control's, its text's and its parent's colours.
   TColor Color() const { return FColor; }

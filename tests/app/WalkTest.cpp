@@ -181,10 +181,10 @@ TEST(Walk, NewUserFirstUse) {
     return IsGrey(s.pixelColor(roseInside)) && !IsGrey(s.pixelColor(roseOutside));
   }));
 
-  // Layer > "Dupliquer" (the first item that runs: "Nouveau" has none yet):
-  // a second thumbnail in the layers palette.
+  // Layer > "Dupliquer" (the item under "Nouveau", which the menu highlights
+  // first): a second thumbnail in the layers palette.
   const int filtered = TWalk::Rose(walk.Last);
-  xdo.Keys({"alt+c", "Return"});
+  xdo.Keys({"alt+c", "Down", "Return"});
   ASSERT_TRUE(walk.Step("layer", [&](const QImage& s) { return TWalk::Rose(s) > filtered + 100; }));
   const int twoLayers = TWalk::Rose(walk.Last);
 

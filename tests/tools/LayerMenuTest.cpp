@@ -6,10 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <functional>
 #include <memory>
+#include <set>
 
 #include "../shell/MainFormFixture.h"
 #include "ToolFixtures.h"
+#include "document/Commands.h"
+#include "document/LayerNavigator.h"
+#include "document/UndoList.h"
 #include "document/UndoRoad.h"
 #include "shell/MainForm.h"
 
@@ -73,4 +78,74 @@ TEST_F(LayerMenuTest, DupliquerWithoutAPictureDoesNothing) {
   F.Palette->SelectTool(ToolSelection);
   Dupliquer()->trigger();
   EXPECT_EQ(F.Palette->DownButton(), F.Palette->BtnSel);
+}
+
+// The rows' rules on a context alone, no window: each item's answer for the
+// active layer of a few stacks.
+TEST(LayerRowRules, EachItemAnswersForTheActiveLayer) {
+  InstallLayerCommands();
+  struct TStack {
+    const char* Name;
+    std::function<void(TMyImageLayered&)> Make;
+    int Active;
+    std::set<std::string> On;
+  };
+  auto Picture = [](TMyImageLayered& D, TColor C) {
+    const int I = D.AddBitmapLayer(imgwin_test::Solid(10, 8, C), nullptr, "#" + std::to_string(D.Layers.GetCount()),
+                                   100, TPoint(2, 2));
+    D.Layers.GetItem(I).EnsureMask(false);
+  };
+  const char* const Items[] = {"MenuCalqueSupprimer", "MenuCalqueRenommer",   "MenuCalqueSymHoriz",
+                               "MenuCalqueCentre1",   "MenuCalqueOrdre1",     "MenuCalqueOrdre4",
+                               "MenuCalqueCropTrans", "MenuCalqueFusionPrev", "MenuCalqueFusionAllVisible",
+                               "MenuCalqueFusionAll", "MenuCalqueDupliquer",  "PopCalqueVisible"};
+  const TStack Stacks[] = {
+      {"background", [](TMyImageLayered&) {}, 0, {"MenuCalqueDupliquer", "PopCalqueVisible"}},
+      {"four layers, the second", [&](TMyImageLayered& D) { for (TColor C : {clRed, clLime, clBlue}) Picture(D, C); },
+       1,
+       {"MenuCalqueSupprimer", "MenuCalqueRenommer", "MenuCalqueSymHoriz", "MenuCalqueCentre1", "MenuCalqueOrdre1",
+        "MenuCalqueCropTrans", "MenuCalqueFusionPrev", "MenuCalqueFusionAll", "MenuCalqueDupliquer",
+        "PopCalqueVisible"}},
+      {"four layers, the top one, the one below hidden",
+       [&](TMyImageLayered& D) {
+         for (TColor C : {clRed, clLime, clBlue}) Picture(D, C);
+         D.Layers.GetItem(2).Visible = false;
+       },
+       3,
+       {"MenuCalqueSupprimer", "MenuCalqueRenommer", "MenuCalqueSymHoriz", "MenuCalqueCentre1", "MenuCalqueOrdre4",
+        "MenuCalqueCropTrans", "MenuCalqueFusionAllVisible", "MenuCalqueFusionAll", "MenuCalqueDupliquer",
+        "PopCalqueVisible"}},
+      {"a locked layer",
+       [&](TMyImageLayered& D) {
+         Picture(D, clRed);
+         D.Layers.GetItem(1).Locked = true;
+       },
+       1, {"MenuCalqueRenommer", "MenuCalqueFusionAll", "MenuCalqueDupliquer", "PopCalqueVisible"}},
+      {"a keyed background",
+       [&](TMyImageLayered& D) {
+         Picture(D, clRed);
+         D.Layers.GetItem(0).Image.SetTransparent(true);
+       },
+       1,
+       {"MenuCalqueSupprimer", "MenuCalqueRenommer", "MenuCalqueSymHoriz", "MenuCalqueCentre1",
+        "MenuCalqueCropTrans", "MenuCalqueFusionPrev", "MenuCalqueFusionAll", "PopCalqueVisible"}},
+  };
+  for (const TStack& S : Stacks) {
+    SCOPED_TRACE(S.Name);
+    TMyImageLayered Doc;
+    Doc.NewFromBitmap(imgwin_test::Solid(30, 20, clWhite), nullptr, "#0");
+    Doc.ColorCount = 1 << 24;
+    S.Make(Doc);
+    Doc.SetActiveIndex(S.Active);
+    TLayerNavigator Navigator(Doc);
+    TUndoList History(10);
+    TEditContext Ctx(Navigator, History);
+    std::set<std::string> On;
+    for (const char* Name : Items) {
+      const TCommand* Row = FindCommand(Name);
+      ASSERT_NE(Row, nullptr) << Name;
+      if (CommandAvailable(*Row, Ctx)) On.insert(Name);
+    }
+    EXPECT_EQ(On, S.On);
+  }
 }
