@@ -131,6 +131,10 @@ bool CommandAvailable(const TCommand& Command, const TEditContext& Ctx) {
 
 bool RunCommand(TEditContext& Ctx, const TCommand& Command, const TCommandOrigin& Origin,
                 const TFilterValues* Values) {
+  if (Command.RunAlone) {
+    Command.RunAlone();
+    return true;
+  }
   if (!Command.Run) return false;
   if (Command.Guard && Ctx.Window && !Ctx.Window->CheckCommandAllowed()) return false;
   // The menu disables the item then; a shortcut, a twin or Repeat must not run it either.

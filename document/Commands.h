@@ -78,6 +78,9 @@ struct TCommand {
   int RepeatKind = rkAlways;           // TRepeatKind; -1: not repeatable
   // A check item's state when its menu opens; null: not a check item.
   TCommandRule Checked = nullptr;
+  // A command that needs no open document (File > "Nouveau..."): set instead
+  // of Run, it runs alone, without the road or a context.
+  void (*RunAlone)() = nullptr;
 };
 
 // --- the registry ---
@@ -108,5 +111,6 @@ std::string CommandName(const TCommand& Command, const TCommandOrigin& Origin);
 bool CommandAvailable(const TCommand& Command, const TEditContext& Ctx);
 // The whole road; Values null: the record's defaults. False when the guard or
 // the rule refused, no pixel is under the selection, or the work stopped.
+// A row with RunAlone just runs it.
 bool RunCommand(TEditContext& Ctx, const TCommand& Command, const TCommandOrigin& Origin = {},
                 const TFilterValues* Values = nullptr);

@@ -37,6 +37,7 @@
 #include "raster/pixels/ColorUtils.h"
 #include "raster/pixels/Paste24.h"
 #include "shell/MainForm.h"
+#include "shell/UnitDialogs.h"
 #include "shell/ToolPaletteWindow.h"
 #include "shell/widgets/ToolPanel.h"
 #include "widgets/Decorations.h"
@@ -683,4 +684,8 @@ bool TMainForm::AppMessage(QObject* receiver, QEvent* event) {
 void TMainForm::OnClipboardChange() {
   // The toolbar states include the clipboard buttons.
   if (TCommandHost* host = CurrentCommandHost()) host->UpdateCommandStates();
+}
+
+void TMainForm::FreeImageUnitDialogs() {
+  if (TUnitDialogsHook* hook = CurrentUnitDialogsHook()) hook->FreeImageUnitDialogs();
 }

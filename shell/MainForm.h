@@ -505,9 +505,10 @@ class TMainForm : public QMainWindow,
   std::string LayerOptionsName() override;
   void PlaceToolPalette(QWidget* palette, int state, int bevelWidth) override;
   // TPreferencesTargets: the palette's dock and the skin colours reach their
-  // windows; no plug-in host, print dialog or unit dialogs are kept yet.
+  // windows; the unit dialogs go through their library's hook
+  // (UnitDialogs.h); no plug-in host or print dialog is kept yet.
   void SetToolsAlignment(int alignment) override;
-  void FreeImageUnitDialogs() override {}
+  void FreeImageUnitDialogs() override;
   void FreePrintDialog() override {}
   std::vector<TPluginEntry> Plugins() override { return {}; }
   bool HasEightBfHost() override { return false; }

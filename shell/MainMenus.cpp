@@ -350,7 +350,10 @@ void TMainForm::WireCommands() {
       origin.Caption = StdStr(item->text());
       if (const auto* menu = qobject_cast<const QMenu*>(item->parent())) origin.ParentCaption = StdStr(menu->title());
       try {
-        if (auto ctx = ::ActiveEditContext()) ::RunCommand(*ctx, *row, origin);
+        if (row->RunAlone)
+          row->RunAlone();
+        else if (auto ctx = ::ActiveEditContext())
+          ::RunCommand(*ctx, *row, origin);
       } catch (...) {
         ReportCommandException();
       }

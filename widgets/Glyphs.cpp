@@ -14,7 +14,7 @@
 
 namespace {
 constexpr int GlyphSize = 16;
-constexpr int OpenIndex = 1, FolderIndex = 3, PipetteIndex = 52;
+constexpr int OpenIndex = 1, FolderIndex = 3, AnchorIndex = 40, AnchorChosenIndex = 41, PipetteIndex = 52;
 
 void DrawOpen(QPainter& p) {
   p.setPen(QColor(150, 110, 20));
@@ -49,6 +49,19 @@ void DrawPipette(QPainter& p) {
   p.drawPath(tube);
 }
 
+// The anchor bar's places: a hollow square, and the chosen one filled.
+void DrawAnchor(QPainter& p) {
+  p.setPen(QPen(QColor(110, 110, 110), 1));
+  p.setBrush(QColor(235, 235, 235));
+  p.drawRect(QRectF(4.5, 4.5, 7, 7));
+}
+
+void DrawAnchorChosen(QPainter& p) {
+  p.setPen(QPen(QColor(20, 40, 90), 1));
+  p.setBrush(QColor(40, 80, 170));
+  p.drawRect(QRectF(2.5, 2.5, 11, 11));
+}
+
 void SetGlyphIcon(int imageIndex, TSpeedButton* button) {
   const QImage glyph = ImageListGlyph(imageIndex);
   button->setIcon(glyph.isNull() ? QIcon() : QIcon(QPixmap::fromImage(glyph)));
@@ -67,6 +80,8 @@ QImage ImageListGlyph(int imageIndex) {
   void (*draw)(QPainter&) = imageIndex == OpenIndex      ? DrawOpen
                             : imageIndex == FolderIndex  ? DrawFolder
                             : imageIndex == PipetteIndex ? DrawPipette
+                            : imageIndex == AnchorIndex  ? DrawAnchor
+                            : imageIndex == AnchorChosenIndex ? DrawAnchorChosen
                                                          : nullptr;
   if (!draw) return QImage();
   QImage glyph(GlyphSize, GlyphSize, QImage::Format_ARGB32_Premultiplied);
@@ -92,6 +107,10 @@ void SetOpenGlyph(TSpeedButton* button) { SetSpeedButtonGlyph(OpenIndex, button)
 
 void SetPipetteGlyph(TSpeedButton* button) {
   if (button) SetGlyphIcon(PipetteIndex, button);
+}
+
+void SetGlyphImage(int imageIndex, TSpeedButton* button) {
+  if (button) SetGlyphIcon(imageIndex, button);
 }
 
 void SetFolderGlyph(TSpeedButton* button) {

@@ -4,8 +4,9 @@ class QImage;
 class TSpeedButton;
 
 // The 16 x 16 pictures of the main window's image list that the dialogs'
-// buttons borrow: 1 the Open command, 3 the explorer's folder, 52 the Replace
-// colour command (a pipette); a null image for any other index.
+// buttons borrow: 1 the Open command, 3 the explorer's folder, 40 and 41 an
+// anchor place and the chosen one, 52 the Replace colour command (a pipette);
+// a null image for any other index.
 QImage ImageListGlyph(int imageIndex);
 
 // Height of a small glyph button beside an edit: the text height of the main
@@ -21,3 +22,5 @@ void SetOpenGlyph(TSpeedButton* button);
 void SetFolderGlyph(TSpeedButton* button);
 // The pipette of the colour-picking buttons.
 void SetPipetteGlyph(TSpeedButton* button);
+// Glyph imageIndex as the button's icon, its size unchanged.
+void SetGlyphImage(int imageIndex, TSpeedButton* button);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "BenchApplication.h"
 #include "BenchPhoto.h"
 #include "BenchWindow.h"
 #include "filters/dialogs/CellDialogs.h"
@@ -17,17 +18,6 @@
 #include "platform/Numerics.h"
 
 namespace {
-
-void EnsureApplication() {
-  static QApplication* App = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int Argc = 1;
-    static char Name[] = "qd_bench_dialogs";
-    static char* Argv[] = {Name, nullptr};
-    return new QApplication(Argc, Argv);
-  }();
-  (void)App;
-}
 
 void CopyRows(const TBitmap& From, TBitmap& To) {
   for (int y = 0; y < To.Height(); ++y) std::memcpy(To.ScanLine(y), From.ScanLine(y), From.RowBytes());

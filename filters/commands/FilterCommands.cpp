@@ -4,6 +4,7 @@
 #include "filters/dialogs/AlphaDialogs.h"
 #include "filters/dialogs/CellDialogs.h"
 #include "filters/dialogs/FilterDialogs.h"
+#include "filters/size/SizeDialogs.h"
 
 #include <cstring>
 #include <exception>
@@ -207,6 +208,7 @@ void InstallFilterCommands() {
   InstallCellDialogCommands();
   InstallAdjustDialogCommands();
   InstallAlphaDialogCommands();
+  InstallSizeDialogCommands();
 }
 
 bool PixelCommandsAvailable(const TEditContext& Ctx) {

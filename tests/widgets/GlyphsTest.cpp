@@ -42,11 +42,12 @@ bool HasOpaquePixel(const QImage& Image) {
 
 }  // namespace
 
-TEST(Glyphs, TheImageListLendsOpenFolderAndPipetteOnly) {
+TEST(Glyphs, TheImageListLendsOpenFolderAnchorsAndPipetteOnly) {
   const struct {
     int Index;
     bool Drawn;
-  } Cases[] = {{1, true}, {3, true}, {52, true}, {0, false}, {2, false}, {53, false}, {-1, false}};
+  } Cases[] = {{1, true},  {3, true},  {40, true},  {41, true}, {52, true},
+               {0, false}, {2, false}, {39, false}, {42, false}, {53, false}, {-1, false}};
   for (const auto& c : Cases) {
     const QImage Glyph = ImageListGlyph(c.Index);
     EXPECT_EQ(!Glyph.isNull(), c.Drawn) << c.Index;
@@ -57,6 +58,7 @@ TEST(Glyphs, TheImageListLendsOpenFolderAndPipetteOnly) {
   }
   EXPECT_NE(ImageListGlyph(1), ImageListGlyph(3));
   EXPECT_NE(ImageListGlyph(3), ImageListGlyph(52));
+  EXPECT_NE(ImageListGlyph(40), ImageListGlyph(41));
 }
 
 TEST(Glyphs, ButtonHeightFollowsTheMainWindowsFont) {
