@@ -76,6 +76,11 @@ struct TCommand {
   // language); null: no parameters.
   const TFilterParams& (*Params)() = nullptr;
   int RepeatKind = rkAlways;           // TRepeatKind; -1: not repeatable
+  // The work sets each pixel from that pixel alone, wherever it is, reports
+  // no progress and reads no before-copy: over the whole layer the road runs
+  // it band by band on copies of the rows and keeps the old picture for undo
+  // without copying it.
+  bool PerPixel = false;
 };
 
 // --- the registry ---
