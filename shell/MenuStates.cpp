@@ -7,6 +7,7 @@
 #include <QMenuBar>
 
 #include "document/Calque.h"
+#include "document/Commands.h"
 #include "document/EditContext.h"
 #include "document/LastFilter.h"
 #include "document/MyImageLayered.h"
@@ -93,13 +94,25 @@ void Apply(QMenu* menu, const TMenuStates& states) {
 }  // namespace
 
 void TMainForm::MenuOpening(QMenu* menu) {
-  if (menu) ApplyMenuStates(menu, MenuContext());
+  if (!menu) return;
+  const std::unique_ptr<TEditContext> edit = ActiveEditContext();
+  ApplyMenuStates(menu, MenuContext(), edit.get());
 }
 
-void TMainForm::ApplyMenuStates(QMenu* menu, const TMenuContext& context) {
+void TMainForm::ApplyMenuStates(QMenu* menu, const TMenuContext& context, const TEditContext* edit) {
   ReleaseEmptySubMenus(menu);
   Apply(menu, MenuStates(StdStr(menu->menuAction()->objectName()), context));
+  ApplyCommandRules(menu, edit);
   DisableEmptySubMenus(menu);
+}
+
+void TMainForm::ApplyCommandRules(QMenu* menu, const TEditContext* edit) {
+  for (QAction* a : menu->findChildren<QAction*>()) {
+    if (!HasCommand(a) || a->menu()) continue;
+    const QAction* owner = CommandOwner(a);
+    if (const TCommand* row = FindCommand(StdStr((owner ? owner : a)->objectName())))
+      a->setEnabled(edit && CommandAvailable(*row, *edit));
+  }
 }
 
 TMenuContext TMainForm::MenuContext() {
@@ -186,7 +199,8 @@ void TMainForm::RefreshMenusForShortcut() {
   if (!isActiveWindow() || FRefreshingMenus) return;
   FRefreshingMenus = true;
   const TMenuContext context = MenuContext();
+  const std::unique_ptr<TEditContext> edit = ActiveEditContext();
   for (const char* name : TopMenus)
-    if (QMenu* m = findChild<QMenu*>(QString(name) + "Menu")) ApplyMenuStates(m, context);
+    if (QMenu* m = findChild<QMenu*>(QString(name) + "Menu")) ApplyMenuStates(m, context, edit.get());
   FRefreshingMenus = false;
 }

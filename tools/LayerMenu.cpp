@@ -7,6 +7,7 @@
 #include "document/ToolPaletteHost.h"
 #include "document/UndoRoad.h"
 #include "tools/OutilsForm.h"
+#include "widgets/DialogHost.h"
 
 namespace {
 
@@ -23,9 +24,17 @@ void Duplicate(TCommandWork& Work) {
   BeginUndoableAction(Ctx, ukCreateLayer, Work.Name);
 }
 
+// Where the Layer menu opens at all: a true-colour image without a key colour,
+// and no tool dialog open.
+bool LayerCommandsAvailable(const TEditContext& Ctx) {
+  if (TDialogHost* Dialogs = CurrentDialogHost(); Dialogs && Dialogs->ActiveToolDialog()) return false;
+  const TMyImageLayered& Doc = Ctx.Document;
+  return Doc.Layers.GetCount() > 0 && Doc.ColorCount > 256 && !Doc.Layers.GetItem(0).Image.Transparent();
+}
+
 const TCommand LayerCommands[] = {
     {"MenuCalqueDupliquer", "Dupliquer", nullptr, TCommandNaming::Item, nullptr, false, ukCreateLayer, Duplicate,
-     nullptr, TCommandRoad::Layers, nullptr, -1},
+     LayerCommandsAvailable, TCommandRoad::Layers, nullptr, -1},
 };
 
 }  // namespace
