@@ -1,9 +1,11 @@
 // A direct command through the command registry and its road, against the
-// raster routine alone, on the photograph. The road adds the undo snapshot
-// of the work rectangle and the before-copy (two copies of the picture), so
-// BM_GreyRoadByHand runs the same steps called one by one: the registry's
-// own cost is the difference between it and BM_GreyThroughRegistry. The
-// picture is put back and the history emptied between iterations, untimed.
+// raster routine alone, on the photograph. The row is per pixel, as the Filter
+// menu's: the road copies the rows band by band into a recycled picture while
+// they are in the cache, runs the routine there, and the undo item keeps the
+// old picture without a copy. BM_GreyRoadByHand runs the steps of the road
+// for other rows one by one (the undo snapshot and the before-copy, two copies
+// of the picture). The picture is put back and the history emptied between
+// iterations, untimed.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -18,8 +20,10 @@
 namespace {
 
 void Grey(TCommandWork& W) { Grayscale24(W.Picture, W.R); }
+// As the Filter menu's row: a per-pixel work.
 const TCommand GreyRow[] = {{"MenuBenchGris", "Niveau de gris", nullptr, TCommandNaming::Item, nullptr, false,
-                             ukImage, Grey, ActiveLayerTakesPixelCommands}};
+                             ukImage, Grey, ActiveLayerTakesPixelCommands, TCommandRoad::Pixels, nullptr, rkAlways,
+                             true}};
 
 void PutBack(TBenchWindow& W) {
   const TBitmap& Src = BenchPhoto();

@@ -81,6 +81,11 @@ struct TCommand {
   // A command that needs no open document (File > "Nouveau..."): set instead
   // of Run, it runs alone, without the road or a context.
   void (*RunAlone)() = nullptr;
+  // The work sets each pixel from that pixel alone, wherever it is, reports
+  // no progress and reads no before-copy: over the whole layer the road runs
+  // it band by band on copies of the rows and keeps the old picture for undo
+  // without copying it.
+  bool PerPixel = false;
 };
 
 // --- the registry ---

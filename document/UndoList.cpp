@@ -206,6 +206,11 @@ void TUndoBmpItem::StoreRect(const TBitmap* AImage, const TBitmap* AMask, TRect 
   Rect = ARect;
 }
 
+void TUndoBmpItem::AdoptImage(TBitmap&& Before) {
+  Rect = TRect(0, 0, Before.Width(), Before.Height());
+  SavedImage.Adopt(std::move(Before));
+}
+
 bool TUndoBmpItem::SizesMatch() const {
   const bool ImageMatches = Image && Image->Width() == SavedImage.Width() && Image->Height() == SavedImage.Height();
   const bool MaskMatches = Mask && Mask->Width() == SavedMask.Width() && Mask->Height() == SavedMask.Height();

@@ -154,6 +154,9 @@ class TUndoBmpItem : public TUndoItem {
   // The saved pixels become the clipped Rect of these bitmaps (a painting
   // tool's copies from before its strokes), and Rect the item's.
   void StoreRect(const TBitmap* Image, const TBitmap* Mask, TRect Rect);
+  // An image item opened without pixels takes the whole picture as it was
+  // before the command (the layer has the new one): its buffer, no copy.
+  void AdoptImage(TBitmap&& Before);
   // Writes the saved pixels back and keeps them.
   void Restore();
   // Region items: Percent of the way back; 100 or more is Restore.

@@ -35,13 +35,13 @@ uint8_t TargetCode(TUndoKind Kind, const TUndoBmpItem* Current) {
 }
 
 std::unique_ptr<TUndoLayerItem> CreateItem(TEditContext& Ctx, TUndoKind Kind, int Index, uint8_t Target,
-                                           const TUndoBmpItem* Current) {
+                                           const TUndoBmpItem* Current, bool PixelsLater) {
   TMyImageLayered& Doc = Ctx.Document;
   TLayerItem& Layer = Doc.Layers.GetItem(Index);
   if (IsRegionKind(Kind)) {
     TRect R;
     if (Kind == ukFade) R = Current->Rect;
-    else if (Kind >= ukImage) R = Ctx.WorkRect();
+    else if (Kind >= ukImage && !PixelsLater) R = Ctx.WorkRect();
     if (Ctx.NeedsLayerExpansion(Kind)) return std::make_unique<TUndoExpandLayer>(Layer, Doc, UnboundedRect, R);
     return std::make_unique<TUndoLayerItem>(Layer, Target, R);
   }
@@ -145,7 +145,7 @@ std::string CleanUndoName(const std::string& Name) {
   return Name.substr(0, Cut);
 }
 
-void BeginUndoableAction(TEditContext& Ctx, TUndoKind Kind, const std::string& Name) {
+void BeginUndoableAction(TEditContext& Ctx, TUndoKind Kind, const std::string& Name, bool PixelsLater) {
   if (!Ready(Ctx) || Kind > ukFade) return;
   TMyImageLayered& Doc = Ctx.Document;
   TCommandHost* Window = Ctx.Window;
@@ -171,7 +171,8 @@ void BeginUndoableAction(TEditContext& Ctx, TUndoKind Kind, const std::string& N
   }
   if (Index < 0 || Index >= Doc.Layers.GetCount() || (Kind == ukMergeDown && Index < 1)) return;
 
-  std::unique_ptr<TUndoLayerItem> Item = CreateItem(Ctx, Kind, Index, TargetCode(Kind, Current), Current);
+  PixelsLater = PixelsLater && Kind == ukImage;
+  std::unique_ptr<TUndoLayerItem> Item = CreateItem(Ctx, Kind, Index, TargetCode(Kind, Current), Current, PixelsLater);
   TUndoLayerItem* Added = Item.get();
   Item->Name = Cleaned;
   Item->Navigator = &Ctx.Navigator;
@@ -182,7 +183,8 @@ void BeginUndoableAction(TEditContext& Ctx, TUndoKind Kind, const std::string& N
   }
   Ctx.History.Add(std::move(Item));
   try {
-    TakeBeforeCopies(Ctx, Kind, Doc.Layers.GetItem(Index));
+    if (PixelsLater) Ctx.ReleaseBeforeCopies();
+    else TakeBeforeCopies(Ctx, Kind, Doc.Layers.GetItem(Index));
   } catch (...) {
     if (auto* Expand = dynamic_cast<TUndoExpandLayer*>(Added)) Expand->Shrink();
     Ctx.History.DeleteLast();

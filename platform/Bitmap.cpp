@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 
 #include <sys/mman.h>
@@ -192,12 +193,67 @@ void UnmapPixelMemory(void* p, size_t bytes) noexcept {
   if (p) munmap(p, MappedLength(std::max<size_t>(bytes, 1)));
 }
 
-void* AllocatePixelMemory(size_t bytes) { return bytes < kMappedBytes ? ::operator new(bytes) : MapPixelMemory(bytes); }
+namespace {
+// A few freed mapped blocks are kept, their pages resident: the next picture
+// of the same mapped length (a command's new pixels, the undo snapshot of the
+// one before) takes one without a page fault or the kernel's zeroing.
+class TRecycledBlocks {
+ public:
+  void* Take(size_t len) {
+    std::lock_guard<std::mutex> lock(FLock);
+    for (size_t i = 0; i < FCount; ++i)
+      if (FBlocks[i].Len == len) {
+        void* p = FBlocks[i].P;
+        FHeld -= len;
+        FBlocks[i] = FBlocks[--FCount];
+        return p;
+      }
+    return nullptr;
+  }
+  bool Keep(void* p, size_t len) {
+    std::lock_guard<std::mutex> lock(FLock);
+    if (len > kMaxHeld - FHeld) return false;
+    if (FCount == kSlots) {
+      // The oldest goes; the newest is likeliest to be asked for again.
+      munmap(FBlocks[0].P, FBlocks[0].Len);
+      FHeld -= FBlocks[0].Len;
+      for (size_t i = 1; i < FCount; ++i) FBlocks[i - 1] = FBlocks[i];
+      --FCount;
+      if (len > kMaxHeld - FHeld) return false;
+    }
+    FBlocks[FCount++] = {p, len};
+    FHeld += len;
+    return true;
+  }
+
+ private:
+  static constexpr size_t kSlots = 4;
+  static constexpr size_t kMaxHeld = size_t(512) << 20;
+  struct TBlock {
+    void* P;
+    size_t Len;
+  };
+  std::mutex FLock;
+  TBlock FBlocks[kSlots] = {};
+  size_t FCount = 0, FHeld = 0;
+};
+
+TRecycledBlocks& Recycled() {
+  static TRecycledBlocks* R = new TRecycledBlocks;  // outlives every static picture
+  return *R;
+}
+}  // namespace
+
+void* AllocatePixelMemory(size_t bytes) {
+  if (bytes < kMappedBytes) return ::operator new(bytes);
+  if (void* p = Recycled().Take(MappedLength(bytes))) return p;
+  return MapPixelMemory(bytes);
+}
 
 void FreePixelMemory(void* p, size_t bytes) noexcept {
   if (bytes < kMappedBytes)
     ::operator delete(p);
-  else
+  else if (!p || !Recycled().Keep(p, MappedLength(bytes)))
     UnmapPixelMemory(p, bytes);
 }
 
@@ -409,6 +465,22 @@ void TBitmap::Assign(const TBitmap& other) {
 }
 
 void TBitmap::Clear() { SetSize(0, 0); }
+
+bool TBitmap::ExchangePixels(TBitmap& other) noexcept {
+  if (&other == this) return true;
+  if (other.FWidth != FWidth || other.FHeight != FHeight || other.FFormat != FFormat || other.FRowBytes != FRowBytes)
+    return false;
+  FData.swap(other.FData);
+  return true;
+}
+
+TPixelBytes TBitmap::TakePixels() noexcept {
+  TPixelBytes data;
+  data.swap(FData);
+  FWidth = FHeight = 0;
+  FRowBytes = 0;
+  return data;
+}
 
 bool TBitmap::ScrollContent(int dx, int dy) {
   const int bpp = BitsPerPixel();

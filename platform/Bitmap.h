@@ -86,6 +86,11 @@ class TBitmap {
   void Assign(const TBitmap& other);
   // Back to an empty picture; the pixel format stays.
   void Clear();
+  // The two pictures' pixel buffers change places, nothing else; false, and
+  // nothing changed, unless both have the same size and format.
+  bool ExchangePixels(TBitmap& other) noexcept;
+  // The picture's buffer (rows RowBytes() apart), leaving it empty.
+  TPixelBytes TakePixels() noexcept;
   void FillColor(TColor color);
   // Moves the pixels by (dx, dy) without wrapping; what is uncovered keeps its
   // old pixels. False, and nothing moved, when nothing would stay in view or

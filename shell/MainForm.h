@@ -45,6 +45,7 @@ class QMdiSubWindow;
 class QMenu;
 class TFileDialogsUi;
 class TEditContext;
+struct TCommand;
 class TLayerNavigator;
 class TMyImageLayered;
 class TNewImgForm;
@@ -272,8 +273,8 @@ class TMainForm : public QMainWindow,
   void UpdateCommandStates() override;
   void UpdateToolbarStates();
   void UpdateClipboardButtons();
-  // A toolbar button's rule: the toolbar table, the clipboard, undo and save
-  // buttons' conditions; false for a name without one.
+  // A toolbar button's rule: its registry row's, or the toolbar table, the
+  // clipboard, undo and save buttons' conditions; false for a name without one.
   bool ButtonRule(const std::string& name);
   TToolbarContext ToolbarContext();
   // The one writer of a toolbar button's enabled state: its rule, and a
@@ -329,9 +330,17 @@ class TMainForm : public QMainWindow,
   void MenuOpening(QMenu* menu);
   // What the menus' rules read: the document, the clipboard, every window's undo.
   TMenuContext MenuContext();
-  void ApplyMenuStates(QMenu* menu, const TMenuContext& context);
+  // Edit: the active image's context (null without one) that the registry
+  // rows' rules read.
+  void ApplyMenuStates(QMenu* menu, const TMenuContext& context, const TEditContext* edit);
   // The states of a menu whose rules live above the shell (the pop-ups' opening rules).
   void ApplyMenuStates(QMenu* menu, const TMenuStates& states);
+  void ApplyMenuStates(QMenu* menu, const TMenuStates& states, const TEditContext* edit);
+  // Every item of the menu that runs a registry row's command, pop-up twins
+  // and copies included, and that the menu's own rules leave alone, is
+  // enabled where the row's rule lets it run and checked where its row says.
+  void ApplyCommandRules(QMenu* menu, const TMenuStates& states, const TEditContext* edit);
+
   // The Selection menu's smoothing group ("Lissage"): 0 "Aucun", 1 "Lisser"
   // (checked at start-up), 2 "Contour progressif".
   int SelectionSmoothing();
@@ -578,6 +587,8 @@ class TMainForm : public QMainWindow,
   std::unordered_map<const QAction*, std::function<void()>> FCommands;
   // By item name: the pop-up twins, copies and toolbar buttons that run its command.
   std::unordered_map<QString, std::vector<QPointer<QAction>>> FCommandTwins;
+  // The registry rows keyed by their button's name, gathered as the rows are wired.
+  std::vector<const TCommand*> FButtonRows;
   QPointer<QAction> FCommandSender;
 };
 

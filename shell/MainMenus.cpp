@@ -332,6 +332,7 @@ bool TMainForm::SetCommand(const std::string& name, std::function<void()> handle
 }
 
 void TMainForm::WireCommands() {
+  FButtonRows.clear();
   for (const TCommand* row : Commands()) {
     QAction* item = MenuItem(row->Name);
     if (!item) item = findChild<QAction*>(QStr(row->Name));
@@ -360,6 +361,7 @@ void TMainForm::WireCommands() {
     };
     // A button's own row (no menu item): the button takes its rule's state.
     if (!SetCommand(row->Name, FCommands[item])) {
+      FButtonRows.push_back(row);
       item->setProperty("HasCommand", true);
       item->setEnabled(ButtonRule(row->Name));
     }

@@ -311,10 +311,10 @@ std::vector<TNamedState> ToolbarStates(const TToolbarContext& C) {
   s.push_back({"BtnRedim", A && B});
   s.push_back({"BtnZone", A && B});
   s.push_back({"BtnText", A && T && K});
-  for (const char* n : {"BtnAutoNiv", "BtnAutoCtr", "BtnLumMoins", "BtnLumPlus", "BtnColMoins", "BtnColPlus", "BtnRGB",
-                        "BtnCtrMoins", "BtnCtrPlus", "BtnGamPlus", "BtnGamMoins", "BtnAntipoussiere", "BtnAdoucir",
-                        "BtnFlou", "BtnDurcir", "BtnReinforce", "BtnHistog", "BtnGris", "BtnSepia", "BtnPhotoAncienne",
-                        "BtnVariante", "BtnDegrade", "BtnLumidra"})
+  // The buttons of registry rows take their rows' rules (the main window).
+  for (const char* n : {"BtnLumMoins", "BtnLumPlus", "BtnColMoins", "BtnColPlus", "BtnRGB", "BtnCtrMoins", "BtnCtrPlus",
+                        "BtnGamPlus", "BtnGamMoins", "BtnAntipoussiere", "BtnReinforce", "BtnHistog", "BtnVariante",
+                        "BtnDegrade", "BtnLumidra"})
     s.push_back({n, A && T && P && L && K});
   for (const char* n : {"BtnSymVert", "BtnSymHorz", "BtnRotation90h", "BtnRotation90a"}) s.push_back({n, A && P && L});
   for (const char* n : {"EdiZoom", "BtnZoomAuto", "BtnZoomPe"}) s.push_back({n, A});

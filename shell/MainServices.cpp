@@ -17,6 +17,7 @@
 #include "document/DocumentChecks.h"
 #include "document/EditContext.h"
 #include "document/Calque.h"
+#include "document/Commands.h"
 #include "document/LastFilter.h"
 #include "document/MyImageLayered.h"
 #include "document/SelMask.h"
@@ -576,6 +577,13 @@ TToolbarContext TMainForm::ToolbarContext() {
 }
 
 bool TMainForm::ButtonRule(const std::string& name) {
+  // A row keyed by its button has the button's name.
+  const TCommand* row = FindCommandByButton(name);
+  if (!row) row = FindCommand(name);
+  if (row) {
+    const std::unique_ptr<TEditContext> edit = ActiveEditContext();
+    return edit && CommandAvailable(*row, *edit);
+  }
   TMyImageLayered* d = GetActiveImage();
   const TLayerItem* l = d ? d->GetActiveLayer() : nullptr;
   if (name == "BtnUndo" || name == "BtnRedo") {
@@ -606,6 +614,10 @@ void TMainForm::SetButtonEnabled(const std::string& name, bool rule) {
 
 void TMainForm::UpdateToolbarStates() {
   for (const TNamedState& s : ToolbarStates(ToolbarContext())) SetButtonEnabled(s.Name, s.Enabled);
+  const std::unique_ptr<TEditContext> edit = ActiveEditContext();
+  for (const TCommand* row : Commands())
+    if (row->Button) SetButtonEnabled(row->Button, edit && CommandAvailable(*row, *edit));
+  for (const TCommand* row : FButtonRows) SetButtonEnabled(row->Name, edit && CommandAvailable(*row, *edit));
   UpdateClipboardButtons();
 }
 

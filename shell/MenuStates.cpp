@@ -91,37 +91,47 @@ void Apply(QMenu* menu, const TMenuStates& states) {
   }
 }
 
-// Items with a registry row that the menu's own rules leave alone take the
-// row's rule (and check), sub-menus included; a menu the rules switched off
-// as a whole stays off.
-void ApplyRowRules(QMenu* menu, const TMenuStates& states, const TEditContext* ctx) {
-  for (QAction* a : menu->actions()) {
-    if (a->isSeparator()) continue;
-    if (QMenu* sub = a->menu()) ApplyRowRules(sub, states, ctx);
-    if (states.Find(StdStr(a->objectName()))) continue;
-    const TCommand* row = FindCommand(StdStr(a->objectName()));
-    if (!row) row = FindCommand(StdStr(a->property("CommandOf").toString()));
-    if (!row || a->menu()) continue;
-    if (row->Available) a->setEnabled(ctx && CommandAvailable(*row, *ctx) && Runnable(a));
-    if (row->Checked && a->isCheckable()) a->setChecked(ctx && row->Checked(*ctx));
-  }
-}
-
 }  // namespace
 
 void TMainForm::MenuOpening(QMenu* menu) {
-  if (menu) ApplyMenuStates(menu, MenuContext());
+  if (!menu) return;
+  const std::unique_ptr<TEditContext> edit = ActiveEditContext();
+  ApplyMenuStates(menu, MenuContext(), edit.get());
 }
 
-void TMainForm::ApplyMenuStates(QMenu* menu, const TMenuContext& context) {
-  ApplyMenuStates(menu, MenuStates(StdStr(menu->menuAction()->objectName()), context));
+void TMainForm::ApplyMenuStates(QMenu* menu, const TMenuContext& context, const TEditContext* edit) {
+  ApplyMenuStates(menu, MenuStates(StdStr(menu->menuAction()->objectName()), context), edit);
 }
 
 void TMainForm::ApplyMenuStates(QMenu* menu, const TMenuStates& states) {
+  const std::unique_ptr<TEditContext> edit = ActiveEditContext();
+  ApplyMenuStates(menu, states, edit.get());
+}
+
+void TMainForm::ApplyMenuStates(QMenu* menu, const TMenuStates& states, const TEditContext* edit) {
   ReleaseEmptySubMenus(menu);
   Apply(menu, states);
-  if (!states.All || *states.All) ApplyRowRules(menu, states, ActiveEditContext().get());
+  if (!states.All || *states.All) ApplyCommandRules(menu, states, edit);
   DisableEmptySubMenus(menu);
+}
+
+void TMainForm::ApplyCommandRules(QMenu* menu, const TMenuStates& states, const TEditContext* edit) {
+  for (QAction* a : menu->actions()) {
+    if (a->isSeparator()) continue;
+    if (QMenu* sub = a->menu()) {
+      ApplyCommandRules(sub, states, edit);
+      continue;
+    }
+    const QAction* owner = CommandOwner(a);
+    const QAction* item = owner ? owner : a;
+    if (!HasCommand(a) && !HasCommand(item)) continue;
+    const std::string name = StdStr(item->objectName());
+    if (states.Find(StdStr(a->objectName())) || states.Find(name)) continue;
+    const TCommand* row = FindCommand(name);
+    if (!row || row->RunAlone) continue;
+    a->setEnabled(edit && CommandAvailable(*row, *edit) && Runnable(a));
+    if (row->Checked && a->isCheckable()) a->setChecked(edit && row->Checked(*edit));
+  }
 }
 
 TMenuContext TMainForm::MenuContext() {
@@ -210,7 +220,8 @@ void TMainForm::RefreshMenusForShortcut() {
   if (!isActiveWindow() || FRefreshingMenus) return;
   FRefreshingMenus = true;
   const TMenuContext context = MenuContext();
+  const std::unique_ptr<TEditContext> edit = ActiveEditContext();
   for (const char* name : TopMenus)
-    if (QMenu* m = findChild<QMenu*>(QString(name) + "Menu")) ApplyMenuStates(m, context);
+    if (QMenu* m = findChild<QMenu*>(QString(name) + "Menu")) ApplyMenuStates(m, context, edit.get());
   FRefreshingMenus = false;
 }

@@ -145,6 +145,11 @@ void Negative(TCommandWork& W) { Invert24(W.Picture, W.R); }
 
 using N = TCommandNaming;
 constexpr TCommandRule Pixel = PixelCommandsAvailable;
+// Works that set each pixel from itself alone (TCommand::PerPixel).
+constexpr TCommand PerPixel(TCommand Row) {
+  Row.PerPixel = true;
+  return Row;
+}
 
 const TCommand FilterCommands[] = {
     {"MenuFiltreAdoucir", "Adoucir", nullptr, N::Item, "BtnAdoucir", true, ukImage, Soften, Pixel},
@@ -156,9 +161,9 @@ const TCommand FilterCommands[] = {
     {"MenuFiltreRelief3", "Relief adouci", nullptr, N::Item, nullptr, true, ukImage, ReliefSoft, Pixel},
     {"MenuFiltreRelief", "Relief", nullptr, N::Item, nullptr, true, ukImage, ReliefWork, Pixel},
     {"MenuFiltreRelief2", "Encore plus de relief", nullptr, N::Item, nullptr, true, ukImage, ReliefStrong, Pixel},
-    {"MenuFiltreSaturer", "Raviver les couleurs", nullptr, N::Item, nullptr, false, ukImage, Saturate, Pixel},
-    {"MenuFiltreDesaturer", "Ternir les couleurs", nullptr, N::Item, nullptr, false, ukImage, Desaturate, Pixel},
-    {"MenuFiltreGris", "Niveau de gris", nullptr, N::Item, "BtnGris", true, ukImage, Grey, Pixel},
+    PerPixel({"MenuFiltreSaturer", "Raviver les couleurs", nullptr, N::Item, nullptr, false, ukImage, Saturate, Pixel}),
+    PerPixel({"MenuFiltreDesaturer", "Ternir les couleurs", nullptr, N::Item, nullptr, false, ukImage, Desaturate, Pixel}),
+    PerPixel({"MenuFiltreGris", "Niveau de gris", nullptr, N::Item, "BtnGris", true, ukImage, Grey, Pixel}),
     {"MenuFiltreTeinteSepia", "Sépia", nullptr, N::Item, "BtnSepia", true, ukImage, Sepia, Pixel},
     {"MenuFiltreNuit", "Effet nuit", nullptr, N::Item, nullptr, false, ukImage, Night, Pixel},
     {"MenuFiltreSoleil", "Effet coucher de soleil", nullptr, N::Item, nullptr, false, ukImage, Sunset, Pixel},
@@ -193,7 +198,7 @@ const TCommand AdjustCommands[] = {
     {"MenuReglageTonsSombres", "Renforcer les tons sombres", nullptr, N::Item, nullptr, false, ukImage, MoreShadows, Pixel},
     {"MenuReglageTonsClairs", "Renforcer les tons clairs", nullptr, N::Item, nullptr, false, ukImage, MoreHighlights, Pixel},
     {"MenuReglageTramage", "Tramage", nullptr, N::Item, nullptr, false, ukImage, Dither, Pixel},
-    {"MenuReglageNegatif", "Négatif", nullptr, N::Item, nullptr, false, ukImage, Negative, Pixel},
+    PerPixel({"MenuReglageNegatif", "Négatif", nullptr, N::Item, nullptr, false, ukImage, Negative, Pixel}),
 };
 
 }  // namespace

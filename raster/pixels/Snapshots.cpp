@@ -157,6 +157,7 @@ void TBmp24::Store(const TBitmap* Bitmap, TRect Rect) {
   FData = CopyOut24(b, Rect);
   FWidth = Rect.Width();
   FHeight = Rect.Height();
+  FStride = size_t(FWidth) * 3;
   FTransparent = Bitmap->Transparent();
   FTransparentColor = Bitmap->TransparentColor();
 }
@@ -170,7 +171,7 @@ void TBmp24::Restore(TBitmap& Bitmap, TRect Rect) {
   if (!Matches(Bitmap, Rect)) return;
   const size_t rowBytes = size_t(FWidth) * 3;
   CopyRowsParallel(FHeight, rowBytes, [&](int y) { return Row(Bitmap, Rect.Top + y) + size_t(Rect.Left) * 3; },
-                   [&](int y) { return FData.data() + rowBytes * y; });
+                   [&](int y) { return StoredRow(y); });
   SetTransparency(Bitmap, FTransparent, FTransparentColor);
 }
 
@@ -179,8 +180,7 @@ void TBmp24::RestoreAll(TBitmap& Bitmap) {
   Bitmap.SetPixelFormat(pf24bit);
   Bitmap.SetSizeForOverwrite(FWidth, FHeight);
   const size_t rowBytes = size_t(FWidth) * 3;
-  CopyRowsParallel(FHeight, rowBytes, [&](int y) { return Row(Bitmap, y); },
-                   [&](int y) { return FData.data() + rowBytes * y; });
+  CopyRowsParallel(FHeight, rowBytes, [&](int y) { return Row(Bitmap, y); }, [&](int y) { return StoredRow(y); });
   SetTransparency(Bitmap, FTransparent, FTransparentColor);
 }
 
@@ -188,23 +188,22 @@ void TBmp24::RestorePercent(TBitmap& Bitmap, TRect Rect, int Percent) {
   if (Percent <= 0 || !Matches(Bitmap, Rect)) return;
   const size_t rowBytes = size_t(FWidth) * 3;
   if (Percent >= 100) {
-    ForRows(Bitmap, Rect, FData.data(), rowBytes, [&](uint8_t* p, const uint8_t* s, int) { std::memcpy(p, s, rowBytes); });
+    ForRows(Bitmap, Rect, FData.data(), FStride, [&](uint8_t* p, const uint8_t* s, int) { std::memcpy(p, s, rowBytes); });
     return;
   }
-  ForRows(Bitmap, Rect, FData.data(), rowBytes, [&](uint8_t* p, const uint8_t* s, int) {
+  ForRows(Bitmap, Rect, FData.data(), FStride, [&](uint8_t* p, const uint8_t* s, int) {
     for (size_t i = 0; i < rowBytes; ++i) p[i] = uint8_t(p[i] + Percent * (s[i] - p[i]) / 100);
   });
 }
 
 void TBmp24::RestoreMasked(TBitmap& Bitmap, TRect Rect, const TBitmap* Mask) {
   if (Mask == nullptr || Mask->Empty() || !Is24(*Mask) || !Matches(Bitmap, Rect)) return;
-  const size_t rowBytes = size_t(FWidth) * 3;
   // Pixels the mask does not reach keep their current value.
   const int w = std::min(Rect.Right, Mask->Width()) - Rect.Left;
   const int h = std::min(Rect.Bottom, Mask->Height()) - Rect.Top;
   for (int y = 0; y < h; ++y) {
     uint8_t* p = Row(Bitmap, Rect.Top + y) + size_t(Rect.Left) * 3;
-    const uint8_t* s = FData.data() + rowBytes * y;
+    const uint8_t* s = StoredRow(y);
     const uint8_t* m = Row(*Mask, Rect.Top + y) + size_t(Rect.Left) * 3;
     for (int x = 0; x < w; ++x, p += 3, s += 3, m += 3) {
       const int k = 255 - m[0];
@@ -216,8 +215,7 @@ void TBmp24::RestoreMasked(TBitmap& Bitmap, TRect Rect, const TBitmap* Mask) {
 void TBmp24::RestorePercentMasked(TBitmap& Bitmap, TRect Rect, int Percent, std::span<const uint8_t> MaskBytes) {
   if (!Matches(Bitmap, Rect) || MaskBytes.size() < size_t(FWidth) * size_t(FHeight)) return;
   Percent = std::clamp(Percent, 0, 100);
-  const size_t rowBytes = size_t(FWidth) * 3;
-  ForRows(Bitmap, Rect, FData.data(), rowBytes, [&](uint8_t* p, const uint8_t* s, int y) {
+  ForRows(Bitmap, Rect, FData.data(), FStride, [&](uint8_t* p, const uint8_t* s, int y) {
     const uint8_t* m = MaskBytes.data() + size_t(FWidth) * y;
     for (int x = 0; x < FWidth; ++x, p += 3, s += 3) {
       const int w = Percent * (255 - m[x]) / 100;
@@ -230,8 +228,8 @@ void TBmp24::Swap(TBitmap& Bitmap, TRect Rect) {
   if (!Matches(Bitmap, Rect)) return;
   const size_t rowBytes = size_t(FWidth) * 3;
   TPixelBytes aside = Allocate(rowBytes);
-  ForRows(Bitmap, Rect, FData.data(), rowBytes, [&](uint8_t* p, const uint8_t* s, int y) {
-    uint8_t* stored = FData.data() + rowBytes * y;
+  ForRows(Bitmap, Rect, FData.data(), FStride, [&](uint8_t* p, const uint8_t* s, int y) {
+    uint8_t* stored = StoredRow(y);
     std::memcpy(aside.data(), s, rowBytes);
     std::memcpy(stored, p, rowBytes);
     std::memcpy(p, aside.data(), rowBytes);
@@ -251,17 +249,29 @@ void TBmp24::SwapAll(TBitmap& Bitmap) {
   const TColor colour = Bitmap.TransparentColor();
   Bitmap.SetSize(FWidth, FHeight);  // raises before any change when memory is short
   const size_t rowBytes = size_t(FWidth) * 3;
-  for (int y = 0; y < FHeight; ++y) std::memcpy(Row(Bitmap, y), FData.data() + rowBytes * y, rowBytes);
+  for (int y = 0; y < FHeight; ++y) std::memcpy(Row(Bitmap, y), StoredRow(y), rowBytes);
   SetTransparency(Bitmap, FTransparent, FTransparentColor);
   FData = std::move(aside);
   FWidth = whole.Width();
   FHeight = whole.Height();
+  FStride = size_t(FWidth) * 3;
   FTransparent = transparent;
   FTransparentColor = colour;
 }
 
+void TBmp24::Adopt(TBitmap&& Bitmap) {
+  if (!Is24(Bitmap)) return Store(&Bitmap, TRect(0, 0, Bitmap.Width(), Bitmap.Height()));
+  FWidth = Bitmap.Width();
+  FHeight = Bitmap.Height();
+  FStride = Bitmap.RowBytes();
+  FTransparent = Bitmap.Transparent();
+  FTransparentColor = Bitmap.TransparentColor();
+  FData = Bitmap.TakePixels();
+}
+
 void TBmp24::Clear() {
   FData = {};
+  FStride = 0;
   FWidth = FHeight = 0;
   FTransparent = false;
   FTransparentColor = clNone;

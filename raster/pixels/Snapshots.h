@@ -34,21 +34,29 @@ class TBmp24 {
   void Swap(TBitmap& Bitmap, TRect Rect);
   // Exchanges the whole picture and the snapshot, sizes included.
   void SwapAll(TBitmap& Bitmap);
+  // The snapshot becomes the whole 24-bit picture by taking its buffer, rows
+  // and all, without a copy; the picture is left empty. Anything else: Store.
+  void Adopt(TBitmap&& Bitmap);
   void Clear();
 
   int Width() const { return FWidth; }
   int Height() const { return FHeight; }
   bool Transparent() const { return FTransparent; }
   TColor TransparentColor() const { return FTransparentColor; }
-  // Height rows of width x 3 bytes (B, G, R), top row first.
+  // Height rows of width x 3 bytes (B, G, R), top row first, Stride bytes
+  // apart (width x 3 unless adopted).
   const uint8_t* Data() const { return FData.data(); }
   size_t DataSize() const { return FData.size(); }
+  size_t Stride() const { return FStride; }
 
  private:
   bool Matches(const TBitmap& Bitmap, TRect& Rect) const;
+  const uint8_t* StoredRow(int y) const { return FData.data() + FStride * size_t(y); }
+  uint8_t* StoredRow(int y) { return FData.data() + FStride * size_t(y); }
 
   // Not zeroed when sized: a snapshot is written whole as it is taken.
   TPixelBytes FData;
+  size_t FStride = 0;
   int FWidth = 0;
   int FHeight = 0;
   bool FTransparent = false;

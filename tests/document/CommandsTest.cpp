@@ -136,3 +136,104 @@ TEST(Commands, Names) {
   for (const auto& C : Cases) EXPECT_EQ(CommandName(*FindCommand(C.Row), C.Origin), C.Name) << C.Row;
   EXPECT_EQ(FindCommand("MenuInconnu"), nullptr);
 }
+
+namespace {
+
+// The same work as NegateRow, declared per pixel: over the whole layer the
+// road keeps the old picture for undo without copying it.
+const TCommand PerPixelRows[] = {
+    {"MenuEssaiNegatifPixels", "Négatif", nullptr, TCommandNaming::Item, nullptr, false, ukImage, Negate, TrueColour,
+     TCommandRoad::Pixels, nullptr, rkAlways, nullptr, nullptr, true},
+    {"MenuEssaiPannePixels", "Panne", nullptr, TCommandNaming::Item, nullptr, false, ukImage, Failing, nullptr,
+     TCommandRoad::Pixels, nullptr, rkAlways, nullptr, nullptr, true},
+};
+
+// 41 pixels a row: rows padded to 124 bytes.
+struct TPaddedWindow : TUndoWindow {
+  TSelectionControl Sel{Doc};
+  explicit TPaddedWindow(bool WithMask) {
+    const TBitmap Mask = Gradient(41, 30, 9);
+    Navigator.NewFromBitmap(Gradient(41, 30, 1), WithMask ? &Mask : nullptr, "#0");
+    Doc.ColorCount = 16777216;
+  }
+  TLayerItem& Layer() { return Doc.Layers.GetItem(0); }
+};
+
+}  // namespace
+
+TEST(Commands, APerPixelCommandGivesTheSameBytesAndUndoesWithoutACopy) {
+  AddCommands(PerPixelRows);
+  struct TCase {
+    const char* Name;
+    bool Mask;
+    bool Selected;
+    TMyShape Shape;
+    bool Inverted;
+    TRect Selection;
+    bool Adopted;  // the undo item holds the old picture itself
+  } Cases[] = {
+      {"no selection", false, false, ssRect, false, {}, true},
+      {"a layer with a mask", true, false, ssRect, false, {}, true},
+      {"an inverted ellipse", false, true, ssEllipse, true, TRect(5, 4, 30, 22), true},
+      {"an ellipse inside", false, true, ssEllipse, false, TRect(5, 4, 30, 22), false},
+      {"a rectangle inside, with a mask", true, true, ssRect, false, TRect(2, 3, 20, 12), false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TPaddedWindow Plain(C.Mask), Banded(C.Mask);
+    for (TPaddedWindow* W : {&Plain, &Banded})
+      if (C.Selected) {
+        W->Sel.SetShape(C.Shape);
+        W->Sel.SetSelectionRect(C.Selection);
+        W->Sel.SetInverted(C.Inverted);
+        W->Sel.SetVisible(true);
+      }
+    const TBitmap Before(Banded.Layer().Image), MaskBefore(Banded.Layer().Mask);
+    ASSERT_TRUE(RunCommand(Plain.Ctx, NegateRow[0]));
+    ASSERT_TRUE(RunCommand(Banded.Ctx, PerPixelRows[0]));
+    const TBitmap After(Banded.Layer().Image);
+    EXPECT_EQ(PixelsOf(After), PixelsOf(Plain.Layer().Image));
+    EXPECT_NE(PixelsOf(After), PixelsOf(Before));
+    EXPECT_EQ(PixelsOf(Banded.Layer().Mask), PixelsOf(MaskBefore));
+    ASSERT_EQ(Banded.UndoList.GetCount(), 1);
+    EXPECT_EQ(Banded.Current()->Name, "Négatif");
+    EXPECT_EQ(Banded.Current()->SavedImage.Stride() == Before.RowBytes(), C.Adopted);
+    // Undo and redo, twice, give each state back byte for byte.
+    for (int Round = 0; Round < 2; ++Round) {
+      UndoStep(Banded.Ctx);
+      EXPECT_EQ(PixelsOf(Banded.Layer().Image), PixelsOf(Before));
+      EXPECT_EQ(Banded.Layer().Image.Transparent(), Before.Transparent());
+      RedoStep(Banded.Ctx);
+      EXPECT_EQ(PixelsOf(Banded.Layer().Image), PixelsOf(After));
+    }
+    EXPECT_EQ(PixelsOf(Banded.Layer().Mask), PixelsOf(MaskBefore));
+    // Repeat takes the same road again, to the same bytes as the other road.
+    MenuEditionRepeterClick(Banded.Ctx);
+    RunCommand(Plain.Ctx, NegateRow[0]);
+    EXPECT_EQ(Banded.UndoList.GetCount(), 2);
+    EXPECT_EQ(PixelsOf(Banded.Layer().Image), PixelsOf(Plain.Layer().Image));
+    UndoStep(Banded.Ctx);
+    EXPECT_EQ(PixelsOf(Banded.Layer().Image), PixelsOf(After));
+  }
+}
+
+TEST(Commands, APerPixelWorkThatThrowsLeavesTheLayerAsItWas) {
+  AddCommands(PerPixelRows);
+  for (bool WithMask : {false, true}) {
+    SCOPED_TRACE(WithMask ? "with a mask" : "without");
+    TPaddedWindow W(WithMask);
+    ASSERT_TRUE(RunCommand(W.Ctx, PerPixelRows[0]));
+    const TBitmap Before(W.Layer().Image), MaskBefore(W.Layer().Mask);
+    EXPECT_THROW(RunCommand(W.Ctx, PerPixelRows[1]), std::runtime_error);
+    EXPECT_EQ(PixelsOf(W.Layer().Image), PixelsOf(Before));
+    EXPECT_EQ(PixelsOf(W.Layer().Mask), PixelsOf(MaskBefore));
+    EXPECT_EQ(W.UndoList.GetCount(), 1);
+    EXPECT_EQ(W.Calls["BeginBusy"], W.Calls["EndBusy"]);
+    EXPECT_FALSE(RepeatAvailable(W.Ctx));
+    // The history before it still undoes.
+    UndoStep(W.Ctx);
+    EXPECT_NE(PixelsOf(W.Layer().Image), PixelsOf(Before));
+    RedoStep(W.Ctx);
+    EXPECT_EQ(PixelsOf(W.Layer().Image), PixelsOf(Before));
+  }
+}

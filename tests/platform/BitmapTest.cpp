@@ -182,3 +182,29 @@ TEST(Bitmap, ScrollContentMovesPixelsWithoutWrapping) {
     if (c.format == pf1bit) EXPECT_EQ(b.ScanLine(0)[0], before.ScanLine(0)[0]);
   }
 }
+
+TEST(Bitmap, ExchangePixelsSwapsOnlyTheBuffersOfPicturesOfOneShape) {
+  TBitmap a(5, 3), b(5, 3);
+  a.FillColor(clRed);
+  b.FillColor(clBlue);
+  b.SetTransparentColor(clBlue);
+  b.SetTransparent(true);
+  ASSERT_TRUE(a.ExchangePixels(b));
+  EXPECT_EQ(a.GetPixel(4, 2), clBlue);
+  EXPECT_EQ(b.GetPixel(0, 0), clRed);
+  EXPECT_FALSE(a.Transparent());  // the settings stay where they were
+  EXPECT_TRUE(b.Transparent());
+  const struct {
+    int w, h;
+    TPixelFormat f;
+  } others[] = {{6, 3, pf24bit}, {5, 4, pf24bit}, {5, 3, pf8bit}};
+  for (const auto& o : others) {
+    TBitmap c(o.w, o.h, o.f);
+    EXPECT_FALSE(a.ExchangePixels(c)) << o.w << "x" << o.h;
+    EXPECT_EQ(a.GetPixel(0, 0), clBlue);
+  }
+  const TPixelBytes taken = a.TakePixels();
+  EXPECT_EQ(taken.size(), a.RowBytesFor(5, pf24bit) * 3);
+  EXPECT_TRUE(a.Empty());
+  EXPECT_EQ(a.RowBytes(), 0u);
+}

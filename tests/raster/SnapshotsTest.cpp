@@ -232,3 +232,44 @@ TEST(Snapshots, LargeStoreAndRestoreOverEveryCore) {
   ASSERT_EQ(whole.RowBytes(), before.RowBytes());
   EXPECT_EQ(std::memcmp(whole.Bits(), before.Bits(), before.RowBytes() * size_t(before.Height())), 0);
 }
+
+// A snapshot that adopts a picture's buffer (rows padded to 4 bytes) is put
+// back, faded, masked and exchanged exactly as a stored copy of it.
+TEST(Snapshots, AnAdoptedPictureActsAsAStoredCopy) {
+  const TBitmap mask = Numbered(7, 5);
+  struct TCase {
+    const char* name;
+    void (*op)(TBmp24&, TBitmap&, const TBitmap&);
+  } cases[] = {
+      {"Restore", [](TBmp24& s, TBitmap& p, const TBitmap&) { s.Restore(p, Rect(0, 0, 7, 5)); }},
+      {"RestoreAll", [](TBmp24& s, TBitmap& p, const TBitmap&) { s.RestoreAll(p); }},
+      {"RestorePercent", [](TBmp24& s, TBitmap& p, const TBitmap&) { s.RestorePercent(p, Rect(0, 0, 7, 5), 40); }},
+      {"RestoreMasked", [](TBmp24& s, TBitmap& p, const TBitmap& m) { s.RestoreMasked(p, Rect(0, 0, 7, 5), &m); }},
+      {"Swap", [](TBmp24& s, TBitmap& p, const TBitmap&) { s.Swap(p, Rect(0, 0, 7, 5)); }},
+      {"SwapAll", [](TBmp24& s, TBitmap& p, const TBitmap&) { s.SwapAll(p); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBitmap before = Numbered(7, 5);  // 21 bytes a row, 24 with the padding
+    before.SetTransparentColor(clRed);
+    before.SetTransparent(true);
+    TBmp24 stored, adopted;
+    stored.Store(&before, Rect(0, 0, 7, 5));
+    TBitmap given(before);
+    adopted.Adopt(std::move(given));
+    EXPECT_TRUE(given.Empty());
+    EXPECT_EQ(adopted.Stride(), before.RowBytes());
+    EXPECT_EQ(adopted.Width(), 7);
+    EXPECT_EQ(adopted.Transparent(), true);
+    TBitmap a = Filled(7, 5, clBlue), b = Filled(7, 5, clBlue);
+    c.op(stored, a, mask);
+    c.op(adopted, b, mask);
+    EXPECT_TRUE(SamePixels(a, b));
+    EXPECT_EQ(a.Transparent(), b.Transparent());
+    // What the exchanges left in the snapshots is the same too.
+    TBitmap ra = Filled(7, 5, clWhite), rb = Filled(7, 5, clWhite);
+    stored.RestoreAll(ra);
+    adopted.RestoreAll(rb);
+    EXPECT_TRUE(SamePixels(ra, rb));
+  }
+}

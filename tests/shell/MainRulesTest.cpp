@@ -124,7 +124,7 @@ TEST(ToolbarStates, EnableTable) {
       {"BtnNew", true, true},          {"BtnTwain", true, true},        {"BtnImprimer", false, true},
       {"BtnSelection", false, true},   {"BtnRVB", false, false},        {"BtnIndex", false, true},
       {"BtnTransparent", false, false},  // two layers and no mask
-      {"BtnRedim", false, true},       {"BtnText", false, true},        {"BtnFlou", false, true},
+      {"BtnRedim", false, true},       {"BtnText", false, true},        {"BtnLumMoins", false, true},
       {"BtnLumidra", false, true},     {"BtnSymVert", false, true},     {"EdiZoom", false, true},
       {"BtnZoomPlus", false, true},    {"BtnZoomMoins", false, true},   {"BtnZoom100", false, true},
   };
@@ -136,7 +136,7 @@ TEST(ToolbarStates, EnableTable) {
   TToolbarContext c = full;
   c.TrueColor = false;
   EXPECT_TRUE(state(c, "BtnRVB"));
-  EXPECT_FALSE(state(c, "BtnFlou"));
+  EXPECT_FALSE(state(c, "BtnLumMoins"));
   EXPECT_FALSE(state(c, "BtnText"));
   EXPECT_TRUE(state(c, "BtnSymHorz"));
   c = full;
@@ -153,11 +153,11 @@ TEST(ToolbarStates, EnableTable) {
   c = full;
   c.LayerEditable = false;
   EXPECT_FALSE(state(c, "BtnRotation90h"));
-  EXPECT_FALSE(state(c, "BtnAutoNiv"));
+  EXPECT_FALSE(state(c, "BtnLumPlus"));
   EXPECT_TRUE(state(c, "BtnRedim"));
   c = full;
   c.NoTransparentColor = false;
-  EXPECT_FALSE(state(c, "BtnGris"));
+  EXPECT_FALSE(state(c, "BtnColMoins"));
   EXPECT_TRUE(state(c, "BtnSymVert"));
   c = full;
   c.ZoomBoxIndex = Zoom100Index;
