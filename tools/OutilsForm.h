@@ -36,6 +36,7 @@ class TSpeedButton;
 class TSpinEdit2;
 class TTrackBar;
 class TComboBox;
+class TPixelToolSet;
 
 // A swatch picture: a 24-bit bitmap of the control's size; a press picks
 // (left: foreground, right: background) and a drag keeps picking inside.
@@ -174,6 +175,10 @@ class TOutilsForm : public TMainDialogForm,
   void ShowDocked(int State) override;
   void ClosePalette() override;
   void SetSkinColours(TColor Panel, TColor Bevel) override;
+  void DrawLine(const TRect& R) override;
+  void StrokeFillShape() override;
+  // Selection > "Inverser" on a bitmap selection.
+  void InvertWandSelection();
   // Where a floating palette goes when shown: the top right of the main
   // window's client area, below its tool panel (screen pixels).
   QPoint FloatingPlace() const;
@@ -195,7 +200,7 @@ class TOutilsForm : public TMainDialogForm,
   bool IsPatternCloneActive();
   bool IsCloneOriginPick();
   bool IsPaintingToolActive();
-  bool IsShapeStrokeActive();
+  bool IsShapeStrokeActive() override;
 
   // --- TToolPaletteHost ---
   bool IsToolPaletteAvailable() override;
@@ -244,6 +249,7 @@ class TOutilsForm : public TMainDialogForm,
   std::unique_ptr<TScopedToolPaletteHost> FInstall;
   std::unique_ptr<TScopedToolPaletteWindow> FInstallWindow;
   std::unique_ptr<TScopedPaletteColorSource> FInstallColors;
+  std::unique_ptr<TPixelToolSet> FPixelTools;
 };
 
 // The one palette; null before it is created.
