@@ -23,6 +23,8 @@ class TToolPaletteWindow {
   virtual void ClosePalette() = 0;
   // Its panels take Panel, its bevel Bevel.
   virtual void SetSkinColours(TColor Panel, TColor Bevel) = 0;
+  // The line tool takes the image's drags (its rubber band).
+  virtual bool IsLineToolActive() { return false; }
   // A line drag ended: R from the press to the release point (client coordinates).
   virtual void DrawLine(const TRect& R) { (void)R; }
   // A drawn shape is stroked or filled instead of kept as the selection.

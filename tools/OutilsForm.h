@@ -189,7 +189,7 @@ class TOutilsForm : public TMainDialogForm,
   bool IsSelectOrWandActive() { return IsSelectToolActive() || IsMagicWandActive(); }
   bool IsPipetteActive();
   bool IsScrollToolActive();
-  bool IsLineToolActive();
+  bool IsLineToolActive() override;
   bool IsFillToolActive();
   bool IsBlurToolActive();
   bool IsAirbrushToolActive();
