@@ -39,7 +39,8 @@ TColor PixelAt(const TBitmap& B, TPoint P) {
   return TColor(Px[2] | (Px[1] << 8) | (Px[0] << 16));
 }
 
-const TPoint ClickPoint(3000, 600);
+// In the sky of the top-left picture.
+const TPoint ClickPoint(1500, 300);
 
 }  // namespace
 
