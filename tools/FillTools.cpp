@@ -93,6 +93,11 @@ void FillMouseDown(TOutilsForm& F, TEditContext& Ctx, TMouseButton Button, int X
   // The snapshot may have grown the layer to the canvas.
   L = Ctx.Layer();
   P = Doc.ScreenToLayerPoint(Client);
+  // On alpha a point beside a layer that did not grow has no region to fill.
+  if (!PtInRect(LayerRect(*L), P)) {
+    CancelCommand(Ctx, true);
+    return;
+  }
   const TColor Colour = F.GetPaletteColor(Button != mbLeft);
   const int Tolerance = std::clamp(F.SEFillTolerance->Value(), 0, 100);
   const int Opacity = std::clamp(F.SEFillOpacite->Value(), 10, 100);

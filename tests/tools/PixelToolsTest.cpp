@@ -213,6 +213,25 @@ TEST(PixelTools, FillOnAlphaSearchesTheMaskAloneWhereThePointIsMostlyTransparent
   EXPECT_TRUE(SameBytes(F.Layer().Mask, Mask));
 }
 
+// On alpha a press beside the layer passes the transparency checks; with
+// no growth of the layer there is nothing to fill, and nothing is read there.
+TEST(PixelTools, FillOnAlphaBesideALayerThatDoesNotGrowChangesNothing) {
+  TPixelFixture F;
+  F.Live.AlphaDraw = true;
+  auto D = Picture(200, 100, clWhite);
+  const TBitmap Opaque = Solid(60, 40, clBlack);
+  D->AddBitmapLayer(Solid(60, 40, 0x00FF00), &Opaque, "#1", 100, TPoint(50, 20));
+  F.OpenDoc(*D);
+  SelectLayer(*ActiveEditContext(), 1);
+  const TBitmap Before = F.Layer().Image;
+  F.Down(itFill, 10, 10);
+  EXPECT_TRUE(SameBytes(F.Layer().Image, Before));
+  EXPECT_EQ(F.UndoCount(), 0);
+  EXPECT_TRUE(F.Box.Texts.empty());
+  F.Down(itFill, 60, 30);
+  EXPECT_EQ(Px(F.Layer().Image, 10, 10), clBlack);
+}
+
 TEST(PixelTools, FillWithPatternAndNoPatternDefinedChangesNoPixel) {
   TPixelFixture F;
   auto D = Picture(60, 40, clWhite);
