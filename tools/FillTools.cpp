@@ -118,6 +118,8 @@ void FillMouseDown(TOutilsForm& F, TEditContext& Ctx, TMouseButton Button, int X
       if (Pattern) {
         // No pattern defined: nothing to paint, and no failure either.
         if (HavePattern) {
+          // The pattern's own transparent pixels stay out of the region.
+          if (!CurrentPattern.MaskIsEmpty()) MaxMaskTiled24(CurrentPattern.PatternMask, *Found, R.Left, R.Top, R);
           FillPatternThroughMask24(*Found, Whole, L->Image, 0, 0, R, CurrentPattern.PatternColour, Opacity);
           if (Alpha) FillThroughMask24(*Found, Whole, L->Mask, 0, 0, R, clBlack, Opacity);
         }

@@ -246,11 +246,16 @@ TEST(PixelTools, FillWithPatternAndNoPatternDefinedChangesNoPixel) {
   F.Down(itFill, 10, 10);
   EXPECT_TRUE(SameBytes(F.Layer().Image, Before));
   EXPECT_TRUE(F.Box.Texts.empty());
-  // With a pattern it tiles the region.
-  CurrentPattern.PatternColour = Solid(4, 4, 0x00FF00);
+  // With a pattern it tiles the region, its transparent pixels left out.
+  CurrentPattern.PatternColour = Solid(2, 1, 0x00FF00);
+  CurrentPattern.PatternMask = Solid(2, 1, clBlack);
+  SetPx(CurrentPattern.PatternMask, 1, 0, clWhite);
   F.Down(itFill, 10, 10);
   EXPECT_EQ(Px(F.Layer().Image, 10, 10), TColor(0x00FF00));
+  EXPECT_EQ(Px(F.Layer().Image, 11, 10), clWhite);
+  EXPECT_EQ(Px(F.Layer().Image, 58, 39), TColor(0x00FF00));
   CurrentPattern.PatternColour = TBitmap();
+  CurrentPattern.PatternMask = TBitmap();
 }
 
 // --- magic wand ---
