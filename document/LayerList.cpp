@@ -93,7 +93,11 @@ TLayerNameHook* CurrentLayerNameHook() { return InstalledNameHook; }
 
 // ---------------------------------------------------------------- TLayerItem
 
-TLayerItem::TLayerItem() = default;
+namespace {
+uint64_t LastLayerSerial = 0;
+}
+
+TLayerItem::TLayerItem() : Serial(++LastLayerSerial) {}
 TLayerItem::~TLayerItem() = default;
 
 void TLayerItem::AssignProperties(const TLayerItem& Source) {

@@ -52,6 +52,9 @@ class TLayerItem {
   TLayerItem(const TLayerItem&) = delete;
   TLayerItem& operator=(const TLayerItem&) = delete;
 
+  // Tells layers apart in memories that may outlive one (the clone source);
+  // survives reordering, never reused, not copied by Assign.
+  const uint64_t Serial;
   std::string Name;  // stored; what is shown goes through GetDisplayName
   bool Visible = true;
   bool Locked = false;

@@ -398,12 +398,21 @@ void TUndoExpandLayer::Grow() {
   Layer->Position = NewBounds.TopLeft();
 }
 
+namespace {
+TLayerExpansionListener* ExpansionListener = nullptr;
+}
+
+void InstallLayerExpansionListener(TLayerExpansionListener* Listener) { ExpansionListener = Listener; }
+TLayerExpansionListener* CurrentLayerExpansionListener() { return ExpansionListener; }
+
 void TUndoExpandLayer::Undo() {
   TUndoLayerItem::Undo();
   Shrink();
+  if (Expanded && ExpansionListener) ExpansionListener->LayerExpansionStepped(*this, false);
 }
 
 void TUndoExpandLayer::Redo() {
   Grow();
   TUndoLayerItem::Redo();
+  if (Expanded && ExpansionListener) ExpansionListener->LayerExpansionStepped(*this, true);
 }

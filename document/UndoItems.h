@@ -10,6 +10,7 @@
 
 #include "document/LayerList.h"
 #include "document/UndoList.h"
+#include "platform/ScopedInstall.h"
 
 class TLayerNavigator;
 class TMyImageLayered;
@@ -164,6 +165,21 @@ class TUndoTextData : public TUndoLayerItem {
  private:
   void SwapTextData();
 };
+
+class TUndoExpandLayer;
+
+// Told when a layer enlargement is undone or redone (the clone stamp keeps
+// its origin on the same picture point); the tools install it.
+class TLayerExpansionListener {
+ public:
+  virtual ~TLayerExpansionListener() = default;
+  // After the layer shrank back (Redo false) or grew again (Redo true).
+  virtual void LayerExpansionStepped(const TUndoExpandLayer& Item, bool Redo) = 0;
+};
+void InstallLayerExpansionListener(TLayerExpansionListener* Listener);
+TLayerExpansionListener* CurrentLayerExpansionListener();
+using TScopedLayerExpansionListener =
+    TScopedInstall<TLayerExpansionListener, InstallLayerExpansionListener, CurrentLayerExpansionListener>;
 
 class TUndoExpandLayer : public TUndoLayerItem {
  public:

@@ -137,9 +137,9 @@ class TMainForm : public QMainWindow,
   int ProgressPercent() const { return FProgressPercent; }
   bool CanHandleShortcuts() const;
   // 0 none, 1 add (Ctrl held), 2 subtract (Alt held).
-  int SelectionModifier() const { return FSelectionModifier; }
+  int SelectionModifier() const override { return FSelectionModifier; }
   void ShowSelectionModifier(int key);
-  void ClearSelectionModifier();
+  void ClearSelectionModifier() override;
   bool ForegroundFlag() const { return FForeground; }
   // Read and cleared by the batch between two files.
   bool TakeBatchStopRequest() { return std::exchange(FBatchStopRequest, false); }

@@ -38,6 +38,7 @@
 #include "platform/qt/QtCursors.h"
 #include "raster/pixels/FilterEvent.h"
 #include "shell/MainForm.h"
+#include "shell/ToolPaletteWindow.h"
 
 #include "shell/ActiveEditContext.h"
 #include "shell/MainRules.h"
@@ -433,12 +434,13 @@ void TMainForm::UpdateImageToolMode() {
   if (t)
     for (int i = 0; i < ImageToolCount; ++i)
       if (i != itMagicWand && t->IsToolActive(TImageTool(i))) otherTool = true;
-  const bool lineMode = d->SelectionMode == smLine;
+  TToolPaletteWindow* palette = CurrentToolPaletteWindow();
+  const bool lineMode = palette && palette->IsLineToolActive();
   const bool selectionTool = !layerTool && !wand && !otherTool && !lineMode;
   const bool modifier = FSelectionModifier != 0;
   const bool passive = modifier || FActiveToolDialog != nullptr || !(layerTool || selectionTool || wand);
   if (lineMode) {
-    // The line tool keeps its mode.
+    d->SelectionMode = smLine;
   } else if (layerTool) {
     d->SelectionMode = smMoveLayer;
   } else if (wand) {

@@ -30,6 +30,7 @@
 #include "platform/qt/QtKeys.h"
 #include "shell/MainForm.h"
 #include "shell/MainRules.h"
+#include "shell/ToolPaletteWindow.h"
 #include "widgets/FoncUtils.h"
 #include "widgets/LangEntries.h"
 #include "widgets/MyMsgDlg.h"
@@ -228,6 +229,7 @@ void TMainForm::SelectionDrawn(TMyImage& sender, const TRect& r, TSelOption opti
     case TSelOption::soChanging: ShowRectStatus(d.ScreenToImageRect(r)); break;
     case TSelOption::soEnd: {
       if (d.SelectionMode == smLine) {
+        if (TToolPaletteWindow* t = CurrentToolPaletteWindow()) t->DrawLine(r);
         UpdateStatusInfo();
       } else if (FDrawModifier != 0) {
         HideSelection();
@@ -239,7 +241,16 @@ void TMainForm::SelectionDrawn(TMyImage& sender, const TRect& r, TSelOption opti
         TSelectionControl& s = w->Selection();
         s.TakeShapeFromImage();
         s.SetSelectionRect(d.ScreenToImageRect(r));
-        ShowSelection();
+        TToolPaletteWindow* t = CurrentToolPaletteWindow();
+        if (t && t->IsShapeStrokeActive()) {
+          // Shown without ants just long enough to be stroked or filled.
+          s.SetShowSelection(false);
+          s.SetVisible(true);
+          t->StrokeFillShape();
+          HideSelection();
+        } else {
+          ShowSelection();
+        }
       }
       SetInterfaceEnabled(true, lines);
       break;

@@ -32,6 +32,10 @@ class TOutilsHost {
   // edge, and the plug-in panel and the tool bar make room; 0 floating.
   virtual void PlaceToolPalette(QWidget* Palette, int State, int BevelWidth) = 0;
   virtual void RefitImageWindows() = 0;
+  // The selection combination mode held with Ctrl (1, add) or Alt (2,
+  // subtract) over a shown selection, 0 replace; and its end.
+  virtual int SelectionModifier() const { return 0; }
+  virtual void ClearSelectionModifier() {}
 };
 
 void InstallOutilsHost(TOutilsHost* Host);

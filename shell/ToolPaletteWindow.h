@@ -23,6 +23,14 @@ class TToolPaletteWindow {
   virtual void ClosePalette() = 0;
   // Its panels take Panel, its bevel Bevel.
   virtual void SetSkinColours(TColor Panel, TColor Bevel) = 0;
+  // The line tool takes the image's drags (its rubber band).
+  virtual bool IsLineToolActive() { return false; }
+  // A line drag ended: R from the press to the release point (client coordinates).
+  virtual void DrawLine(const TRect& R) { (void)R; }
+  // A drawn shape is stroked or filled instead of kept as the selection.
+  virtual bool IsShapeStrokeActive() { return false; }
+  // Strokes or fills the shown selection, which the caller hides afterwards.
+  virtual void StrokeFillShape() {}
 };
 
 void InstallToolPaletteWindow(TToolPaletteWindow* Palette);

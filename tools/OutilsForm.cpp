@@ -43,6 +43,7 @@
 #include "tools/Swatches.h"
 #include "tools/stroke/Stroke.h"
 #include "tools/stroke/ToolHandler.h"
+#include "tools/PixelTools.h"
 #include "widgets/ColorPicker.h"
 #include "widgets/DialogHost.h"
 #include "widgets/DlgEx.h"
@@ -415,11 +416,13 @@ TOutilsForm::TOutilsForm(QWidget* Parent, int ScreenHeight) : TMainDialogForm(Pa
   FInstall = std::make_unique<TScopedToolPaletteHost>(this);
   FInstallWindow = std::make_unique<TScopedToolPaletteWindow>(this);
   FInstallColors = std::make_unique<TScopedPaletteColorSource>(this);
+  FPixelTools = std::make_unique<TPixelToolSet>(*this);
 }
 
 TOutilsForm::~TOutilsForm() {
   if (qApp) qApp->removeEventFilter(this);
   FBrushPage.reset();
+  FPixelTools.reset();
   FInstallWindow.reset();
   FInstall.reset();
   if (Instance == this) Instance = nullptr;
@@ -712,7 +715,10 @@ void TOutilsForm::BuildPages() {
     SERTampon = B.Spin("SERTampon", "Rayon", 1, 400, 20, PopRadius);
     CBTamponPrecis = B.Check("CBTamponPrecis", "Précis", false);
     auto Follow = [this] { SERTampon->setEnabled(!(CBTamponMotif->Checked() && CBTamponFixe->Checked())); };
-    CBTamponFixe->OnClick = Follow;
+    CBTamponFixe->OnClick = [Follow] {
+      ResetCloneAlignment();
+      Follow();
+    };
     CBTamponMotif->OnClick = [this, Follow] {
       RequirePattern(CBTamponMotif);
       Follow();
@@ -1073,6 +1079,18 @@ bool TOutilsForm::IsPaintingToolActive() {
 bool TOutilsForm::IsShapeStrokeActive() {
   return IsSelectToolActive() && ((CBContour->Checked() && CBContour->isEnabled()) ||
                                   (CBRemplir->Checked() && CBRemplir->isEnabled()));
+}
+
+void TOutilsForm::DrawLine(const TRect& R) {
+  if (auto Ctx = ActiveEditContext()) ::DrawLine(*this, *Ctx, R);
+}
+
+void TOutilsForm::StrokeFillShape() {
+  if (auto Ctx = ActiveEditContext()) ::StrokeFillShape(*this, *Ctx);
+}
+
+void TOutilsForm::InvertWandSelection() {
+  if (auto Ctx = ActiveEditContext()) ::InvertWandSelection(*this, *Ctx);
 }
 
 // --- the image windows' mouse ---

@@ -41,6 +41,7 @@ class TSpeedButton;
 class TSpinEdit2;
 class TTrackBar;
 class TComboBox;
+class TPixelToolSet;
 
 // A swatch picture: a 24-bit bitmap of the control's size; a press picks
 // (left: foreground, right: background) and a drag keeps picking inside.
@@ -200,6 +201,10 @@ class TOutilsForm : public TMainDialogForm,
   void ShowDocked(int State) override;
   void ClosePalette() override;
   void SetSkinColours(TColor Panel, TColor Bevel) override;
+  void DrawLine(const TRect& R) override;
+  void StrokeFillShape() override;
+  // Selection > "Inverser" on a bitmap selection.
+  void InvertWandSelection();
   // Where a floating palette goes when shown: the top right of the main
   // window's client area, below its tool panel (screen pixels).
   QPoint FloatingPlace() const;
@@ -210,7 +215,7 @@ class TOutilsForm : public TMainDialogForm,
   bool IsSelectOrWandActive() { return IsSelectToolActive() || IsMagicWandActive(); }
   bool IsPipetteActive();
   bool IsScrollToolActive();
-  bool IsLineToolActive();
+  bool IsLineToolActive() override;
   bool IsFillToolActive();
   bool IsBlurToolActive();
   bool IsAirbrushToolActive();
@@ -221,7 +226,7 @@ class TOutilsForm : public TMainDialogForm,
   bool IsPatternCloneActive();
   bool IsCloneOriginPick();
   bool IsPaintingToolActive();
-  bool IsShapeStrokeActive();
+  bool IsShapeStrokeActive() override;
 
   // --- TToolPaletteHost ---
   bool IsToolPaletteAvailable() override;
@@ -278,6 +283,7 @@ class TOutilsForm : public TMainDialogForm,
   std::unique_ptr<TBrushPage, TBrushPageDeleter> FBrushPage;
   std::string FBrushSet;
   bool FFillingBrushes = false;
+  std::unique_ptr<TPixelToolSet> FPixelTools;
 };
 
 // The one palette; null before it is created.

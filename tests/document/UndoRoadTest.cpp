@@ -426,6 +426,40 @@ TEST(UndoRoad, LayerGrownToTheCanvasShrinksBack) {
   EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), After), "");
 }
 
+// Undo and redo of a growth tell the installed listener, after the layer
+// moved, with the item; a step of another kind tells nothing.
+TEST(UndoRoad, LayerGrowthUndoAndRedoTellTheListener) {
+  struct TRecorder : TLayerExpansionListener {
+    std::vector<std::pair<TPoint, bool>> Calls;
+    TLayerItem* Layer = nullptr;
+    TPoint PositionSeen;
+    void LayerExpansionStepped(const TUndoExpandLayer& Item, bool Redo) override {
+      Calls.emplace_back(Item.GetOffset(), Redo);
+      PositionSeen = Item.GetLayer()->Position;
+    }
+  } Recorder;
+  TScopedLayerExpansionListener Install(&Recorder);
+  TWindow W;
+  W.AlphaDraw = true;
+  W.ExpandLayerToCanvas();
+  W.WorkRect = TRect(-4, -3, 10, 6);
+  BeginUndoableAction(W.Ctx, TUndoKind(10), "Dégradé");
+  EXPECT_TRUE(Recorder.Calls.empty());
+  UndoStep(W.Ctx);
+  ASSERT_EQ(Recorder.Calls.size(), 1u);
+  EXPECT_EQ(Recorder.Calls[0], std::make_pair(TPoint(20, 15), false));
+  EXPECT_EQ(Recorder.PositionSeen, TPoint(20, 15));
+  RedoStep(W.Ctx);
+  ASSERT_EQ(Recorder.Calls.size(), 2u);
+  EXPECT_EQ(Recorder.Calls[1], std::make_pair(TPoint(20, 15), true));
+  EXPECT_EQ(Recorder.PositionSeen, TPoint(0, 0));
+  // Within the layer: no growth, no call.
+  W.WorkRect = TRect(0, 0, 4, 4);
+  BeginUndoableAction(W.Ctx, TUndoKind(10), "Dégradé");
+  UndoStep(W.Ctx);
+  EXPECT_EQ(Recorder.Calls.size(), 2u);
+}
+
 TEST(UndoRoad, FadeSnapshotsTheLastActionsRegion) {
   TWindow W;
   W.AlphaDraw = true;
