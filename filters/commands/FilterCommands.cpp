@@ -1,6 +1,7 @@
 #include "filters/commands/FilterCommands.h"
 
 #include "filters/dialogs/CellDialogs.h"
+#include "filters/dialogs/TransformDialogs.h"
 #include "filters/dialogs/FilterDialogs.h"
 
 #include <cstring>
@@ -203,6 +204,7 @@ void InstallFilterCommands() {
   AddCommands(AdjustCommands);
   InstallFilterDialogCommands();
   InstallCellDialogCommands();
+  InstallTransformDialogCommands();
 }
 
 bool PixelCommandsAvailable(const TEditContext& Ctx) {

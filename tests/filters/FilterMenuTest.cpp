@@ -159,7 +159,7 @@ TEST_F(FilterMenuTest, AFailingRepeatIsReportedNotThrown) {
 }
 
 TEST_F(FilterMenuTest, DialogItemsKeepNoCommandUntilTheirDialogExists) {
-  const char* Dialogs[] = {"MenuFiltreSphere",   "MenuFiltreSpirale",  "MenuFiltreDegrade",  "MenuFiltreTapeze",
+  const char* Dialogs[] = {"MenuFiltreSphere",   "MenuFiltreDegrade",
                            "MenuFiltrePerso",    "MenuReglageLC",    "MenuReglageNiveaux",  "MenuReglageVariante",
                            "MenuReglageHistog",  "MenuTextureAutre"};
   for (const char* Name : Dialogs) {
