@@ -414,6 +414,7 @@ void TTwirlForm::BOkClick() {
 
 TTrapezForm::TTrapezForm(QWidget* Parent) : TThumbnailPreviewForm("TrapezForm", Parent) {
   setWindowTitle("Trapèze / Perspective");
+  DialogFlags |= dfQuietTrackBars;
   SetClientSize(448, 200);
   Lbl1 = new TLabel(this, "Lbl1");
   SetBounds(Lbl1, 16, 12, 160, 13);
@@ -755,7 +756,11 @@ TForm& ShowKept() {
   return *Dialog;
 }
 
-void OpenTwirl(TCommandWork&) { ShowTwirlForm(); }
+void OpenTwirl(TCommandWork&) {
+  // A translucent dialog must show the image as it is now.
+  if (auto* Main = qobject_cast<TMainForm*>(DialogOwnerWindow())) Main->UpdateImageViewsIfAlphaBlend();
+  ShowTwirlForm();
+}
 void OpenTrapeze(TCommandWork&) { ShowTrapezForm(); }
 
 const TCommand Rows[] = {

@@ -482,3 +482,23 @@ TEST_F(TransformDialogsTest, TheRotationPreviewFollowsTheAngleBox) {
   EXPECT_EQ(D.PreviewResult().Width(), D.PreviewSource().Height());
   EXPECT_EQ(D.PreviewResult().Height(), D.PreviewSource().Width());
 }
+
+TEST_F(TransformDialogsTest, AColourPickedOnTheImageGoesToTheBox) {
+  TTwirlForm& T = Twirl(8, false, clWhite);
+  T.PipetteColor(clBlue);
+  EXPECT_EQ(T.ColorEdit->Color(), clBlue);
+  // The thumbnail follows the colour box.
+  EXPECT_EQ(T.PreviewResult().GetPixel(0, 0), clBlue);
+}
+
+TEST_F(TransformDialogsTest, TheRecordsKeepTheDialogsValuesInRange) {
+  const TFilterValues Twirl = TwirlParams().Defaults();
+  EXPECT_EQ(Twirl.Get("Amount"), 8);
+  EXPECT_EQ(Twirl.Get("AntiClockwise"), 0);
+  EXPECT_EQ(Twirl.Color("Colour"), 0xFFFFFFu);
+  const TFilterValues Trapeze = TrapezeParams().Defaults();
+  EXPECT_EQ(Trapeze.Get("Edge1"), 100);
+  EXPECT_EQ(Trapeze.Get("Edge2"), 100);
+  EXPECT_EQ(TwirlParams().Clamp(TwirlParams().IndexOf("Amount"), 500), 96);
+  EXPECT_EQ(TrapezeParams().Clamp(TrapezeParams().IndexOf("Edge1"), 1), 10);
+}
