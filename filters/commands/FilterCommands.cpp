@@ -4,6 +4,7 @@
 #include "filters/dialogs/AlphaDialogs.h"
 #include "filters/dialogs/CellDialogs.h"
 #include "filters/dialogs/FilterDialogs.h"
+#include "filters/dialogs/TransformDialogs.h"
 #include "filters/size/SizeDialogs.h"
 
 #include <cstring>
@@ -214,6 +215,7 @@ void InstallFilterCommands() {
   InstallAdjustDialogCommands();
   InstallAlphaDialogCommands();
   InstallSizeDialogCommands();
+  InstallTransformDialogCommands();
 }
 
 bool PixelCommandsAvailable(const TEditContext& Ctx) {

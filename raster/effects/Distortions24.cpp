@@ -130,6 +130,15 @@ void TransformTrapeze(const TBitmap& Source, TBitmap& Target, TColor Background,
   });
 }
 
+bool SkewedSize(int W, int H, double Horizontal, double Vertical, int& W2, int& H2) {
+  const double fx = Horizontal * H, fy = Vertical * W;
+  if (!std::isfinite(fx) || !std::isfinite(fy) || std::fabs(fx) > INT_MAX - W - 1 || std::fabs(fy) > INT_MAX - H - 1)
+    return false;
+  W2 = W + std::abs(int(Round(fx)));
+  H2 = H + std::abs(int(Round(fy)));
+  return true;
+}
+
 void TransformSkewTo(const TBitmap& Source, TBitmap& Target, TColor Background, double Horizontal, double Vertical,
                      TSamplingMode SamplingMode) {
   if (&Source == &Target) {
@@ -142,11 +151,11 @@ void TransformSkewTo(const TBitmap& Source, TBitmap& Target, TColor Background, 
   }
   if (!pixmix::Is24(Source) || Source.Empty() || !std::isfinite(Horizontal) || !std::isfinite(Vertical)) return;
   const int W = Source.Width(), H = Source.Height();
-  const double fx = Horizontal * H, fy = Vertical * W;
+  int W2, H2;
   // A size that does not fit leaves Target as it was.
-  if (std::fabs(fx) > INT_MAX - W - 1 || std::fabs(fy) > INT_MAX - H - 1) return;
-  const int dxTotal = -int(Round(fx)), dyTotal = -int(Round(fy));
-  NewBitmap24(Target, W + std::abs(dxTotal), H + std::abs(dyTotal), Background);
+  if (!SkewedSize(W, H, Horizontal, Vertical, W2, H2)) return;
+  const int dxTotal = -int(Round(Horizontal * H)), dyTotal = -int(Round(Vertical * W));
+  NewBitmap24(Target, W2, H2, Background);
   const int W1 = Target.Width() - 1, H1 = Target.Height() - 1;
   TSampling s{Source, GraphicRect(Source), SamplingMode};
   s.Background = ColorToPixel24(Background);

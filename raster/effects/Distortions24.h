@@ -22,6 +22,8 @@ void TransformTrapeze(const TBitmap& Source, TBitmap& Target, TColor Background,
 // Target gets the size of the skewed picture: a positive Horizontal moves
 // lower rows to the right, a positive Vertical right-hand columns down.
 void TransformSkew(TBitmap& Bitmap, TColor Background, TSamplingMode SamplingMode, double Horizontal, double Vertical);
+// The size of a W x H picture skewed so; false when it does not fit an int.
+bool SkewedSize(int W, int H, double Horizontal, double Vertical, int& W2, int& H2);
 void TransformSkewTo(const TBitmap& Source, TBitmap& Target, TColor Background, double Horizontal, double Vertical,
                      TSamplingMode SamplingMode);
 // The picture drawn into the ellipse inscribed in Rect.

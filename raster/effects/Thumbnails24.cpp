@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Canvas.h"
+#include "platform/Numerics.h"
 #include "raster/effects/Shadows24.h"
 #include "raster/pixels/Geometry.h"
 #include "raster/pixels/Paste24.h"
@@ -47,4 +48,35 @@ void DrawFramedThumbnail(const TBitmap& Source, TBitmap& Dest, TColor BackColour
   }
   ImageRect = Bounds(r.Left + (r.Width() - w) / 2, r.Top + (r.Height() - h) / 2, w, h);
   StretchRegionBicubic24(src, GraphicRect(src), Dest, ImageRect, GraphicRect(Dest));
+}
+
+void MakePreviewSource(const TBitmap& Picture, const TBitmap* Mask, int BoxW, int BoxH, TBitmap& Target) {
+  int W = Picture.Width(), H = Picture.Height();
+  FitSizeInBox(W, H, BoxW, BoxH);
+  if (W > Picture.Width() || H > Picture.Height()) {
+    W = Picture.Width();
+    H = Picture.Height();
+  }
+  NewBitmap24(Target, W, H, clWhite);
+  if (Picture.Empty()) return;
+  const TBitmap* M = Mask && !Mask->Empty() ? Mask : nullptr;
+  StretchRegionMasked24(Picture, GraphicRect(Picture), Target, GraphicRect(Target), GraphicRect(Target), M);
+}
+
+TRect ScaleRectToPreview(TRect R, int Width, int Height, const TBitmap& Target) {
+  if (Width <= 0 || Height <= 0) return TRect();
+  const double SX = double(Target.Width()) / Width, SY = double(Target.Height()) / Height;
+  return TRect(int(Round(R.Left * SX)), int(Round(R.Top * SY)), int(Round(R.Right * SX)), int(Round(R.Bottom * SY)));
+}
+
+void StretchMaskNearest(const TBitmap& Mask, int Width, int Height, TBitmap& Target) {
+  NewBitmap24(Target, Width, Height, clBlack);
+  if (Mask.Empty()) return;
+  TBitmap Holder;
+  const TBitmap* M = &Mask;
+  if (Mask.PixelFormat() != pf24bit) {
+    CopyBitmap24(Mask, Holder);
+    M = &Holder;
+  }
+  StretchRegion24(*M, GraphicRect(*M), Target, GraphicRect(Target), GraphicRect(Target));
 }

@@ -9,3 +9,12 @@
 // ImageRect: where the image went.
 void DrawFramedThumbnail(const TBitmap& Source, TBitmap& Dest, TColor BackColour, int Margin, int ShadowSize,
                          TColor OuterColour, TRect& ImageRect);
+
+// A dialog's preview source: Picture fitted into BoxW x BoxH (aspect kept,
+// never larger than Picture), sampled nearest-neighbour onto white; with a
+// Mask (255 = transparent) only the pixels it shows are copied.
+void MakePreviewSource(const TBitmap& Picture, const TBitmap* Mask, int BoxW, int BoxH, TBitmap& Target);
+// R of a Width x Height picture on its Target-sized reduction, each side rounded.
+TRect ScaleRectToPreview(TRect R, int Width, int Height, const TBitmap& Target);
+// Mask (any size) resampled nearest-neighbour to Width x Height.
+void StretchMaskNearest(const TBitmap& Mask, int Width, int Height, TBitmap& Target);

@@ -140,6 +140,12 @@ void RotateBitmap(TBitmap& Bitmap, bool Enlarge, TColor Background, double Angle
   RotateBitmapTo(Copy, Bitmap, Enlarge, Angle, Background, SamplingMode);
 }
 
+void RotatedSize(int W, int H, double Angle, int& W2, int& H2) {
+  const double c = std::cos(-Angle * kPi / 180), s = std::sin(-Angle * kPi / 180);
+  W2 = int(std::llabs(Round(H * s)) + std::llabs(Round(W * c)));
+  H2 = int(std::llabs(Round(W * s)) + std::llabs(Round(H * c)));
+}
+
 void RotateBitmapTo(const TBitmap& Source, TBitmap& Target, bool Enlarge, double Angle, TColor Background,
                     TSamplingMode SamplingMode) {
   if (&Source == &Target) {
@@ -154,10 +160,7 @@ void RotateBitmapTo(const TBitmap& Source, TBitmap& Target, bool Enlarge, double
   const double c = std::cos(-Angle * kPi / 180), s = std::sin(-Angle * kPi / 180);
   const int W = Source.Width(), H = Source.Height();
   int W2 = W, H2 = H;
-  if (Enlarge) {
-    W2 = int(std::llabs(Round(H * s)) + std::llabs(Round(W * c)));
-    H2 = int(std::llabs(Round(W * s)) + std::llabs(Round(H * c)));
-  }
+  if (Enlarge) RotatedSize(W, H, Angle, W2, H2);
   TProgressRun run(H2);
   if (!run.Go()) return;
   NewBitmap24(Target, W2, H2, Background);

@@ -15,6 +15,8 @@ void RotateBitmap(TBitmap& Bitmap, bool Enlarge, TColor Background, double Angle
 // it are lost. Uncovered area shows Background. Angle 0: a plain copy.
 void RotateBitmapTo(const TBitmap& Source, TBitmap& Target, bool Enlarge, double Angle, TColor Background,
                     TSamplingMode SamplingMode);
+// The canvas a W x H picture turned by Angle needs (RotateBitmapTo with Enlarge).
+void RotatedSize(int W, int H, double Angle, int& W2, int& H2);
 // Where P of a SrcWidth x SrcHeight picture lands in the DstWidth x DstHeight
 // picture turned by Angle (the forward map of RotateBitmapTo's sampling).
 void RotatePoint(TPoint P, int SrcWidth, int SrcHeight, double Angle, int DstWidth, int DstHeight, TPoint& Q);
