@@ -187,6 +187,11 @@ bool CommandAvailable(const TCommand& Command, const TEditContext& Ctx) {
   return !Command.Available || Command.Available(Ctx);
 }
 
+bool CommandRunnable(const TCommand& Command, const TEditContext* Ctx) {
+  if (Command.RunAlone) return true;
+  return Ctx && CommandAvailable(Command, *Ctx);
+}
+
 bool RunCommand(TEditContext& Ctx, const TCommand& Command, const TCommandOrigin& Origin,
                 const TFilterValues* Values) {
   if (Command.RunAlone) {

@@ -114,6 +114,9 @@ struct TCommandOrigin {
 std::string CommandName(const TCommand& Command, const TCommandOrigin& Origin);
 // The row's rule on the context (true without one).
 bool CommandAvailable(const TCommand& Command, const TEditContext& Ctx);
+// Whether the command can run now: on the active image's context (null
+// without one), or alone where it needs none.
+bool CommandRunnable(const TCommand& Command, const TEditContext* Ctx);
 // The whole road; Values null: the record's defaults. False when the guard or
 // the rule refused, no pixel is under the selection, or the work stopped.
 // A row with RunAlone just runs it.

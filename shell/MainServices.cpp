@@ -584,7 +584,7 @@ bool TMainForm::ButtonRule(const std::string& name) {
   if (!row) row = FindCommand(name);
   if (row) {
     const std::unique_ptr<TEditContext> edit = ActiveEditContext();
-    return edit && CommandAvailable(*row, *edit);
+    return CommandRunnable(*row, edit.get());
   }
   TMyImageLayered* d = GetActiveImage();
   const TLayerItem* l = d ? d->GetActiveLayer() : nullptr;
@@ -618,8 +618,8 @@ void TMainForm::UpdateToolbarStates() {
   for (const TNamedState& s : ToolbarStates(ToolbarContext())) SetButtonEnabled(s.Name, s.Enabled);
   const std::unique_ptr<TEditContext> edit = ActiveEditContext();
   for (const TCommand* row : Commands())
-    if (row->Button) SetButtonEnabled(row->Button, edit && CommandAvailable(*row, *edit));
-  for (const TCommand* row : FButtonRows) SetButtonEnabled(row->Name, edit && CommandAvailable(*row, *edit));
+    if (row->Button) SetButtonEnabled(row->Button, CommandRunnable(*row, edit.get()));
+  for (const TCommand* row : FButtonRows) SetButtonEnabled(row->Name, CommandRunnable(*row, edit.get()));
   UpdateClipboardButtons();
 }
 

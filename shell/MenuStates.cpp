@@ -111,11 +111,13 @@ void TMainForm::ApplyMenuStates(QMenu* menu, const TMenuStates& states) {
 void TMainForm::ApplyMenuStates(QMenu* menu, const TMenuStates& states, const TEditContext* edit) {
   ReleaseEmptySubMenus(menu);
   Apply(menu, states);
-  if (!states.All || *states.All) ApplyCommandRules(menu, states, edit);
+  ApplyCommandRules(menu, states, edit);
   DisableEmptySubMenus(menu);
 }
 
 void TMainForm::ApplyCommandRules(QMenu* menu, const TMenuStates& states, const TEditContext* edit) {
+  // A menu its rules switch off as a whole stays off, sub-menus included.
+  const bool menuOn = !states.All || *states.All;
   for (QAction* a : menu->actions()) {
     if (a->isSeparator()) continue;
     if (QMenu* sub = a->menu()) {
@@ -123,13 +125,16 @@ void TMainForm::ApplyCommandRules(QMenu* menu, const TMenuStates& states, const 
       continue;
     }
     const QAction* owner = CommandOwner(a);
-    const QAction* item = owner ? owner : a;
-    if (!HasCommand(a) && !HasCommand(item)) continue;
-    const std::string name = StdStr(item->objectName());
-    if (states.Find(StdStr(a->objectName())) || states.Find(name)) continue;
+    if (!HasCommand(a) && !HasCommand(owner)) continue;
+    // The menu's own rule for an item holds over its row's.
+    const std::string name = StdStr(a->objectName());
+    const std::string ownerName = owner ? StdStr(owner->objectName()) : std::string();
+    if (states.Find(name) || (owner && states.Find(ownerName))) continue;
+    // A twin with a row of its own (a stricter pop-up rule) takes that row.
     const TCommand* row = FindCommand(name);
-    if (!row || row->RunAlone) continue;
-    a->setEnabled(edit && CommandAvailable(*row, *edit) && Runnable(a));
+    if (!row && owner) row = FindCommand(ownerName);
+    if (!row) continue;
+    a->setEnabled(menuOn && CommandRunnable(*row, edit) && Runnable(a));
     if (row->Checked && a->isCheckable()) a->setChecked(edit && row->Checked(*edit));
   }
 }
