@@ -218,6 +218,24 @@ TEST_F(HistogFormTest, CancelPutsThePictureBackAndLeavesNoItem) {
   EXPECT_EQ(Picture().GetPixel(0, 0), Before.GetPixel(0, 0));
 }
 
+TEST_F(HistogFormTest, APickedColourMovesThePointWhosePipetteIsDown) {
+  Open(TwoGreys(60, 40));
+  THistogForm* D = Run();
+  ASSERT_NE(D, nullptr);
+  // The luminosity of the colour: its largest part.
+  D->PipetteColor(RGB(10, 60, 30));
+  EXPECT_EQ(D->SliderIn->GetThumbPosition(0), 60);
+  EXPECT_EQ(D->SliderIn->GetThumbPosition(1), (60 + 255) / 2);  // the gamma thumb follows at gamma 1
+  EXPECT_TRUE(D->PreviewApplied);
+  QTest::mouseClick(D->SB2, Qt::LeftButton);
+  EXPECT_FALSE(D->SB1->Down());
+  D->CmbCouche->SetItemIndex(1);  // "Rouge": the red part
+  QApplication::processEvents();
+  D->PipetteColor(RGB(180, 250, 250));
+  EXPECT_EQ(D->SliderIn->GetThumbPosition(2), 180);
+  EXPECT_EQ(D->SliderIn->GetThumbPosition(0), 0);  // the channel change reset the thumbs
+}
+
 TEST_F(HistogFormTest, ALevel255PeakDoesNotFlattenTheRest) {
   // Mostly white, a band of grey 90: the grey's bar fills the view's inside.
   TBitmap B = Solid(100, 100, clWhite);
