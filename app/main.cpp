@@ -13,6 +13,7 @@
 #include "shell/MainForm.h"
 #include "shell/QtLanguage.h"
 #include "tools/LayerMenu.h"
+#include "tools/dialogs/HistogForm.h"
 #include "tools/ToolPalette.h"
 #include "tools/ToolsMenu.h"
 #include "widgets/LangEntries.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
   // The libraries above the shell add their rows to the command registry.
   InstallFilterCommands();
   InstallLayerCommands();
+  InstallHistogramCommands();
   TMainForm form(TStartEnvironment::FromApplication());
   if (form.IsSecondInstance()) return 0;
   // Qt's dialogs speak the interface's language (the library's, when one was applied).
