@@ -4,6 +4,7 @@
 #include "filters/dialogs/AlphaDialogs.h"
 #include "filters/dialogs/CellDialogs.h"
 #include "filters/dialogs/FilterDialogs.h"
+#include "filters/size/FrameDialogs.h"
 #include "filters/size/SizeDialogs.h"
 
 #include <cstring>
@@ -214,6 +215,7 @@ void InstallFilterCommands() {
   InstallAdjustDialogCommands();
   InstallAlphaDialogCommands();
   InstallSizeDialogCommands();
+  InstallFrameDialogCommands();
 }
 
 bool PixelCommandsAvailable(const TEditContext& Ctx) {
