@@ -72,7 +72,6 @@ TMenuStates EditMenu(const TMenuContext& C) {
   Add(S, "MenuEditionCollerSel", paste);
   Add(S, "MenuEditionCollageSpecial", paste);
   if (paste) {
-    Add(S, "MenuEditionAssembler", C.BackgroundActive && C.Editable);
     Add(S, "MenuEditionCollerIn", C.PictureLayer && C.SelectionShown && C.Editable);
   }
   Add(S, "MenuEditionContourRempl", C.PictureLayer && C.Editable && C.NoTransparentColor);

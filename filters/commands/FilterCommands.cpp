@@ -5,6 +5,7 @@
 #include "filters/dialogs/CellDialogs.h"
 #include "filters/dialogs/FilterDialogs.h"
 #include "filters/dialogs/TransformDialogs.h"
+#include "filters/size/FrameDialogs.h"
 #include "filters/size/SizeDialogs.h"
 
 #include <cstring>
@@ -216,6 +217,7 @@ void InstallFilterCommands() {
   InstallAlphaDialogCommands();
   InstallSizeDialogCommands();
   InstallTransformDialogCommands();
+  InstallFrameDialogCommands();
 }
 
 bool PixelCommandsAvailable(const TEditContext& Ctx) {

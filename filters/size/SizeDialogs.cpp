@@ -16,6 +16,7 @@
 #include "document/LayerList.h"
 #include "document/MyImageLayered.h"
 #include "filters/dialogs/FilterDialogs.h"
+#include "filters/size/PatternChoice.h"
 #include "filters/size/SizeWork.h"
 #include "formats/hub/BmpOE2.h"
 #include "platform/Numerics.h"
@@ -142,76 +143,6 @@ void Reported(TWork Work) {
 std::string UndoName(const char* ItemName, const char* Caption) { return MenuItemCaption(ItemName, Caption); }
 
 }  // namespace
-
-// ---- the pattern box of the canvas and new image dialogs ----------------------
-
-namespace {
-// Runs Click when the watched control is clicked while enabled: on the
-// release, or on the press for a control that ignores presses (a label),
-// whose release then goes to its parent.
-class TClickFilter : public QObject {
- public:
-  TClickFilter(QWidget* Watched, std::function<void()> Click, QEvent::Type On = QEvent::MouseButtonRelease)
-      : QObject(Watched), FClick(std::move(Click)), FOn(On) {
-    Watched->installEventFilter(this);
-  }
-  bool eventFilter(QObject* Watched, QEvent* Event) override {
-    if (Event->type() == FOn && static_cast<QWidget*>(Watched)->isEnabled()) FClick();
-    return QObject::eventFilter(Watched, Event);
-  }
-
- private:
-  std::function<void()> FClick;
-  QEvent::Type FOn;
-};
-}  // namespace
-
-class TPatternChoice {
- public:
-  TPatternChoice(QWidget* Parent, int X, int Y, int Width) {
-    CBMotif = AddCheck(Parent, "CBMotif", "Motif de fond :", X, Y + 2, false);
-    EdiMotif = new TEdit(Parent, "EdiMotif");
-    EdiMotif->setReadOnly(true);
-    EdiMotif->setGeometry(X, Y + 24, Width - 26, RowHeight);
-    new TClickFilter(EdiMotif, [this] { Choose(); });
-    SBMotif = new TSpeedButton(Parent, "SBMotif");
-    SBMotif->setCheckable(false);
-    SBMotif->setGeometry(X + Width - 23, Y + 24, 23, RowHeight);
-    SetOpenGlyph(SBMotif);
-    CBMotif->OnClick = [this] { CheckClick(); };
-    SBMotif->OnClick = [this] { Choose(); };
-  }
-  TCheckBox* CBMotif;
-  TEdit* EdiMotif;
-  TSpeedButton* SBMotif;
-  std::string FileName;
-
-  void SetFile(const std::string& Name) {
-    FileName = Name;
-    const QFontMetrics M(EdiMotif->font());
-    EdiMotif->setText(M.elidedText(QStr(Name), Qt::ElideMiddle, std::max(20, EdiMotif->width() - 8)));
-    EdiMotif->setToolTip(QStr(Name));
-  }
-  void Choose() {
-    std::string Name;
-    ChoosePatternFile(Name);
-    if (!Name.empty()) SetFile(Name);
-  }
-  // Checking with no file named asks for one; none chosen unchecks again.
-  void CheckClick() {
-    if (CBMotif->Checked() && FileName.empty()) {
-      Choose();
-      if (FileName.empty()) SetChecked(CBMotif, false);
-    }
-    UpdateEnabled();
-  }
-  void UpdateEnabled() {
-    const bool On = CBMotif->isEnabled() && CBMotif->Checked();
-    EdiMotif->setEnabled(On);
-    SBMotif->setEnabled(On);
-  }
-  bool Used() const { return CBMotif->isEnabled() && CBMotif->Checked() && !FileName.empty(); }
-};
 
 // ---- the shared size part -------------------------------------------------------
 
