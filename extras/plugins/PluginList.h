@@ -1,0 +1,115 @@
+#pragma once
+// The registered plug-ins and the one plug-in library loaded at a time.
+//
+// A library is loaded only to register it, to run it and to show its About
+// box, and unloaded before the host returns to its event loop; nothing of
+// it is called after. What it hands back (header, language and glyph
+// records) is read within the records' stated sizes and checked first.
+#include <QImage>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "extras/plugins/PluginHost.h"
+#include "platform/Types.h"
+
+enum TPluginKind { pkFilter = 0, pkImage = 1, pkImport = 2, pkExport = 3, pkTool = 4 };
+
+// The generic glyph's index, for plug-ins without a glyph of their own; the
+// plug-ins' glyphs follow from PluginGlyphBase.
+constexpr int GenericPluginGlyph = 77;
+constexpr int PluginGlyphBase = 1000;
+constexpr int PluginGlyphSize = 19;
+
+struct TPluginItem {
+  std::string FileName;  // with its folder
+  std::string Name, Version;
+  int Kind = pkFilter;
+  std::string Author, Description, HostVersion;
+  uint32_t Flags = 0;
+  int ImageIndex = GenericPluginGlyph;
+};
+
+// Program-wide: the plug-ins sorted by name after the scan (a menu item's or
+// button's plug-in is its index here), and the library names ("b.qdl")
+// allowed on the toolbar, empty meaning every plug-in.
+std::vector<TPluginItem>& PluginList();
+std::vector<std::string>& PluginToolbarList();
+// Forgets every plug-in and its glyph (tests; a new scan).
+void ClearPluginList();
+// The 19 x 19 picture of that index, the transparent pixels with alpha 0.
+QImage PluginGlyph(int ImageIndex);
+
+// What the host writes into a plug-in's language record.
+extern std::string PluginLanguageCode;  // "FR"
+extern std::string PluginLanguageName;  // "French/Français"
+
+// --- the records a plug-in hands back (null pointers allowed) ---
+// Fills Item's texts, kind and flags from a 712-byte header; false for a
+// null header or a kind outside 0 to 4.
+bool ReadPluginHeader(const void* Header, TPluginItem& Item);
+// The glyph record's picture with its bottom-right colour made transparent;
+// a null image unless the record is 19 x 19 with rows and a stride of at
+// least 57 bytes.
+QImage ReadPluginGlyph(const void* Record);
+// Code (3 characters at most) and name (63 at most), zero-terminated.
+void WritePluginLanguage(void* Record, const std::string& Code, const std::string& Name);
+// Header, glyph and host version check as registration does them: the item
+// appended to PluginList, or nothing.
+bool RegisterPluginRecords(const std::string& Path, const void* Header, const void* Glyph);
+
+// --- the loaded library ---
+// Loads it and looks up its entry points; false (nothing loaded) when
+// loading fails, a required entry point is missing, the header is null or
+// its host version is neither empty nor begins with "7", or a library is
+// loaded already.
+bool LoadPluginLibrary(const std::string& Path);
+// Hides and forgets the plug-in's window first, then unloads.
+void FreePluginLibrary();
+bool IsPluginLibraryLoaded();
+
+// Registers one library; false when it was skipped.
+bool RegisterPluginFile(const std::string& Path);
+// Every "*.qdl" of the folder tree registered, the list sorted by name;
+// the number of plug-ins.
+int ScanPlugins(const std::string& Folder);
+// The library's file name is on PluginToolbarList (or the list is empty).
+bool IsPluginOnToolbar(int Index);
+
+// What PluginEnabled tests of the active image window; Image false: none.
+struct TPluginFacts {
+  bool Image = false;
+  bool TrueColour = false;
+  bool LayerVisible = false, LayerLocked = false, PictureLayer = false;
+  int LayerCount = 0;
+  bool BackgroundVisible = false, BackgroundLocked = false;
+  bool BackgroundTransparent = false, BackgroundMask = false;
+  bool SelectionShown = false;
+  int ImageWindows = 0;
+  std::string FileName;
+  bool Metadata = false;  // opened from a file with EXIF or IPTC data
+};
+bool PluginEnabled(int Kind, uint32_t Flags, const TPluginFacts& Facts);
+
+// Execute on Context (null: no image), Undo being what the caller opened.
+// False when the library cannot be loaded (or one is loaded already) or
+// Execute returned 0. Whatever happens, the dialog registrations and the
+// busy state end, the plug-in window is hidden and forgotten and the library
+// unloaded; an error raised by the plug-in then passes on as an Exception.
+bool RunPlugin(const TPluginItem& Item, TEditContext* Context, const TPluginUndo& Undo = {});
+// AboutPlugin, or HostAbout when the library exports none; nothing when it
+// cannot be loaded.
+void ShowPluginAbout(const TPluginItem& Item, TEditContext* Context,
+                     const std::function<void(const TPluginItem&)>& HostAbout);
+// To the loaded library's SetColorPicker / SetPointClick; nothing without.
+void SendColorToPlugin(TColor Color);
+void SendPointToPlugin(TPoint Point, int Button);
+
+// A filter or image plug-in on Context with an undo item named Name (kind 9
+// for a filter, 1 for an image plug-in): false without pixels to work on
+// (filters) or when the run failed, the snapshot then restored, the item
+// dropped and the colour count put back, also before a plug-in's error
+// passes on. On success the view is reset when the active layer's size
+// changed, else the status is updated.
+bool RunPluginWithUndo(const TPluginItem& Item, TEditContext& Context, const std::string& Name);
