@@ -38,6 +38,7 @@
 #include "raster/pixels/FilterEvent.h"
 #include "shell/MainForm.h"
 
+#include "shell/PluginHostLink.h"
 #include "shell/ActiveEditContext.h"
 #include "shell/MainRules.h"
 #include "widgets/LibLang.h"
@@ -241,6 +242,8 @@ bool TMainForm::ShowModalDialog(QDialog* dialog) {
 }
 
 bool TMainForm::CloseImageWindow(TNewImgForm& window, bool noPrompt) {
+  // A plug-in's run holds a context over its document.
+  if (PluginLoaded()) return false;
   if (!noPrompt && !window.AskSaveChanges()) return false;
   window.SubWindow()->deleteLater();
   // The window leaves the program-wide list when it is destroyed.
@@ -548,6 +551,7 @@ void TMainForm::SetButtonHint(const char* name, const std::string& text, const Q
 void TMainForm::UpdateCommandStates() {
   UpdateUndoCommands();
   UpdateToolbarStates();
+  if (TPluginHostLink* plugins = CurrentPluginHostLink()) plugins->EnableButtons();
 }
 
 TToolbarContext TMainForm::ToolbarContext() {
@@ -612,7 +616,10 @@ void TMainForm::UpdateClipboardButtons() {
   for (const char* name : {"BtnCopier", "BtnCollerSel", "BtnCollerImg"}) RefreshButton(name);
 }
 
-void TMainForm::EnableSelectionButton() { RefreshButton("BtnSelection"); }
+void TMainForm::EnableSelectionButton() {
+  RefreshButton("BtnSelection");
+  if (TPluginHostLink* plugins = CurrentPluginHostLink()) plugins->EnableButtons();
+}
 
 bool TMainForm::CheckCommandAllowed(const QObject* sender) {
   TMyImageLayered* d = GetActiveImage();

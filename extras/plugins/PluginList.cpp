@@ -53,9 +53,9 @@ std::vector<TPluginItem> Items;
 std::vector<std::string> ToolbarNames;
 std::map<int, QImage> Glyphs;
 
-// A text field: up to its first zero or the end of its buffer.
+// A text field: up to its first zero or the end of its buffer, UTF-8 or Windows-1252.
 std::string Field(const char* Buffer, size_t Size) {
-  return std::string(Buffer, strnlen(Buffer, Size));
+  return LegacyTextToUtf8(std::string(Buffer, strnlen(Buffer, Size)));
 }
 
 QImage GenericGlyph() {
