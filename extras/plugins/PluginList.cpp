@@ -53,11 +53,6 @@ std::vector<TPluginItem> Items;
 std::vector<std::string> ToolbarNames;
 std::map<int, QImage> Glyphs;
 
-// A text field: up to its first zero or the end of its buffer, UTF-8 or Windows-1252.
-std::string Field(const char* Buffer, size_t Size) {
-  return LegacyTextToUtf8(std::string(Buffer, strnlen(Buffer, Size)));
-}
-
 QImage GenericGlyph() {
   QImage G(PluginGlyphSize, PluginGlyphSize, QImage::Format_ARGB32);
   G.fill(Qt::transparent);
@@ -77,7 +72,8 @@ void Unload() {
 }
 
 // Ends what a plug-in's Execute or AboutPlugin may have left: the dialog
-// registrations, the busy state, its window (hidden before its code goes).
+// registrations, the busy state, its window (hidden before its code goes;
+// FreePluginLibrary then forgets it).
 void EndPluginCall(QPointer<QWidget> Window) {
   if (TDialogHost* D = CurrentDialogHost()) {
     D->SetAttachedDialog(nullptr);
@@ -86,7 +82,6 @@ void EndPluginCall(QPointer<QWidget> Window) {
   }
   if (TCommandHost* H = CurrentCommandHost()) H->EndBusy();
   if (Window) Window->hide();
-  if (TPluginHostServices* S = CurrentPluginHostServices()) S->SetPluginWindow(nullptr);
 }
 
 // Steps 2 and 3 of a call: the record filled at the plug-in's level; false
@@ -141,48 +136,13 @@ QImage PluginGlyph(int ImageIndex) {
   return Generic;
 }
 
-bool ReadPluginHeader(const void* Header, TPluginItem& Item) {
-  if (!Header) return false;
-  TPluginHeader H;
-  std::memcpy(&H, Header, sizeof H);
-  if (H.Kind < pkFilter || H.Kind > pkTool) return false;
-  Item.Name = Field(H.Name, sizeof H.Name);
-  Item.Version = Field(H.Version, sizeof H.Version);
-  Item.Kind = H.Kind;
-  Item.Author = Field(H.Author, sizeof H.Author);
-  Item.Description = Field(H.Description, sizeof H.Description);
-  Item.HostVersion = Field(H.HostVersion, sizeof H.HostVersion);
-  Item.Flags = H.Flags;
-  return true;
-}
-
 QImage ReadPluginGlyph(const void* Record) {
-  if (!Record) return {};
-  TPluginGlyph G;
-  std::memcpy(&G, Record, sizeof G);
-  constexpr int N = PluginGlyphSize;
-  if (G.Width != N || G.Height != N || G.Stride < N * 3 || !G.Rows) return {};
-  QImage Out(N, N, QImage::Format_ARGB32);
-  const uint8_t* Key = G.Rows + size_t(N - 1) * size_t(G.Stride) + size_t(N - 1) * 3;
-  for (int y = 0; y < N; ++y) {
-    const uint8_t* P = G.Rows + size_t(y) * size_t(G.Stride);
-    auto* Line = reinterpret_cast<QRgb*>(Out.scanLine(y));
-    for (int x = 0; x < N; ++x, P += 3) {
-      const bool Clear = P[0] == Key[0] && P[1] == Key[1] && P[2] == Key[2];
-      Line[x] = qRgba(P[2], P[1], P[0], Clear ? 0 : 255);
-    }
-  }
+  const std::vector<uint32_t> Pixels = ReadPluginGlyphPixels(Record);
+  if (Pixels.empty()) return {};
+  QImage Out(PluginGlyphSize, PluginGlyphSize, QImage::Format_ARGB32);
+  for (int y = 0; y < PluginGlyphSize; ++y)
+    std::memcpy(Out.scanLine(y), &Pixels[size_t(y) * PluginGlyphSize], PluginGlyphSize * sizeof(uint32_t));
   return Out;
-}
-
-void WritePluginLanguage(void* Record, const std::string& Code, const std::string& Name) {
-  if (!Record) return;
-  TPluginLanguage L{};
-  const std::string C = Utf8ToLegacyText(Code, sizeof L.Code - 1);
-  const std::string T = Utf8ToLegacyText(Name, sizeof L.Name - 1);
-  std::memcpy(L.Code, C.data(), C.size());
-  std::memcpy(L.Name, T.data(), T.size());
-  std::memcpy(Record, &L, sizeof L);
 }
 
 bool RegisterPluginRecords(const std::string& Path, const void* Header, const void* Glyph) {

@@ -12,24 +12,8 @@
 #include <vector>
 
 #include "extras/plugins/PluginHost.h"
+#include "extras/plugins/PluginRecords.h"
 #include "platform/Types.h"
-
-enum TPluginKind { pkFilter = 0, pkImage = 1, pkImport = 2, pkExport = 3, pkTool = 4 };
-
-// The generic glyph's index, for plug-ins without a glyph of their own; the
-// plug-ins' glyphs follow from PluginGlyphBase.
-constexpr int GenericPluginGlyph = 77;
-constexpr int PluginGlyphBase = 1000;
-constexpr int PluginGlyphSize = 19;
-
-struct TPluginItem {
-  std::string FileName;  // with its folder
-  std::string Name, Version;
-  int Kind = pkFilter;
-  std::string Author, Description, HostVersion;
-  uint32_t Flags = 0;
-  int ImageIndex = GenericPluginGlyph;
-};
 
 // Program-wide: the plug-ins sorted by name after the scan (a menu item's or
 // button's plug-in is its index here), and the library names ("b.qdl")
@@ -45,18 +29,10 @@ QImage PluginGlyph(int ImageIndex);
 extern std::string PluginLanguageCode;  // "FR"
 extern std::string PluginLanguageName;  // "French/Français"
 
-// --- the records a plug-in hands back (null pointers allowed) ---
-// Fills Item's texts, kind and flags from a 712-byte header; false for a
-// null header or a kind outside 0 to 4.
-bool ReadPluginHeader(const void* Header, TPluginItem& Item);
-// The glyph record's picture with its bottom-right colour made transparent;
-// a null image unless the record is 19 x 19 with rows and a stride of at
-// least 57 bytes.
+// The glyph record's picture (ReadPluginGlyphPixels) as an image; null when none.
 QImage ReadPluginGlyph(const void* Record);
-// Code (3 characters at most) and name (63 at most), zero-terminated.
-void WritePluginLanguage(void* Record, const std::string& Code, const std::string& Name);
-// Header, glyph and host version check as registration does them: the item
-// appended to PluginList, or nothing.
+// Header and glyph read as registration reads them: the item appended to
+// PluginList, or nothing.
 bool RegisterPluginRecords(const std::string& Path, const void* Header, const void* Glyph);
 
 // --- the loaded library ---

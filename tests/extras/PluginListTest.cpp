@@ -125,6 +125,7 @@ TEST_F(PluginTree, GlyphsOfNineteenSquareOnly) {
       {"GlyphWidth=18\n", "ScanFull.qdl", false},
       {"Glyph=nullrows\n", "ScanFull.qdl", false},
       {"GlyphStride=3\n", "ScanFull.qdl", false},
+      {"GlyphStride=2000\n", "ScanFull.qdl", false},
       {"Glyph=none\n", "ScanFull.qdl", false},
       {"", "ScanBare.qdl", false},
   };
@@ -279,6 +280,36 @@ TEST_F(PluginTree, HostileRunsLeaveTheHostConsistent) {
   TPluginItem Gone = PluginList()[0];
   Gone.FileName = Root() + "gone.qdl";
   EXPECT_FALSE(RunPlugin(Gone, &W.Ctx));
+}
+
+// The services' view of the plug-in window, as the main window gets it.
+struct TWindowServices : TPluginHostServices {
+  std::vector<QWidget*> Given;
+  std::vector<std::pair<std::string, TMyImageLayered*>> ImageWindows() override { return {}; }
+  TMyImageLayered* ActiveImage() override { return nullptr; }
+  void SetSaved(TMyImageLayered&) override {}
+  void SetFileName(TMyImageLayered&, const std::string&) override {}
+  void Repaint(TMyImageLayered&) override {}
+  std::string OpenFolder() override { return {}; }
+  std::string SaveFolder() override { return {}; }
+  std::string PluginFolder() override { return {}; }
+  std::string SettingsFile() override { return {}; }
+  void SetPluginWindow(QWidget* W) override { Given.push_back(W); }
+  TScopedPluginHostServices Install{this};
+};
+
+TEST_F(PluginTree, AWindowLeftShownIsHiddenAndForgottenBeforeTheUnload) {
+  TDialogs Dialogs;
+  TWindowServices Services;
+  QWidget Window;
+  Window.show();
+  ASSERT_TRUE(RegisterPluginFile(Add("w.qdl", "Action=show\nWindow=" + std::to_string(uint64_t(Window.winId())) + "\n")));
+  TRunWindow W;
+  EXPECT_TRUE(RunPlugin(PluginList()[0], &W.Ctx));
+  EXPECT_FALSE(Window.isVisible());
+  EXPECT_EQ(Services.Given, (std::vector<QWidget*>{&Window, nullptr}));
+  EXPECT_EQ(Dialogs.Tool, nullptr);
+  EXPECT_FALSE(IsPluginLibraryLoaded());
 }
 
 TEST_F(PluginTree, AnErrorInExecuteUnloadsAndPassesOn) {

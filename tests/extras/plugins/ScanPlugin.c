@@ -24,6 +24,7 @@ static uint8_t GlyphPixels[32 * 64];
 static int Loaded;
 static char Action[32], HeaderMode[16], GlyphMode[16];
 static int32_t Level = 4, Result = -1;
+static uint64_t WindowId;
 EXPORT int32_t ScanAboutCalls;
 EXPORT int32_t ScanColor = -1, ScanPointX = -1, ScanPointY = -1, ScanPointButton = -1;
 EXPORT char ScanLanguage[68];
@@ -69,6 +70,7 @@ static void Load(void) {
     if (!strcmp(Line, "Glyph")) Text(GlyphMode, sizeof GlyphMode, Eq);
     if (!strcmp(Line, "GlyphWidth")) Glyph.Width = atoi(Eq);
     if (!strcmp(Line, "GlyphStride")) Glyph.Stride = atoi(Eq);
+    if (!strcmp(Line, "Window")) WindowId = strtoull(Eq, NULL, 10);
   }
   fclose(F);
   if (!strcmp(HeaderMode, "nozero")) { /* every text field full, without a zero */
@@ -130,6 +132,8 @@ EXPORT int32_t Execute(void) {
     }
   }
   if (!strcmp(Action, "hidemain")) Record.HostSetWindowState(3);
+  /* notes its window (which it showed itself) and returns with it shown */
+  if (!strcmp(Action, "show")) Record.HostShowWindow(WindowId, 1, 0, 0);
   if (!strcmp(Action, "newimage")) {
     THostBitmap B;
     memset(&B, 0, sizeof B);
