@@ -741,7 +741,11 @@ TRect TMainForm::VisibleLayerRect() {
 // --- the rest of the image window's host ---
 
 
-bool TMainForm::PipetteDialogOpen() { return qobject_cast<TPipetteForm*>(FAttachedDialog.data()) != nullptr; }
+bool TMainForm::PipetteDialogOpen() {
+  // A running plug-in that takes picked colours registers the main window itself.
+  if (PluginLoaded() && FAttachedDialog == this) return true;
+  return qobject_cast<TPipetteForm*>(FAttachedDialog.data()) != nullptr;
+}
 
 void TMainForm::PipetteColor(TColor color) {
   if (auto* p = qobject_cast<TPipetteForm*>(FAttachedDialog.data())) p->PipetteColor(color);

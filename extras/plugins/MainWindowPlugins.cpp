@@ -21,6 +21,7 @@
 #include "platform/Text.h"
 #include "shell/MainForm.h"
 #include "shell/PluginHostLink.h"
+#include "shell/Splash.h"
 #include "widgets/FoncUtils.h"
 #include "widgets/MenuDrawing.h"
 
@@ -160,7 +161,13 @@ class TMainWindowPlugins final : public TPluginHostLink {
     ClearPluginList();
     Buttons.clear();
     PluginToolbarList() = Main.MainSettings().PluginButtons;
-    const int Count = ScanPlugins(Folder);
+    // The splash tells which plug-in is being registered.
+    auto* Splash = qobject_cast<TSplashForm*>(Main.Splash());
+    const std::string Caption = Main.GetCommandCaption(Main.MenuItem("MenuPluginFiltre"));
+    if (Splash) Splash->SetCaptionLine(Caption);
+    const int Count = ScanPlugins(Folder, [&](const std::string& File) {
+      if (Splash) Splash->SetCaptionLine(Caption + " : " + File);
+    });
     for (int I = 0; I < Count; ++I) {
       AddPluginMenuItems(Main, I);
       RowOf(I);
@@ -266,8 +273,10 @@ void PluginAboutItemClick(TMainForm& Main, QAction* Sender) {
 bool RunPluginWithUndo(TMainForm& Main, const TPluginItem& Item, QAction* Sender) {
   const std::unique_ptr<TEditContext> Ctx = PluginRunContext(Main);
   if (!Ctx) return false;
-  const int Index = int(&Item - PluginList().data());
-  if (!ItemAt(Index)) return false;
+  int Index = -1;
+  for (size_t I = 0; I < PluginList().size(); ++I)
+    if (&PluginList()[I] == &Item) Index = int(I);
+  if (Index < 0) return false;
   TModalState Modal(Main);
   RunningIndex = Index;
   TCommandOrigin Origin{Sender, ItemCaption(Item), ""};

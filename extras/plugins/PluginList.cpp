@@ -20,9 +20,7 @@
 #include "platform/Files.h"
 #include "platform/Text.h"
 #include "widgets/DialogHost.h"
-
-std::string PluginLanguageCode = "FR";
-std::string PluginLanguageName = "French/Français";
+#include "widgets/LangEntries.h"
 
 namespace {
 
@@ -173,7 +171,7 @@ bool LoadPluginLibrary(const std::string& Path) {
   L->SetColorPicker = L->Lib.Function<TColorFn>("SetColorPicker");
   L->SetPointClick = L->Lib.Function<TPointFn>("SetPointClick");
   if (!L->RegisterCompatibility || !L->RegisterPluginHeader || !L->RegisterPluginStruct || !L->Execute) return false;
-  if (L->RegisterPluginLanguage) WritePluginLanguage(L->RegisterPluginLanguage(), PluginLanguageCode, PluginLanguageName);
+  if (L->RegisterPluginLanguage) WritePluginLanguage(L->RegisterPluginLanguage(), UiTextTable.GetTrCode, UiTextTable.GetTrLanguage);
   const void* Header = L->RegisterPluginHeader();
   if (!Header) return false;
   const char First = static_cast<const TPluginHeader*>(Header)->HostVersion[0];
@@ -204,10 +202,12 @@ bool RegisterPluginFile(const std::string& Path) {
   return Done;
 }
 
-int ScanPlugins(const std::string& Folder) {
+int ScanPlugins(const std::string& Folder, const std::function<void(const std::string& File)>& Status) {
   if (Folder.empty()) return int(Items.size());
-  for (const std::string& Path : FindFiles(IncludeTrailingPathDelimiter(Folder), "*.qdl", true))
+  for (const std::string& Path : FindFiles(IncludeTrailingPathDelimiter(Folder), "*.qdl", true)) {
+    if (Status) Status(ExtractFileName(Path));
     RegisterPluginFile(Path);
+  }
   QCollator Order;
   Order.setCaseSensitivity(Qt::CaseInsensitive);
   std::stable_sort(Items.begin(), Items.end(), [&](const TPluginItem& A, const TPluginItem& B) {

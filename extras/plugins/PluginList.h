@@ -25,10 +25,6 @@ void ClearPluginList();
 // The 19 x 19 picture of that index, the transparent pixels with alpha 0.
 QImage PluginGlyph(int ImageIndex);
 
-// What the host writes into a plug-in's language record.
-extern std::string PluginLanguageCode;  // "FR"
-extern std::string PluginLanguageName;  // "French/Français"
-
 // The glyph record's picture (ReadPluginGlyphPixels) as an image; null when none.
 QImage ReadPluginGlyph(const void* Record);
 // Header and glyph read as registration reads them: the item appended to
@@ -36,7 +32,8 @@ QImage ReadPluginGlyph(const void* Record);
 bool RegisterPluginRecords(const std::string& Path, const void* Header, const void* Glyph);
 
 // --- the loaded library ---
-// Loads it and looks up its entry points; false (nothing loaded) when
+// Loads it, looks up its entry points and writes the interface language's
+// code and name (UiTextTable) into its language record; false (nothing loaded) when
 // loading fails, a required entry point is missing, the header is null or
 // its host version is neither empty nor begins with "7", or a library is
 // loaded already.
@@ -48,8 +45,8 @@ bool IsPluginLibraryLoaded();
 // Registers one library; false when it was skipped.
 bool RegisterPluginFile(const std::string& Path);
 // Every "*.qdl" of the folder tree registered, the list sorted by name;
-// the number of plug-ins.
-int ScanPlugins(const std::string& Folder);
+// the number of plug-ins. Status gets each file's name before its turn.
+int ScanPlugins(const std::string& Folder, const std::function<void(const std::string& File)>& Status = {});
 // The library's file name is on PluginToolbarList (or the list is empty).
 bool IsPluginOnToolbar(int Index);
 

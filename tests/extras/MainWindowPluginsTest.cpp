@@ -22,7 +22,10 @@
 #include "extras/plugins/MainWindowPlugins.h"
 #include "extras/plugins/PlgDlgForm.h"
 #include "extras/plugins/PluginList.h"
+#include "platform/DynLib.h"
 #include "platform/qt/Controls.h"
+#include "widgets/DialogHost.h"
+#include "document/ui/ImageViewWidget.h"
 #include "shell/MainForm.h"
 #include "shell/PluginHostLink.h"
 #include "widgets/FoncUtils.h"
@@ -217,6 +220,32 @@ TEST_F(MainWindowPluginsTest, WhileALibraryIsLoadedWindowsStayAndItemsAreRefused
   FreePluginLibrary();
   ASSERT_EQ(Main->GetActiveImageWindow(), &W);
   EXPECT_EQ(W.Image().GetActiveLayer()->Image.ScanLine(3)[3], Before.ScanLine(3)[3]);
+}
+
+TEST_F(MainWindowPluginsTest, ClicksOnTheImageReachTheRunningPlugin) {
+  Add("f.qdl", "Name=Pick|Pick\nKind=4\n");
+  Start();
+  TNewImgForm& W = Open();
+  W.SubWindow()->resize(300, 250);
+  QApplication::processEvents();
+  const std::string Path = PluginList()[0].FileName;
+  TDynLib Keep;
+  ASSERT_TRUE(Keep.Open(Path));
+  const auto Value = [&](const char* Name) { return *static_cast<int32_t*>(Keep.Symbol(Name)); };
+  ASSERT_TRUE(LoadPluginLibrary(Path));
+  // Mode 2: points and picked colours.
+  CurrentDialogHost()->SetActiveToolDialog(Main.get());
+  CurrentDialogHost()->SetAttachedDialog(Main.get());
+  QWidget* View = W.ViewWidget().viewport();
+  const TPoint S = W.Image().ImageToScreenPoint(TPoint(30, 20));
+  QTest::mouseClick(View, Qt::RightButton, Qt::NoModifier, QPoint(S.X, S.Y));
+  CurrentDialogHost()->SetAttachedDialog(nullptr);
+  CurrentDialogHost()->SetActiveToolDialog(nullptr);
+  FreePluginLibrary();
+  EXPECT_EQ(Value("ScanPointX"), 30);
+  EXPECT_EQ(Value("ScanPointY"), 20);
+  EXPECT_EQ(Value("ScanPointButton"), 1);
+  EXPECT_NE(Value("ScanColor"), -1);
 }
 
 TEST(PluginAboutTexts, AuthorAndVersion) {
