@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QTimer>
 #include <QToolBar>
+#include <cstring>
 #include <fstream>
 
 #include "../document/LayeredFixtures.h"
@@ -138,6 +139,11 @@ TEST_F(MainWindowPluginsTest, MenusAndButtonsInNameOrder) {
   QApplication::processEvents();
   SaveScreen(About, "plugins-about-menu");
   About->hide();
+  QMenu* Filters = Sub("MenuPluginImport");
+  Filters->popup(Main->mapToGlobal(QPoint(40, 40)));
+  QApplication::processEvents();
+  SaveScreen(Filters, "plugins-import-menu");
+  Filters->hide();
 }
 
 TEST_F(MainWindowPluginsTest, SwitchedOffRegistersNothing) {
@@ -220,6 +226,25 @@ TEST_F(MainWindowPluginsTest, WhileALibraryIsLoadedWindowsStayAndItemsAreRefused
   FreePluginLibrary();
   ASSERT_EQ(Main->GetActiveImageWindow(), &W);
   EXPECT_EQ(W.Image().GetActiveLayer()->Image.ScanLine(3)[3], Before.ScanLine(3)[3]);
+}
+
+TEST_F(MainWindowPluginsTest, AFilterThatOpensAWindowThenFailsRestoresItsOwn) {
+  Add("n.qdl", "Name=New|New\nKind=0\nAction=newimage\nResult=0\n");
+  Start();
+  TNewImgForm& W = Open();
+  const TBitmap Before = W.Image().GetActiveLayer()->Image;
+  const int Items = W.UndoList().GetCount();
+  Sub("MenuPluginFiltre")->actions()[0]->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(ImageWindows().size(), 2u);  // the plug-in's new window stays
+  const TBitmap& After = W.Image().GetActiveLayer()->Image;
+  ASSERT_EQ(After.Height(), Before.Height());
+  for (int y = 0; y < After.Height(); ++y)
+    ASSERT_EQ(std::memcmp(After.ScanLine(y), Before.ScanLine(y), size_t(After.Width()) * 3), 0) << y;
+  EXPECT_EQ(W.UndoList().GetCount(), Items);
+  EXPECT_FALSE(IsPluginLibraryLoaded());
+  EXPECT_FALSE(LastFilter().Handler);
+  EXPECT_TRUE(Main->isVisible());
 }
 
 TEST_F(MainWindowPluginsTest, ClicksOnTheImageReachTheRunningPlugin) {
