@@ -40,6 +40,7 @@ bool RunPixels(TEditContext& Ctx, const TCommand& Command, const TCommandOrigin&
   try {
     TProgressScope Progress(Ctx.Progress);
     TCommandWork Work{Ctx, *Layer, Layer->Image, Ctx.BeforeImage(), Ctx.WorkRect(), Values, Name};
+    Work.Row = &Command;
     Command.Run(Work);
     if (Work.Stop) return false;
   } catch (...) {
@@ -69,6 +70,7 @@ bool RunLayers(TEditContext& Ctx, const TCommand& Command, const TFilterValues& 
   if (!Layer) return false;
   TBusy Busy(Ctx.Window);
   TCommandWork Work{Ctx, *Layer, Layer->Image, Ctx.BeforeImage(), Ctx.WorkRect(), Values, Name};
+  Work.Row = &Command;
   Command.Run(Work);
   if (Ctx.Window) Ctx.Window->UpdateCommandStates();
   return !Work.Stop;
@@ -79,6 +81,7 @@ bool RunDialog(TEditContext& Ctx, const TCommand& Command, const TFilterValues& 
   TLayerItem* Layer = Ctx.Layer();
   if (!Layer) return false;
   TCommandWork Work{Ctx, *Layer, Layer->Image, Ctx.BeforeImage(), Ctx.WorkRect(), Values, Name};
+  Work.Row = &Command;
   Command.Run(Work);
   return !Work.Stop;
 }

@@ -36,8 +36,6 @@ constexpr const char* KindSeparators[] = {"MenuSepPluginFiltre", "MenuSepPluginI
 // pointers); a new scan reuses them by index.
 std::deque<TCommand> Rows;
 std::deque<std::string> RowNames, RowCaptions;
-// The plug-in whose row the road runs now.
-int RunningIndex = -1;
 // The toolbar's plug-in buttons, to enable by their plug-ins' requirements,
 // and the main window they are on.
 std::vector<QPointer<QAction>> Buttons;
@@ -56,7 +54,10 @@ std::string ItemCaption(const TPluginItem& I) {
 }
 
 void RunRow(TCommandWork& W) {
-  const TPluginItem* I = ItemAt(RunningIndex);
+  int Index = -1;
+  for (size_t R = 0; R < Rows.size(); ++R)
+    if (&Rows[R] == W.Row) Index = int(R);
+  const TPluginItem* I = ItemAt(Index);
   if (!I) {
     W.Stop = true;
     return;
@@ -145,7 +146,6 @@ void RunIndex(TMainForm& Main, int Index, QAction* Sender, bool Remember) {
                           const TPluginItem* Again = ItemAt(Index);
                           if (!Again || IsPluginLibraryLoaded()) return;
                           TModalState Modal(Main);
-                          RunningIndex = Index;
                           TCommandOrigin Origin{S, ItemCaption(*Again), ""};
                           RunCommand(On, RowOf(Index), Origin);
                         });
@@ -278,7 +278,6 @@ bool RunPluginWithUndo(TMainForm& Main, const TPluginItem& Item, QAction* Sender
     if (&PluginList()[I] == &Item) Index = int(I);
   if (Index < 0) return false;
   TModalState Modal(Main);
-  RunningIndex = Index;
   TCommandOrigin Origin{Sender, ItemCaption(Item), ""};
   return RunCommand(*Ctx, RowOf(Index), Origin);
 }

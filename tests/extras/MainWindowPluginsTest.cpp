@@ -12,6 +12,8 @@
 #include <fstream>
 
 #include "../document/LayeredFixtures.h"
+#include "../document/UndoFixtures.h"
+#include "document/Commands.h"
 #include "../shell/MainFormFixture.h"
 #include "../support/QtTestSupport.h"
 #include "document/EditContext.h"
@@ -245,6 +247,27 @@ TEST_F(MainWindowPluginsTest, AFilterThatOpensAWindowThenFailsRestoresItsOwn) {
   EXPECT_FALSE(IsPluginLibraryLoaded());
   EXPECT_FALSE(LastFilter().Handler);
   EXPECT_TRUE(Main->isVisible());
+}
+
+TEST_F(MainWindowPluginsTest, ARowRunsOnADocumentWithoutWindow) {
+  Add("a.qdl", "Name=A|Other\nKind=4\n");
+  Add("f.qdl", "Name=Neg|Negate\nKind=0\nAction=invert\n");
+  Start();
+  ASSERT_EQ(PluginList()[1].Name, "Neg|Negate");
+  const TCommand* Row = FindCommand("PluginItem1");
+  ASSERT_NE(Row, nullptr);
+  undo_test::TUndoWindow Doc;
+  Doc.Navigator.NewFromBitmap(layered_test::Gradient(30, 20, 4), nullptr, "#0");
+  Doc.Doc.ColorCount = 1 << 24;
+  Doc.Ctx.Window = nullptr;
+  const TBitmap Before = Doc.Doc.GetActiveLayer()->Image;
+  ASSERT_TRUE(RunCommand(Doc.Ctx, *Row));
+  EXPECT_EQ(Doc.Doc.GetActiveLayer()->Image.ScanLine(2)[5], uint8_t(255 - Before.ScanLine(2)[5]));
+  EXPECT_EQ(Doc.UndoList.GetCount(), 1);
+  EXPECT_EQ(Doc.UndoList.Names().back(), "Negate");
+  Doc.UndoList.Undo();
+  EXPECT_EQ(Doc.Doc.GetActiveLayer()->Image.ScanLine(2)[5], Before.ScanLine(2)[5]);
+  EXPECT_TRUE(ImageWindows().empty());
 }
 
 TEST_F(MainWindowPluginsTest, ClicksOnTheImageReachTheRunningPlugin) {
