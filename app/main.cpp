@@ -15,6 +15,7 @@
 #include "shell/QtLanguage.h"
 #include "tools/LayerMenu.h"
 #include "tools/ToolPalette.h"
+#include "tools/ToolsMenu.h"
 #include "widgets/LangEntries.h"
 #include "widgets/MenuDrawing.h"
 
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
   // Qt's dialogs speak the interface's language (the library's, when one was applied).
   InstallQtTranslations(InterfaceLanguage(LanguageLoaded, UiTextTable.GetTrLanguage));
   // The menu items and buttons get the registry's commands; the tools make their windows.
+  InstallToolsMenuCommands(form);
   form.WireCommands();
   InstallToolPalette(form);
   InstallMainWindowPluginServices(form);

@@ -100,8 +100,10 @@ TMainForm::TMainForm(TStartEnvironment environment, QWidget* parent)
 
 TMainForm::~TMainForm() {
   FormDestroy();
-  // The image windows go with the base class, after this part of the form.
+  // The image windows go with the base class, after this part of the form:
+  // nothing they signal on the way may reach it.
   if (FMdiArea) FMdiArea->disconnect(this);
+  for (QObject* watch : findChildren<QObject*>(CloseWatchName, Qt::FindDirectChildrenOnly)) delete watch;
 }
 
 QWidget* TMainForm::Splash() const { return FSplash.get(); }

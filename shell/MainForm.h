@@ -55,6 +55,7 @@ class TUndoList;
 class TToolPanel;
 struct TToolbarContext;
 struct TMenuContext;
+struct TMenuStates;
 class TPanelToolBar;
 struct TMenuRow;
 
@@ -327,6 +328,8 @@ class TMainForm : public QMainWindow,
   // What the menus' rules read: the document, the clipboard, every window's undo.
   TMenuContext MenuContext();
   void ApplyMenuStates(QMenu* menu, const TMenuContext& context);
+  // The states of a menu whose rules live above the shell (the pop-ups' opening rules).
+  void ApplyMenuStates(QMenu* menu, const TMenuStates& states);
   // The Selection menu's smoothing group ("Lissage"): 0 "Aucun", 1 "Lisser"
   // (checked at start-up), 2 "Contour progressif".
   int SelectionSmoothing();
@@ -466,6 +469,8 @@ class TMainForm : public QMainWindow,
   bool FSecondInstance = false;
   bool FCreated = false;
   bool FDestroyed = false;
+  // Names the watchers of closing image windows, dropped before the form goes.
+  static constexpr const char* CloseWatchName = "MainFormCloseWatch";
   bool FFirstPaintSeen = false;
   bool FFirstPaintDone = false;
   bool FPluginsAvailable = false;

@@ -89,6 +89,7 @@ struct TMenuContext {
   std::string RepeatName;
   int RepeatKind = 0;
   std::string UndoName;
+  std::string RedoName;
   int UndoKind = -1;
   bool UndoNoFade = false;
   bool HasSelectionFlag = false, SelectLayerPossible = false, CopiedShape = false;

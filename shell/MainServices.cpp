@@ -248,6 +248,7 @@ bool TMainForm::CloseImageWindow(TNewImgForm& window, bool noPrompt) {
   window.SubWindow()->deleteLater();
   // The window leaves the program-wide list when it is destroyed.
   QObject* context = new QObject(this);
+  context->setObjectName(CloseWatchName);
   connect(window.SubWindow(), &QObject::destroyed, context, [this, context] {
     context->deleteLater();
     if (!FDestroyed && ImageWindows().empty()) {

@@ -114,8 +114,11 @@ void TMainForm::MenuOpening(QMenu* menu) {
 }
 
 void TMainForm::ApplyMenuStates(QMenu* menu, const TMenuContext& context) {
+  ApplyMenuStates(menu, MenuStates(StdStr(menu->menuAction()->objectName()), context));
+}
+
+void TMainForm::ApplyMenuStates(QMenu* menu, const TMenuStates& states) {
   ReleaseEmptySubMenus(menu);
-  const TMenuStates states = MenuStates(StdStr(menu->menuAction()->objectName()), context);
   Apply(menu, states);
   if (!states.All || *states.All) ApplyRowRules(menu, states, ActiveEditContext().get());
   DisableEmptySubMenus(menu);
@@ -173,6 +176,7 @@ TMenuContext TMainForm::MenuContext() {
     const TUndoBmpItem* current = u.GetCurrentItem();
     c.HasUndo = current != nullptr;
     c.HasRedo = u.GetNextItem() != nullptr;
+    if (const TUndoBmpItem* next = u.GetNextItem()) c.RedoName = next->Name;
     if (current) {
       c.UndoName = current->Name;
       c.UndoKind = current->GetParam(uvKind);
