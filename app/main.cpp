@@ -4,6 +4,7 @@
 
 #include "document/Calque.h"
 #include "extras/plugins/MainWindowPluginHost.h"
+#include "extras/plugins/MainWindowPlugins.h"
 #include "filters/commands/FilterCommands.h"
 #include "formats/metadata/ExifUtils.h"
 #include "platform/qt/QtClipboard.h"
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
   InstallFilterCommands();
   InstallLayerCommands();
   InstallHistogramCommands();
+  // The plug-in host, which the main window asks for its scan while it is made.
+  InstallMainWindowPlugins();
   TMainForm form(TStartEnvironment::FromApplication());
   if (form.IsSecondInstance()) return 0;
   // Qt's dialogs speak the interface's language (the library's, when one was applied).

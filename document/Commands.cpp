@@ -97,6 +97,7 @@ bool RunPixels(TEditContext& Ctx, const TCommand& Command, const TCommandOrigin&
       Item->AdoptImage(std::move(Result));
     } else {
       TCommandWork Work{Ctx, *Layer, Layer->Image, Ctx.BeforeImage(), Ctx.WorkRect(), Values, Name};
+      Work.Row = &Command;
       Command.Run(Work);
       if (Work.Stop) return false;
     }
@@ -127,6 +128,7 @@ bool RunLayers(TEditContext& Ctx, const TCommand& Command, const TFilterValues& 
   if (!Layer) return false;
   TBusy Busy(Ctx.Window);
   TCommandWork Work{Ctx, *Layer, Layer->Image, Ctx.BeforeImage(), Ctx.WorkRect(), Values, Name};
+  Work.Row = &Command;
   Command.Run(Work);
   if (Ctx.Window) Ctx.Window->UpdateCommandStates();
   return !Work.Stop;
@@ -137,6 +139,7 @@ bool RunDialog(TEditContext& Ctx, const TCommand& Command, const TFilterValues& 
   TLayerItem* Layer = Ctx.Layer();
   if (!Layer) return false;
   TCommandWork Work{Ctx, *Layer, Layer->Image, Ctx.BeforeImage(), Ctx.WorkRect(), Values, Name};
+  Work.Row = &Command;
   Command.Run(Work);
   return !Work.Stop;
 }

@@ -32,6 +32,7 @@
 class TBitmap;
 class TEditContext;
 class TLayerItem;
+struct TCommand;
 
 // What a command's work gets.
 struct TCommandWork {
@@ -43,6 +44,7 @@ struct TCommandWork {
   const TFilterValues& Values;  // the row's parameter values; empty without a record
   std::string Name;       // the command's name: its undo item's and Repeat's
   bool Stop = false;      // set by a work that found nothing to do: the road ends, its undo item stays
+  const TCommand* Row = nullptr;  // the row being run (rows made at run time tell theirs apart)
 };
 using TCommandRun = void (*)(TCommandWork& Work);
 // Whether the command may run on the context (the menu item's state too).

@@ -35,6 +35,7 @@
 #include "platform/qt/SingleInstance.h"
 #include "raster/pixels/ColorUtils.h"
 #include "shell/MenuTranslation.h"
+#include "shell/PluginHostLink.h"
 #include "shell/PrefForm.h"
 #include "shell/ShellExtension.h"
 #include "shell/Splash.h"
@@ -198,9 +199,12 @@ void TMainForm::FormCreate() {
   // The hub's dialog titles.
   OptionsOE.OpenTitle = CleanMenuCaption(StdStr(MenuItem("MenuFichierOuvrir")->text()));
   OptionsOE.SaveTitle = CleanMenuCaption(StdStr(MenuItem("MenuFichierEnregistrerSous")->text()));
-  // Plug-ins are scanned by the plug-in host; none is present until it exists.
+  // The plug-in host scans the plug-in folder; present means a button on its bar.
   FPluginsPresent = false;
+  if (TPluginHostLink* plugins = CurrentPluginHostLink(); plugins && FPluginsAvailable && !FOptions.NoPlugins)
+    FPluginsPresent = plugins->Start(*this, FFolders.Plugins) > 0;
   if (!FPluginsPresent) MenuItem("MenuAffichageBarrePlugins")->setChecked(false);
+  FPnlPlugins->setVisible(FPluginsPresent && MenuItem("MenuAffichageBarrePlugins")->isChecked());
   if (FSplash) FSplash->SetCaptionLine(StdStr(MenuItem("MenuParams")->text()));
   InstallMenuLook();
   ForgetLastCommand();
@@ -284,6 +288,29 @@ void TMainForm::BuildStatusBar() {
     bar->addWidget(panel, path ? 1 : 0);
     FStatusPanels.push_back(panel);
   }
+}
+
+std::vector<TPluginEntry> TMainForm::Plugins() {
+  TPluginHostLink* plugins = CurrentPluginHostLink();
+  return plugins ? plugins->Plugins() : std::vector<TPluginEntry>{};
+}
+
+bool TMainForm::HasEightBfHost() {
+  TPluginHostLink* plugins = CurrentPluginHostLink();
+  return plugins && plugins->HasEightBfHost();
+}
+
+bool TMainForm::PluginLoaded() {
+  TPluginHostLink* plugins = CurrentPluginHostLink();
+  return plugins && plugins->LibraryLoaded();
+}
+
+void TMainForm::SendPointToPlugin(TPoint imagePoint, TMouseButton button) {
+  if (TPluginHostLink* plugins = CurrentPluginHostLink()) plugins->SendPoint(imagePoint, button == mbRight ? 1 : 0);
+}
+
+void TMainForm::SendColorToPlugin(TColor color) {
+  if (TPluginHostLink* plugins = CurrentPluginHostLink()) plugins->SendColor(color);
 }
 
 void TMainForm::RefreshCommandStates() {

@@ -519,8 +519,11 @@ class TMainForm : public QMainWindow,
   void SetToolsAlignment(int alignment) override;
   void FreeImageUnitDialogs() override;
   void FreePrintDialog() override {}
-  std::vector<TPluginEntry> Plugins() override { return {}; }
-  bool HasEightBfHost() override { return false; }
+  std::vector<TPluginEntry> Plugins() override;
+  bool HasEightBfHost() override;
+  bool PluginLoaded() override;
+  void SendPointToPlugin(TPoint imagePoint, TMouseButton button) override;
+  void SendColorToPlugin(TColor color) override;
   void ApplySkinColours(TColor color1, TColor color2, TColor color3, TColor dark) override;
   TRect VisibleLayerRect() override;
   void ShowErrorMessage(const std::string& text) override;

@@ -40,6 +40,7 @@
 #include "shell/MainForm.h"
 #include "shell/ToolPaletteWindow.h"
 
+#include "shell/PluginHostLink.h"
 #include "shell/ActiveEditContext.h"
 #include "shell/MainRules.h"
 #include "widgets/LibLang.h"
@@ -243,6 +244,8 @@ bool TMainForm::ShowModalDialog(QDialog* dialog) {
 }
 
 bool TMainForm::CloseImageWindow(TNewImgForm& window, bool noPrompt) {
+  // A plug-in's run holds a context over its document.
+  if (PluginLoaded()) return false;
   if (!noPrompt && !window.AskSaveChanges()) return false;
   window.SubWindow()->deleteLater();
   // The window leaves the program-wide list when it is destroyed.
@@ -552,6 +555,7 @@ void TMainForm::SetButtonHint(const char* name, const std::string& text, const Q
 void TMainForm::UpdateCommandStates() {
   UpdateUndoCommands();
   UpdateToolbarStates();
+  if (TPluginHostLink* plugins = CurrentPluginHostLink()) plugins->EnableButtons();
 }
 
 TToolbarContext TMainForm::ToolbarContext() {
@@ -627,7 +631,10 @@ void TMainForm::UpdateClipboardButtons() {
   for (const char* name : {"BtnCopier", "BtnCollerSel", "BtnCollerImg"}) RefreshButton(name);
 }
 
-void TMainForm::EnableSelectionButton() { RefreshButton("BtnSelection"); }
+void TMainForm::EnableSelectionButton() {
+  RefreshButton("BtnSelection");
+  if (TPluginHostLink* plugins = CurrentPluginHostLink()) plugins->EnableButtons();
+}
 
 bool TMainForm::CheckCommandAllowed(const QObject* sender) {
   TMyImageLayered* d = GetActiveImage();
@@ -749,7 +756,11 @@ TRect TMainForm::VisibleLayerRect() {
 // --- the rest of the image window's host ---
 
 
-bool TMainForm::PipetteDialogOpen() { return qobject_cast<TPipetteForm*>(FAttachedDialog.data()) != nullptr; }
+bool TMainForm::PipetteDialogOpen() {
+  // A running plug-in that takes picked colours registers the main window itself.
+  if (PluginLoaded() && FAttachedDialog == this) return true;
+  return qobject_cast<TPipetteForm*>(FAttachedDialog.data()) != nullptr;
+}
 
 void TMainForm::PipetteColor(TColor color) {
   if (auto* p = qobject_cast<TPipetteForm*>(FAttachedDialog.data())) p->PipetteColor(color);

@@ -719,10 +719,9 @@ bool TNewImgForm::FormCloseQuery() {
     ShowMessageBox(Mode == 2 ? UiTextTable.GetTrDlgPath1 : UiTextTable.GetTrDlgGlb6, mtWarning, mbOK);
     return false;
   }
-  if (H.ToolDialogAttached()) {
-    if (H.PluginLoaded()) return false;
-    H.CloseToolDialog();
-  }
+  // A plug-in's run holds a context over the document.
+  if (H.PluginLoaded()) return false;
+  if (H.ToolDialogAttached()) H.CloseToolDialog();
   const bool CanClose = AskSaveChanges();
   CloseConfirmed = true;
   return CanClose;

@@ -123,6 +123,46 @@ typedef struct THostInterface {
   void (*HostGetLayerOffset)(THostPoint* Point);
 } THostInterface;
 
+/* What RegisterPluginHeader returns. Texts are zero-terminated in their
+   buffers (a full buffer needs no zero). Kind: 0 filter, 1 image, 2 import,
+   3 export, 4 tool. HostVersion: empty or beginning with "7". */
+typedef struct TPluginHeader {
+  char Name[64]; /* "Group|Item" */
+  char Version[64];
+  int32_t Kind;
+  char Author[64];
+  char Description[256];
+  char HostVersion[256];
+  uint32_t Flags;
+} TPluginHeader;
+
+/* What RegisterPluginLanguage returns; the host writes into it before each use. */
+typedef struct TPluginLanguage {
+  char Code[4];  /* "FR" */
+  char Name[64]; /* "French/Français" */
+} TPluginLanguage;
+
+/* What RegisterPluginGlyph returns, alive until the library is unloaded: a
+   19 x 19 picture, 24 bits per pixel (blue, green, red), row y at
+   Rows + y * Stride; its bottom-right pixel is the transparent colour. */
+typedef struct TPluginGlyph {
+  int32_t Width, Height, Stride;
+  const uint8_t* Rows;
+} TPluginGlyph;
+
+/* The entry points a plug-in exports (C names, looked up after every load):
+     int32_t RegisterCompatibility(void);          required: level 1 to 4
+     TPluginHeader* RegisterPluginHeader(void);    required
+     THostInterface* RegisterPluginStruct(int32_t Level);  required
+     int32_t Execute(void);                        required: non-zero is success
+     TPluginLanguage* RegisterPluginLanguage(void);
+     const TPluginGlyph* RegisterPluginGlyph(void);
+     void AboutPlugin(void);                       without it the host shows its own box
+     void SetColorPicker(int32_t Color);           colours picked while it runs
+     void SetPointClick(int32_t X, int32_t Y, int32_t Button);  points clicked (0 left, 1 right)
+     void* RegisterApplication(void);              looked up, never called
+   The plug-in runs in the program's process: one that crashes ends the program. */
+
 /* The layout every host and plug-in agrees on (x86-64). */
 #ifdef __cplusplus
 #define HOST_STATIC_ASSERT static_assert
@@ -161,6 +201,16 @@ HOST_CHECK_OFFSET(THostInterface, HostGetSelectionPolygon, 360);
 HOST_CHECK_OFFSET(THostInterface, Reserved, 368);
 HOST_CHECK_OFFSET(THostInterface, HostGetLayerBounds, 376);
 HOST_CHECK_OFFSET(THostInterface, HostGetLayerOffset, 448);
+HOST_STATIC_ASSERT(sizeof(TPluginHeader) == 712, "TPluginHeader is 712 bytes");
+HOST_CHECK_OFFSET(TPluginHeader, Version, 64);
+HOST_CHECK_OFFSET(TPluginHeader, Kind, 128);
+HOST_CHECK_OFFSET(TPluginHeader, Author, 132);
+HOST_CHECK_OFFSET(TPluginHeader, Description, 196);
+HOST_CHECK_OFFSET(TPluginHeader, HostVersion, 452);
+HOST_CHECK_OFFSET(TPluginHeader, Flags, 708);
+HOST_STATIC_ASSERT(sizeof(TPluginLanguage) == 68, "TPluginLanguage is 68 bytes");
+HOST_CHECK_OFFSET(TPluginLanguage, Name, 4);
+HOST_CHECK_OFFSET(TPluginGlyph, Rows, 16);
 #undef HOST_CHECK_OFFSET
 #undef HOST_STATIC_ASSERT
 

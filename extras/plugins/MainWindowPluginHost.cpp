@@ -43,6 +43,7 @@ class TMainWindowPluginServices final : public TPluginHostServices {
   std::string SaveFolder() override { return Folder(M.MainSettings().SaveDir); }
   std::string PluginFolder() override { return Folder(M.DataFolders().Plugins); }
   std::string SettingsFile() override { return M.SettingsPath(); }
+  void SetPluginWindow(QWidget* Window) override { M.SetPluginWindow(Window); }
 
  private:
   static std::string Folder(const std::string& F) { return F.empty() ? F : IncludeTrailingPathDelimiter(F); }

@@ -298,7 +298,9 @@ void CentreOnMainWindow(QWidget& W, bool ByFrame) {
 }
 
 void NotePluginWindow(QWidget* W) {
-  if (Run && !Run->PluginWindow) Run->PluginWindow = W;
+  if (!Run || Run->PluginWindow) return;
+  Run->PluginWindow = W;
+  if (Services) Services->SetPluginWindow(W);
 }
 
 // Pending messages, one wait at a time, until Done holds.

@@ -46,6 +46,9 @@ class TPluginHostServices {
   virtual std::string SaveFolder() = 0;
   virtual std::string PluginFolder() = 0;
   virtual std::string SettingsFile() = 0;
+  // The plug-in's window shown by the run (null: none any more), to be
+  // hidden and shown with the main window.
+  virtual void SetPluginWindow(QWidget* Window) { (void)Window; }
 };
 void InstallPluginHostServices(TPluginHostServices* Services);
 TPluginHostServices* CurrentPluginHostServices();

@@ -5,10 +5,12 @@
 
 namespace {
 THostInterface Record;
+TPluginHeader Header{"Throw|Now", "1", 0, "", "", "", 0};
 }
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 EXPORT int32_t RegisterCompatibility() { return 4; }
+EXPORT void* RegisterPluginHeader() { return &Header; }
 EXPORT THostInterface* RegisterPluginStruct(int32_t) { return &Record; }
 EXPORT int32_t Execute() {
   THostBitmap B{};
