@@ -160,7 +160,7 @@ TEST_F(FilterMenuTest, AFailingRepeatIsReportedNotThrown) {
 
 TEST_F(FilterMenuTest, DialogItemsKeepNoCommandUntilTheirDialogExists) {
   const char* Dialogs[] = {"MenuFiltreSphere",   "MenuFiltreSpirale",  "MenuFiltreDegrade",  "MenuFiltreTapeze",
-                           "MenuFiltrePerso",    "MenuReglageNiveaux", "MenuReglageHistog",  "MenuTextureAutre"};
+                           "MenuReglageNiveaux", "MenuReglageHistog",  "MenuTextureAutre"};
   for (const char* Name : Dialogs) {
     QAction* A = Item(Name);
     ASSERT_NE(A, nullptr) << Name;
