@@ -55,10 +55,14 @@ TPersoForm::TPersoForm(QWidget* Parent) : TFilterNForm(Parent) {
   SetBounds(Offset, 160, 199, 60, 13);
   SetBounds(SE[OffsetIndex], 224, 196, 55, 21);
   for (TSpinEdit2* E : SE) ArrangeTabOrder(E);
-  BReset = AddResetButton();
-  BReset->setObjectName("BReset");
   CBRealTime->move(16, 228);
   LayoutButtons();
+  // Beside the live box: the row of the base's buttons is full.
+  BReset = new TButton(this, "BReset");
+  BReset->SetCaption(UiTextTable.GetTrBtnReset);
+  SetBounds(BReset, 342 - 16 - 88, CBRealTime->y() - 4, 88, 25);
+  BReset->OnClick = [this] { BResetClick(); };
+  setTabOrder(BApercu, BReset);
 }
 
 TFilterMatrix TPersoForm::BuildKernel() const {
