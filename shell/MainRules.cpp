@@ -174,8 +174,6 @@ TMenuStates FilterMenu(const TMenuContext& C) {
   Add(S, "MenuFiltreProgressif", !(C.SelectionShown && C.Inverted));
   Add(S, "MenuFiltreCtr3D", !(C.SelectionShown && C.Inverted));
   Add(S, "MenuFiltreOmbre", C.SelectionShown && !C.Inverted);
-  // The masks folder falls back to the program folder: always there.
-  Add(S, "MenuLumidra", true);
   return S;
 }
 

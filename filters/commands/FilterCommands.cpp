@@ -1,5 +1,7 @@
 #include "filters/commands/FilterCommands.h"
 
+#include "filters/dialogs/KernelDialog.h"
+#include "filters/dialogs/MaskDialogs.h"
 #include "filters/dialogs/AdjustDialogs.h"
 #include "filters/dialogs/AlphaDialogs.h"
 #include "filters/dialogs/CellDialogs.h"
@@ -218,6 +220,8 @@ void InstallFilterCommands() {
   InstallSizeDialogCommands();
   InstallTransformDialogCommands();
   InstallFrameDialogCommands();
+  InstallKernelDialogCommand();
+  InstallMaskDialogCommands();
 }
 
 bool PixelCommandsAvailable(const TEditContext& Ctx) {

@@ -73,7 +73,7 @@ class TFilterNForm : public TPipetteForm {
   void CBRealTimeClick();
   void ResetClick();
   // Edit > Repeat while the dialog is hidden: a new undo item, one application.
-  void RepeatFilter();
+  virtual void RepeatFilter();
   void ParamsChanged(bool Preview);
   void ControlChanged() { ParamsChanged(true); }
   void TrackBarMouseUp();

@@ -1,0 +1,77 @@
+// The mask overlay's item and button and the custom kernel's item open their
+// dialogs from the real main window, over their undo items.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QTest>
+#include <memory>
+
+#include "../shell/MainFormFixture.h"
+#include "FilterFixtures.h"
+#include "document/LastFilter.h"
+#include "filters/commands/FilterCommands.h"
+#include "filters/dialogs/KernelDialog.h"
+#include "filters/dialogs/MaskDialogs.h"
+#include "platform/qt/Controls.h"
+#include "shell/MainForm.h"
+
+using namespace filter_test;
+
+namespace {
+
+struct TMainFilterWindow : TFilterWindow {
+  QWidget* Main;
+  explicit TMainFilterWindow(QWidget* M) : TFilterWindow(300, 200), Main(M) {}
+  QWidget* MainWindow() override { return Main; }
+};
+
+struct MaskDialogsMenuTest : TMainFormFixture {
+  std::unique_ptr<TMainForm> Main;
+  std::unique_ptr<TMainFilterWindow> W;
+  void SetUp() override {
+    TMainFormFixture::SetUp();
+    Main = std::make_unique<TMainForm>(Env({"-noplugins"}));
+    InstallFilterCommands();
+    Main->WireCommands();
+    W = std::make_unique<TMainFilterWindow>(Main.get());
+    W->Layer().Mask = TBitmap(300, 200);  // the mask overlay's item then covers it too
+    ForgetLastCommand();
+  }
+  void TearDown() override {
+    W.reset();
+    Main.reset();
+  }
+  TFilterNForm* Shown() {
+    for (TFilterNForm* D : Main->findChildren<TFilterNForm*>())
+      if (D->isVisible()) return D;
+    return nullptr;
+  }
+};
+
+}  // namespace
+
+TEST_F(MaskDialogsMenuTest, TheItemsOpenTheirDialogsOverTheirUndoItems) {
+  const struct {
+    const char* Item;
+    const char* Section;
+    int Kind;
+  } Cases[] = {{"MenuLumidra", "LumidraForm", 9}, {"MenuFiltrePerso", "PersoForm", 7}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Item);
+    QAction* A = Main->MenuItem(C.Item);
+    ASSERT_NE(A, nullptr);
+    ASSERT_TRUE(TMainForm::HasCommand(A));
+    A->trigger();
+    TFilterNForm* D = Shown();
+    ASSERT_NE(D, nullptr);
+    EXPECT_EQ(D->objectName(), C.Section);
+    ASSERT_EQ(W->Items(), 1);
+    EXPECT_EQ(W->Current()->GetParam(uvKind), C.Kind);
+    QTest::mouseClick(D->BAnnuler, Qt::LeftButton);
+    EXPECT_FALSE(D->isVisible());
+    EXPECT_EQ(W->Items(), 0);
+  }
+  const TCommand* Row = FindCommandByButton("BtnLumidra");
+  ASSERT_NE(Row, nullptr);
+  EXPECT_STREQ(Row->Name, "MenuLumidra");
+}
