@@ -159,8 +159,8 @@ TEST_F(FilterMenuTest, AFailingRepeatIsReportedNotThrown) {
 }
 
 TEST_F(FilterMenuTest, DialogItemsKeepNoCommandUntilTheirDialogExists) {
-  const char* Dialogs[] = {"MenuFiltreSphere",   "MenuFiltreSpirale",  "MenuFiltreDegrade",  "MenuFiltreTapeze",
-                           "MenuFiltrePerso",    "MenuReglageNiveaux", "MenuReglageHistog",  "MenuTextureAutre"};
+  const char* Dialogs[] = {"MenuFiltreSphere",   "MenuFiltreSpirale",  "MenuFiltreTapeze",
+                           "MenuFiltrePerso",    "MenuReglageHistog",  "MenuTextureAutre"};
   for (const char* Name : Dialogs) {
     QAction* A = Item(Name);
     ASSERT_NE(A, nullptr) << Name;

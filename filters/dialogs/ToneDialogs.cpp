@@ -1,0 +1,355 @@
+#include "filters/dialogs/ToneDialogs.h"
+
+#include <QButtonGroup>
+#include <QGroupBox>
+
+#include "document/LayerList.h"
+#include "platform/Text.h"
+#include "widgets/ColorEdit.h"
+#include "widgets/DirectionEdit.h"
+#include "widgets/Glyphs.h"
+#include "widgets/LangEntries.h"
+
+namespace {
+
+std::string FormatText(const char* Format, int V) {
+  std::string Text;
+  if (!TryFormat(Format, {V}, Text)) Text = IntToStr(V);
+  return Text;
+}
+
+constexpr const char* ThresholdFormat = "Seuil : %d";
+constexpr const char* IntensityFormat = "Intensité : %d%%";
+constexpr const char* OpacityFormat = "Opacité : %d%%";
+constexpr const char* NoiseFormat = "Bruit : %d";
+
+QGroupBox* AddGroup(QWidget* Form, const char* Name, const char* Caption, int X, int Y, int W, int H) {
+  auto* G = new QGroupBox(QStr(Caption), Form);
+  G->setObjectName(Name);
+  SetBounds(G, X, Y, W, H);
+  return G;
+}
+
+TUndoKind PaintKind(const TDialogFilter&) { return ukImageMaskPaint; }
+
+}  // namespace
+
+TNiveauxForm::TNiveauxForm(QWidget* Parent) : TColorCycleForm(LevelsFilter, Parent) {
+  SetClientSize(340, 300);
+  WheelReleases = true;
+  const TFilterParams& P = Filter().Params();
+  struct TRange {
+    QGroupBox*& Group;
+    const char* Caption;
+    TTrackBar*& Threshold;
+    TLabel*& ThresholdLabel;
+    TTrackBar*& Intensity;
+    TLabel*& IntensityLabel;
+    size_t First;
+    const char* Names[4];
+  };
+  TRange Ranges[] = {
+      {GroupBox1, " Tons sombres ", TBSeuil1, LblSeuil1, TBInt1, LblInt1, 0, {"TBSeuil1", "LblSeuil1", "TBInt1", "LblInt1"}},
+      {GroupBox2, " Tons clairs ", TBSeuil2, LblSeuil2, TBInt2, LblInt2, 2, {"TBSeuil2", "LblSeuil2", "TBInt2", "LblInt2"}},
+  };
+  int Y = 8;
+  for (TRange& G : Ranges) {
+    G.Group = new QGroupBox(QStr(G.Caption), this);
+    G.Group->setObjectName(G.First == 0 ? "GroupBox1" : "GroupBox2");
+    SetBounds(G.Group, 8, Y, 324, 116);
+    G.ThresholdLabel = AddLabel("", 20, Y + 24);
+    G.ThresholdLabel->setObjectName(G.Names[1]);
+    G.Threshold = AddTrackBar(G.Names[0], P.Params[G.First], 120, Y + 20, 200);
+    G.IntensityLabel = AddLabel("", 20, Y + 72);
+    G.IntensityLabel->setObjectName(G.Names[3]);
+    G.Intensity = AddTrackBar(G.Names[2], P.Params[G.First + 1], 120, Y + 68, 200);
+    for (TTrackBar* T : {G.Threshold, G.Intensity})
+      T->OnChange = [this] {
+        UpdateLabels();
+        Dirty = true;
+      };
+    Y += 128;
+  }
+  BReset = AddButton("BReset", UiTextTable.GetTrBtnReset.empty() ? "Réinitialiser" : UiTextTable.GetTrBtnReset, 8,
+                     Y + 8, 88);
+  BReset->OnClick = [this] { Guarded([this] { BResetClick(); }); };
+  SetOkCancel(Y + 8);
+  BOk->move(Scaled(this, 168), BOk->y());
+  BAnnuler->move(Scaled(this, 256), BAnnuler->y());
+  UpdateLabels();
+}
+
+void TNiveauxForm::UpdateLabels() {
+  const std::pair<TLabel*, std::string> Texts[] = {
+      {LblSeuil1, FormatText(ThresholdFormat, TBSeuil1->Position())},
+      {LblInt1, FormatText(IntensityFormat, TBInt1->Position())},
+      {LblSeuil2, FormatText(ThresholdFormat, TBSeuil2->Position())},
+      {LblInt2, FormatText(IntensityFormat, TBInt2->Position())},
+  };
+  for (const auto& [Label, Text] : Texts) {
+    Label->SetCaption(Text);
+    Label->adjustSize();
+  }
+}
+
+TFilterValues TNiveauxForm::Values() const {
+  TFilterValues V(Filter().Params());
+  V.Set("TBSeuil1", TBSeuil1->Position());
+  V.Set("TBInt1", TBInt1->Position());
+  V.Set("TBSeuil2", TBSeuil2->Position());
+  V.Set("TBInt2", TBInt2->Position());
+  return V;
+}
+
+bool TNiveauxForm::AnyChange() const { return TBInt1->Position() != 0 || TBInt2->Position() != 0; }
+
+void TNiveauxForm::BApercuClick() {
+  StopReleaseTimer();
+  if (PreviewApplied && !Dirty) return;
+  Apply(true);
+}
+
+void TNiveauxForm::BOkClick() {
+  StopReleaseTimer();
+  // Nothing to keep: the command goes as with Cancel.
+  if (!AnyChange()) {
+    close();
+    return;
+  }
+  CloseOk();
+  if (Dirty) BApercuClick();
+  Cycle.Confirm(CommandName(), this, rkAlways, RepeatHandler([this] { RepeatLevels(); }));
+}
+
+void TNiveauxForm::BResetClick() {
+  StopReleaseTimer();
+  if (PreviewApplied) Cycle.TakeBack();
+  TBSeuil1->SetPosition(100);
+  TBInt1->SetPosition(0);
+  TBSeuil2->SetPosition(150);
+  TBInt2->SetPosition(0);
+  Dirty = false;
+}
+
+// A new undo item and a fresh preview: "applied" is cleared first, so the
+// values are always painted again.
+void TNiveauxForm::RepeatLevels() { RepeatOnActive(true); }
+
+void TNiveauxForm::DoShow() {
+  if (SuspendShowHide) return;
+  DialogMode = 2;
+  PreviewApplied = false;
+  Dirty = false;
+  TColorCycleForm::DoShow();
+}
+
+void TNiveauxForm::AfterShow() {
+  UpdateLabels();
+  Dirty = AnyChange();
+  if (!Dirty) return;
+  Guarded([this] { BApercuClick(); });
+  UpdateActiveImageNow();
+}
+
+void TNiveauxForm::Released() {
+  Guarded([this] { BApercuClick(); });
+}
+
+// ---- gradient ------------------------------------------------------------------
+
+TGradientForm::TGradientForm(QWidget* Parent) : TColorCycleForm(GradientFilter, Parent) {
+  SetClientSize(400, 268);
+  const TFilterParams& P = Filter().Params();
+  auto* Pickers = new QButtonGroup(this);
+  struct TColourGroup {
+    QGroupBox*& Group;
+    const char* Name;
+    const char* Caption;
+    TColorEdit*& Edit;
+    const char* EditName;
+    TSpeedButton*& Pick;
+    const char* PickName;
+    TTrackBar*& Alpha;
+    const char* AlphaName;
+    TLabel*& Label;
+    const char* LabelName;
+    size_t First;
+  };
+  TColourGroup Groups[] = {
+      {GroupBox1, "GroupBox1", " Couleur 1 ", ColorEdit1, "ColorEdit1", SB1, "SB1", TBAlpha1, "TBAlpha1", LblAlpha1,
+       "LblAlpha1", 0},
+      {GroupBox2, "GroupBox2", " Couleur 2 ", ColorEdit2, "ColorEdit2", SB2, "SB2", TBAlpha2, "TBAlpha2", LblAlpha2,
+       "LblAlpha2", 2},
+  };
+  int Y = 8;
+  for (TColourGroup& G : Groups) {
+    G.Group = AddGroup(this, G.Name, G.Caption, 8, Y, 240, 84);
+    G.Edit = new TColorEdit(G.Group, G.EditName);
+    SetBounds(G.Edit, 12, 22, 89, 21);
+    G.Edit->SetColor(TColor(P.Params[G.First].Default));
+    G.Pick = new TSpeedButton(G.Group, G.PickName);
+    G.Pick->setAutoRaise(true);
+    G.Pick->setCheckable(true);
+    Pickers->addButton(G.Pick);
+    G.Pick->setGeometry(G.Edit->x() + G.Edit->width() + 1, G.Edit->y(), 23, G.Edit->height());
+    SetPipetteGlyph(G.Pick);
+    G.Label = new TLabel(G.Group, G.LabelName);
+    SetBounds(G.Label, 136, 26, 100, 13);
+    G.Alpha = AddTrackBar(G.AlphaName, P.Params[G.First + 1], 0, 0, 220);
+    G.Alpha->setParent(G.Group);
+    SetBounds(G.Alpha, 8, 52, 224, 25);
+    G.Alpha->OnChange = [this] {
+      UpdateLabels();
+      Dirty = true;
+    };
+    G.Edit->OnChange = [this] {
+      Dirty = true;
+      PreviewIfLive();
+    };
+    Y += 92;
+  }
+  SB1->SetDown(true);
+
+  RGDirection = AddGroup(this, "RGDirection", " Direction ", 256, 8, 136, 176);
+  DirectionEdit = new TDirectionEdit(RGDirection, "DirectionEdit");
+  SetBounds(DirectionEdit, 36, 20, 64, 64);
+  DirectionEdit->SetItemCount(8);
+  DirectionEdit->SetItemRadius(Scaled(this, 6));
+  DirectionEdit->SetDirection(P.Params[4].Default);
+  DirectionEdit->OnChange = [this] {
+    Dirty = true;
+    PreviewIfLive();
+  };
+  RBBichrom = new TRadioButton(RGDirection, "RBBichrom");
+  SetBounds(RBBichrom, 12, 104, 116, 17);
+  RBBichrom->setText(QStr("Bichrome"));
+  RBBichrom->SetChecked(true);
+  RBMonochrom = new TRadioButton(RGDirection, "RBMonochrom");
+  SetBounds(RBMonochrom, 12, 132, 116, 17);
+  RBMonochrom->setText(QStr("Monochrome"));
+  for (TRadioButton* B : {RBBichrom, RBMonochrom})
+    B->OnClick = [this] {
+      StyleChanged();
+      Dirty = true;
+      PreviewIfLive();
+    };
+
+  LblNoise = new TLabel(this, "LblNoise");
+  SetBounds(LblNoise, 16, 196, 80, 13);
+  TBNoise = AddTrackBar("TBNoise", P.Params[7], 96, 192, 152);
+  TBNoise->OnChange = [this] {
+    UpdateLabels();
+    Dirty = true;
+  };
+  CBRealTime = new TCheckBox(this, "CBRealTime");
+  SetBounds(CBRealTime, 264, 194, 128, 17);
+  CBRealTime->setText(QStr(UiTextTable.GetTrLblDirectPreview.empty() ? "Aperçu direct"
+                                                                       : UiTextTable.GetTrLblDirectPreview));
+  CBRealTime->OnClick = [this] { CBRealTimeClick(); };
+  BApercu = AddButton("BApercu", UiTextTable.GetTrBtnPreview.empty() ? "Aperçu" : UiTextTable.GetTrBtnPreview, 16,
+                      232, 75);
+  BApercu->OnClick = [this] { Guarded([this] { BApercuClick(); }); };
+  SetOkCancel(232);
+  BOk->move(Scaled(this, 228), BOk->y());
+  BAnnuler->move(Scaled(this, 316), BAnnuler->y());
+  UpdateLabels();
+  StyleChanged();
+}
+
+void TGradientForm::UpdateLabels() {
+  LblAlpha1->SetCaption(FormatText(OpacityFormat, TBAlpha1->Position()));
+  LblAlpha2->SetCaption(FormatText(OpacityFormat, TBAlpha2->Position()));
+  LblNoise->SetCaption(FormatText(NoiseFormat, TBNoise->Position()));
+}
+
+void TGradientForm::StyleChanged() {
+  GroupBox2->setEnabled(RBBichrom->Checked());
+  if (RBBichrom->Checked()) SB1->SetDown(true);
+}
+
+TFilterValues TGradientForm::Values() const {
+  TFilterValues V(Filter().Params());
+  V.Set("ColorEdit1", int(ColorEdit1->Color()));
+  V.Set("TBAlpha1", TBAlpha1->Position());
+  V.Set("ColorEdit2", int(ColorEdit2->Color()));
+  V.Set("TBAlpha2", TBAlpha2->Position());
+  V.Set("DirectionEdit", DirectionEdit->Direction());
+  V.Set("RBBichrom", RBBichrom->Checked());
+  V.Set("RBMonochrom", RBMonochrom->Checked());
+  V.Set("TBNoise", TBNoise->Position());
+  V.Set("CBRealTime", CBRealTime->Checked());
+  return V;
+}
+
+void TGradientForm::Work(TEditContext& Ctx, TRect R) {
+  TLayerItem* Layer = Ctx.Layer();
+  GradientWork(Layer->Image, Ctx.IsAlphaDrawActive() ? &Layer->Mask : nullptr, Values(), R);
+}
+
+void TGradientForm::PipetteColor(TColor Color) { (SB1->Down() ? ColorEdit1 : ColorEdit2)->SetColor(Color); }
+
+void TGradientForm::PreviewIfLive() {
+  if (InDoShow() || !isVisible() || !CBRealTime->Checked()) return;
+  Guarded([this] { BApercuClick(); });
+}
+
+void TGradientForm::Released() { PreviewIfLive(); }
+
+void TGradientForm::BApercuClick() {
+  StopReleaseTimer();
+  if (PreviewApplied && !Dirty) return;
+  Apply(true);
+}
+
+void TGradientForm::BOkClick() {
+  StopReleaseTimer();
+  CloseOk();
+  if (Dirty) BApercuClick();
+  Cycle.Confirm(CommandName(), this, rkAlways, RepeatHandler([this] { RepeatGradient(); }));
+}
+
+void TGradientForm::CBRealTimeClick() {
+  if (InDoShow()) return;
+  BApercu->setEnabled(!CBRealTime->Checked());
+  if (CBRealTime->Checked()) {
+    if (Dirty) Guarded([this] { BApercuClick(); });
+  } else if (PreviewApplied) {
+    StopReleaseTimer();
+    Cycle.TakeBack();
+  }
+}
+
+// A new undo item of the menu command's kind and a fresh preview: "applied"
+// is cleared first, so the gradient is painted again.
+void TGradientForm::RepeatGradient() { RepeatOnActive(true, ukImageMaskPaint); }
+
+void TGradientForm::DoShow() {
+  if (SuspendShowHide) return;
+  DialogMode = 3;
+  PreviewApplied = false;
+  Dirty = true;
+  TColorCycleForm::DoShow();
+}
+
+void TGradientForm::AfterShow() {
+  // Values read back at show come without all their change events.
+  UpdateLabels();
+  StyleChanged();
+  BApercu->setEnabled(!CBRealTime->Checked());
+  if (!CBRealTime->Checked()) return;
+  Guarded([this] { BApercuClick(); });
+  UpdateActiveImageNow();
+}
+
+// ---- commands ------------------------------------------------------------------
+
+namespace {
+
+const TCommand Rows[] = {
+    DialogRow<TNiveauxForm, LevelsFilter>(),
+    DialogRow<TGradientForm, GradientFilter, PaintKind>(),
+};
+
+}  // namespace
+
+void InstallToneDialogCommands() { AddCommands(Rows); }
