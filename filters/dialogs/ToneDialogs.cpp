@@ -2,8 +2,12 @@
 
 #include <QButtonGroup>
 #include <QGroupBox>
+#include <QPointer>
 
+#include "document/CommandHost.h"
 #include "document/LayerList.h"
+#include "document/UndoList.h"
+#include "shell/ActiveEditContext.h"
 #include "platform/Text.h"
 #include "widgets/ColorEdit.h"
 #include "widgets/DirectionEdit.h"
@@ -341,11 +345,104 @@ void TGradientForm::AfterShow() {
   UpdateActiveImageNow();
 }
 
+// ---- fade ------------------------------------------------------------------------
+
+TAttenuerForm::TAttenuerForm(QWidget* Parent) : TColorCycleForm(FadeFilter, Parent) {
+  SetClientSize(330, 100);
+  WheelReleases = true;
+  LblN = new TLabel(this, "LblN");
+  SetBounds(LblN, 16, 12, 200, 13);
+  TBN = AddTrackBar("TBN", Filter().Params().Params[0], 10, 30, 310);
+  TBN->OnChange = [this] {
+    UpdateLabel();
+    Dirty = true;
+  };
+  SetOkCancel(64);
+  UpdateLabel();
+}
+
+TAttenuerForm* TAttenuerForm::Open() {
+  static QPointer<TAttenuerForm> Kept;
+  std::unique_ptr<TEditContext> Ctx = ActiveEditContext();
+  if (!Ctx || !Ctx->History.GetCurrentItem()) return nullptr;
+  TAttenuerForm* Dialog = Kept.data();
+  CreateDialogOnce(Dialog);
+  Kept = Dialog;
+  const TUndoBmpItem* Last = Ctx->History.GetCurrentItem();
+  const std::string Caption = MenuItemText(FadeFilter.ItemName, FadeFilter.MenuCaption);
+  Dialog->setWindowTitle(QStr(Caption));
+  Dialog->FReused = Last->GetParam(uvKind) == ukFade;
+  Dialog->FStored = Dialog->FReused ? Last->GetParam(uvFadePercent) : 100;
+  Dialog->Cycle.Open(std::move(Ctx), Dialog->FReused ? -1 : ukFade, Caption);
+  if (!Dialog->FReused && Dialog->Cycle.Context()->History.GetCurrentItem() == Last) return nullptr;  // not opened
+  Dialog->TBN->SetPosition(Dialog->FStored);
+  Dialog->show();
+  return Dialog;
+}
+
+void TAttenuerForm::UpdateLabel() { LblN->SetCaption(FormatText(OpacityFormat, TBN->Position())); }
+
+TFilterValues TAttenuerForm::Values() const {
+  TFilterValues V(Filter().Params());
+  V.Set("TBN", TBN->Position());
+  return V;
+}
+
+void TAttenuerForm::FadeTo(int Opacity) {
+  TEditContext* Ctx = Cycle.Context();
+  TUndoBmpItem* Fade = Ctx ? Ctx->History.GetCurrentItem() : nullptr;
+  TUndoBmpItem* Operation = Ctx ? Ctx->History.GetPreviousItem() : nullptr;
+  if (!Fade || !Operation || Fade->GetParam(uvKind) != ukFade) return;
+  TBusy Busy(CurrentCommandHost());
+  Fade->Restore();
+  Operation->RestorePercent(100 - Opacity);
+  Cycle.Finish(false);
+}
+
+void TAttenuerForm::Released() {
+  StopReleaseTimer();
+  if (Dirty) Guarded([this] { FadeTo(TBN->Position()); });
+}
+
+void TAttenuerForm::BOkClick() {
+  StopReleaseTimer();
+  CloseOk();
+  if (Dirty) FadeTo(TBN->Position());
+  TEditContext* Ctx = Cycle.Context();
+  if (!Ctx) return;
+  if (TUndoBmpItem* Fade = Ctx->History.GetCurrentItem()) Fade->SetParam(uvFadePercent, TBN->Position());
+  if (Ctx->Window) Ctx->Window->AfterCommandRefresh();
+}
+
+void TAttenuerForm::DoShow() {
+  if (SuspendShowHide) return;
+  DialogMode = 2;
+  PreviewApplied = false;
+  Dirty = false;
+  TColorCycleForm::DoShow();
+  UpdateLabel();
+}
+
+// A fade item that was there before keeps its place and its opacity.
+void TAttenuerForm::DoHide() {
+  if (SuspendShowHide) return;
+  if (!FReused || Confirmed) {
+    TColorCycleForm::DoHide();
+    return;
+  }
+  StopReleaseTimer();
+  TPipetteForm::DoHide();
+  if (PreviewApplied) FadeTo(FStored);
+  PreviewApplied = false;
+}
+
 // ---- commands ------------------------------------------------------------------
 
 namespace {
 
 const TCommand Rows[] = {
+    {FadeFilter.ItemName, FadeFilter.MenuCaption, nullptr, TCommandNaming::Item, nullptr, false, ukFade,
+     [](TCommandWork&) { TAttenuerForm::Open(); }, nullptr, TCommandRoad::Dialog, FadeFilter.Params, -1},
     DialogRow<TNiveauxForm, LevelsFilter>(),
     DialogRow<TGradientForm, GradientFilter, PaintKind>(),
 };

@@ -85,5 +85,34 @@ class TGradientForm : public TColorCycleForm {
   void PreviewIfLive();
 };
 
+// Blends the result of the last operation back toward the picture before
+// it. It adjusts a fade item that is already the last one in place.
+class TAttenuerForm : public TColorCycleForm {
+  Q_OBJECT
+ public:
+  explicit TAttenuerForm(QWidget* Parent = nullptr);
+  TTrackBar* TBN;
+  TLabel* LblN;
+
+  // The Edit menu's command: the fade item reused or opened, the dialog shown.
+  static TAttenuerForm* Open();
+  TFilterValues Values() const override;
+  // The operation's result, then partly back by 100 - Opacity percent.
+  void FadeTo(int Opacity);
+  void BOkClick() override;
+  // The last fade item was there before the dialog.
+  bool Reused() const { return FReused; }
+
+ protected:
+  void DoShow() override;
+  void DoHide() override;
+  void Released() override;
+
+ private:
+  void UpdateLabel();
+  bool FReused = false;
+  int FStored = 100;
+};
+
 // The registry rows of the dialogs above; InstallFilterCommands calls it.
 void InstallToneDialogCommands();

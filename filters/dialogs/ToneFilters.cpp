@@ -44,6 +44,17 @@ const TFilterParams& GradientParams() {
   return P;
 }
 
+const TFilterParams& FadeParams() {
+  static const TFilterParams P = [] {
+    TFilterParams R;
+    R.Params = {TrackBarParam("TBN", 0, 100, 100, 0, 5, 5)};
+    return R;
+  }();
+  return P;
+}
+
+void NoWork(TBitmap&, const TBitmap&, const TFilterValues&, TRect) {}
+
 void Gradient(TBitmap& P, const TBitmap&, const TFilterValues& v, TRect R) { GradientWork(P, nullptr, v, R); }
 
 }  // namespace
@@ -71,3 +82,4 @@ void GradientWork(TBitmap& Picture, TBitmap* Mask, const TFilterValues& v, TRect
 
 const TDialogFilter LevelsFilter{"NiveauxForm", "MenuReglageNiveaux", "Niveaux...", false, LevelsParams, Levels};
 const TDialogFilter GradientFilter{"GradientForm", "MenuFiltreDegrade", "Dégradé...", false, GradientParams, Gradient};
+const TDialogFilter FadeFilter{"AttenuerForm", "MenuAttenuer", "Atténuer", false, FadeParams, NoWork};

@@ -22,3 +22,6 @@ TGradientKind GradientKindOfDirection(int Direction);
 // nothing when both opacities are 0. With a mask (AlphaDraw), the ramp goes
 // into the layer's coverage. Then grey noise of the noise amount.
 void GradientWork(TBitmap& Picture, TBitmap* Mask, const TFilterValues& Values, TRect R);
+
+// The fade dialog's record: its opacity alone; the work is the dialog's.
+extern const TDialogFilter FadeFilter;

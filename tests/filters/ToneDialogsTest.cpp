@@ -12,6 +12,9 @@
 #include "FilterFixtures.h"
 #include "QtTestSupport.h"
 #include "document/LastFilter.h"
+#include "document/UndoRoad.h"
+#include "raster/kernels/Filtres24.h"
+#include "shell/ActiveEditContext.h"
 #include "platform/IniFile.h"
 #include "platform/qt/Forms.h"
 #include "widgets/ColorEdit.h"
@@ -327,4 +330,81 @@ TEST(Gradient, WithAlphaDrawTheRampGoesIntoTheMaskUnderAPaintingItem) {
   MenuEditionRepeterClick(S.Window.Ctx);
   ASSERT_EQ(S.Window.Items(), 2);
   EXPECT_EQ(S.Window.Current()->GetParam(uvKind), 10);
+}
+
+namespace {
+
+// A picture, then a negative under its own undo item.
+struct TFade {
+  TFilterWindow Window{GW, GH};
+  TBoxRecorder Boxes;
+  TBitmap Before, Result;
+  TFade() {
+    ForgetLastCommand();
+    Before = Window.Picture();
+    BeginUndoableAction(*ActiveEditContext(), ukImage, "Négatif");
+    Invert24(Window.Picture(), TRect(0, 0, GW, GH));
+    Result = Window.Picture();
+  }
+  TAttenuerForm* Open() {
+    TAttenuerForm* D = TAttenuerForm::Open();
+    EXPECT_NE(D, nullptr);
+    return D;
+  }
+  static void Key(TAttenuerForm* D, Qt::Key K) {
+    D->TBN->setFocus();
+    QTest::keyClick(D->TBN, K);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return D->PreviewApplied && !D->Dirty; }, 2000));
+  }
+};
+
+}  // namespace
+
+TEST(Fade, ZeroGivesThePictureBeforeAndAHundredTheResult) {
+  TFade S;
+  TAttenuerForm* D = S.Open();
+  ASSERT_NE(D, nullptr);
+  EXPECT_EQ(S.Window.Items(), 2);
+  EXPECT_EQ(S.Window.Current()->GetParam(uvKind), 23);
+  EXPECT_EQ(D->TBN->Position(), 100);
+  EXPECT_FALSE(D->Reused());
+  SaveScreen(D, "ToneDialog_AttenuerForm");
+  TFade::Key(D, Qt::Key_Home);
+  EXPECT_EQ(D->LblN->Caption(), "Opacité : 0%");
+  EXPECT_TRUE(SamePixels(S.Window.Picture(), S.Before));
+  TFade::Key(D, Qt::Key_End);
+  EXPECT_TRUE(SamePixels(S.Window.Picture(), S.Result));
+  TFade::Key(D, Qt::Key_PageDown);
+  TFade::Key(D, Qt::Key_PageDown);
+  EXPECT_EQ(D->TBN->Position(), 90);
+  const TBitmap At90(S.Window.Picture());
+  EXPECT_FALSE(SamePixels(At90, S.Result));
+  EXPECT_FALSE(SamePixels(At90, S.Before));
+  QTest::mouseClick(D->BOk, Qt::LeftButton);
+  ASSERT_EQ(S.Window.Items(), 2);
+  EXPECT_EQ(S.Window.Current()->GetParam(uvFadePercent), 90);
+
+  // Again right after: the same item, from its stored opacity; Cancel after a
+  // preview puts that opacity back.
+  D = S.Open();
+  ASSERT_NE(D, nullptr);
+  EXPECT_TRUE(D->Reused());
+  EXPECT_EQ(D->TBN->Position(), 90);
+  EXPECT_EQ(S.Window.Items(), 2);
+  TFade::Key(D, Qt::Key_Home);
+  EXPECT_TRUE(SamePixels(S.Window.Picture(), S.Before));
+  QTest::mouseClick(D->BAnnuler, Qt::LeftButton);
+  EXPECT_EQ(S.Window.Items(), 2);
+  EXPECT_TRUE(SamePixels(S.Window.Picture(), At90));
+  EXPECT_EQ(S.Window.Current()->GetParam(uvFadePercent), 90);
+}
+
+TEST(Fade, CancelOfANewFadeDropsItsItemAndKeepsTheResult) {
+  TFade S;
+  TAttenuerForm* D = S.Open();
+  ASSERT_NE(D, nullptr);
+  TFade::Key(D, Qt::Key_PageDown);
+  QTest::mouseClick(D->BAnnuler, Qt::LeftButton);
+  EXPECT_EQ(S.Window.Items(), 1);
+  EXPECT_TRUE(SamePixels(S.Window.Picture(), S.Result));
 }
