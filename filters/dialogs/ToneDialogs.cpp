@@ -8,7 +8,9 @@
 #include "document/LayerList.h"
 #include "document/UndoList.h"
 #include "shell/ActiveEditContext.h"
+#include "document/MyImageLayered.h"
 #include "platform/Text.h"
+#include "raster/kernels/Filtres24.h"
 #include "widgets/ColorEdit.h"
 #include "widgets/DirectionEdit.h"
 #include "widgets/Glyphs.h"
@@ -436,6 +438,125 @@ void TAttenuerForm::DoHide() {
   PreviewApplied = false;
 }
 
+// ---- transparent colour ------------------------------------------------------------
+
+TCouleurTransForm::TCouleurTransForm(QWidget* Parent) : TColorCycleForm(TransparentColourFilter, Parent) {
+  SetClientSize(330, 250);
+  LblN = new TLabel(this, "LblN");
+  SetBounds(LblN, 16, 12, 200, 13);
+  TBN = AddTrackBar("TBN", Filter().Params().Params[0], 10, 30, 310);
+  TBN->OnChange = [this] {
+    LblN->SetCaption(FormatText("Tolérance : %d", TBN->Position()));
+    Dirty = true;
+  };
+  LblColor = AddLabel("Couleur :", 16, 72);
+  ColorEdit = new TColorEdit(this, "ColorEdit");
+  SetBounds(ColorEdit, 80, 68, 89, 21);
+  ColorEdit->SetColor(clBlack);
+  ColorEdit->SetReadOnly(true);
+  ColorEdit->OnChange = [this] { Dirty = true; };
+  RBCombiner = new TRadioButton(this, "RBCombiner");
+  SetBounds(RBCombiner, 16, 104, 300, 17);
+  RBCombiner->setText(QStr("Combiner avec la transparence actuelle"));
+  RBCombiner->SetChecked(true);
+  RBRemplacer = new TRadioButton(this, "RBRemplacer");
+  SetBounds(RBRemplacer, 16, 128, 300, 17);
+  RBRemplacer->setText(QStr("Remplacer la transparence actuelle"));
+  for (TRadioButton* B : {RBCombiner, RBRemplacer}) B->OnClick = [this] { Dirty = true; };
+  CBAnnulerTransp = new TCheckBox(this, "CBAnnulerTransp");
+  SetBounds(CBAnnulerTransp, 16, 160, 300, 17);
+  CBAnnulerTransp->setText(QStr("Désactiver la transparence"));
+  CBAnnulerTransp->OnClick = [this] {
+    const bool On = !CBAnnulerTransp->Checked();
+    for (QWidget* W : std::initializer_list<QWidget*>{TBN, LblN, LblColor, ColorEdit, RBCombiner, RBRemplacer, BApercu})
+      W->setEnabled(On);
+  };
+  BApercu = AddButton("BApercu", UiTextTable.GetTrBtnPreview.empty() ? "Aperçu" : UiTextTable.GetTrBtnPreview, 16,
+                      200, 75);
+  BApercu->OnClick = [this] { Guarded([this] { BApercuClick(); }); };
+  SetOkCancel(200);
+  BOk->move(Scaled(this, 160), BOk->y());
+  BAnnuler->move(Scaled(this, 244), BAnnuler->y());
+}
+
+TFilterValues TCouleurTransForm::Values() const {
+  TFilterValues V(Filter().Params());
+  V.Set("TBN", TBN->Position());
+  return V;
+}
+
+void TCouleurTransForm::PipetteColor(TColor Color) { ColorEdit->SetColor(Color); }
+
+void TCouleurTransForm::BApercuClick() {
+  if (PreviewApplied && !Dirty) return;
+  TEditContext* Ctx = Cycle.Context();
+  TLayerItem* Background = Ctx && Ctx->Document.Layers.GetCount() > 0 ? &Ctx->Document.Layers.GetItem(0) : nullptr;
+  if (!Background) return;
+  TBusy Busy(CurrentCommandHost());
+  Cycle.Restart();
+  const TColor Chosen = ColorEdit->Color() & 0xFFFFFF;
+  const TColor Key = FKey != clNone && RBCombiner->Checked() ? FKey : Chosen;
+  ReplaceColor24(Background->Image, Chosen, Key, TBN->Position(), Ctx->WorkRect());
+  Background->Image.SetTransparentColor(Key);
+  Background->Image.SetTransparent(true);
+  Cycle.Finish(false);
+}
+
+void TCouleurTransForm::BOkClick() {
+  CloseOk();
+  TEditContext* Ctx = Cycle.Context();
+  if (!Ctx || Ctx->Document.Layers.GetCount() == 0) return;
+  TBitmap& Background = Ctx->Document.Layers.GetItem(0).Image;
+  if (FKey != clNone && CBAnnulerTransp->Checked()) {
+    if (PreviewApplied) Cycle.TakeBack();
+    Background.SetTransparent(false);
+  } else if (Dirty) {
+    BApercuClick();
+  }
+  if (Ctx->Window) Ctx->Window->AfterCommandRefresh();
+}
+
+void TCouleurTransForm::DoShow() {
+  if (SuspendShowHide) return;
+  DialogMode = 3;
+  PreviewApplied = false;
+  Dirty = true;
+  FKey = clNone;
+  TColor Shown = clBlack;
+  if (TEditContext* Ctx = Cycle.Context(); Ctx && Ctx->Document.Layers.GetCount() > 0) {
+    const TBitmap& Background = Ctx->Document.Layers.GetItem(0).Image;
+    if (Background.Transparent()) FKey = Background.TransparentColor() & 0xFFFFFF;
+    Shown = FKey != clNone ? FKey : (Background.Empty() ? clBlack : Background.GetPixel(0, 0));
+  }
+  ColorEdit->SetColor(Shown);
+  const bool HasKey = FKey != clNone;
+  RBCombiner->setVisible(HasKey);
+  RBRemplacer->setVisible(HasKey);
+  CBAnnulerTransp->setVisible(HasKey);
+  CBAnnulerTransp->SetChecked(false);
+  for (QWidget* W : std::initializer_list<QWidget*>{TBN, LblN, LblColor, ColorEdit, RBCombiner, RBRemplacer, BApercu})
+    W->setEnabled(true);
+  // The buttons 16 pixels below the last block shown, the client 16 below them.
+  const int Buttons = HasKey ? 200 : 112;
+  for (TButton* B : {BApercu, BOk, BAnnuler}) B->move(B->x(), Scaled(this, Buttons));
+  SetClientSize(330, Buttons + 25 + 16);
+  TColorCycleForm::DoShow();
+}
+
+void TCouleurTransForm::AfterShow() { LblN->SetCaption(FormatText("Tolérance : %d", TBN->Position())); }
+
+// The pixels come back with the snapshot; the transparency as it was too.
+void TCouleurTransForm::DoHide() {
+  if (SuspendShowHide) return;
+  TEditContext* Ctx = Cycle.Context();
+  const bool Restore = !Confirmed && Ctx && Ctx->Document.Layers.GetCount() > 0;
+  TColorCycleForm::DoHide();
+  if (!Restore) return;
+  TBitmap& Background = Ctx->Document.Layers.GetItem(0).Image;
+  Background.SetTransparent(FKey != clNone);
+  if (FKey != clNone) Background.SetTransparentColor(FKey);
+}
+
 // ---- commands ------------------------------------------------------------------
 
 namespace {
@@ -445,6 +566,12 @@ const TCommand Rows[] = {
      [](TCommandWork&) { TAttenuerForm::Open(); }, nullptr, TCommandRoad::Dialog, FadeFilter.Params, -1},
     DialogRow<TNiveauxForm, LevelsFilter>(),
     DialogRow<TGradientForm, GradientFilter, PaintKind>(),
+    // The Image menu's own rule holds, not the pixel commands': a background
+    // with a transparent colour is what this dialog changes.
+    {TransparentColourFilter.ItemName, TransparentColourFilter.MenuCaption, nullptr, TCommandNaming::Item, nullptr,
+     false, ukAllLayers,
+     [](TCommandWork&) { OpenDeclaredDialog<TCouleurTransForm>(TransparentColourFilter, ukAllLayers); }, nullptr,
+     TCommandRoad::Dialog, TransparentColourFilter.Params, -1},
 };
 
 }  // namespace

@@ -114,5 +114,36 @@ class TAttenuerForm : public TColorCycleForm {
   int FStored = 100;
 };
 
+// Makes the background's pixels near a colour picked on the image its
+// transparent colour, or switches the transparency off.
+class TCouleurTransForm : public TColorCycleForm {
+  Q_OBJECT
+ public:
+  explicit TCouleurTransForm(QWidget* Parent = nullptr);
+  TTrackBar* TBN;
+  TLabel* LblN;
+  TLabel* LblColor;
+  TColorEdit* ColorEdit;
+  TRadioButton* RBCombiner;
+  TRadioButton* RBRemplacer;
+  TCheckBox* CBAnnulerTransp;
+  TButton* BApercu;
+
+  TFilterValues Values() const override;
+  void PipetteColor(TColor Color) override;
+  void BApercuClick();
+  void BOkClick() override;
+  // The document's transparent colour when the dialog showed; clNone without one.
+  TColor CurrentKey() const { return FKey; }
+
+ protected:
+  void DoShow() override;
+  void DoHide() override;
+  void AfterShow() override;
+
+ private:
+  TColor FKey = clNone;
+};
+
 // The registry rows of the dialogs above; InstallFilterCommands calls it.
 void InstallToneDialogCommands();

@@ -53,6 +53,15 @@ const TFilterParams& FadeParams() {
   return P;
 }
 
+const TFilterParams& TransparentColourParams() {
+  static const TFilterParams P = [] {
+    TFilterParams R;
+    R.Params = {TrackBarParam("TBN", 0, 100, 30, 0, 5, 5)};
+    return R;
+  }();
+  return P;
+}
+
 void NoWork(TBitmap&, const TBitmap&, const TFilterValues&, TRect) {}
 
 void Gradient(TBitmap& P, const TBitmap&, const TFilterValues& v, TRect R) { GradientWork(P, nullptr, v, R); }
@@ -83,3 +92,5 @@ void GradientWork(TBitmap& Picture, TBitmap* Mask, const TFilterValues& v, TRect
 const TDialogFilter LevelsFilter{"NiveauxForm", "MenuReglageNiveaux", "Niveaux...", false, LevelsParams, Levels};
 const TDialogFilter GradientFilter{"GradientForm", "MenuFiltreDegrade", "Dégradé...", false, GradientParams, Gradient};
 const TDialogFilter FadeFilter{"AttenuerForm", "MenuAttenuer", "Atténuer", false, FadeParams, NoWork};
+const TDialogFilter TransparentColourFilter{"CouleurTransForm", "MenuImageCouleurTrans", "Couleur de transparence...",
+                                            false, TransparentColourParams, NoWork};

@@ -25,3 +25,6 @@ void GradientWork(TBitmap& Picture, TBitmap* Mask, const TFilterValues& Values, 
 
 // The fade dialog's record: its opacity alone; the work is the dialog's.
 extern const TDialogFilter FadeFilter;
+
+// The transparent colour dialog's record; the work is the dialog's.
+extern const TDialogFilter TransparentColourFilter;

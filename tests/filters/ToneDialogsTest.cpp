@@ -408,3 +408,111 @@ TEST(Fade, CancelOfANewFadeDropsItsItemAndKeepsTheResult) {
   EXPECT_EQ(S.Window.Items(), 1);
   EXPECT_TRUE(SamePixels(S.Window.Picture(), S.Result));
 }
+
+namespace {
+
+struct TTransparent {
+  TFilterWindow Window{GW, GH};
+  TBoxRecorder Boxes;
+  TBitmap Original;
+  std::unique_ptr<TCouleurTransForm> Dialog = std::make_unique<TCouleurTransForm>();
+  // Columns: white, near white (250), black, grey 128 in turn.
+  explicit TTransparent(TColor Key = clNone) {
+    ForgetLastCommand();
+    TBitmap& P = Window.Picture();
+    const TColor Columns[] = {clWhite, 0xFAFAFA, clBlack, 0x808080};
+    for (int y = 0; y < GH; ++y)
+      for (int x = 0; x < GW; ++x) P.SetPixel(x, y, Columns[x % 4]);
+    if (Key != clNone) {
+      P.SetTransparentColor(Key);
+      P.SetTransparent(true);
+    }
+    Original = P;
+  }
+  ~TTransparent() {
+    if (Dialog && Dialog->isVisible()) Dialog->close();
+  }
+  void Open() {
+    OpenDialogOnCycle(Dialog->Cycle, Dialog.get(), ukAllLayers, "Couleur de transparence...");
+    ASSERT_TRUE(Dialog->isVisible());
+  }
+  void Ok() {
+    QTest::mouseClick(Dialog->BOk, Qt::LeftButton);
+    ASSERT_FALSE(Dialog->isVisible());
+  }
+};
+
+}  // namespace
+
+TEST(TransparentColour, WithoutAKeyWhiteAtToleranceZeroKeysPureWhiteOnly) {
+  TTransparent S;
+  S.Open();
+  EXPECT_EQ(S.Dialog->CurrentKey(), clNone);
+  EXPECT_FALSE(S.Dialog->RBCombiner->isVisible());
+  EXPECT_FALSE(S.Dialog->RBRemplacer->isVisible());
+  EXPECT_FALSE(S.Dialog->CBAnnulerTransp->isVisible());
+  EXPECT_EQ(S.Dialog->ColorEdit->Color(), TColor(clWhite));  // the top-left pixel
+  EXPECT_EQ(S.Dialog->LblN->Caption(), "Tolérance : 30");
+  SaveScreen(S.Dialog.get(), "ToneDialog_CouleurTransForm");
+  S.Dialog->TBN->SetPosition(0);
+  S.Dialog->PipetteColor(clWhite);
+  S.Ok();
+  const TBitmap& P = S.Window.Picture();
+  EXPECT_TRUE(P.Transparent());
+  EXPECT_EQ(P.TransparentColor() & 0xFFFFFF, TColor(clWhite));
+  EXPECT_TRUE(SamePixels(P, S.Original));  // white stays white: only it is keyed
+  EXPECT_EQ(S.Window.Items(), 1);
+
+  // Cancel puts the transparency back as it was.
+  TTransparent T;
+  T.Open();
+  QTest::mouseClick(T.Dialog->BApercu, Qt::LeftButton);
+  EXPECT_TRUE(T.Window.Picture().Transparent());
+  QTest::mouseClick(T.Dialog->BAnnuler, Qt::LeftButton);
+  EXPECT_FALSE(T.Window.Picture().Transparent());
+  EXPECT_EQ(T.Window.Items(), 0);
+}
+
+TEST(TransparentColour, CombineKeepsTheKeyReplaceTakesTheChosenColour) {
+  {
+    TTransparent S(clBlack);
+    S.Open();
+    EXPECT_TRUE(S.Dialog->RBCombiner->isVisible());
+    EXPECT_TRUE(S.Dialog->RBCombiner->Checked());
+    EXPECT_EQ(S.Dialog->ColorEdit->Color(), TColor(clBlack));
+    S.Dialog->PipetteColor(clWhite);
+    S.Dialog->TBN->SetPosition(10);
+    S.Ok();
+    const TBitmap& P = S.Window.Picture();
+    EXPECT_EQ(P.TransparentColor() & 0xFFFFFF, TColor(clBlack));
+    EXPECT_EQ(P.GetPixel(0, 0), TColor(clBlack));  // white and 250 within 10 take the key
+    EXPECT_EQ(P.GetPixel(1, 0), TColor(clBlack));
+    EXPECT_EQ(P.GetPixel(3, 0), TColor(0x808080));
+  }
+  {
+    TTransparent S(clBlack);
+    S.Open();
+    QTest::mouseClick(S.Dialog->RBRemplacer, Qt::LeftButton);
+    S.Dialog->PipetteColor(clWhite);
+    S.Dialog->TBN->SetPosition(10);
+    S.Ok();
+    const TBitmap& P = S.Window.Picture();
+    EXPECT_EQ(P.TransparentColor() & 0xFFFFFF, TColor(clWhite));
+    EXPECT_EQ(P.GetPixel(1, 0), TColor(clWhite));
+    EXPECT_EQ(P.GetPixel(2, 0), TColor(clBlack));
+  }
+}
+
+TEST(TransparentColour, SwitchingTransparencyOffLeavesThePixels) {
+  TTransparent S(clBlack);
+  S.Open();
+  S.Dialog->PipetteColor(clWhite);
+  QTest::mouseClick(S.Dialog->BApercu, Qt::LeftButton);
+  EXPECT_FALSE(SamePixels(S.Window.Picture(), S.Original));
+  QTest::mouseClick(S.Dialog->CBAnnulerTransp, Qt::LeftButton);
+  EXPECT_FALSE(S.Dialog->BApercu->isEnabled());
+  EXPECT_FALSE(S.Dialog->TBN->isEnabled());
+  S.Ok();
+  EXPECT_FALSE(S.Window.Picture().Transparent());
+  EXPECT_TRUE(SamePixels(S.Window.Picture(), S.Original));
+}
