@@ -377,7 +377,6 @@ TAttenuerForm* TAttenuerForm::Open() {
   Dialog->FStored = Dialog->FReused ? Last->GetParam(uvFadePercent) : 100;
   Dialog->Cycle.Open(std::move(Ctx), Dialog->FReused ? -1 : ukFade, Caption);
   if (!Dialog->FReused && Dialog->Cycle.Context()->History.GetCurrentItem() == Last) return nullptr;  // not opened
-  Dialog->TBN->SetPosition(Dialog->FStored);
   Dialog->show();
   return Dialog;
 }
@@ -399,6 +398,13 @@ void TAttenuerForm::FadeTo(int Opacity) {
   Fade->Restore();
   Operation->RestorePercent(100 - Opacity);
   Cycle.Finish(false);
+}
+
+// After the values the dialog remembers: the opacity is the fade's own.
+void TAttenuerForm::AfterShow() {
+  TBN->SetPosition(FStored);
+  UpdateLabel();
+  Dirty = false;
 }
 
 void TAttenuerForm::Released() {

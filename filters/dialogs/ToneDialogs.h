@@ -100,6 +100,7 @@ class TAttenuerForm : public TColorCycleForm {
   // The operation's result, then partly back by 100 - Opacity percent.
   void FadeTo(int Opacity);
   void BOkClick() override;
+  void AfterShow() override;
   // The last fade item was there before the dialog.
   bool Reused() const { return FReused; }
 

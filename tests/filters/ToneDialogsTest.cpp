@@ -516,3 +516,15 @@ TEST(TransparentColour, SwitchingTransparencyOffLeavesThePixels) {
   EXPECT_FALSE(S.Window.Picture().Transparent());
   EXPECT_TRUE(SamePixels(S.Window.Picture(), S.Original));
 }
+
+TEST(Fade, ANewFadeStartsAtAHundredWhateverTheDialogRemembers) {
+  TFade S;
+  TValuesFile Values;
+  Values.Write("AttenuerForm", "TBN", "40");
+  TAttenuerForm* D = S.Open();
+  ASSERT_NE(D, nullptr);
+  EXPECT_EQ(D->TBN->Position(), 100);
+  EXPECT_EQ(D->LblN->Caption(), "Opacité : 100%");
+  QTest::mouseClick(D->BAnnuler, Qt::LeftButton);
+  EXPECT_EQ(S.Window.Items(), 1);
+}
