@@ -6,6 +6,7 @@
 #include "filters/dialogs/AlphaDialogs.h"
 #include "filters/dialogs/CellDialogs.h"
 #include "filters/dialogs/FilterDialogs.h"
+#include "filters/dialogs/ToneDialogs.h"
 #include "filters/dialogs/TransformDialogs.h"
 #include "filters/size/FrameDialogs.h"
 #include "filters/size/SizeDialogs.h"
@@ -26,6 +27,7 @@
 #include "raster/effects/ArtisticFilters24.h"
 #include "raster/effects/BuiltInTextures.h"
 #include "raster/effects/Distortions24.h"
+#include "raster/kernels/AutoTones24.h"
 #include "raster/kernels/Blur24.h"
 #include "raster/kernels/Filtres24.h"
 #include "raster/kernels/GBlur.h"
@@ -116,32 +118,9 @@ void ColourEdges(TCommandWork& W) { FiltreContoursCouleurs(W.Picture, W.Before, 
 void BlackEdges(TCommandWork& W) { FiltreContours(W.Picture, 7, W.R, true); }
 void Chalk(TCommandWork& W) { FiltreCraie(W.Picture, W.R); }
 
-// The central half of R in each direction: its sides moved inward by three
-// quarters of its size, the crossed rectangle normalised by the routines.
-TRect SampleRect(TRect R) {
-  const int DX = 3 * R.Width() / 4, DY = 3 * R.Height() / 4;
-  return TRect(R.Left + DX, R.Top + DY, R.Right - DX, R.Bottom - DY);
-}
-void AutoLevels(TCommandWork& W) {
-  uint8_t Red = 0, Green = 0, Blue = 0;
-  ChannelMeansInRange24(W.Picture, SampleRect(W.R), 77, 177, Red, Green, Blue);
-  if (Red == 0 || Green == 0 || Blue == 0) {
-    W.Stop = true;
-    return;
-  }
-  GammaRGB24(W.Picture, 133.0 / Red, 133.0 / Green, 133.0 / Blue, W.R);
-}
-void AutoContrast(TCommandWork& W) {
-  int Dark = 0, Mid = 0, Light = 0;
-  CountToneRanges24(W.Picture, SampleRect(W.R), 77, 177, Dark, Mid, Light);
-  const int Total = Dark + Mid + Light;
-  if (Total == 0) return;  // nothing measured: no division by zero
-  const int PDark = int(Round(100.0 * Dark / Total));
-  const int PMid = int(Round(100.0 * Mid / Total));
-  const int PLight = int(Round(100.0 * Light / Total));
-  ContrastInRange24(W.Picture, (PMid - PDark) / 2, 0, 127, 127, W.R);
-  ContrastInRange24(W.Picture, (PMid - PLight) / 2, 128, 255, 128, W.R);
-}
+// Nothing changed (a channel without mid-tones): no redraw and no Repeat record.
+void AutoLevels(TCommandWork& W) { W.Stop = !AutoLevels24(W.Picture, W.R); }
+void AutoContrast(TCommandWork& W) { AutoContrast24(W.Picture, W.R); }
 void MoreShadows(TCommandWork& W) { ContrastInRange24(W.Picture, 33, 0, 100, 100, W.R); }
 void MoreHighlights(TCommandWork& W) { ContrastInRange24(W.Picture, 33, 150, 255, 150, W.R); }
 void Dither(TCommandWork& W) { DitherMonochrome24(W.Picture, W.R); }
@@ -222,6 +201,7 @@ void InstallFilterCommands() {
   InstallFrameDialogCommands();
   InstallKernelDialogCommand();
   InstallMaskDialogCommands();
+  InstallToneDialogCommands();
 }
 
 bool PixelCommandsAvailable(const TEditContext& Ctx) {

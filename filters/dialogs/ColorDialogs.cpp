@@ -62,15 +62,6 @@ TColorCycleForm::~TColorCycleForm() {
 
 std::string TColorCycleForm::CommandName() const { return MenuItemCaption(FFilter.ItemName, FFilter.MenuCaption); }
 
-template <class F>
-void TColorCycleForm::Guarded(F Step) {
-  try {
-    Step();
-  } catch (...) {
-    ReportCommandException();
-  }
-}
-
 TRepeatHandler TColorCycleForm::RepeatHandler(std::function<void()> Step) {
   return [this, Step](TEditContext&, const void*) { Guarded(Step); };
 }
@@ -84,7 +75,7 @@ void TColorCycleForm::Apply(bool RestoreAlways) {
   TBusy Busy(CurrentCommandHost());
   try {
     Cycle.Restart(RestoreAlways);
-    FFilter.Work(Layer->Image, Ctx->BeforeImage(), Values(), Ctx->WorkRect());
+    Work(*Ctx, Ctx->WorkRect());
     Cycle.Finish(true);
   } catch (...) {
     // The picture may be half changed: the command goes, its snapshot comes back.
@@ -98,10 +89,14 @@ void TColorCycleForm::Apply(bool RestoreAlways) {
   }
 }
 
-bool TColorCycleForm::RepeatOnActive(bool RestoreAlways) {
+void TColorCycleForm::Work(TEditContext& Ctx, TRect R) {
+  FFilter.Work(Ctx.Layer()->Image, Ctx.BeforeImage(), Values(), R);
+}
+
+bool TColorCycleForm::RepeatOnActive(bool RestoreAlways, int Kind) {
   std::unique_ptr<TEditContext> Ctx = ActiveEditContext();
   if (!Ctx || !Ctx->Layer()) return false;
-  Cycle.Open(std::move(Ctx), ukImage, CommandName());
+  Cycle.Open(std::move(Ctx), Kind, CommandName());
   PreviewApplied = false;
   Dirty = true;
   Apply(RestoreAlways);

@@ -17,6 +17,7 @@
 
 class QTimer;
 class TColorEdit;
+void ReportCommandException();  // shell/MainForm.h
 class THueStrip;
 
 // What the three share: the cycle, the values of their record as the
@@ -45,12 +46,20 @@ class TColorCycleForm : public TPipetteForm {
   // outside the selection back; repaint. An exception cancels the command,
   // so the picture comes back, and passes on.
   void Apply(bool RestoreAlways);
+  // The record's work on the command's layer within R.
+  virtual void Work(TEditContext& Ctx, TRect R);
   // The same road for Repeat: nothing without a layer (false); otherwise a
-  // new undo item on the window shown now, then Apply.
-  bool RepeatOnActive(bool RestoreAlways);
+  // new undo item of Kind on the window shown now, then Apply.
+  bool RepeatOnActive(bool RestoreAlways, int Kind = ukImage);
   // Runs a step from an event; an exception is reported in the message box.
   template <class F>
-  void Guarded(F Step);
+  void Guarded(F Step) {
+    try {
+      Step();
+    } catch (...) {
+      ReportCommandException();
+    }
+  }
   // The Repeat handler that runs Step on this dialog.
   TRepeatHandler RepeatHandler(std::function<void()> Step);
   TButton* AddButton(const char* Name, const std::string& Caption, int X, int Y, int W);

@@ -159,8 +159,7 @@ TEST_F(FilterMenuTest, AFailingRepeatIsReportedNotThrown) {
 }
 
 TEST_F(FilterMenuTest, DialogItemsKeepNoCommandUntilTheirDialogExists) {
-  const char* Dialogs[] = {"MenuFiltreSphere", "MenuFiltreDegrade", "MenuReglageNiveaux", "MenuReglageHistog",
-                           "MenuTextureAutre"};
+  const char* Dialogs[] = {"MenuFiltreSphere", "MenuReglageHistog", "MenuTextureAutre"};
   for (const char* Name : Dialogs) {
     QAction* A = Item(Name);
     ASSERT_NE(A, nullptr) << Name;
