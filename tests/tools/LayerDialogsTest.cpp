@@ -288,6 +288,13 @@ TEST_F(LayerDialogsTest, NewTextMakesOneLayerAndComesBackForTheNextText) {
   Click("MenuTexte");
   TTextForm& F = Text();
   EXPECT_EQ(F.Pages->currentWidget(), F.TshTexte);
+  // The size's drop-down offers the usual sizes.
+  ASSERT_NE(F.SETaille->DropDownMenu, nullptr);
+  const QList<QAction*> Sizes = F.SETaille->DropDownMenu->actions();
+  ASSERT_EQ(Sizes.size(), 15);
+  EXPECT_EQ(Sizes.front()->text(), "8");
+  EXPECT_EQ(Sizes.back()->text(), "300");
+  F.SETaille->SetValue(18);
   F.Memo->SetText("Bonjour\n  \n");
   F.TBOpacite->SetPosition(70);
   Press(F.BOk);
@@ -299,6 +306,7 @@ TEST_F(LayerDialogsTest, NewTextMakesOneLayerAndComesBackForTheNextText) {
   const auto* D = dynamic_cast<const TTextData*>(Active().LayerData.get());
   ASSERT_NE(D, nullptr);
   EXPECT_EQ(D->Lines, std::vector<std::string>{"Bonjour"});
+  EXPECT_EQ(D->FontSize, 18);
   ASSERT_EQ(History().GetCount(), 1);
   EXPECT_EQ(Last()->Name, "Nouveau > Texte");
   EXPECT_EQ(Last()->GetParam(uvKind), 17);

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QMenu>
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -101,6 +102,10 @@ TTextForm::TTextForm(QWidget* Parent) : TPipetteForm(Parent) {
   FillFontCombo(CmbPolices);
   LblTaille = Label(P, "LblTaille", 8, 164, "Taille :");
   SETaille = Spin(P, "SETaille", 80, 160, 6, 999, 12);
+  SizeMenu = new QMenu(this);
+  for (int Size : {8, 10, 12, 14, 18, 24, 30, 36, 48, 60, 72, 100, 150, 200, 300})
+    SizeMenu->addAction(QString::number(Size));
+  SETaille->DropDownMenu = SizeMenu;
   SETaille->SetShowDropButton(true);
   LblAngle = Label(P, "LblAngle", 150, 164, "Angle :");
   SEAngle = Spin(P, "SEAngle", 200, 160, -180, 180, 0);

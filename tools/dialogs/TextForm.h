@@ -9,6 +9,7 @@
 #include "platform/Types.h"
 #include "widgets/DlgMain.h"
 
+class QMenu;
 class QWidget;
 class TButton;
 class TCheckBox;
@@ -135,6 +136,7 @@ class TTextForm : public TPipetteForm {
   void Ok(bool ToSelection);
 
   bool FRestoring = false;
+  QMenu* SizeMenu = nullptr;  // the size's drop-down
   std::string FCharmapCommand;
 };
 
