@@ -317,6 +317,50 @@ TEST_F(LayerDialogsTest, NewTextMakesOneLayerAndComesBackForTheNextText) {
   EXPECT_EQ(Doc().Layers.GetCount(), 2);
 }
 
+TEST_F(LayerDialogsTest, AnOpenTextDialogKeepsItsUseWhenOptionsAreAskedFor) {
+  AddPicture();
+  Click("MenuTexte");
+  TTextForm& F = Text();
+  F.Memo->SetText("Neuf");
+  Click("MenuCalqueOptions");
+  EXPECT_TRUE(F.NewText);
+  EXPECT_EQ(F.Memo->Text(), "Neuf");
+  EXPECT_TRUE(OpCalqueFormMade() == nullptr || !OpCalqueFormMade()->isVisible());
+  Press(F.BOk);
+  EXPECT_EQ(Doc().Layers.GetCount(), 3);
+  EXPECT_EQ(Active().Kind, lkText);
+}
+
+TEST_F(LayerDialogsTest, PickedColoursGoWhereThePageAndThePickButtonsSay) {
+  Click("MenuTexte");
+  TTextForm& F = Text();
+  // Opened from the image on a text layer: the first pick is ignored once.
+  F.IgnoreFirstColor = true;
+  F.PipetteColor(clRed);
+  EXPECT_FALSE(F.IgnoreFirstColor);
+  EXPECT_EQ(F.ColorText->Color(), clBlack);
+  F.PipetteColor(clRed);
+  EXPECT_EQ(F.ColorText->Color(), clRed);
+  F.Pages->setCurrentWidget(F.TshEffets);
+  F.CBOmbre->click();
+  EXPECT_TRUE(F.SB1->Down());
+  F.PipetteColor(clBlue);
+  EXPECT_EQ(F.ColorOmbre->Color(), clBlue);
+  F.CBContour->click();
+  EXPECT_TRUE(F.SB2->Down());
+  EXPECT_FALSE(F.SB1->Down());
+  F.PipetteColor(clGreen);
+  EXPECT_EQ(F.ColorContour->Color(), clGreen);
+  EXPECT_EQ(F.ColorOmbre->Color(), clBlue);
+  // Neither effect on: the colour goes nowhere.
+  F.CBOmbre->click();
+  F.CBContour->click();
+  F.PipetteColor(clYellow);
+  EXPECT_EQ(F.ColorOmbre->Color(), clBlue);
+  EXPECT_EQ(F.ColorContour->Color(), clGreen);
+  Press(F.BAnnuler);
+}
+
 TEST_F(LayerDialogsTest, OnlyBlankLinesCloseAndAddNothing) {
   Click("MenuTexte");
   TTextForm& F = Text();

@@ -54,11 +54,21 @@ bool HasOptions(const TEditContext& Ctx) {
 }
 bool TextAllowed(const TEditContext& Ctx) { return Active(Ctx) && TrueColour(Ctx); }
 
+// A dialog already serving a use keeps it: it comes to the front and the
+// command does nothing else.
+bool Busy(QWidget* Form, TCommandWork& Work) {
+  if (!Form || !Form->isVisible()) return false;
+  Form->raise();
+  Work.Stop = true;
+  return true;
+}
+
 void HideSelection(TEditContext& Ctx) {
   if (Ctx.Window && Ctx.SelectionShown()) Ctx.Window->HideSelection();
 }
 
 void NewColorLayer(TCommandWork& Work) {
+  if (Busy(OpCalqueFormMade(), Work)) return;
   TEditContext& Ctx = Work.Ctx;
   HideSelection(Ctx);
   const TColorLayerDefaults D = OpCalqueForm().GetNewColorLayerDefaults();
@@ -68,6 +78,7 @@ void NewColorLayer(TCommandWork& Work) {
 }
 
 void NewAdjustmentLayer(TCommandWork& Work) {
+  if (Busy(OpCalqueFormMade(), Work)) return;
   TEditContext& Ctx = Work.Ctx;
   HideSelection(Ctx);
   const TAdjustmentLayerDefaults D = OpCalqueForm().GetNewAdjustmentLayerDefaults();
@@ -79,6 +90,7 @@ void NewAdjustmentLayer(TCommandWork& Work) {
 void NewText(TCommandWork& Work) {
   TEditContext& Ctx = Work.Ctx;
   TTextForm& F = TextForm();
+  if (Busy(&F, Work)) return;
   const TBitmap& B = Ctx.Document.Layers.GetItem(0).Image;
   F.PlaceRect = Ctx.SelectionShown() && Ctx.Selection() ? Ctx.Selection()->SelectionRect() : TRect(0, 0, B.Width(), B.Height());
   HideSelection(Ctx);
@@ -86,6 +98,7 @@ void NewText(TCommandWork& Work) {
 }
 
 void Options(TCommandWork& Work) {
+  if (Busy(TextFormMade(), Work) || Busy(OpCalqueFormMade(), Work)) return;
   if (IsTextLayerActive(Work.Ctx))
     ShowTextForm(false, Work.Sender == nullptr);
   else

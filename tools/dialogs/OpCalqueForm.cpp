@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "document/Calque.h"
 #include "document/CommandHost.h"
@@ -20,6 +19,7 @@
 #include "platform/qt/Controls.h"
 #include "platform/qt/Forms.h"
 #include "shell/ActiveEditContext.h"
+#include "shell/LangLoader.h"
 #include "tools/OutilsForm.h"
 #include "tools/dialogs/LayerDialogs.h"
 #include "widgets/ColorEdit.h"
@@ -54,10 +54,6 @@ TLabel* Label(QWidget* Parent, const char* Name, int Left, int Top, const std::s
   SetBounds(L, Left, Top, 200, 13);
   L->SetCaption(Caption);
   return L;
-}
-
-std::string Percent(const char* Head, int Value, const char* Tail = "%") {
-  return std::string(Head) + IntToStr(Value) + Tail;
 }
 
 }  // namespace
@@ -133,6 +129,18 @@ TOpCalqueForm::TOpCalqueForm(QWidget* Parent) : TMainDialogForm(Parent) {
   BAnnuler->SetCaption(UiTextTable.GetTrBtnCancel.empty() ? "Annuler" : UiTextTable.GetTrBtnCancel);
   BReset = new TButton(this, "BReset");
   BReset->SetCaption(UiTextTable.GetTrBtnReset.empty() ? "Réinitialiser" : UiTextTable.GetTrBtnReset);
+  if (LanguageLoaded) {
+    // The language's texts where it has them; the others stay.
+    const TUiTextTable& T = UiTextTable;
+    auto Put = [](TLabel* L, const std::string& Text, const char* Tail = "") {
+      if (!Text.empty()) L->SetCaption(Text + Tail);
+    };
+    Put(LblCouleur, T.GetTrLblColor);
+    Put(LblCouleurOmbre, T.GetTrLblColor);
+    Put(LblDX, T.GetTrLblDeltaX, " :");
+    Put(LblDY, T.GetTrLblDeltaY, " :");
+    if (!T.GetTrLblFlat.empty()) RGStyle->Button(0)->setText(QStr(T.GetTrLblFlat));
+  }
   BOk->Default = true;
   BAnnuler->Cancel = true;
   OkButton = BOk;
@@ -171,15 +179,19 @@ bool TOpCalqueForm::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 void TOpCalqueForm::UpdateLabels() {
-  LblOpacite->SetCaption(Percent("Opacité : ", TBOpacite->Position()));
-  LblOpaciteShadow->SetCaption(Percent("Opacité : ", TBOpaciteShadow->Position()));
-  LblLuminosite->SetCaption(Percent("Luminosité : ", TBLuminosite->Position()));
-  LblContraste->SetCaption(Percent("Contraste : ", TBContraste->Position()));
-  LblSaturation->SetCaption(Percent("Saturation : ", TBSaturation->Position()));
-  LblHue->SetCaption(Percent("Teinte : ", TBHue->Position(), "°"));
-  char Gamma[48];
-  std::snprintf(Gamma, sizeof Gamma, "Correction gamma : %.2f", TBGamma->Position() / 10.0);
-  LblGamma->SetCaption(Gamma);
+  // The language's formats; a broken one falls back to the built-in text.
+  auto Show = [](TLabel* L, const std::string& Fmt, const char* Own, TFormatArg V) {
+    std::string Text;
+    L->SetCaption(!Fmt.empty() && TryFormat(Fmt, {V}, Text) ? Text : Format(Own, {V}));
+  };
+  const TUiTextTable& T = UiTextTable;
+  Show(LblOpacite, T.GetTrFmtOpacity, "Opacité : %d%%", TBOpacite->Position());
+  Show(LblOpaciteShadow, T.GetTrFmtOpacity, "Opacité : %d%%", TBOpaciteShadow->Position());
+  Show(LblLuminosite, T.GetTrFmtBrightness, "Luminosité : %d%%", TBLuminosite->Position());
+  Show(LblContraste, T.GetTrFmtContrast, "Contraste : %d%%", TBContraste->Position());
+  Show(LblSaturation, T.GetTrFmtSaturation, "Saturation : %d%%", TBSaturation->Position());
+  Show(LblHue, T.GetTrFmtHue, "Teinte : %d°", TBHue->Position());
+  Show(LblGamma, T.GetTrFmtGamma, "Correction gamma : %.2f", TBGamma->Position() / 10.0);
 }
 
 void TOpCalqueForm::Changed() {
@@ -355,7 +367,8 @@ void TOpCalqueForm::ApplyToLayer() {
   } else if (L->Kind == lkColorFill) {
     L->FillColor = ColorEdit->Color();
     L->FillInvert = CBInverser->Checked();
-  } else {
+  } else if (Ctx->Document.ActiveIndex > 0) {
+    // The background shows only its opacity: its shadow block is left alone.
     TShadowParams& S = L->ShadowParams;
     S.Enabled = CBOmbre->Checked();
     S.DX = EdiDX->Value();
@@ -385,6 +398,7 @@ void TOpCalqueForm::BOkClick() {
   std::unique_ptr<TEditContext> Ctx = ActiveEditContext();
   if (!Ctx) return;
   Ctx->Navigator.RefreshLayers(false);
+  if (TOutilsForm* Palette = OutilsForm()) Palette->ShowLayerOptions();
   if (Ctx->Window) Ctx->Window->AfterCommandRefresh();
   if (TToolPaletteHost* Tools = CurrentToolPaletteHost()) Tools->SelectTool(ToolLayer);
   if (NewLayer)
@@ -398,6 +412,8 @@ TOpCalqueForm& OpCalqueForm() {
   if (!TheForm) TheForm = new TOpCalqueForm(DialogParent());
   return *TheForm;
 }
+
+TOpCalqueForm* OpCalqueFormMade() { return TheForm; }
 
 void ShowOpCalqueForm(bool New) {
   TOpCalqueForm& F = OpCalqueForm();

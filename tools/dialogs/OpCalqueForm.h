@@ -114,5 +114,7 @@ class TOpCalqueForm : public TMainDialogForm {
 
 // The one dialog, made on first use.
 TOpCalqueForm& OpCalqueForm();
+// The dialog when it was made; null otherwise.
+TOpCalqueForm* OpCalqueFormMade();
 // Opens it for the active layer; New: a new colour or adjustment layer.
 void ShowOpCalqueForm(bool New);

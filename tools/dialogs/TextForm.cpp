@@ -24,11 +24,13 @@
 #include "platform/qt/Controls.h"
 #include "platform/qt/Forms.h"
 #include "shell/ActiveEditContext.h"
+#include "shell/LangLoader.h"
 #include "tools/OutilsForm.h"
 #include "tools/dialogs/LayerDialogs.h"
 #include "widgets/ColorEdit.h"
 #include "widgets/FontCombo.h"
 #include "widgets/LangEntries.h"
+#include "widgets/LibLang.h"
 #include "widgets/MyMsgDlg.h"
 #include "widgets/SpinEdits.h"
 
@@ -209,6 +211,24 @@ TTextForm::TTextForm(QWidget* Parent) : TPipetteForm(Parent) {
   BCharmap->setVisible(FindCharmap(CharmapCaption, FCharmapCommand));
   if (!CharmapCaption.empty()) BCharmap->SetCaption(CharmapCaption);
 
+  if (LanguageLoaded) {
+    // The language's texts where it has them; the others stay.
+    const TUiTextTable& T = UiTextTable;
+    auto Put = [](TLabel* L, const std::string& Text, const char* Tail = "") {
+      if (!Text.empty()) L->SetCaption(Text + Tail);
+    };
+    for (TLabel* L : {LblCouleur, LblCouleurOmbre, LblCouleurContour}) Put(L, T.GetTrLblColor);
+    Put(LblStyle, T.GetTrLblStyle);
+    Put(LblAlphaShadow, T.GetTrLblOpacity);
+    Put(LblDX, T.GetTrLblDeltaX, " :");
+    Put(LblDY, T.GetTrLblDeltaY, " :");
+    Put(LblApercu, GetDlgPicturePreview, " :");
+    Put(LblSaisie, GetDlgInput, " :");
+    if (!T.GetTrLblLow.empty()) RBFlouLeger->setText(QStr(T.GetTrLblLow));
+    if (!T.GetTrLblHigh.empty()) RBFlouFort->setText(QStr(T.GetTrLblHigh));
+    if (!T.GetTrLblFlat.empty()) CmbStyle->setItemText(0, QStr(T.GetTrLblFlat));
+    if (!T.GetTrLblDiffusion.empty()) CmbStyle->setItemText(2, QStr(T.GetTrLblDiffusion));
+  }
   OkButton = BOk;
   CancelButton = BAnnuler;
   BOk->Default = true;
@@ -244,7 +264,12 @@ TTextForm::TTextForm(QWidget* Parent) : TPipetteForm(Parent) {
   SB2->OnClick = [this] {
     if (SB2->Down()) SB1->SetDown(false);
   };
-  TBOpacite->OnChange = [this] { LblOpacite->SetCaption("Opacité : " + IntToStr(TBOpacite->Position()) + "%"); };
+  TBOpacite->OnChange = [this] {
+    std::string Text;
+    if (UiTextTable.GetTrFmtOpacity.empty() || !TryFormat(UiTextTable.GetTrFmtOpacity, {TBOpacite->Position()}, Text))
+      Text = Format("Opacité : %d%%", {TBOpacite->Position()});
+    LblOpacite->SetCaption(Text);
+  };
   TBOpacite->OnChange();
   FontChanged();
   RunInterlocks();
@@ -543,7 +568,8 @@ void TTextForm::BSelClick() { Ok(true); }
 
 void TTextForm::Ok(bool ToSelection) {
   if (SEAngle->IsTextEmpty() || SEDX->IsTextEmpty() || SEDY->IsTextEmpty() || SETaille->IsTextEmpty()) {
-    ShowMessageBox("Renseignez tous les champs avant de continuer !", mtWarning, mbOK);
+    ShowMessageBox(UiTextTable.GetTrDldGlb1.empty() ? "Renseignez tous les champs avant de continuer !" : UiTextTable.GetTrDldGlb1,
+                   mtWarning, mbOK);
     return;
   }
   QStringList Lines = Memo->toPlainText().split('\n');
@@ -604,6 +630,8 @@ TTextForm& TextForm() {
   if (!TheForm) TheForm = new TTextForm(DialogParent());
   return *TheForm;
 }
+
+TTextForm* TextFormMade() { return TheForm; }
 
 void ShowTextForm(bool New, bool FromImage) {
   TTextForm& F = TextForm();

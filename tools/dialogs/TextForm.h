@@ -142,6 +142,8 @@ class TTextForm : public TPipetteForm {
 
 // The one dialog, made on first use.
 TTextForm& TextForm();
+// The dialog when it was made; null otherwise.
+TTextForm* TextFormMade();
 // New: a new text (the placement rectangle set before); else the active text
 // layer. FromImage: opened without a menu item (the first picked colour is ignored).
 void ShowTextForm(bool New, bool FromImage);
