@@ -237,6 +237,11 @@ void ApplyTextLayer(TEditContext& Ctx, const std::string& Name, std::unique_ptr<
   }
   TLayerItem* L = Ctx.Document.GetActiveLayer();
   if (!L) return;
+  // A text that draws nothing leaves the layer's picture as it was; a new
+  // layer must still not stay at the opacity 0 it was added with.
+  if (IsNew)
+    if (const auto* T = dynamic_cast<const TTextData*>(L->LayerData.get()))
+      L->Opacity = uint8_t(Clamped(T->Opacity, 10, 100));
   UpdateTextLayer(*L);
   if (IsNew) {
     const TRect Image = WholeRect(L->Image);

@@ -135,11 +135,13 @@ bool RunLayers(TEditContext& Ctx, const TCommand& Command, const TFilterValues& 
 }
 
 // A modal dialog must not run under the busy cursor; its own cycle opens the undo item.
-bool RunDialog(TEditContext& Ctx, const TCommand& Command, const TFilterValues& Values, const std::string& Name) {
+bool RunDialog(TEditContext& Ctx, const TCommand& Command, const TFilterValues& Values, const std::string& Name,
+               const void* Sender) {
   TLayerItem* Layer = Ctx.Layer();
   if (!Layer) return false;
   TCommandWork Work{Ctx, *Layer, Layer->Image, Ctx.BeforeImage(), Ctx.WorkRect(), Values, Name};
   Work.Row = &Command;
+  Work.Sender = Sender;
   Command.Run(Work);
   return !Work.Stop;
 }
@@ -208,6 +210,6 @@ bool RunCommand(TEditContext& Ctx, const TCommand& Command, const TCommandOrigin
   const TFilterValues Chosen = Values ? *Values : Command.Params ? Command.Params().Defaults() : TFilterValues();
   const std::string Name = CommandName(Command, Origin);
   if (Command.Road == TCommandRoad::Layers) return RunLayers(Ctx, Command, Chosen, Name);
-  if (Command.Road == TCommandRoad::Dialog) return RunDialog(Ctx, Command, Chosen, Name);
+  if (Command.Road == TCommandRoad::Dialog) return RunDialog(Ctx, Command, Chosen, Name, Origin.Sender);
   return RunPixels(Ctx, Command, Origin, Chosen, Name);
 }

@@ -45,6 +45,7 @@ struct TCommandWork {
   std::string Name;       // the command's name: its undo item's and Repeat's
   bool Stop = false;      // set by a work that found nothing to do: the road ends, its undo item stays
   const TCommand* Row = nullptr;  // the row being run (rows made at run time tell theirs apart)
+  const void* Sender = nullptr;  // the clicked item (dialog road); null when no menu item or button asked
 };
 using TCommandRun = void (*)(TCommandWork& Work);
 // Whether the command may run on the context (the menu item's state too).

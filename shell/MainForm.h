@@ -536,6 +536,7 @@ class TMainForm : public QMainWindow,
   void EnableSelectionButton() override;
   void SelectionDrawn(TMyImage& sender, const TRect& r, TSelOption option) override;
   void MenuSelReperesClick() override;
+  void MenuCalqueOptionsClick() override;
   void InstallServices();
   void InstallMenuStates();
   // Before a shortcut is matched: every top-level menu's states anew (the

@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "document/Calque.h"
+#include "document/Commands.h"
 #include "document/MyImageLayered.h"
 #include "document/SelMask.h"
 #include "document/SelectionControl.h"
@@ -268,6 +269,17 @@ void TMainForm::SelectionDrawn(TMyImage& sender, const TRect& r, TSelOption opti
 
 void TMainForm::MenuSelReperesClick() {
   if (TSelectionControl* s = GetSelectionControl()) s->SetShowFrame(!s->ShowFrame());
+}
+
+// From the image window: the row runs without a menu item as its sender.
+void TMainForm::MenuCalqueOptionsClick() {
+  const TCommand* row = FindCommand("MenuCalqueOptions");
+  if (!row) return;
+  try {
+    if (auto ctx = ActiveEditContext()) ::RunCommand(*ctx, *row);
+  } catch (...) {
+    ReportCommandException();
+  }
 }
 
 void TMainForm::SetInterfaceEnabled(bool enabled, bool includeWindows) {

@@ -24,6 +24,7 @@
 #include "shell/MainForm.h"
 #include "tools/NewBkgForm.h"
 #include "tools/OutilsForm.h"
+#include "tools/dialogs/LayerDialogs.h"
 #include "widgets/DialogHost.h"
 #include "widgets/LangEntries.h"
 #include "widgets/MyMsgDlg.h"
@@ -419,4 +420,7 @@ bool OpenImageAsLayer(TEditContext& Ctx, const std::string& FileName, const std:
   return true;
 }
 
-void InstallLayerCommands() { AddCommands(LayerCommands); }
+void InstallLayerCommands() {
+  AddCommands(LayerCommands);
+  InstallLayerDialogCommands();
+}
