@@ -17,6 +17,7 @@
 #include "document/MyImageLayered.h"
 #include "filters/commands/FilterCommands.h"
 #include "filters/dialogs/FilterDialogs.h"
+#include "filters/size/PatternChoice.h"
 #include "formats/hub/BmpOE2.h"
 #include "platform/qt/Forms.h"
 #include "platform/qt/QtBitmap.h"
@@ -40,21 +41,6 @@ const TDataFolders* Folders() {
 }
 std::string MasksFolder() { return Folders() ? Folders()->Masks : ""; }
 std::string TexturesFolder() { return Folders() ? Folders()->Textures : ""; }
-
-// Runs Click when the watched control is released while enabled.
-class TClickWatch : public QObject {
- public:
-  TClickWatch(QWidget* Watched, std::function<void()> Click) : QObject(Watched), FClick(std::move(Click)) {
-    Watched->installEventFilter(this);
-  }
-  bool eventFilter(QObject* Watched, QEvent* Event) override {
-    if (Event->type() == QEvent::MouseButtonRelease && static_cast<QWidget*>(Watched)->isEnabled()) FClick();
-    return QObject::eventFilter(Watched, Event);
-  }
-
- private:
-  std::function<void()> FClick;
-};
 
 TSpeedButton* SmallButton(QWidget* Parent, const char* Name, int X, int Y, int W, int H) {
   auto* B = new TSpeedButton(Parent, Name);
@@ -115,8 +101,8 @@ TMaskPictureForm::TMaskPictureForm(QWidget* Parent, const char* Name, const char
   GroupBox1->setGeometry(234, 16, 209, 269);
   const auto Open = [this] { LoadPictureFile("", false); };
   SBOpen->OnClick = Open;
-  new TClickWatch(EdiFile, Open);
-  new TClickWatch(ImgMasque, Open);
+  new TClickFilter(EdiFile, Open);
+  new TClickFilter(ImgMasque, Open);
   BtnNegatif->OnClick = [this] { BtnNegatifClick(); };
   BtnRotation->OnClick = [this] { BtnRotationClick(); };
   BOk->OnClick = [this, Ok = BOk->OnClick] {
@@ -316,7 +302,7 @@ TLumidraForm::TLumidraForm(QWidget* Parent) : TMaskPictureForm(Parent, "LumidraF
   RBRepeter->OnClick = Changed;
   LstFormat->OnChange = [this] { LstFormatChanged(); };
   SBMotif->OnClick = [this] { SBMotifClick(); };
-  new TClickWatch(EdiMotif, [this] { SBMotifClick(); });
+  new TClickFilter(EdiMotif, [this] { SBMotifClick(); });
   for (QWidget* W : {static_cast<QWidget*>(SEOpacite), static_cast<QWidget*>(ColorEdit),
                      static_cast<QWidget*>(LstFormat), static_cast<QWidget*>(CBFlou),
                      static_cast<QWidget*>(CBBichromie), static_cast<QWidget*>(RBAjuster),
