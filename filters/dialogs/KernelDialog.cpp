@@ -99,6 +99,19 @@ void TPersoForm::ResetParams() {
 
 // ---- the command -----------------------------------------------------------------
 
+const TFilterParams& PersoParams() {
+  static const TFilterParams P = [] {
+    TFilterParams R;
+    for (int i = 0; i < 27; ++i) {
+      char Name[16];
+      std::snprintf(Name, sizeof Name, "SE%02d", i);
+      R.Params.push_back(SpinParam(Name, -99, 999, FirstValue(i), 0));
+    }
+    return R;
+  }();
+  return P;
+}
+
 namespace {
 
 constexpr const char* ItemName = "MenuFiltrePerso";
@@ -106,7 +119,7 @@ constexpr const char* ItemCaption = "Personnalisé...";
 
 const TCommand Rows[] = {
     {ItemName, ItemCaption, nullptr, TCommandNaming::Item, nullptr, false, ukImage,
-     [](TCommandWork&) { OpenPersoDialog(); }, PixelCommandsAvailable, TCommandRoad::Dialog},
+     [](TCommandWork&) { OpenPersoDialog(); }, PixelCommandsAvailable, TCommandRoad::Dialog, PersoParams},
 };
 
 }  // namespace

@@ -28,6 +28,9 @@ class TPersoForm : public TFilterNForm {
   void BResetClick() { ResetClick(); }
 };
 
+// The 27 fields as parameters named after them, at their first values.
+const TFilterParams& PersoParams();
+
 // Opens the dialog as its Filter menu item does (an undo item of kind 7).
 TPersoForm* OpenPersoDialog();
 // The "Personnalisé..." row of the Filter menu; InstallFilterCommands calls it.

@@ -2,10 +2,10 @@
 
 #include <QEvent>
 #include <QGroupBox>
+#include <QMenu>
 #include <QPixmap>
 #include <QPointer>
 #include <QSignalBlocker>
-#include <QStandardItemModel>
 #include <cstdio>
 #include <filesystem>
 
@@ -28,7 +28,9 @@
 #include "widgets/ColorEdit.h"
 #include "widgets/DlgEx.h"
 #include "widgets/Glyphs.h"
+#include "widgets/SpecialEdit.h"
 #include "widgets/LangEntries.h"
+#include "widgets/MenuDrawing.h"
 #include "widgets/SpinEdits.h"
 
 namespace {
@@ -57,6 +59,16 @@ TLabel* PlacedLabel(QWidget* Parent, const char* Name, const std::string& Captio
   return L;
 }
 
+// A file name field: the name shortened to fit, remembered only while the file exists.
+TSpecialEdit* FileField(QWidget* Parent, const char* Name, int X, int Y, int W) {
+  auto* E = new TSpecialEdit(Parent, Name);
+  E->SetReadOnly(true);
+  E->SetMinimizeText(true);
+  SetTag(E, tagRememberedFile);
+  E->setGeometry(X, Y, W, 21);
+  return E;
+}
+
 std::string Formatted(const std::string& Format, int Value) {
   char Text[128];
   std::snprintf(Text, sizeof Text, Format.c_str(), Value);
@@ -83,9 +95,9 @@ TMaskPictureForm::TMaskPictureForm(QWidget* Parent, const char* Name, const char
   GroupBox2 = new QGroupBox(" Masque ", this);
   GroupBox2->setObjectName("GroupBox2");
   GroupBox2->setGeometry(16, 16, 209, 269);
-  EdiFile = new TEdit(GroupBox2, FileEdit);
-  EdiFile->setReadOnly(true);
-  EdiFile->setGeometry(14, 24, 156, 21);
+  EdiFile = FileField(GroupBox2, FileEdit, 14, 24, 156);
+  // The file comes first in the tab chain, then the derived dialog's parameters.
+  ArrangeTabOrder(EdiFile);
   SBOpen = SmallButton(GroupBox2, OpenButton, 174, 24, 23, 21);
   SetOpenGlyph(SBOpen);
   ImgMasque = new TImage(GroupBox2, "ImgMasque");
@@ -101,7 +113,7 @@ TMaskPictureForm::TMaskPictureForm(QWidget* Parent, const char* Name, const char
   GroupBox1->setGeometry(234, 16, 209, 269);
   const auto Open = [this] { LoadPictureFile("", false); };
   SBOpen->OnClick = Open;
-  new TClickFilter(EdiFile, Open);
+  EdiFile->OnClick = Open;
   new TClickFilter(ImgMasque, Open);
   BtnNegatif->OnClick = [this] { BtnNegatifClick(); };
   BtnRotation->OnClick = [this] { BtnRotationClick(); };
@@ -219,7 +231,7 @@ void TMaskPictureForm::AfterShow() {
   if (!OpenedWithFile) {
     std::error_code Error;
     const std::string Name = FileName();
-    if (!Name.empty() && !std::filesystem::exists(Name, Error)) EdiFile->clear();
+    if (!Name.empty() && !std::filesystem::exists(Name, Error)) EdiFile->SetText("");
     else if (!Name.empty()) LoadPictureFile(Name, true);
   }
   OpenedWithFile = false;
@@ -265,14 +277,17 @@ TLumidraForm::TLumidraForm(QWidget* Parent) : TMaskPictureForm(Parent, "LumidraF
   ColorEdit->SetColor(clWhite);
   HasColorEdit = true;
   Label1 = PlacedLabel(P, "Label1", "Mode :", 12, 86);
-  LstFormat = new TComboBox(P, "LstFormat");
-  LstFormat->SetStyle(csDropDownList);
-  LstFormat->SetItems({"Couleur", "Niveau de gris", "Flou gaussien", "Motif", "Transparence"});
+  PopMode = new QMenu(this);
+  PopMode->setObjectName("PopMode");
+  for (const char* Item : {"Couleur", "Niveau de gris", "Flou gaussien", "Motif"}) PopMode->addAction(QStr(Item));
+  PopMode->addSeparator();
+  PopMode->addAction("Transparence");
+  if (auto* Main = qobject_cast<TMainForm*>(DialogOwnerWindow()); Main && Main->MainSettings().XPMenu)
+    InstallPopupMenuDrawing(PopMode);
+  LstFormat = new TSpecialEdit(P, "LstFormat");
+  LstFormat->SetDropDownMenu(PopMode);
   LstFormat->setGeometry(100, 82, 95, 21);
-  {
-    const QSignalBlocker Quiet(LstFormat);
-    LstFormat->SetItemIndex(mmColour);
-  }
+  LstFormat->SetItemIndex(mmColour);
   CBFlou = new TCheckBox(P, "CBFlou");
   CBFlou->setText("Flou");
   CBFlou->setGeometry(12, 116, 180, 17);
@@ -287,9 +302,7 @@ TLumidraForm::TLumidraForm(QWidget* Parent) : TMaskPictureForm(Parent, "LumidraF
   RBRepeter->setText("Répéter le masque");
   RBRepeter->setGeometry(12, 188, 180, 17);
   LblMotif = PlacedLabel(P, "LblMotif", "Motif de remplissage :", 12, 214);
-  EdiMotif = new TEdit(P, "EdiMotif");
-  EdiMotif->setReadOnly(true);
-  EdiMotif->setGeometry(12, 232, 158, 21);
+  EdiMotif = FileField(P, "EdiMotif", 12, 232, 158);
   SBMotif = SmallButton(P, "SBMotif", 174, 232, 23, 21);
   SetOpenGlyph(SBMotif);
 
@@ -302,7 +315,7 @@ TLumidraForm::TLumidraForm(QWidget* Parent) : TMaskPictureForm(Parent, "LumidraF
   RBRepeter->OnClick = Changed;
   LstFormat->OnChange = [this] { LstFormatChanged(); };
   SBMotif->OnClick = [this] { SBMotifClick(); };
-  new TClickFilter(EdiMotif, [this] { SBMotifClick(); });
+  EdiMotif->OnClick = [this] { SBMotifClick(); };
   for (QWidget* W : {static_cast<QWidget*>(SEOpacite), static_cast<QWidget*>(ColorEdit),
                      static_cast<QWidget*>(LstFormat), static_cast<QWidget*>(CBFlou),
                      static_cast<QWidget*>(CBBichromie), static_cast<QWidget*>(RBAjuster),
@@ -376,8 +389,8 @@ void TLumidraForm::DoShow() {
     FKeyWasOn = Background.Transparent();
     FKeyWas = Background.TransparentColor();
   }
-  if (auto* Model = qobject_cast<QStandardItemModel*>(LstFormat->model()))
-    if (QStandardItem* Item = Model->item(mmTransparency)) Item->setEnabled(FTransparencyOffered);
+  // The last action: "Transparence" below the separator.
+  PopMode->actions().back()->setEnabled(FTransparencyOffered);
   TMaskPictureForm::DoShow();
 }
 
@@ -393,9 +406,11 @@ void TLumidraForm::DoHide() {
 
 void TLumidraForm::AfterShow() {
   PatternFile = EdiMotif->Text();
-  const QSignalBlocker Quiet(LstFormat);
-  if ((Mode() == mmPattern && PatternFile.empty()) || (Mode() == mmTransparency && !FTransparencyOffered))
+  if ((Mode() == mmPattern && PatternFile.empty()) || (Mode() == mmTransparency && !FTransparencyOffered)) {
+    const auto Change = std::exchange(LstFormat->OnChange, nullptr);
     LstFormat->SetItemIndex(mmColour);
+    LstFormat->OnChange = Change;
+  }
   TMaskPictureForm::AfterShow();
   UpdateModeControls();
 }
@@ -471,7 +486,7 @@ TForm* OpenKept(QPointer<TForm>& Kept, const std::string& FileName, int Kind, co
 
 const TCommand Rows[] = {
     {LumidraItem, LumidraCaption, nullptr, TCommandNaming::Item, "BtnLumidra", false, ukImageMask,
-     [](TCommandWork&) { OpenLumidraDialog(); }, PixelCommandsAvailable, TCommandRoad::Dialog},
+     [](TCommandWork&) { OpenLumidraDialog(); }, PixelCommandsAvailable, TCommandRoad::Dialog, MaskOverlayParams},
 };
 
 }  // namespace

@@ -12,10 +12,13 @@
 class QGroupBox;
 class TImage;
 
+class QMenu;
+class TSpecialEdit;
+
 class TMaskPictureForm : public TFilterNForm {
  public:
   QGroupBox* GroupBox2;  // the picture's panel
-  TEdit* EdiFile;
+  TSpecialEdit* EdiFile;
   TSpeedButton* SBOpen;
   TImage* ImgMasque;
   TSpeedButton* BtnNegatif;
@@ -64,7 +67,6 @@ class TMaskPictureForm : public TFilterNForm {
 };
 
 class TColorEdit;
-class TComboBox;
 class TSpinEdit2;
 
 class TLumidraForm : public TMaskPictureForm {
@@ -74,13 +76,14 @@ class TLumidraForm : public TMaskPictureForm {
   TSpinEdit2* SEOpacite;
   TLabel* LblCouleur;
   TLabel* Label1;
-  TComboBox* LstFormat;
+  TSpecialEdit* LstFormat;
+  QMenu* PopMode;
   TCheckBox* CBFlou;
   TCheckBox* CBBichromie;
   TRadioButton* RBAjuster;
   TRadioButton* RBRepeter;
   TLabel* LblMotif;
-  TEdit* EdiMotif;
+  TSpecialEdit* EdiMotif;
   TSpeedButton* SBMotif;
   std::string PatternFile;
 

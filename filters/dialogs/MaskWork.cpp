@@ -2,6 +2,7 @@
 
 #include "document/Calque.h"
 #include "document/EditContext.h"
+#include "document/FilterParams.h"
 #include "document/LayerList.h"
 #include "document/MyImageLayered.h"
 #include "raster/effects/GreyMasks24.h"
@@ -13,6 +14,22 @@
 #include "raster/pixels/Paste24.h"
 #include "raster/resample/Resize24.h"
 #include "raster/resample/Rotation24.h"
+
+const TFilterParams& MaskOverlayParams() {
+  static const TFilterParams P = [] {
+    TFilterParams R;
+    R.Params = {SpinParam("SEOpacite", 10, 100, 100, 0),
+                ColorParam("ColorEdit", clWhite, 0),
+                ComboParam("LstFormat", {"Couleur", "Niveau de gris", "Flou gaussien", "Motif", "Transparence"},
+                           mmColour, 0),
+                CheckBoxParam("CBFlou", "Flou", false, 0),
+                CheckBoxParam("CBBichromie", "Bichromie", false, 0),
+                RadioButtonParam("RBAjuster", "Etirer le masque", true, 0),
+                RadioButtonParam("RBRepeter", "Répéter le masque", false, 0)};
+    return R;
+  }();
+  return P;
+}
 
 namespace {
 

@@ -5,6 +5,7 @@
 // lightens and darkens it as a relief map. Pure C++: no Qt.
 #include <string>
 
+#include "document/FilterParams.h"
 #include "platform/Bitmap.h"
 #include "platform/Types.h"
 
@@ -22,6 +23,10 @@ struct TMaskOverlay {
   bool Bichromy = false;
   std::string PatternFile;
 };
+
+// The mask overlay's parameters, each named after its control in the dialog
+// (the picture and the pattern are files, not values).
+const TFilterParams& MaskOverlayParams();
 
 // The loaded picture made grey and 24-bit; with Negative and Angle (0, 90,
 // 180, 270 clockwise; others nothing) applied as remembered.

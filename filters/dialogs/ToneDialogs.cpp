@@ -352,6 +352,8 @@ void TGradientForm::AfterShow() {
 TAttenuerForm::TAttenuerForm(QWidget* Parent) : TColorCycleForm(FadeFilter, Parent) {
   SetClientSize(330, 100);
   WheelReleases = true;
+  // A new fade always starts from the full result: only the place is kept.
+  DialogFlags = dfPosition;
   LblN = new TLabel(this, "LblN");
   SetBounds(LblN, 16, 12, 200, 13);
   TBN = AddTrackBar("TBN", Filter().Params().Params[0], 10, 30, 310);
@@ -448,6 +450,8 @@ void TAttenuerForm::DoHide() {
 
 TCouleurTransForm::TCouleurTransForm(QWidget* Parent) : TColorCycleForm(TransparentColourFilter, Parent) {
   SetClientSize(330, 250);
+  // The colour comes from the image each time; only the place is kept.
+  DialogFlags = dfPosition;
   LblN = new TLabel(this, "LblN");
   SetBounds(LblN, 16, 12, 200, 13);
   TBN = AddTrackBar("TBN", Filter().Params().Params[0], 10, 30, 310);

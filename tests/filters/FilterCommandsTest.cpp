@@ -428,3 +428,30 @@ TEST(FilterCommands, ALayerThatTakesNoPixelCommandsIsLeftAlone) {
     EXPECT_TRUE(SamePixels(W.Picture(), Before)) << C.Why;
   }
 }
+
+TEST(FilterCommands, DarkAndLightTonesMoveAwayFromTheirCentreByAThird) {
+  // Each channel on its own: v + 33 (v - centre) / 100, truncated, clamped;
+  // values outside the range stay.
+  struct {
+    const char* Item;
+    int In[3];
+    int Want[3];
+  } Cases[] = {
+      {"MenuReglageTonsSombres", {50, 101, 0}, {34, 101, 0}},
+      {"MenuReglageTonsSombres", {99, 100, 200}, {99, 100, 200}},
+      {"MenuReglageTonsSombres", {10, 70, 255}, {0, 61, 255}},
+      {"MenuReglageTonsClairs", {200, 150, 149}, {216, 150, 149}},
+      {"MenuReglageTonsClairs", {255, 240, 0}, {255, 255, 0}},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Item);
+    TFilterWindow W;
+    TFilterMenu Menu;
+    W.Picture().FillColor(RGB(C.In[0], C.In[1], C.In[2]));
+    Menu.Click(C.Item);
+    ASSERT_EQ(W.Items(), 1);
+    const TColor Got = W.Picture().GetPixel(7, 5);
+    EXPECT_EQ(Got, RGB(C.Want[0], C.Want[1], C.Want[2]))
+        << GetRValue(Got) << " " << GetGValue(Got) << " " << GetBValue(Got);
+  }
+}

@@ -220,3 +220,54 @@ TEST_F(FilterMenuTest, AFilterBarButtonRunsItsItemAndIsRememberedAsTheItem) {
   Main->findChild<QAction*>("BtnGris")->trigger();
   EXPECT_EQ(W->Items(), 1);
 }
+
+TEST_F(FilterMenuTest, TheAdjustMenuInOrderEachItemWithItsCommand) {
+  QMenu* Adjust = Main->findChild<QMenu*>("MenuReglageMenu");
+  ASSERT_NE(Adjust, nullptr);
+  const std::vector<std::pair<const char*, const char*>> Want = {
+      {"MenuReglageLC", "Luminosité / Contraste..."},
+      {"MenuReglageTS", "Teinte / Saturation..."},
+      {"MenuReglageRVB", "Balance des couleurs..."},
+      {"MenuReglageGamma", "Correction gamma..."},
+      {"MenuReglageHistog", "Histogramme..."},
+      {"-", ""},
+      {"MenuReglageNivAuto", "Niveaux automatiques"},
+      {"MenuReglageCtrAuto", "Contraste automatique"},
+      {"-", ""},
+      {"MenuReglageTonsSombres", "Renforcer les tons sombres"},
+      {"MenuReglageTonsClairs", "Renforcer les tons clairs"},
+      {"MenuReglageNiveaux", "Niveaux..."},
+      {"-", ""},
+      {"MenuReglageInversionRVB", "Inversion RVB..."},
+      {"MenuReglageRemplacer", "Remplacer une couleur..."},
+      {"MenuReglageRemplacer2", "Remplacer une gamme..."},
+      {"-", ""},
+      {"MenuReglageBichromie", "Bichromie..."},
+      {"MenuReglageTramage", "Tramage"},
+      {"MenuReglageNegatif", "Négatif"},
+      {"MenuReglagePosteriser", "Postériser..."},
+      {"-", ""},
+      {"MenuReglageVariante", "Variation de teinte..."},
+  };
+  const QList<QAction*> Got = Adjust->actions();
+  ASSERT_EQ(Got.size(), qsizetype(Want.size()));
+  int Items = 0;
+  for (size_t i = 0; i < Want.size(); ++i) {
+    QAction* A = Got[qsizetype(i)];
+    const std::string Name = Want[i].first;
+    SCOPED_TRACE(Name);
+    if (Name == "-") {
+      EXPECT_TRUE(A->isSeparator());
+      continue;
+    }
+    ++Items;
+    EXPECT_EQ(StdStr(A->objectName()), Name);
+    EXPECT_EQ(StdStr(A->text()), Want[i].second);
+    EXPECT_TRUE(A->shortcut().isEmpty());
+    // The histogram's row comes from the tools library, not installed here.
+    EXPECT_EQ(TMainForm::HasCommand(A), Name != "MenuReglageHistog");
+  }
+  EXPECT_EQ(Items, 18);
+  // Every direct command of the menu is repeated as kind 0.
+  for (const TCommand& C : AdjustDirectCommands()) EXPECT_EQ(C.RepeatKind, 0) << C.Name;
+}

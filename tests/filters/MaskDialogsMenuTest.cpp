@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QTest>
 #include <memory>
+#include <optional>
 
 #include "../shell/MainFormFixture.h"
 #include "FilterFixtures.h"
@@ -13,6 +14,9 @@
 #include "filters/dialogs/KernelDialog.h"
 #include "filters/dialogs/MaskDialogs.h"
 #include "platform/qt/Controls.h"
+#include "widgets/ColorEdit.h"
+#include "widgets/SpecialEdit.h"
+#include "widgets/SpinEdits.h"
 #include "shell/MainForm.h"
 
 using namespace filter_test;
@@ -74,4 +78,39 @@ TEST_F(MaskDialogsMenuTest, TheItemsOpenTheirDialogsOverTheirUndoItems) {
   const TCommand* Row = FindCommandByButton("BtnLumidra");
   ASSERT_NE(Row, nullptr);
   EXPECT_STREQ(Row->Name, "MenuLumidra");
+}
+
+// A control's value as its dialog shows it; nullopt for a control of another kind.
+static std::optional<int> ControlValue(QWidget* C) {
+  if (auto* E = qobject_cast<TSpinEdit2*>(C)) return E->Value();
+  if (auto* E = qobject_cast<TColorEdit*>(C)) return int(E->Color() & 0xFFFFFF);
+  if (auto* E = qobject_cast<TSpecialEdit*>(C)) return E->ItemIndex();
+  if (auto* E = qobject_cast<TCheckBox*>(C)) return E->Checked() ? 1 : 0;
+  if (auto* E = qobject_cast<TRadioButton*>(C)) return E->Checked() ? 1 : 0;
+  return std::nullopt;
+}
+
+TEST_F(MaskDialogsMenuTest, EachRowPointsAtARecordOfItsDialogsControlsAndFirstValues) {
+  const struct {
+    const char* Item;
+    const TFilterParams& (*Record)();
+    size_t Count;
+  } Cases[] = {{"MenuLumidra", MaskOverlayParams, 7}, {"MenuFiltrePerso", PersoParams, 27}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Item);
+    const TCommand* Row = FindCommand(C.Item);
+    ASSERT_NE(Row, nullptr);
+    ASSERT_EQ(Row->Params, C.Record);
+    const TFilterParams& P = Row->Params();
+    ASSERT_EQ(P.Params.size(), C.Count);
+    Main->MenuItem(C.Item)->trigger();
+    TFilterNForm* D = Shown();
+    ASSERT_NE(D, nullptr);
+    for (const TFilterParam& Param : P.Params) {
+      auto* Control = D->findChild<QWidget*>(QStr(Param.Id));
+      ASSERT_NE(Control, nullptr) << Param.Id;
+      EXPECT_EQ(ControlValue(Control), std::optional<int>(Param.Default)) << Param.Id;
+    }
+    QTest::mouseClick(D->BAnnuler, Qt::LeftButton);
+  }
 }

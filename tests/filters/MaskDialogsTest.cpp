@@ -7,7 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QStandardItemModel>
+#include <QMenu>
+#include <QTimer>
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
@@ -18,12 +19,14 @@
 #include "MaskDialogFixtures.h"
 #include "QtTestSupport.h"
 #include "formats/hub/BmpOE2.h"
+#include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "raster/kernels/Filtres24.h"
 #include "raster/pixels/BitmapUtils.h"
 #include "raster/pixels/Paste24.h"
 #include "raster/resample/Rotation24.h"
 #include "widgets/ColorEdit.h"
+#include "widgets/SpecialEdit.h"
 
 using namespace filter_test;
 
@@ -241,10 +244,12 @@ TEST(MaskDialogs, TransparencyIsOfferedOnlyWhereItCanBeUndone) {
   S.Window.Layer().Mask = TBitmap();
   TPictureFile File(HalfMask(30, 20), "upper");
   S.OpenWith(File.Name, 9);
-  auto* Model = qobject_cast<QStandardItemModel*>(S.Lumidra().LstFormat->model());
-  ASSERT_NE(Model, nullptr);
-  EXPECT_FALSE(Model->item(mmTransparency)->isEnabled());
-  EXPECT_TRUE(Model->item(mmPattern)->isEnabled());
+  const QList<QAction*> Items = S.Lumidra().PopMode->actions();
+  ASSERT_EQ(Items.size(), 6);  // four modes, a separator, "Transparence"
+  EXPECT_TRUE(Items[4]->isSeparator());
+  EXPECT_EQ(Items[5]->text(), "Transparence");
+  EXPECT_FALSE(Items[5]->isEnabled());
+  EXPECT_TRUE(Items[mmPattern]->isEnabled());
 }
 
 TEST(MaskDialogs, AFileThatCannotBeReadKeepsThePictureAndShowsTheHubsMessage) {
@@ -350,4 +355,49 @@ TEST(TextureDialog, TheScaleRepeatsTheTextureAtThatSize) {
     ASSERT_GE(Starts.size(), 3u);
     EXPECT_EQ(Starts[2] - Starts[1], C.Period);
   }
+}
+
+TEST(MaskDialogs, TheModeFieldDropsItsMenuAndCountsModesWithoutTheSeparator) {
+  TMaskSitting S(new TLumidraForm, 80, 60);
+  TPictureFile File(HalfMask(30, 20), "modes");
+  S.OpenWith(File.Name, 9);
+  auto& D = S.Lumidra();
+  // The field refuses to reopen within 0.3 s of its menu closing: time moves by hand.
+  struct : TClock {
+    uint64_t Now = 1000000;
+    uint64_t Milliseconds() override { return Now; }
+  } Clock;
+  TScopedClock UseClock(&Clock);
+  const auto Pick = [&](const QString& Item) {
+    QTimer::singleShot(0, [Item] {
+      auto* Menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!Menu) return;
+      for (QAction* A : Menu->actions())
+        if (A->text() == Item) {
+          QTest::mouseClick(Menu, Qt::LeftButton, {}, Menu->actionGeometry(A).center());
+          return;
+        }
+      Menu->close();
+    });
+    QTest::mouseClick(D.LstFormat, Qt::LeftButton, {}, QPoint(10, 10));
+    QApplication::processEvents();
+    Clock.Now += 1000;
+  };
+  // Tab goes from the file to the first parameter.
+  D.EdiFile->setFocus();
+  QTest::keyClick(D.EdiFile, Qt::Key_Tab);
+  QWidget* Focus = D.focusWidget();
+  EXPECT_TRUE(Focus == D.SEOpacite || (Focus && D.SEOpacite->isAncestorOf(Focus)))
+      << (Focus ? Focus->objectName().toStdString() : "none");
+  Pick("Flou gaussien");
+  EXPECT_EQ(D.Mode(), mmBlur);
+  EXPECT_EQ(D.LstFormat->Text(), "Flou gaussien");
+  Pick("Transparence");
+  EXPECT_EQ(D.Mode(), mmTransparency);
+  EXPECT_EQ(D.LstFormat->RememberedText(), "4");
+  EXPECT_FALSE(D.SEOpacite->isEnabled());
+  // The file fields show the name and keep it only while the file exists.
+  EXPECT_EQ(D.EdiFile->Text(), File.Name);
+  EXPECT_EQ(Tag(D.EdiFile), tagRememberedFile);
+  EXPECT_EQ(Tag(D.EdiMotif), tagRememberedFile);
 }

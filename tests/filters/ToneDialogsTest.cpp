@@ -528,3 +528,27 @@ TEST(Fade, ANewFadeStartsAtAHundredWhateverTheDialogRemembers) {
   QTest::mouseClick(D->BAnnuler, Qt::LeftButton);
   EXPECT_EQ(S.Window.Items(), 1);
 }
+
+// Fade and transparent colour take their values from the image each time:
+// confirming them keeps the dialog's place and no control value.
+TEST(FadeAndTransparentColour, ConfirmingRemembersThePlaceOnly) {
+  {
+    TFade S;
+    TValuesFile Values;
+    TAttenuerForm* D = S.Open();
+    ASSERT_NE(D, nullptr);
+    TFade::Key(D, Qt::Key_PageDown);
+    QTest::mouseClick(D->BOk, Qt::LeftButton);
+    EXPECT_NE(Values.Read("AttenuerForm", "$Left"), "ERR!");
+    EXPECT_EQ(Values.Read("AttenuerForm", "TBN"), "ERR!");
+  }
+  {
+    TTransparent S;
+    TValuesFile Values;
+    S.Open();
+    S.Dialog->TBN->SetPosition(12);
+    S.Ok();
+    EXPECT_NE(Values.Read("CouleurTransForm", "$Left"), "ERR!");
+    EXPECT_EQ(Values.Read("CouleurTransForm", "TBN"), "ERR!");
+  }
+}
