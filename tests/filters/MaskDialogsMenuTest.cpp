@@ -15,6 +15,7 @@
 #include "filters/dialogs/MaskDialogs.h"
 #include "platform/qt/Controls.h"
 #include "widgets/ColorEdit.h"
+#include "widgets/MenuDrawing.h"
 #include "widgets/SpecialEdit.h"
 #include "widgets/SpinEdits.h"
 #include "shell/MainForm.h"
@@ -111,6 +112,9 @@ TEST_F(MaskDialogsMenuTest, EachRowPointsAtARecordOfItsDialogsControlsAndFirstVa
       ASSERT_NE(Control, nullptr) << Param.Id;
       EXPECT_EQ(ControlValue(Control), std::optional<int>(Param.Default)) << Param.Id;
     }
+    // The mode list is drawn like the program's menus when they are.
+    if (auto* L = dynamic_cast<TLumidraForm*>(D))
+      EXPECT_EQ(IsMenuOwnerDrawn(L->PopMode), Main->MainSettings().XPMenu);
     QTest::mouseClick(D->BAnnuler, Qt::LeftButton);
   }
 }
