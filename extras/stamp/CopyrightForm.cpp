@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QSignalBlocker>
 #include <algorithm>
 
@@ -56,15 +58,30 @@ template <class T>
 T* Choice(QWidget* Parent, const char* Name, int X, int Y, const char* Caption, bool On) {
   auto* C = new T(Parent, Name);
   C->setText(QString::fromUtf8(Caption));
-  C->setGeometry(X, Y, 110, 17);
+  C->move(X, Y);
+  C->adjustSize();
   C->SetChecked(On);
   return C;
 }
 
-TSpeedButton* AlignButton(QWidget* Parent, const char* Name, int X, int Y, const char* Glyph) {
+// Four lines of text set left, centred or right (Across: 0, 1, 2).
+QIcon AlignmentGlyph(int Across) {
+  QPixmap Glyph(16, 16);
+  Glyph.fill(Qt::transparent);
+  QPainter Painter(&Glyph);
+  Painter.setPen(Qt::black);
+  for (int Line = 0; Line < 4; ++Line) {
+    const int Length = Line % 2 ? 8 : 12;
+    const int Left = Across == 0 ? 2 : Across == 1 ? 8 - Length / 2 : 14 - Length;
+    Painter.drawLine(Left, 3 + 3 * Line, Left + Length - 1, 3 + 3 * Line);
+  }
+  return QIcon(Glyph);
+}
+
+TSpeedButton* AlignButton(QWidget* Parent, const char* Name, int X, int Y, int Across) {
   auto* B = new TSpeedButton(Parent, Name);
   B->setGeometry(X, Y, 23, 22);
-  B->setText(QString::fromUtf8(Glyph));
+  B->setIcon(AlignmentGlyph(Across));
   return B;
 }
 
@@ -103,7 +120,7 @@ TCopyrightForm::TCopyrightForm(QWidget* Parent) : TMainDialogForm(Parent) {
   BtnMenu = new TSpeedButton(P, "BtnMenu");
   BtnMenu->setCheckable(false);
   BtnMenu->setGeometry(364, 8, 23, 21);
-  BtnMenu->setText(QString::fromUtf8("▾"));
+  BtnMenu->setArrowType(Qt::DownArrow);
   PopMenu = new QMenu(this);
   PopMenu->setObjectName("PopMenu");
   const struct {
@@ -141,9 +158,9 @@ TCopyrightForm::TCopyrightForm(QWidget* Parent) : TMainDialogForm(Parent) {
   LblTxtCol = Label(P, "LblTxtCol", 8, 96, "Couleur :");
   EdiTxtColor = Colour(P, "EdiTxtColor", 80, 92, clWhite);
   LblTextAlign = Label(P, "LblTextAlign", 8, 124, "Alignement :");
-  SBGauche = AlignButton(P, "SBGauche", 80, 120, "⯇");
-  SBCentre = AlignButton(P, "SBCentre", 104, 120, "≡");
-  SBDroite = AlignButton(P, "SBDroite", 128, 120, "⯈");
+  SBGauche = AlignButton(P, "SBGauche", 80, 120, 0);
+  SBCentre = AlignButton(P, "SBCentre", 104, 120, 1);
+  SBDroite = AlignButton(P, "SBDroite", 128, 120, 2);
   auto* Align = new QButtonGroup(this);
   Align->setExclusive(true);
   for (TSpeedButton* B : {SBGauche, SBCentre, SBDroite}) Align->addButton(B);
@@ -154,7 +171,6 @@ TCopyrightForm::TCopyrightForm(QWidget* Parent) : TMainDialogForm(Parent) {
   RBBottom = Choice<TRadioButton>(P, "RBBottom", 280, 148, "Bas", true);
 
   CBTxtFond = Choice<TCheckBox>(P, "CBTxtFond", 8, 154, "Fond", true);
-  CBTxtFond->resize(70, 17);
   EdiTxtFondColor = Colour(P, "EdiTxtFondColor", 80, 152, clBlack);
   CBTxtExt = Choice<TCheckBox>(P, "CBTxtExt", 8, 182, "Extérieur", true);
   LblOpacite = Label(P, "LblOpacite", 150, 184, "Opacité :");
