@@ -158,9 +158,9 @@ TCopyrightForm::TCopyrightForm(QWidget* Parent) : TMainDialogForm(Parent) {
   LblTxtCol = Label(P, "LblTxtCol", 8, 96, "Couleur :");
   EdiTxtColor = Colour(P, "EdiTxtColor", 80, 92, clWhite);
   LblTextAlign = Label(P, "LblTextAlign", 8, 124, "Alignement :");
-  SBGauche = AlignButton(P, "SBGauche", 80, 120, 0);
-  SBCentre = AlignButton(P, "SBCentre", 104, 120, 1);
-  SBDroite = AlignButton(P, "SBDroite", 128, 120, 2);
+  SBGauche = AlignButton(P, "SBGauche", 88, 120, 0);
+  SBCentre = AlignButton(P, "SBCentre", 112, 120, 1);
+  SBDroite = AlignButton(P, "SBDroite", 136, 120, 2);
   auto* Align = new QButtonGroup(this);
   Align->setExclusive(true);
   for (TSpeedButton* B : {SBGauche, SBCentre, SBDroite}) Align->addButton(B);

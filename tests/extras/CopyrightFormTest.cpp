@@ -325,7 +325,7 @@ TEST_F(CopyrightFormTest, FailedStampCancelsTheCommandAndKeepsTheLayersWhereThey
 }
 
 TEST_F(CopyrightFormTest, StampedPictureGrab) {
-  TBitmap P = Gradient(360, 90, 3);
+  TBitmap P = Gradient(520, 90, 3);
   TStampOptions O;
   O.Text = "Copyright © <#n> <#d> <#w> x <#h>";
   O.Font = DejaVu(12);
@@ -334,9 +334,9 @@ TEST_F(CopyrightFormTest, StampedPictureGrab) {
   EXPECT_EQ(StampCopyright(P, File, Date, O), 0);
   const int H = StampTextHeight(O.Font);
   ASSERT_EQ(P.Height(), 90 + H + 2);
-  EXPECT_FALSE(AllOf(P, TRect(0, 90, 360, P.Height()), clBlack));
-  EXPECT_EQ(ExpandCopyrightMacros(O.Text, File, Date, 360, P.Height()),
-            "Copyright © Château d'été " + Date + " 360 x " + std::to_string(P.Height()));
+  EXPECT_FALSE(AllOf(P, TRect(0, 90, 520, P.Height()), clBlack));
+  EXPECT_EQ(ExpandCopyrightMacros(O.Text, File, Date, 520, P.Height()),
+            "Copyright © Château d'été " + Date + " 520 x " + std::to_string(P.Height()));
   QLabel Shown;
   Shown.setPixmap(QPixmap::fromImage(BitmapToImage(P)));
   Shown.resize(P.Width(), P.Height());
