@@ -331,7 +331,7 @@ void TCopyrightForm::ApplyCopyright(TEditContext& Ctx, const void* Sender) {
     OffsetAllLayers(Ctx, 0, TopBandHeight, true);
   }
   if (Ctx.Window) {
-    if (Options.Outside) Ctx.Window->ResetAfterImageChange();
+    if (Options.Outside && Options.Position != spCenter) Ctx.Window->ResetAfterImageChange();
     else Ctx.Window->InvalidateImage();
   }
   QPointer<TCopyrightForm> Self(this);
