@@ -39,10 +39,11 @@ struct StampMenuTest : TMainFormFixture {
     ForgetLastCommand();
   }
   void TearDown() override { Main.reset(); }
+  // The kept dialog may have been made before this main window.
   template <class TForm>
   TForm* Shown() {
-    for (TForm* D : Main->findChildren<TForm*>())
-      if (D->isVisible()) return D;
+    for (QWidget* W : QApplication::allWidgets())
+      if (auto* D = qobject_cast<TForm*>(W); D && D->isVisible()) return D;
     return nullptr;
   }
 };
