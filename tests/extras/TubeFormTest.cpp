@@ -313,3 +313,22 @@ TEST(TubeForm, MenuRowOpensTheDialogOverAnItemOfKind9UnlessTheGuardRefuses) {
   QTest::mouseClick(D->BAnnuler, Qt::LeftButton);
   EXPECT_EQ(S.Window.Items(), 0);
 }
+
+TEST(TubeForm, RememberedValuesThatAreNotWholeNumbersGiveUprightAndCentred) {
+  const struct {
+    const char* Angle;
+    const char* Anchor;
+    int WantAngle;
+    int WantAnchor;
+  } Cases[] = {{"abc", "x", 0, 4}, {"90", "9", 90, 4}, {"180", "2", 180, 2}, {"", "-1", 0, 4}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Angle);
+    TTubeSitting S;
+    S.Values.Write("TubeForm", "$Var0", C.Angle);
+    S.Values.Write("TubeForm", "$Var1", C.Anchor);
+    S.Open(ukImageMask);
+    EXPECT_EQ(S.Form().RotationAngle, C.WantAngle);
+    EXPECT_EQ(S.Form().AnchorCode, C.WantAnchor);
+    EXPECT_EQ(S.Form().ToolBar->Anchor(), C.WantAnchor);
+  }
+}
