@@ -5,6 +5,7 @@
 #include "document/Calque.h"
 #include "extras/plugins/MainWindowPluginHost.h"
 #include "extras/plugins/MainWindowPlugins.h"
+#include "extras/print/PrintForms.h"
 #include "filters/commands/FilterCommands.h"
 #include "formats/metadata/ExifUtils.h"
 #include "platform/qt/QtClipboard.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
   InstallFilterCommands();
   InstallLayerCommands();
   InstallHistogramCommands();
+  InstallPrintCommands();
   // The plug-in host, which the main window asks for its scan while it is made.
   InstallMainWindowPlugins();
   TMainForm form(TStartEnvironment::FromApplication());
