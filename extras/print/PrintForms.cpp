@@ -116,7 +116,7 @@ TImprForm::TImprForm(QWidget* Parent) : TDialogFormEx(Parent) {
   setObjectName("ImprForm");
   setWindowTitle("Imprimer");
   SetKeyPreview(true);
-  if (const TMainSettings* S = Preferences()) FInches = S->PrintUnit == 1;
+  if (const TMainSettings* S = Preferences()) PrintInInches = S->PrintUnit == 1;
 
   CBCentrer = AddCheck(this, "CBCentrer", "Centrer dans la page", 16);
   CBAjuster = AddCheck(this, "CBAjuster", "Utiliser toute la page", 36);
@@ -131,7 +131,7 @@ TImprForm::TImprForm(QWidget* Parent) : TDialogFormEx(Parent) {
   ScrollBarZoom->setPageStep(4);
   LblResolution = AddLabel(this, "LblResolution", "Résolution", ColumnLeft, 124);
 
-  GBTaille = new QGroupBox(QStr(" Taille de l'image " + UnitSuffix(FInches)), this);
+  GBTaille = new QGroupBox(this);
   GBTaille->setObjectName("GBTaille");
   RegisterComponent(GBTaille);
   SetBounds(GBTaille, ColumnLeft, 146, 250, 72);
@@ -141,7 +141,7 @@ TImprForm::TImprForm(QWidget* Parent) : TDialogFormEx(Parent) {
   SEH = AddFloat(GBTaille, "SEH", 84, 44);
   BOkTaille = AddButton(GBTaille, "BOkTaille", "Ok", 180, 31, 50);
 
-  GBMarges = new QGroupBox(QStr(" Position " + UnitSuffix(FInches)), this);
+  GBMarges = new QGroupBox(this);
   GBMarges->setObjectName("GBMarges");
   RegisterComponent(GBMarges);
   SetBounds(GBMarges, ColumnLeft, 224, 250, 72);
@@ -235,7 +235,7 @@ void TImprForm::ReadPageSize() {
   if (!(Dpi > 0)) Dpi = 72;
   FPWu = FPW / Dpi * 2.54;
   FPHu = FPH / Dpi * 2.54;
-  if (FInches) {
+  if (PrintInInches) {
     FPWu /= 2.54;
     FPHu /= 2.54;
   }
@@ -329,7 +329,7 @@ void TImprForm::UpdatePrintZoom() {
 void TImprForm::UpdateRelativeResolution() {
   const double Field = FH < FW ? SEL->Value() : SEH->Value();
   double Value = Field > 0 ? (FH < FW ? FW : FH) / Field : 0;
-  if (!FInches) Value *= 2.54;
+  if (!PrintInInches) Value *= 2.54;
   LblResolution->SetCaption(Format("Résolution relative : %.2f dpi", {Value}));
 }
 
@@ -434,7 +434,7 @@ void TImprForm::CBTailleReelleClick() {
   UpdateEnabling();
   if (!CBTailleReelle->Checked()) return;
   // The resolution is in dots per inch; in centimetres it counts per centimetre.
-  const double PerUnit = FInches ? FDpi : FDpi / 2.54;
+  const double PerUnit = PrintInInches ? FDpi : FDpi / 2.54;
   const double RealW = FW / PerUnit, RealH = FH / PerUnit;
   if (RealW > FPWu || RealH > FPHu) {
     ShowMessageBox(UiTextTable.GetTrDlgPrint5, mtWarning, mbOK);
@@ -477,6 +477,8 @@ void TImprForm::BImprimerClick() {
 void TImprForm::DoShow() {
   TDialogFormEx::DoShow();
   setWindowTitle(QStr(MenuItemCaption("MenuFichierImprimer", "Imprimer...") + " - " + FFileName));
+  GBTaille->setTitle(QStr(" Taille de l'image " + UnitSuffix(PrintInInches)));
+  GBMarges->setTitle(QStr(" Position " + UnitSuffix(PrintInInches)));
   FLinked = true;
   CBContours->SetChecked(false);
   FPrint.SetBitmap(FPicture);
@@ -571,8 +573,8 @@ void TImprForm::PrintImage() {
 }
 
 void TImprForm::PrintCropMarks(QPainter& Painter, const TRect& R) const {
-  const int B = UnitsToPixels(true, FInches ? MarkFarInches : MarkFarCm);
-  const int C = UnitsToPixels(true, FInches ? MarkNearInches : MarkNearCm);
+  const int B = UnitsToPixels(true, PrintInInches ? MarkFarInches : MarkFarCm);
+  const int C = UnitsToPixels(true, PrintInInches ? MarkNearInches : MarkNearCm);
   auto Line = [&Painter](int X1, int Y1, int X2, int Y2) { Painter.drawLine(X1, Y1, X2, Y2); };
   const int L = R.Left, T = R.Top, Ri = R.Right, Bo = R.Bottom;
   Line(L - B, T, L - C, T);

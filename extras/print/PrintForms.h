@@ -67,8 +67,9 @@ class TImprForm : public TDialogFormEx {
   // for TAnnulerForm::FinishPrinting.
   void PrintImage();
 
-  // The preferences' print unit when the dialog was made.
-  bool Inches() const { return FInches; }
+  // Inches, else centimetres: the preferences' print unit when the dialog
+  // was made; the captions and fields follow it from the next showing.
+  bool PrintInInches = false;
   double PixelsToUnits(int Pixels, bool Horizontal) const;
   int UnitsToPixels(bool Horizontal, double Value) const;
 
@@ -119,7 +120,6 @@ class TImprForm : public TDialogFormEx {
   void BConfigurerClick();
   void BImprimerClick();
 
-  bool FInches = false;
   const TBitmap* FPicture = nullptr;
   double FDpi = 72;
   std::string FFileName;
