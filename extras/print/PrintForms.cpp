@@ -562,7 +562,11 @@ void TImprForm::PrintImage() {
   } else if (FPicture && !FPicture->Empty()) {
     // Drawn once at its own size: the printer or the PDF scales it, smoothly.
     P.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QImage Image = FPicture->PixelFormat() == pf32bit ? BitmapOpaqueView(*FPicture) : BitmapToImage(*FPicture);
+    // The picture's own rows where Qt can read them, a copy only for the rare formats.
+    const TPixelFormat Format = FPicture->PixelFormat();
+    const QImage Image = Format == pf24bit   ? BitmapImageView(*FPicture)
+                         : Format == pf32bit ? BitmapOpaqueView(*FPicture)
+                                             : BitmapToImage(*FPicture);
     P.drawImage(Target, Image);
   }
   if (CBTraits->Checked()) {

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QGroupBox>
+#include <QMenu>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -19,6 +21,7 @@
 #include <optional>
 
 #include "../document/UndoFixtures.h"
+#include "../shell/MainFormFixture.h"
 #include "QtTestSupport.h"
 #include "document/Commands.h"
 #include "document/EditContext.h"
@@ -28,6 +31,9 @@
 #include "extras/print/PrintForms.h"
 #include "platform/Canvas.h"
 #include "platform/qt/Controls.h"
+#include "shell/ActiveEditContext.h"
+#include "shell/MainForm.h"
+#include "shell/PreferencesTargets.h"
 #include "shell/PrintDialogHook.h"
 #include "widgets/MyMsgDlg.h"
 #include "widgets/SpinEdits.h"
@@ -263,6 +269,47 @@ TEST_F(PrintTest, PlusAndMinusChangeNothingAndEnterAppliesTheSize) {
   EXPECT_EQ(D->SEL->Text(), "10.00");
 }
 
+TEST_F(PrintTest, EnterInTheCopiesPrintsNothingAndEscapeCancels) {
+  Open(300, 200);
+  D->SECopies->setFocus();
+  QTest::keyClick(D->SECopies, Qt::Key_Return);
+  EXPECT_TRUE(D->isVisible());
+  EXPECT_NE(D->ModalResult(), mrOk);
+  QTest::keyClick(D->SECopies, Qt::Key_Escape);
+  EXPECT_EQ(D->ModalResult(), mrCancel);
+  // Closed without OK: neither placement keeps the picture.
+  D->hide();
+  EXPECT_EQ(D->PrintPlacement().Bitmap(), nullptr);
+  EXPECT_EQ(D->PreviewPlacement().Bitmap(), nullptr);
+}
+
+// "Configurer..." reads the page again after the printer setup, whatever
+// its answer, and starts the layout anew.
+TEST_F(PrintTest, ThePrinterSetupResetsTheLayoutOnTheNewPage) {
+  Open(3000, 2000);
+  Type(D->SEL, "10");
+  QTest::mouseClick(D->BOkTaille, Qt::LeftButton);
+  Click(D->CBCentrer);
+  ASSERT_NE(D->Zoom(), 0.8 * D->Fit());
+  const int Width = D->PageWidth();
+  bool Seen = false;
+  QTimer::singleShot(0, [&] {
+    if (auto* Setup = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+      Seen = true;
+      // The page changes while the setup shows: A5.
+      SharedPrinter().setPageSize(QPageSize(QPageSize::A5));
+      Setup->reject();
+    }
+  });
+  QTest::mouseClick(D->BConfigurer, Qt::LeftButton);
+  EXPECT_TRUE(Seen);
+  EXPECT_LT(D->PageWidth(), Width * 3 / 4);
+  EXPECT_NEAR(D->Zoom(), 0.8 * D->Fit(), 1e-9);
+  EXPECT_NEAR(D->Fit(), double(D->PageWidth()) / 3000, 1e-9);
+  EXPECT_TRUE(D->CBCentrer->Checked());
+  EXPECT_FALSE(D->GBMarges->isEnabled());
+}
+
 TEST_F(PrintTest, RealSizeRefusedOnceStaysRefused) {
   TBoxes Boxes;
   Open(3000, 2000, 72);  // 105.8 x 70.6 cm
@@ -467,6 +514,43 @@ TEST_F(PrintTest, TheCommandPrintsTheFlattenedDocument) {
   ASSERT_NE(CurrentPrintDialogHook(), nullptr);
   CurrentPrintDialogHook()->FreePrintDialog();
   EXPECT_EQ(KeptPrintDialog(), nullptr);
+}
+
+// The real main window: File > "Imprimer..." and its button take the row,
+// enabled by the printer rule, and the preferences' unit change frees the dialog.
+struct PrintMainWindowTest : TMainFormFixture {};
+
+TEST_F(PrintMainWindowTest, TheMenuItemRunsTheRowAndTheUnitChangeFreesTheDialog) {
+  InstallPrintCommands();
+  TMainForm Main(Env({"-noplugins"}));
+  Main.WireCommands();
+  WaitFirstPaint(Main);
+  ASSERT_TRUE(Main.OpenImage(MakePicture(root.path() + "/pic.png"), true, false));
+  Main.UpdateCommandStates();
+  QAction* Item = Main.MenuItem("MenuFichierImprimer");
+  ASSERT_NE(Item, nullptr);
+  // The File menu's states are set as it opens.
+  auto* FileMenu = qobject_cast<QMenu*>(Item->parent());
+  ASSERT_NE(FileMenu, nullptr);
+  emit FileMenu->aboutToShow();
+  EXPECT_TRUE(TMainForm::HasCommand(Item));
+  EXPECT_EQ(Item->isEnabled(), Main.PrintingPossible());
+  EXPECT_EQ(Main.ButtonRule("BtnImprimer"), Main.PrintingPossible());
+  // Without a printer the row refuses, as the menu does.
+  if (!Main.PrintingPossible()) {
+    auto Ctx = ActiveEditContext();
+    ASSERT_TRUE(Ctx);
+    EXPECT_FALSE(CommandRunnable(*FindCommand("MenuFichierImprimer"), Ctx.get()));
+  }
+  // The preferences reach the print dialog's library through its hook.
+  struct THookCount : TPrintDialogHook {
+    int Calls = 0;
+    void FreePrintDialog() override { ++Calls; }
+  } Count;
+  TScopedPrintDialogHook Install(&Count);
+  ASSERT_NE(CurrentPreferencesTargets(), nullptr);
+  CurrentPreferencesTargets()->FreePrintDialog();
+  EXPECT_EQ(Count.Calls, 1);
 }
 
 }  // namespace
