@@ -88,7 +88,9 @@ TButton* AddButton(QWidget* Parent, const char* Name, const char* Caption, int L
   return B;
 }
 
-std::string UnitSuffix(bool Inches) { return Inches ? "(pouces) " : "(cm) "; }
+std::string UnitSuffix(bool Inches) {
+  return "(" + (Inches ? UiTextTable.GetTrLblInches : UiTextTable.GetTrLblCm) + ") ";
+}
 
 TColor DialogColour(const QWidget* W) {
   const QColor C = W->palette().color(QPalette::Window);
@@ -492,7 +494,7 @@ void TImprForm::DoShow() {
   FPrint.SetViewRect(TRect(0, 0, FPW, FPH));
   ComputePreviewRect();
   ResetLayout();
-  LblProp->SetCaption(Format("%d x %d %s (%s)", {FW, FH, "pixels", Format("%.2f dpi", {FDpi})}));
+  LblProp->SetCaption(Format("%d x %d %s (%s)", {FW, FH, UiTextTable.GetTrLblPixels, Format("%.2f dpi", {FDpi})}));
   BImprimer->setFocus();
 }
 

@@ -428,12 +428,20 @@ TEST_F(PrintTest, CropMarksSitFromBToCOutsideTheCorners) {
     const QRect Box = BoxOf(P, IsPicture);
     const int L = Box.left(), T = Box.top(), R = Box.right() + 1, B = Box.bottom() + 1;
     const int Mid = int((Far + Near) / 2);
-    // Every corner: a horizontal and a vertical mark halfway between B and C, none inside C.
-    for (auto [X, Y, Dx, Dy] : {std::array<int, 4>{L, T, -1, -1}, {R, T, 1, -1}, {L, B, -1, 1}, {R, B, 1, 1}}) {
-      EXPECT_TRUE(BlackNear(P, X + Dx * Mid, Y)) << X << "," << Y;
-      EXPECT_TRUE(BlackNear(P, X, Y + Dy * Mid)) << X << "," << Y;
-      EXPECT_FALSE(IsBlack(P.pixel(X + Dx * int(Far + 3), Y)));
-      EXPECT_FALSE(IsBlack(P.pixel(X + Dx * 1, Y + Dy * 1)));
+    // The page turns with the picture.
+    EXPECT_EQ(P.size(), C.W > C.H ? QSize(842, 595) : QSize(595, 842));
+    // Every corner: along each edge's extension, white within C (2.8 points) of
+    // the corner, black from past C to before B (22.7 points), white past B.
+    auto Mark = [&](int X, int Y, int Dx, int Dy) {
+      SCOPED_TRACE(std::to_string(X) + "," + std::to_string(Y));
+      EXPECT_FALSE(IsBlack(P.pixel(X + Dx, Y + Dy)));
+      for (int K : {5, Mid, 20}) EXPECT_TRUE(BlackNear(P, X + Dx * K, Y + Dy * K)) << K;
+      EXPECT_FALSE(IsBlack(P.pixel(X + Dx * int(Far + 3), Y + Dy * int(Far + 3))));
+    };
+    for (auto [X, Y, Dx, Dy] : {std::array<int, 4>{L, T, -1, -1}, {R - 1, T, 1, -1}, {L, B - 1, -1, 1},
+                                {R - 1, B - 1, 1, 1}}) {
+      Mark(X, Y, Dx, 0);
+      Mark(X, Y, 0, Dy);
     }
     const int Cx = L + (R - L) / 2, Cy = T + (B - T) / 2;
     EXPECT_EQ(BlackNear(P, Cx, T - Mid), C.Middle);
