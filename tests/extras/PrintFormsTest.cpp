@@ -518,6 +518,15 @@ TEST_F(PrintTest, TheCommandPrintsTheFlattenedDocument) {
   EXPECT_FALSE(KeptPrintProgress()->isVisible());
   const QImage P = Page();
   EXPECT_FALSE(BoxOf(P, IsPicture).isEmpty());
+  // The page holds the picture once, at its own size, not a copy in printer pixels.
+  const auto Images = RunTool("pdfimages", {"-list", Pdf});
+  ASSERT_TRUE(Images);
+  const QStringList Lines = Images->split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(Lines.size(), 3) << Images->toStdString();  // two heading lines and one image
+  const QStringList Fields = Lines[2].split(' ', Qt::SkipEmptyParts);
+  ASSERT_GE(Fields.size(), 5);
+  EXPECT_EQ(Fields[3], "600");
+  EXPECT_EQ(Fields[4], "400");
   // The preferences' hook frees the dialog, to be made again in the new unit.
   ASSERT_NE(CurrentPrintDialogHook(), nullptr);
   CurrentPrintDialogHook()->FreePrintDialog();
