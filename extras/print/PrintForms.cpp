@@ -212,7 +212,13 @@ TImprForm::TImprForm(QWidget* Parent) : TDialogFormEx(Parent) {
   BImprimer->OnClick = [this] { BImprimerClick(); };
 }
 
-TImprForm::~TImprForm() = default;
+TImprForm::~TImprForm() {
+  // The fields outlive this part of the form: a focused one that loses its
+  // focus while they go must not reach it.
+  for (TCustomSpinEdit* E : {static_cast<TCustomSpinEdit*>(SEL), static_cast<TCustomSpinEdit*>(SEH),
+                             static_cast<TCustomSpinEdit*>(SEX), static_cast<TCustomSpinEdit*>(SEY)})
+    E->OnChange = nullptr;
+}
 
 void TImprForm::Prepare(const TBitmap* Picture, double Dpi, const std::string& FileName) {
   FPicture = Picture;

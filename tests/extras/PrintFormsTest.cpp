@@ -32,9 +32,11 @@
 #include "platform/Canvas.h"
 #include "platform/qt/Controls.h"
 #include "shell/ActiveEditContext.h"
+#include "shell/LangLoader.h"
 #include "shell/MainForm.h"
 #include "shell/PreferencesTargets.h"
 #include "shell/PrintDialogHook.h"
+#include "widgets/LangEntries.h"
 #include "widgets/MyMsgDlg.h"
 #include "widgets/SpinEdits.h"
 
@@ -267,6 +269,29 @@ TEST_F(PrintTest, PlusAndMinusChangeNothingAndEnterAppliesTheSize) {
   EXPECT_NE(D->ModalResult(), mrOk);
   EXPECT_NEAR(D->PrintPlacement().ZoomedWidth(), 10 / 2.54 * 600, 2);
   EXPECT_EQ(D->SEL->Text(), "10.00");
+
+  // In a position field Enter places the picture there.
+  Click(D->CBCentrer);
+  Type(D->SEX, "2");
+  QTest::keyClick(D->SEX, Qt::Key_Return);
+  EXPECT_TRUE(D->isVisible());
+  EXPECT_NEAR(D->PrintPlacement().Left(), 2 / 2.54 * 600, 1);
+}
+
+TEST_F(PrintTest, ALanguageLibraryGivesTheCaptions) {
+  const bool Loaded = LanguageLoaded;
+  const std::string Centre = UiTextTable.GetTrPrnPageCenter, Spool = UiTextTable.GetTrPrnSpool;
+  LanguageLoaded = true;
+  UiTextTable.GetTrPrnPageCenter = "Center on the page";
+  UiTextTable.GetTrPrnSpool = "Please wait...";
+  Open(300, 200);
+  TAnnulerForm Progress;
+  EXPECT_EQ(StdStr(D->CBCentrer->text()), "Center on the page");
+  EXPECT_EQ(StdStr(D->CBAjuster->text()), "Utiliser toute la page");  // no text given: the built-in one
+  EXPECT_EQ(Progress.LabelTitre->Caption(), "Please wait...");
+  LanguageLoaded = Loaded;
+  UiTextTable.GetTrPrnPageCenter = Centre;
+  UiTextTable.GetTrPrnSpool = Spool;
 }
 
 TEST_F(PrintTest, EnterInTheCopiesPrintsNothingAndEscapeCancels) {
