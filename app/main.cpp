@@ -6,6 +6,7 @@
 #include "extras/plugins/MainWindowPluginHost.h"
 #include "extras/plugins/MainWindowPlugins.h"
 #include "extras/stamp/StampCommands.h"
+#include "extras/print/PrintForms.h"
 #include "filters/commands/FilterCommands.h"
 #include "formats/metadata/ExifUtils.h"
 #include "platform/qt/QtClipboard.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
   InstallLayerCommands();
   InstallHistogramCommands();
   InstallStampCommands();
+  InstallPrintCommands();
   // The plug-in host, which the main window asks for its scan while it is made.
   InstallMainWindowPlugins();
   TMainForm form(TStartEnvironment::FromApplication());

@@ -37,6 +37,7 @@
 #include "raster/pixels/ColorUtils.h"
 #include "raster/pixels/Paste24.h"
 #include "shell/MainForm.h"
+#include "shell/PrintDialogHook.h"
 #include "shell/UnitDialogs.h"
 #include "shell/ToolPaletteWindow.h"
 #include "shell/widgets/ToolPanel.h"
@@ -688,4 +689,8 @@ void TMainForm::OnClipboardChange() {
 
 void TMainForm::FreeImageUnitDialogs() {
   if (TUnitDialogsHook* hook = CurrentUnitDialogsHook()) hook->FreeImageUnitDialogs();
+}
+
+void TMainForm::FreePrintDialog() {
+  if (TPrintDialogHook* hook = CurrentPrintDialogHook()) hook->FreePrintDialog();
 }

@@ -515,10 +515,10 @@ class TMainForm : public QMainWindow,
   void PlaceToolPalette(QWidget* palette, int state, int bevelWidth) override;
   // TPreferencesTargets: the palette's dock and the skin colours reach their
   // windows; the unit dialogs go through their library's hook
-  // (UnitDialogs.h); no plug-in host or print dialog is kept yet.
+  // (UnitDialogs.h) and the print dialog through its own (PrintDialogHook.h).
   void SetToolsAlignment(int alignment) override;
   void FreeImageUnitDialogs() override;
-  void FreePrintDialog() override {}
+  void FreePrintDialog() override;
   std::vector<TPluginEntry> Plugins() override;
   bool HasEightBfHost() override;
   bool PluginLoaded() override;
