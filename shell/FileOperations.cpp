@@ -1,3 +1,4 @@
+#include "shell/ExplorerLink.h"
 #include "shell/FileOperations.h"
 
 #include <QDateTime>

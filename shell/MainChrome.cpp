@@ -36,6 +36,7 @@
 #include "raster/kernels/MatrixConst.h"
 #include "raster/pixels/ColorUtils.h"
 #include "raster/pixels/Paste24.h"
+#include "shell/ExplorerLink.h"
 #include "shell/MainForm.h"
 #include "shell/UnitDialogs.h"
 #include "shell/ToolPaletteWindow.h"

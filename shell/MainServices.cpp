@@ -37,6 +37,7 @@
 #include "platform/qt/Controls.h"
 #include "platform/qt/QtCursors.h"
 #include "raster/pixels/FilterEvent.h"
+#include "shell/ExplorerLink.h"
 #include "shell/MainForm.h"
 #include "shell/ToolPaletteWindow.h"
 

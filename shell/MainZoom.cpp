@@ -29,6 +29,7 @@
 #include "raster/pixels/Geometry.h"
 #include "platform/qt/Controls.h"
 #include "platform/qt/QtKeys.h"
+#include "shell/ExplorerLink.h"
 #include "shell/MainForm.h"
 #include "shell/MainRules.h"
 #include "shell/ToolPaletteWindow.h"
