@@ -61,7 +61,7 @@ constexpr const char* Section = "Explorer";
 constexpr const char* Sentinel = "ERR!";
 
 QPointer<TExplorForm> Explorer;
-TPropForm* PropDialog = nullptr;
+QPointer<TPropForm> PropDialog;
 
 // The three badges: EXIF blue, IPTC green, comment orange, each a framed tag
 // whose corners stay transparent.
@@ -222,7 +222,7 @@ std::string TExplorForm::SelectedFile() const {
   return I ? I->Data.FileName : std::string();
 }
 
-TPropForm* TExplorForm::PropertiesDialog() const { return PropDialog; }
+TPropForm* TExplorForm::PropertiesDialog() const { return PropDialog.data(); }
 
 void TExplorForm::BuildMenu() {
   FPopLst = std::make_unique<QMenu>();
@@ -615,7 +615,9 @@ void TExplorForm::ShowItemProperties() {
                 ListView->count()}) +
       "\r";
   FMain.BeginBusy("", true);
-  CreateDialogOnce(PropDialog);
+  TPropForm* Dialog = PropDialog.data();
+  CreateDialogOnce(Dialog);
+  PropDialog = Dialog;
   PropDialog->Main = &FMain;
   PropDialog->Window = nullptr;
   PropDialog->ShowImageProperties(Info, D.FileName, false, D.HasComment, D.HasMetadata);
@@ -651,7 +653,10 @@ void TExplorForm::DropAction(int Target) {
 
 bool TExplorForm::eventFilter(QObject* Watched, QEvent* Event) {
   if (Watched == &FMain) {
-    if (Event->type() == QEvent::Close) StopScan();
+    if (Event->type() == QEvent::Close) {
+      StopScan();
+      if (isVisible()) WriteSettings();
+    }
     return false;
   }
   if (Watched != ListView->viewport()) return false;
@@ -766,7 +771,14 @@ void TExplorForm::showEvent(QShowEvent* Event) {
 }
 
 void TExplorForm::hideEvent(QHideEvent* Event) {
+  // The settings are written by the hiding command and at the main window's
+  // close: a hide from the main window's destruction must not reach it.
   StopScan();
-  WriteSettings();
   QWidget::hideEvent(Event);
+}
+
+void TExplorForm::HideExplorer() {
+  StopScan();
+  hide();
+  WriteSettings();
 }

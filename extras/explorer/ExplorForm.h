@@ -101,6 +101,8 @@ class TExplorForm : public QWidget, public TExplorerLink {
   // The action submenu's visibility, computed before every default action.
   void MenuActionClick();
   void ApplyLayout();
+  // Stops a scan, hides and writes the settings.
+  void HideExplorer();
   void ReadSettings();
   void WriteSettings();
   // The explorer's height for the layout (design pixels, scaled).

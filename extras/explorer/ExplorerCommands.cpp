@@ -16,7 +16,7 @@
 namespace {
 
 QPointer<TMainForm> Main;
-TPropForm* InfoDialog = nullptr;
+QPointer<TPropForm> InfoDialog;
 
 void Explore() {
   if (Main && Main->CheckCommandAllowed()) MenuExploreClick(*Main);
@@ -36,6 +36,8 @@ constexpr TCommand Rows[] = {
 
 }  // namespace
 
+TPropForm* ImagePropertiesDialog() { return InfoDialog.data(); }
+
 void InstallExplorerCommands(TMainForm& Form) {
   Main = &Form;
   AddCommands(Rows);
@@ -47,13 +49,19 @@ void MenuExploreClick(TMainForm& M) {
     E->StopScan();
     return;
   }
-  E->setVisible(!E->isVisible());
-  if (E->isVisible()) M.RefitImageWindows();
+  if (E->isVisible()) {
+    E->HideExplorer();
+    return;
+  }
+  E->show();
+  M.RefitImageWindows();
 }
 
 void MenuFichierInfosClick(TMainForm& M, TNewImgForm& W) {
   M.BeginBusy("", true);
-  CreateDialogOnce(InfoDialog);
+  TPropForm* Dialog = InfoDialog.data();
+  CreateDialogOnce(Dialog);
+  InfoDialog = Dialog;
   InfoDialog->Main = &M;
   InfoDialog->Window = &W;
   InfoDialog->DialogMode = 1;

@@ -3,6 +3,7 @@
 // File > "Propriétés de l'image".
 class TMainForm;
 class TNewImgForm;
+class TPropForm;
 
 // Call before Main.WireCommands().
 void InstallExplorerCommands(TMainForm& Main);
@@ -12,3 +13,5 @@ void InstallExplorerCommands(TMainForm& Main);
 void MenuExploreClick(TMainForm& Main);
 // "Propriétés de l'image" for Window, shown until closed.
 void MenuFichierInfosClick(TMainForm& Main, TNewImgForm& Window);
+// The dialog File > "Propriétés de l'image" last showed; null before.
+TPropForm* ImagePropertiesDialog();

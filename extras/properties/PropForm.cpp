@@ -44,7 +44,8 @@ std::vector<std::string> SplitLines(const std::string& Text) {
       Line.push_back(c);
     }
   }
-  Lines.push_back(Line);
+  // A final line end makes no empty line after it.
+  if (!Line.empty() || Text.empty() || (Text.back() != '\r' && Text.back() != '\n')) Lines.push_back(Line);
   return Lines;
 }
 
