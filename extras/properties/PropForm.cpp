@@ -156,9 +156,9 @@ TPropForm::TPropForm(QWidget* Parent) : TMainDialogForm(Parent) {
   setObjectName("PropForm");
   setWindowTitle(QStr(WordImageProperties));
   DialogFlags = dfPosition;
-  SetClientSize(420, 345);
+  SetClientSize(480, 345);
   PageControl = new TPageControl(this, "PageControl");
-  SetBounds(PageControl, 8, 8, 404, 298);
+  SetBounds(PageControl, 8, 8, 464, 298);
   const auto Page = [&](const char* Name, const char* Caption) {
     auto* P = new QWidget(PageControl);
     P->setObjectName(Name);
@@ -176,29 +176,29 @@ TPropForm::TPropForm(QWidget* Parent) : TMainDialogForm(Parent) {
   LblImage = new TLabel(TshInfos, "LblImage");
   LblImage->AutoSize = false;
   LblImage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  SetBounds(LblImage, 56, 12, 336, 250);
+  SetBounds(LblImage, 56, 12, 396, 250);
 
   ExifGrid = MakeGrid(TshExif, "ExifGrid", true);
-  SetBounds(ExifGrid, 4, 4, 392, 200);
+  SetBounds(ExifGrid, 4, 4, 452, 200);
   Label1 = new TLabel(TshExif, "Label1");
   Label1->SetCaption("User Comment :");
   SetBounds(Label1, 4, 210, 120, 16);
   MemoExif = new TMemo(TshExif, "MemoExif");
   MemoExif->setReadOnly(true);
-  SetBounds(MemoExif, 4, 226, 392, 40);
+  SetBounds(MemoExif, 4, 226, 452, 40);
 
   IptcGrid = MakeGrid(TshIPTC, "IptcGrid", false);
-  SetBounds(IptcGrid, 4, 4, 392, 180);
+  SetBounds(IptcGrid, 4, 4, 452, 180);
   EdtName = new TEdit(TshIPTC, "EdtName");
   EdtName->setReadOnly(true);
-  SetBounds(EdtName, 4, 190, 392, 21);
+  SetBounds(EdtName, 4, 190, 452, 21);
   MemData = new TMemo(TshIPTC, "MemData");
   MemData->setReadOnly(true);
-  SetBounds(MemData, 4, 216, 392, 50);
+  SetBounds(MemData, 4, 216, 452, 50);
   connect(IptcGrid, &QTableWidget::currentCellChanged, this, [this](int Row, int, int, int) { IptcGridSelectCell(Row); });
 
   MemComment = new TMemo(TshComment, "MemComment");
-  SetBounds(MemComment, 4, 4, 392, 240);
+  SetBounds(MemComment, 4, 4, 452, 240);
   MemComment->OnChange = [this] { BSave->setEnabled(true); };
 
   BSave = new TButton(this, "BSave");
@@ -210,13 +210,13 @@ TPropForm::TPropForm(QWidget* Parent) : TMainDialogForm(Parent) {
   BOk->Default = true;
   BOk->Cancel = true;
   BOk->ModalResult = mrOk;
-  SetBounds(BOk, 337, 314, 75, 25);
+  SetBounds(BOk, 397, 314, 75, 25);
   BOk->OnClick = [this] { hide(); };
   OkButton = BOk;
   CancelButton = BOk;
   BExport = new TButton(this, "BExport");
   BExport->SetCaption("Exporter");
-  SetBounds(BExport, 256, 314, 75, 25);
+  SetBounds(BExport, 316, 314, 75, 25);
   BExport->OnClick = [this] { BExportClick(); };
 }
 

@@ -6,6 +6,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QTest>
 #include <QToolButton>
 #include <cstring>
@@ -13,6 +14,7 @@
 
 #include "../support/QtTestSupport.h"
 #include "ExplorerFixture.h"
+#include "document/ShapeManager.h"
 #include "formats/hub/BmpOE2.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
@@ -154,24 +156,55 @@ TEST_F(ExplorerTest, ASecondFolderCommandOrTheMenuItemStopsTheScan) {
   EXPECT_TRUE(E.isVisible());
 }
 
-TEST_F(ExplorerTest, TheSelectionsFolderListsOnlySelectionFiles) {
+TEST_F(ExplorerTest, TheSelectionsFolderListsOnlySelectionFilesAndLoadsTheShape) {
   QDir().mkpath(QString::fromStdString(program + "Selections"));
   const std::string Sel = program + "Selections/";
   Picture(Sel + "photo.png");
-  // A selection file: the native selection writer's output, made through the hub.
-  TBitmap Shape(20, 10, pf24bit);
-  FillWhite(Shape);
-  std::string Name = Sel + "oval.qds";
-  const int Saved = SaveImageFile(Name, Shape);
+  TShapeManager Shapes;
+  ASSERT_TRUE(Shapes.SaveToFile(Sel + "oval.qds", ssEllipse, TRect{0, 0, 40, 20}));
+  const std::string Pic = MakePicture(QString::fromStdString(Dir() + "target.png"));
+  Start();
+  ASSERT_TRUE(Main->OpenImage(Pic, true, false));
+  ASSERT_FALSE(Main->SelectionShown());
+  TExplorForm& E = Explorer();
+  E.Filter = "*.png";
+  E.ScanFolder(Sel, "");
+  ASSERT_EQ(E.ListView->count(), 1);
+  EXPECT_EQ(E.Item(0)->Data.FileName, Sel + "oval.qds");
+  // The default action (Enter on the item) loads the shape on the open image.
+  E.ListView->setCurrentRow(0);
+  E.ListView->setFocus();
+  QTest::keyClick(E.ListView, Qt::Key_Return);
+  EXPECT_TRUE(Main->SelectionShown());
+  EXPECT_EQ(ImageWindows().size(), 1u);
+}
+
+TEST_F(ExplorerTest, AJpegWithExifAndACommentShowsTwoBadges) {
+  // A camera file with a comment added, written beside the test's pictures.
+  const std::string D = Dir("badges");
+  const std::string Target = D + "camera.jpg";
+  QProcess P;
+  P.start("exiftool", {"-q", "-Comment=seen", "-o", QString::fromStdString(Target),
+                       QD_SHARED_DIR "/corpora/exif/jpg/Canon_40D.jpg"});
+  ASSERT_TRUE(P.waitForFinished(20000));
+  ASSERT_TRUE(FileExists(Target));
   Start();
   TExplorForm& E = Explorer();
-  E.ScanFolder(Sel, "");
-  std::vector<std::string> Files;
-  for (int r = 0; r < E.ListView->count(); ++r) Files.push_back(ExtractFileName(E.Item(r)->Data.FileName));
-  if (Saved == 1)
-    EXPECT_EQ(Files, std::vector<std::string>{"oval.qds"});
-  else
-    EXPECT_TRUE(Files.empty());  // no selection writer: still no picture of the other kinds
+  E.ScanFolder(D, "");
+  ASSERT_EQ(E.ListView->count(), 1);
+  EXPECT_TRUE(E.Item(0)->Data.HasMetadata);
+  EXPECT_TRUE(E.Item(0)->Data.HasComment);
+  const QImage Icon = E.Item(0)->icon().pixmap(64, 64).toImage().convertToFormat(QImage::Format_RGB888);
+  TBitmap Expected(64, 64, pf24bit);
+  FillWhite(Expected);
+  DrawBadges(Expected, true, false, true);
+  const auto At = [](const TBitmap& B, int X, int Y) {
+    const uint8_t* P = B.ScanLine(Y) + X * 3;
+    return QColor(P[2], P[1], P[0]);
+  };
+  for (const int X : {5, 15})  // inside the badges at x = 3 and x = 13
+    EXPECT_EQ(Icon.pixelColor(X, 5), At(Expected, X, 5)) << X;
+  EXPECT_NE(Icon.pixelColor(25, 5), At(Expected, 15, 5));  // no third badge
 }
 
 TEST_F(ExplorerTest, RenameAndDeleteUpdateTheItemWithoutARescan) {
