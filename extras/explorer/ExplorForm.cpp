@@ -11,6 +11,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QScrollBar>
 #include <QStyle>
 #include <QThread>
@@ -101,6 +103,40 @@ std::string FileDateText(int64_t Seconds) {
                                             QStr(Fmt.empty() ? SystemFileDateFormat() : Fmt)));
 }
 
+// With the advanced display option the selected item is drawn here: its
+// thumbnail in a 60 x 60 box on the list's colour with an orange frame,
+// 2 pixels in from its place, and its caption in blue.
+class TSelectedItemDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* P, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
+    if (!(Option.state & QStyle::State_Selected)) return QStyledItemDelegate::paint(P, Option, Index);
+    QStyleOptionViewItem O = Option;
+    initStyleOption(&O, Index);
+    const QWidget* W = Option.widget;
+    QStyle* S = W ? W->style() : QApplication::style();
+    const QRect IconR = S->subElementRect(QStyle::SE_ItemViewItemDecoration, &O, W);
+    const QRect TextR = S->subElementRect(QStyle::SE_ItemViewItemText, &O, W);
+    const QColor List = Option.palette.color(QPalette::Base);
+    P->save();
+    P->fillRect(Option.rect, List);
+    const int Box = ThumbSize - 4;
+    QPixmap Framed(Box, Box);
+    Framed.fill(List);
+    {
+      QPainter F(&Framed);
+      F.drawPixmap(0, 1, O.icon.pixmap(ThumbSize, ThumbSize));
+      F.setPen(QPen(ToQColor(0x0099FF), 2));
+      F.setBrush(Qt::NoBrush);
+      F.drawRect(QRectF(1, 1, Box - 2, Box - 2));
+    }
+    P->drawPixmap(IconR.topLeft() + QPoint(2, 2), Framed);
+    P->setPen(ToQColor(0xDE3C12));
+    P->drawText(TextR, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, O.text);
+    P->restore();
+  }
+};
+
 }  // namespace
 
 std::string ShortName(const std::string& FileName) {
@@ -173,6 +209,7 @@ TExplorForm::TExplorForm(TMainForm& Main) : QWidget(nullptr), FMain(Main) {
   ListView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   ListView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   ListView->viewport()->installEventFilter(this);
+  if (FMain.MainSettings().AdvancedDisplay) ListView->setItemDelegate(new TSelectedItemDelegate(ListView));
   ListView->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(ListView, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& P) { FPopLst->popup(ListView->viewport()->mapToGlobal(P)); });

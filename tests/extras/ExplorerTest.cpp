@@ -19,6 +19,7 @@
 #include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "shell/ExplorerLink.h"
+#include "shell/FileOperations.h"
 #include "shell/MainRules.h"
 #include "document/ui/NewImgForm.h"
 
@@ -154,6 +155,35 @@ TEST_F(ExplorerTest, ASecondFolderCommandOrTheMenuItemStopsTheScan) {
   E.RescanFolder();
   EXPECT_LT(E.ListView->count(), 300);
   EXPECT_TRUE(E.isVisible());
+}
+
+TEST_F(ExplorerTest, F5OpensTheExplorerAndScansItsFolderAgain) {
+  const std::string D = Dir("f5");
+  Picture(D + "first.png");
+  Start();
+  TExplorForm& E = Explorer();
+  E.ScanFolder(D, "");
+  ASSERT_EQ(E.ListView->count(), 1);
+  Main->MenuItem("MenuExplore")->trigger();
+  ASSERT_FALSE(E.isVisible());
+  Picture(D + "second.png");
+  QTest::keyClick(Main.get(), Qt::Key_F5);
+  EXPECT_TRUE(E.isVisible());
+  EXPECT_EQ(E.ListView->count(), 2);
+  // A scan refuses the folder navigation, which walks folders too.
+  std::string Text;
+  DuringScan(E, [&] {
+    Answer([&Text](TMsgDlgForm* Box) {
+      Text = StdStr(Box->LblMsg->text());
+      Box->BtnOk->click();
+    });
+    EXPECT_EQ(GetSiblingImageFile(D + "first.png", 2), "");
+    E.StopScan();
+  });
+  for (int i = 0; i < 30; ++i) Picture(D + "more" + std::to_string(i) + ".png");
+  E.RescanFolder();
+  EXPECT_EQ(Text, "Action refusée pendant l'exploration !");
+  EXPECT_EQ(GetSiblingImageFile(D + "first.png", 2), D + "more0.png");
 }
 
 TEST_F(ExplorerTest, TheSelectionsFolderListsOnlySelectionFilesAndLoadsTheShape) {
@@ -395,6 +425,9 @@ TEST_F(ExplorerTest, GrabOfTheDockedExplorerOverPhotographs) {
   bool AnyMetadata = false;
   for (int r = 0; r < E.ListView->count(); ++r) AnyMetadata |= E.Item(r)->Data.HasMetadata;
   EXPECT_TRUE(AnyMetadata);
+  // The selected item drawn with the advanced display's frame.
+  E.ListView->setCurrentRow(1);
+  QApplication::processEvents();
   SaveScreen(Main.get(), "explorer_docked");
 }
 
