@@ -18,6 +18,10 @@
 #include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "document/EditContext.h"
 #include "document/ui/NewImgForm.h"
@@ -28,6 +32,7 @@
 #include "formats/hub/BmpOE2.h"
 #include "formats/hub/GraphicUtils.h"
 #include "formats/hub/PicturePreview.h"
+#include "formats/jpeg/JpegImage.h"
 #include "formats/jpeg/JpegUtils.h"
 #include "formats/metadata/ExifUtils.h"
 #include "formats/png/PngUtils.h"
@@ -138,6 +143,110 @@ class TSelectedItemDelegate : public QStyledItemDelegate {
 };
 
 }  // namespace
+
+// The thumbnails of the JPEG files the walk found, decoded at reduced size
+// and framed by worker threads a few files ahead of the list; the other
+// formats go through the hub on the interface thread, as its shared state
+// asks. Results are taken in the walk's order.
+class TThumbnailPrefetch {
+ public:
+  struct TJob {
+    std::string FileName;
+    bool Threaded = false;
+    bool Done = false;
+    bool Ok = false;
+    TBitmap Thumbnail;
+    int32_t Width = 0, Height = 0;
+  };
+
+  TThumbnailPrefetch(TColor Background, int Threads) : FBackground(Background) {
+    for (int i = 0; i < Threads; ++i) FWorkers.emplace_back([this] { Work(); });
+  }
+  ~TThumbnailPrefetch() {
+    {
+      std::lock_guard<std::mutex> Lock(FMutex);
+      FStop = true;
+    }
+    FWake.notify_all();
+    for (std::thread& T : FWorkers) T.join();
+  }
+  TThumbnailPrefetch(const TThumbnailPrefetch&) = delete;
+  TThumbnailPrefetch& operator=(const TThumbnailPrefetch&) = delete;
+
+  size_t Pending() const { return FQueue.size(); }
+  void Submit(const std::string& FileName, bool Threaded) {
+    auto J = std::make_shared<TJob>();
+    J->FileName = FileName;
+    J->Threaded = Threaded && !FWorkers.empty();
+    FQueue.push_back(J);
+    if (!J->Threaded) return;
+    {
+      std::lock_guard<std::mutex> Lock(FMutex);
+      FTodo.push_back(J);
+    }
+    FWake.notify_one();
+  }
+  // The oldest job, once a worker finished it (an interface-thread job as it is).
+  std::shared_ptr<TJob> Take() {
+    std::shared_ptr<TJob> J = FQueue.front();
+    FQueue.pop_front();
+    if (J->Threaded) {
+      std::unique_lock<std::mutex> Lock(FMutex);
+      FDone.wait(Lock, [&] { return J->Done; });
+    }
+    return J;
+  }
+  // The framed 64 x 64 thumbnail of a decoded picture.
+  static TBitmap Frame(TBitmap Source, TColor Background) {
+    FlattenTransparency(Source, Background);
+    TBitmap Thumb(ThumbSize, ThumbSize, pf24bit);
+    TRect Inner;
+    DrawFramedThumbnail(Source, Thumb, clWhite, 2, 4, Background, Inner);
+    return Thumb;
+  }
+
+ private:
+  void Work() {
+    for (;;) {
+      std::shared_ptr<TJob> J;
+      {
+        std::unique_lock<std::mutex> Lock(FMutex);
+        FWake.wait(Lock, [&] { return FStop || !FTodo.empty(); });
+        if (FStop) return;
+        J = FTodo.front();
+        FTodo.pop_front();
+      }
+      try {
+        TJpegImage2 Jpeg;
+        Jpeg.PreviewMode = true;
+        Jpeg.LoadFromFile(J->FileName);
+        TBitmap Picture;
+        Jpeg.AssignTo(Picture);
+        if (!Picture.Empty()) {
+          J->Thumbnail = Frame(std::move(Picture), FBackground);
+          J->Width = Jpeg.SourceWidth();
+          J->Height = Jpeg.SourceHeight();
+          J->Ok = true;
+        }
+      } catch (...) {
+        // An unreadable file is skipped.
+      }
+      {
+        std::lock_guard<std::mutex> Lock(FMutex);
+        J->Done = true;
+      }
+      FDone.notify_all();
+    }
+  }
+
+  TColor FBackground;
+  std::deque<std::shared_ptr<TJob>> FQueue;  // interface thread only
+  std::deque<std::shared_ptr<TJob>> FTodo;
+  std::mutex FMutex;
+  std::condition_variable FWake, FDone;
+  bool FStop = false;
+  std::vector<std::thread> FWorkers;
+};
 
 std::string ShortName(const std::string& FileName) {
   std::string Name = ExtractFileName(FileName);
@@ -560,12 +669,13 @@ void TExplorForm::ScanFolder(const std::string& NewFolder, const std::string& In
   FStopRequested = false;
   FMain.BeginBusy(UiTextTable.GetTrStaExploring, false);
   struct TEnd {
-    TExplorForm& E;
+    QPointer<TExplorForm> E;
     ~TEnd() {
-      E.FScanning = false;
-      E.FMain.EndBusy();
+      if (!E) return;
+      E->FScanning = false;
+      E->FMain.EndBusy();
     }
-  } End{*this};
+  } End{this};
   ClearList();
   ListView->setIconSize(QSize(ThumbSize, ThumbSize));
   ListView->setGridSize(QSize(Scaled(this, 84), Scaled(this, 88)));
@@ -576,36 +686,62 @@ void TExplorForm::ScanFolder(const std::string& NewFolder, const std::string& In
   // The list's own order comes back once every item is in.
   const bool Sorted = ListView->isSortingEnabled();
   ListView->setSortingEnabled(false);
+  const int Threads = std::max(1, QThread::idealThreadCount() - 1);
+  TThumbnailPrefetch Prefetch(ColorToRGB(FListColor), Threads);
+  FPrefetch = &Prefetch;
+  const size_t Window = size_t(Threads) * 2;
+  bool GoOn = true;
   try {
     FindFilesWithCallback(Folder, Masks, Action("MenuRecurssif")->isChecked(),
-                          [this, Alive](const std::string& Dir, const std::string& Name) {
-                            return Alive && AddFileThumbnail(Dir + Name);
+                          [&](const std::string& Dir, const std::string& Name) {
+                            Prefetch.Submit(Dir + Name, IsJpegFile(Name));
+                            while (GoOn && Prefetch.Pending() > Window) GoOn = Alive && AddFileThumbnail("");
+                            return GoOn;
                           });
+    while (GoOn && Alive && Prefetch.Pending() > 0) GoOn = AddFileThumbnail("");
   } catch (...) {
     // A walk or a reader that raised ends the scan like a stop; what was made stays.
   }
+  if (Alive) FPrefetch = nullptr;
   if (!Alive) return;
   ListView->setSortingEnabled(Sorted);
   if (Sorted) ListView->sortItems();
   Explored = true;
 }
 
-bool TExplorForm::AddFileThumbnail(const std::string& FileName) {
+bool TExplorForm::AddFileThumbnail(const std::string& Name) {
   if (FStopRequested) return false;
-  TPicturePreview Preview;
-  try {
-    LoadPicturePreview(FileName, Preview);
-  } catch (...) {
-    Preview.Previewed = false;
+  std::string FileName = Name;
+  TBitmap Thumb;
+  int32_t Width = 0, Height = 0;
+  bool Ok = false;
+  std::shared_ptr<TThumbnailPrefetch::TJob> Job;
+  if (FPrefetch && FileName.empty()) {
+    Job = FPrefetch->Take();
+    FileName = Job->FileName;
+    if (Job->Threaded) {
+      Ok = Job->Ok;
+      Thumb = std::move(Job->Thumbnail);
+      Width = Job->Width;
+      Height = Job->Height;
+    }
   }
-  if (Preview.Previewed && !Preview.Picture.Empty()) {
-    const TColor Back = ColorToRGB(FListColor);
-    TBitmap Source = std::move(Preview.Picture);
-    if (Source.PixelFormat() != pf24bit || Source.Transparent()) FlattenTransparency(Source, Back);
-    TBitmap Thumb(ThumbSize, ThumbSize, pf24bit);
-    TRect Inner;
-    DrawFramedThumbnail(Source, Thumb, clWhite, 2, 4, Back, Inner);
-    AddThumbnailItem(FileName, Thumb, Preview.SourceWidth, Preview.SourceHeight);
+  if (!Job || !Job->Threaded) {
+    TPicturePreview Preview;
+    try {
+      LoadPicturePreview(FileName, Preview);
+    } catch (...) {
+      Preview.Previewed = false;
+    }
+    if (Preview.Previewed && !Preview.Picture.Empty()) {
+      Thumb = TThumbnailPrefetch::Frame(std::move(Preview.Picture), ColorToRGB(FListColor));
+      Width = Preview.SourceWidth;
+      Height = Preview.SourceHeight;
+      Ok = true;
+    }
+  }
+  if (Ok) {
+    AddThumbnailItem(FileName, Thumb, Width, Height);
     FMain.SetStatusText(Format(UiTextTable.GetTrStaFmtExploring, {ListView->count()}));
     ++FThumbnailCount;
     if (FThumbnailCount % PacingCount == 0) {

@@ -3,8 +3,9 @@
 // area that shows the pictures of one folder as 64 x 64 thumbnails with
 // badges for EXIF, IPTC and comment data, and acts on them (open, open as a
 // layer, selection shape, mask, pattern, texture, properties, file
-// operations), also by dragging an item onto the image area. The scan runs
-// on the interface thread and lets events through every 7 thumbnails.
+// operations), also by dragging an item onto the image area. The walk runs
+// on the interface thread and lets events through every 7 thumbnails; JPEG
+// files are decoded a few files ahead by worker threads.
 #include <QListWidget>
 #include <QPointer>
 #include <QWidget>
@@ -21,6 +22,7 @@ class QMenu;
 class QAction;
 class TMainForm;
 class TPropForm;
+class TThumbnailPrefetch;
 
 // The data of one list item, owned by the item.
 struct TImageData {
@@ -86,7 +88,8 @@ class TExplorForm : public QWidget, public TExplorerLink {
   void ScanFolder(const std::string& Folder, const std::string& InitialFolder);
   bool ChooseFolder(const std::string& InitialFolder);
   void SetCustomFilter(bool Ask);
-  // False stops the walk.
+  // False stops the walk. During a scan an empty name takes the walk's next
+  // file, decoded ahead when it is a JPEG file.
   bool AddFileThumbnail(const std::string& FileName);
   void ClearList();
   void ShowItemProperties();
@@ -138,6 +141,7 @@ class TExplorForm : public QWidget, public TExplorerLink {
   int FDragState = 0;
   QPoint FDragStart;
   TColor FListColor = clWindow;
+  TThumbnailPrefetch* FPrefetch = nullptr;
 };
 
 // The explorer of the main window, made on first use; null before.

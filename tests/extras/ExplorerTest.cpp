@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMenu>
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QTest>
@@ -184,6 +185,22 @@ TEST_F(ExplorerTest, F5OpensTheExplorerAndScansItsFolderAgain) {
   E.RescanFolder();
   EXPECT_EQ(Text, "Action refusée pendant l'exploration !");
   EXPECT_EQ(GetSiblingImageFile(D + "first.png", 2), D + "more0.png");
+}
+
+TEST_F(ExplorerTest, StoppingAScanOfJpegFilesKeepsTheThumbnailsMade) {
+  const std::string D = Dir("jpegs");
+  for (int i = 0; i < 120; ++i)
+    ASSERT_TRUE(QFile::link(QD_SHARED_DIR "/corpora/exif/jpg/Canon_40D.jpg", QString::asprintf("%sc%03d.jpg", D.c_str(), i)));
+  Start();
+  TExplorForm& E = Explorer();
+  DuringScan(E, [this] { QTest::keyClick(Main.get(), Qt::Key_Escape); });
+  E.ScanFolder(D, "");
+  EXPECT_FALSE(E.IsExplorerScanning());
+  EXPECT_GE(E.ListView->count(), 14);
+  EXPECT_LT(E.ListView->count(), 120);
+  for (int r = 0; r < E.ListView->count(); ++r) EXPECT_EQ(E.Item(r)->Data.FileName, D + QString::asprintf("c%03d.jpg", r).toStdString());
+  E.RescanFolder();
+  EXPECT_EQ(E.ListView->count(), 120);
 }
 
 TEST_F(ExplorerTest, TheSelectionsFolderListsOnlySelectionFilesAndLoadsTheShape) {
@@ -423,7 +440,13 @@ TEST_F(ExplorerTest, GrabOfTheDockedExplorerOverPhotographs) {
   E.ScanFolder(D, "");
   ASSERT_EQ(E.ListView->count(), n + 1);
   bool AnyMetadata = false;
-  for (int r = 0; r < E.ListView->count(); ++r) AnyMetadata |= E.Item(r)->Data.HasMetadata;
+  for (int r = 0; r < E.ListView->count(); ++r) {
+    const TImageData& Data = E.Item(r)->Data;
+    AnyMetadata |= Data.HasMetadata;
+    // Decoded reduced (by the workers for the JPEG files), the sizes stay those in the file.
+    EXPECT_EQ(QSize(Data.Width, Data.Height), QImageReader(QString::fromStdString(Data.FileName)).size())
+        << Data.FileName;
+  }
   EXPECT_TRUE(AnyMetadata);
   // The selected item drawn with the advanced display's frame.
   E.ListView->setCurrentRow(1);
