@@ -4,6 +4,7 @@
 
 #include <QListWidget>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QImageReader>
 #include <QMouseEvent>
@@ -344,6 +345,14 @@ TEST_F(ExplorerTest, ADropOnTheImageAreaOpensTheFile) {
   E.DropAction(1);
   ASSERT_EQ(ImageWindows().size(), 1u);
   EXPECT_EQ(Main->GetActiveFileName(), D + "dropped.png");
+  // Over the active image window: the file becomes a layer of its picture.
+  TNewImgForm* W = Main->GetActiveImageWindow();
+  const QPoint Inside = W->SubWindow()->mapToGlobal(W->SubWindow()->rect().center());
+  EXPECT_EQ(E.DropTargetAt(Inside), 2);
+  const int Layers = W->Image().Layers.GetCount();
+  E.DropAction(2);
+  EXPECT_EQ(ImageWindows().size(), 1u);
+  EXPECT_EQ(W->Image().Layers.GetCount(), Layers + 1);
 }
 
 TEST_F(ExplorerTest, AnEmptyCustomFilterGivesEveryImageExtensionAgain) {
