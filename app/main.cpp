@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "document/Calque.h"
+#include "extras/explorer/ExplorerCommands.h"
 #include "extras/plugins/MainWindowPluginHost.h"
 #include "extras/plugins/MainWindowPlugins.h"
 #include "extras/stamp/StampCommands.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
   InstallQtTranslations(InterfaceLanguage(LanguageLoaded, UiTextTable.GetTrLanguage));
   // The menu items and buttons get the registry's commands; the tools make their windows.
   InstallToolsMenuCommands(form);
+  InstallExplorerCommands(form);
   form.WireCommands();
   InstallToolPalette(form);
   InstallMainWindowPluginServices(form);

@@ -17,6 +17,7 @@
 #include "platform/Text.h"
 #include "platform/qt/Controls.h"
 #include "shell/DirForm.h"
+#include "shell/ExplorerLink.h"
 #include "shell/LangLoader.h"
 #include "shell/MainForm.h"
 #include "widgets/FoncUtils.h"
@@ -75,6 +76,11 @@ bool CheckSaveFormat(const TMyImageLayered& Doc, const std::string& FileName) {
 }
 
 std::string GetSiblingImageFile(const std::string& FileName, int Which) {
+  // The file search serves one walk at a time.
+  if (TExplorerLink* explorer = CurrentExplorerLink(); explorer && explorer->IsExplorerScanning()) {
+    Warn(UiTextTable.GetTrDlgImage12);
+    return "";
+  }
   const std::string Folder = ExtractFilePath(FileName);
   const std::vector<std::string> Files = FindFiles(Folder, GetAllImagesMask(), false);
   if (Files.size() < 2) return "";
@@ -125,6 +131,7 @@ void ImageFileOperation(TMainForm& Main, const std::string& Caption, const std::
           return;
         }
         FollowFile(Main, Shown, Target);
+        if (TExplorerLink* explorer = CurrentExplorerLink()) explorer->RemoveFileItem(FileName);
       }
       Result = Target;
       return;
@@ -148,6 +155,7 @@ void ImageFileOperation(TMainForm& Main, const std::string& Caption, const std::
         return;
       }
       FollowFile(Main, Shown, Target);
+      if (TExplorerLink* explorer = CurrentExplorerLink()) explorer->RenameFileItem(FileName, Target);
       Result = Target;
       return;
     }
@@ -157,6 +165,7 @@ void ImageFileOperation(TMainForm& Main, const std::string& Caption, const std::
       if (!Ask(UiTextTable.GetTrDlgImage4)) return;
       const std::string Next = GetSiblingImageFile(FileName, 2);
       if (!DeleteToRecycleBin(FileName)) return;
+      if (TExplorerLink* explorer = CurrentExplorerLink()) explorer->RemoveFileItem(FileName);
       Shown = FindImageWindow(FileName);
       if (Shown) {
         Shown->ActivateChild();

@@ -36,6 +36,7 @@
 #include "raster/kernels/MatrixConst.h"
 #include "raster/pixels/ColorUtils.h"
 #include "raster/pixels/Paste24.h"
+#include "shell/ExplorerLink.h"
 #include "shell/MainForm.h"
 #include "shell/PrintDialogHook.h"
 #include "shell/UnitDialogs.h"
@@ -277,6 +278,7 @@ void TMainForm::ApplySkinColours(TColor Color1, TColor Color2, TColor Color3, TC
   FSettings.VistaColor2 = Color2;
   FSettings.VistaColor3 = Color3;
   if (TToolPaletteWindow* palette = CurrentToolPaletteWindow()) palette->SetSkinColours(Color3, Dark);
+  if (TExplorerLink* explorer = CurrentExplorerLink()) explorer->ApplySkinColours(Color3, Dark);
   ApplySkinLook();
   BuildClientTexture();
   PaintClientBackground();
@@ -580,13 +582,22 @@ bool TMainForm::AppShortCut(int key) {
     FBatchStopRequest = true;
     return true;
   }
+  TExplorerLink* explorer = CurrentExplorerLink();
+  if (key == Qt::Key_Escape && explorer && explorer->IsExplorerScanning()) {
+    explorer->StopScan();
+    return true;
+  }
   if (key == Qt::Key_F5) {
     const TNewImgForm* w = CurrentImageWindow();
     if (GetOverlayEditMode() != 0 || FActiveToolDialog || (w && w->Image().IsDrawing())) return false;
     QAction* explore = MenuItem("MenuExplore");
     if (!explore || !HasCommand(explore)) return false;
-    explore->trigger();
-    QApplication::processEvents();
+    if (!explorer || !explorer->IsExplorerVisible()) {
+      explore->trigger();
+      QApplication::processEvents();
+    }
+    // The explorer is made by its command on first use.
+    if ((explorer = CurrentExplorerLink())) explorer->RescanFolder();
     return true;
   }
   if (key == Qt::Key_Return || key == Qt::Key_Enter) return CommitPaletteInput(false, QPoint());

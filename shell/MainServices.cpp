@@ -37,6 +37,7 @@
 #include "platform/qt/Controls.h"
 #include "platform/qt/QtCursors.h"
 #include "raster/pixels/FilterEvent.h"
+#include "shell/ExplorerLink.h"
 #include "shell/MainForm.h"
 #include "shell/ToolPaletteWindow.h"
 
@@ -298,7 +299,9 @@ void TMainForm::EndBusy() {
   SetProgressPasses(1);
   KeepProgressStartTime(false);
   SetProgressData(nullptr);
-  FStatusPanels[0]->setText(QStr(UiTextTable.GetTrStaReady));
+  TExplorerLink* explorer = CurrentExplorerLink();
+  const bool exploring = explorer && explorer->IsExplorerScanning();
+  FStatusPanels[0]->setText(QStr(exploring ? UiTextTable.GetTrStaExploring : UiTextTable.GetTrStaReady));
   FStatusPanels[0]->repaint();
   if (FBusyCursor) {
     FBusyCursor = false;
@@ -625,6 +628,8 @@ void TMainForm::UpdateToolbarStates() {
     if (row->Button) SetButtonEnabled(row->Button, CommandRunnable(*row, edit.get()));
   for (const TCommand* row : FButtonRows) SetButtonEnabled(row->Name, CommandRunnable(*row, edit.get()));
   UpdateClipboardButtons();
+  if (TExplorerLink* explorer = CurrentExplorerLink(); explorer && explorer->IsExplorerVisible())
+    explorer->UpdateFolderButtons(false);
 }
 
 void TMainForm::UpdateClipboardButtons() {

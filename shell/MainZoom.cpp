@@ -29,6 +29,7 @@
 #include "raster/pixels/Geometry.h"
 #include "platform/qt/Controls.h"
 #include "platform/qt/QtKeys.h"
+#include "shell/ExplorerLink.h"
 #include "shell/MainForm.h"
 #include "shell/MainRules.h"
 #include "shell/ToolPaletteWindow.h"
@@ -370,6 +371,8 @@ void TMainForm::ImageKeyPress(QKeyEvent& event) {
 bool TMainForm::MouseWheel(bool down, QPoint global) {
   TNewImgForm* w = GetActiveImageWindow();
   if (!w) return false;
+  // The explorer's list scrolls itself.
+  if (TExplorerLink* e = CurrentExplorerLink(); e && e->IsExplorerVisible() && e->ListHasFocus()) return false;
   TMyImageLayered& d = w->Image();
   TSelectionControl& s = w->Selection();
   if (d.IsDrawing() || s.IsDragging() || (FEdiZoom && FEdiZoom->ReadOnly())) return true;

@@ -18,6 +18,7 @@
 #include "platform/Files.h"
 #include "platform/qt/Controls.h"
 #include "raster/effects/Pattern32.h"
+#include "shell/ExplorerLink.h"
 #include "shell/MainForm.h"
 #include "shell/MainRules.h"
 #include "widgets/SpecialEdit.h"
@@ -155,7 +156,7 @@ TMenuContext TMainForm::MenuContext() {
   c.PluginsPresent = FPluginsPresent;
   c.ToolPaletteSetting = FSettings.ToolsPalette;
   c.BorderShadow = FSettings.BorderShadow;
-  c.ExplorerVisible = false;
+  c.ExplorerVisible = CurrentExplorerLink() && CurrentExplorerLink()->IsExplorerVisible();
   const TLastFilter& repeat = LastFilter();
   c.RepeatStored = bool(repeat.Handler);
   c.RepeatName = repeat.Name;
