@@ -253,7 +253,7 @@ TGifAnimForm::TGifAnimForm(QWidget* Parent) : TMainDialogForm(Parent) {
   auto Check = [this](const char* Name, const char* Caption, int Left, int Top, bool On) {
     auto* C = new TCheckBox(this, Name);
     C->setText(QString::fromUtf8(Caption));
-    SetBounds(C, Left, Top, 160, 17);
+    SetBounds(C, Left, Top, 175, 17);
     C->SetChecked(On);
     return C;
   };
