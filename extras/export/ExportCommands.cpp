@@ -13,6 +13,8 @@
 #include "extras/export/GifAnimForm.h"
 #include "extras/export/IconForm.h"
 #include "extras/export/SaveOpForm.h"
+#include "platform/Text.h"
+#include "shell/LangLoader.h"
 #include "shell/MainForm.h"
 #include "shell/SaveOptions.h"
 #include "widgets/LangEntries.h"
@@ -30,10 +32,17 @@ void Prepare() {
   Main->UpdateImageViewsIfAlphaBlend();
 }
 
+// The menu item's cleaned caption in the loaded language, else the French one.
+void TitleFrom(QWidget& Form, const std::string& Translated, const char* French) {
+  const std::string T = LanguageLoaded && !Translated.empty() ? CleanMenuCaption(Translated) : French;
+  Form.setWindowTitle(QString::fromStdString(T));
+}
+
 void ExportIconRun(TCommandWork& Work) {
   if (!Main) return;
   Prepare();
   TIconForm& F = IconForm();
+  TitleFrom(F, UiTextTable.GetTrMnuExportIcon, "Exportation en icône");
   F.Document = &Work.Ctx.Document;
   F.FileName = Main->GetActiveFileName();
   F.SaveFolder = SaveFolder();
@@ -45,6 +54,7 @@ void ExportLayerRun(TCommandWork& Work) {
   if (!Main) return;
   Prepare();
   TExportLayerForm& F = ExportLayerForm();
+  TitleFrom(F, UiTextTable.GetTrMnuLayerExport, "Exporter le calque");
   F.Layer = &Work.Layer;
   F.SaveFolder = SaveFolder();
   F.BeginBusy = [] {
@@ -62,6 +72,9 @@ void GifAnimRun(TCommandWork& Work) {
   if (!CheckSeveralLayers(Work.Ctx.Document)) return;
   Prepare();
   TGifAnimForm& F = GifAnimForm();
+  TitleFrom(F, UiTextTable.GetTrMnuAnimatedGif, "Gif animé");
+  F.ExportStatus = LanguageLoaded && !UiTextTable.GetTrMnuExport.empty() ? CleanMenuCaption(UiTextTable.GetTrMnuExport)
+                                                                         : "Exportation";
   F.Ctx = &Work.Ctx;
   F.FileName = Main->GetActiveFileName();
   F.SaveFolder = SaveFolder();

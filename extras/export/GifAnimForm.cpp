@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QSignalBlocker>
 #include <algorithm>
+#include <array>
+#include <climits>
 
 #include "document/Calque.h"
 #include "document/EditContext.h"
@@ -54,6 +56,83 @@ TBitmap OnKeyColour(const TBitmap& Source, int W, int H, int X, int Y) {
   S.SetPixelFormat(pf24bit);
   PasteBitmap24(S, Out, X, Y);
   return Out;
+}
+
+int Distance(TColor A, TColor B) {
+  const int R = int(A & 0xFF) - int(B & 0xFF), Gr = int((A >> 8) & 0xFF) - int((B >> 8) & 0xFF),
+            Bl = int((A >> 16) & 0xFF) - int((B >> 16) & 0xFF);
+  return R * R + Gr * Gr + Bl * Bl;
+}
+
+int NearestEntry(TGIFColorMap& Map, TColor C) {
+  int Best = 0, BestDistance = INT32_MAX;
+  for (int i = 0; i < Map.Count(); ++i)
+    if (const int D = Distance(Map.ColorAt(i), C); D < BestDistance) Best = i, BestDistance = D;
+  return Best;
+}
+
+// The first frame's table becomes the one global table and the frames lose
+// their own. Frames whose table differs are renumbered into it first (the
+// nearest colour where it lacks one; their transparent entry keeps its
+// colour), so that no frame changes colour.
+void ShareFirstColorTable(TGIFImage& G) {
+  TGIFColorMap& Global = G.GlobalColorMap();
+  Global.Assign(G.Images()[0]->ColorMap());
+  std::vector<bool> Used(256, false);
+  std::vector<std::array<int, 256>> Maps;
+  for (int f = 0; f < G.Images().Count(); ++f) {
+    TGIFSubImage* Frame = G.Images()[f];
+    TGIFColorMap& Own = Frame->ColorMap();
+    std::array<int, 256> Map{};
+    const bool Keyed = Frame->Transparent && Frame->ControlExtension;
+    const int Key = Keyed ? Frame->ControlExtension->TransparentIndex : -1;
+    for (int i = 0; i < 256; ++i) {
+      if (f == 0 || i >= Own.Count()) {
+        Map[size_t(i)] = i;
+      } else if (i != Key) {
+        const int Exact = Global.FindColor(Own.ColorAt(i));
+        Map[size_t(i)] = Exact >= 0 ? Exact : NearestEntry(Global, Own.ColorAt(i));
+      } else {
+        Map[size_t(i)] = -1;  // placed below, once the used entries are known
+      }
+    }
+    Maps.push_back(Map);
+    if (Frame->IsEmpty()) continue;
+    for (int y = 0; y < Frame->Height(); ++y) {
+      const uint8_t* Row = Frame->RowAt(y);
+      for (int x = 0; x < Frame->Width(); ++x)
+        if (Row[x] != Key && Map[Row[x]] >= 0) Used[size_t(Map[Row[x]])] = true;
+    }
+  }
+  for (int f = 1; f < G.Images().Count(); ++f) {
+    TGIFSubImage* Frame = G.Images()[f];
+    std::array<int, 256>& Map = Maps[size_t(f)];
+    const bool Keyed = Frame->Transparent && Frame->ControlExtension;
+    if (Keyed) {
+      const int Key = Frame->ControlExtension->TransparentIndex;
+      const TColor KeyColour = Key < Frame->ColorMap().Count() ? Frame->ColorMap().ColorAt(Key) : KeyColor;
+      int Slot = Global.FindColor(KeyColour);
+      if (Slot < 0 && Global.Count() < 256) Slot = Global.AppendColor(KeyColour);
+      for (int i = 0; Slot < 0 && i < Global.Count(); ++i)
+        if (!Used[size_t(i)]) {
+          Global.SetColorAt(i, KeyColour);
+          Slot = i;
+        }
+      if (Slot < 0) Slot = NearestEntry(Global, KeyColour);
+      Map[size_t(Key)] = Slot;
+      Used[size_t(Slot)] = true;
+      Frame->ControlExtension->TransparentIndex = uint8_t(Slot);
+    }
+    for (int y = 0; y < Frame->Height() && !Frame->IsEmpty(); ++y) {
+      uint8_t* Row = Frame->RowAt(y);
+      for (int x = 0; x < Frame->Width(); ++x) Row[x] = uint8_t(Map[Row[x]]);
+    }
+  }
+  for (int f = 0; f < G.Images().Count(); ++f) {
+    G.Images()[f]->ColorMap().Clear();
+    G.Images()[f]->ColorMapChanged();
+  }
+  G.GlobalColorMapChanged();
 }
 
 }  // namespace
@@ -193,12 +272,7 @@ void TAnimationBuilder::BuildAnimation(const TMyImageLayered& Source, const std:
     Loop->LoopCount = 0;
     First->Extensions().Add(std::move(Loop));
   }
-  if (FOptions.WebPalette) {
-    // One shared table: the first frame's.
-    G.GlobalColorMap().Assign(G.Images()[0]->ColorMap());
-    for (int i = 0; i < G.Images().Count(); ++i) G.Images()[i]->ColorMap().Clear();
-    G.GlobalColorMapChanged();
-  }
+  if (FOptions.WebPalette) ShareFirstColorTable(G);
   SetGifComment(G, AnimationComment);
   G.SaveToFile(FileName);
 }
@@ -405,7 +479,12 @@ void TGifAnimForm::BApercuClick() {
     return;
   }
   EnsureSomeFrame();
-  ShowAnimationPreview();
+  try {
+    ShowAnimationPreview();
+  } catch (const std::exception& E) {
+    // An error must not cross the event loop: it is said here.
+    ShowMessageBox(E.what(), mtError, mbOK);
+  }
 }
 
 void TGifAnimForm::BOkClick() {
@@ -418,7 +497,7 @@ void TGifAnimForm::BOkClick() {
   const std::string Chosen = SaveDialogForExtension(Proposed, "", SaveFolder, StdStr(windowTitle()));
   if (Chosen.empty()) return;
   CloseOk();
-  if (BeginBusy) BeginBusy("Exportation");
+  if (BeginBusy) BeginBusy(ExportStatus);
   try {
     BuildAnimation(Chosen);
   } catch (const std::exception&) {

@@ -93,6 +93,8 @@ class TGifAnimForm : public TMainDialogForm {
   std::function<void()> EndBusy;
   // Opens the page with the desktop's browser.
   std::function<bool(const std::string&)> OpenPage;
+  // The busy state's text while the animation is written.
+  std::string ExportStatus = "Exportation";
 
   // The display times by entry of CmbImages, kept from one showing to the next.
   std::vector<int> RememberedDelays;

@@ -5,8 +5,10 @@
 
 #include "document/MyImageLayered.h"
 #include "formats/hub/BmpOE2.h"
+#include "formats/hub/FileWords.h"
 #include "formats/icons/IconUtils.h"
 #include "platform/Files.h"
+#include "platform/Text.h"
 #include "platform/qt/Controls.h"
 #include "platform/qt/Forms.h"
 #include "platform/qt/QtBitmap.h"
@@ -14,6 +16,7 @@
 #include "raster/resample/Resize24.h"
 #include "shell/LangLoader.h"
 #include "widgets/LangEntries.h"
+#include "widgets/MyMsgDlg.h"
 
 namespace {
 
@@ -156,7 +159,12 @@ void TIconForm::BSauverClick() {
   const int S = ChosenSize();
   int Index = 0;
   while (Index < 3 && IconSizes[Index] != S) ++Index;
-  ExportIcon(Previews[Index], S, Depth, Chosen);
+  try {
+    ExportIcon(Previews[Index], S, Depth, Chosen);
+  } catch (const std::exception&) {
+    // An error must not cross the event loop: it is said here.
+    ShowMessageBox(Format(GetOeMsgErrorSaving, {Chosen}), mtError, mbOK);
+  }
 }
 
 TIconForm& IconForm() {

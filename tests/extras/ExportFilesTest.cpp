@@ -240,6 +240,27 @@ TEST_F(Animation, CroppedFramesSitAtTheirLayersClippedOnEverySide) {
   EXPECT_EQ(Count(Info, "disposal background"), 3) << Info;
 }
 
+TEST_F(Animation, WebPaletteFramesShareOneTableAndKeepTheirColours) {
+  REQUIRE_REFERENCE_TOOL("gifsicle");
+  REQUIRE_REFERENCE_TOOL("convert");
+  TGifAnimOptions O;
+  O.Transparent = true;
+  O.RestoreBackground = true;
+  O.Diffuse = false;
+  const std::string F = Build(O, {100, 10, 10, 10});
+  const std::string Info = Shell("gifsicle --info '" + F + "'");
+  EXPECT_NE(Info.find("3 images"), std::string::npos) << Info;
+  EXPECT_NE(Info.find("global color table [256]"), std::string::npos) << Info;
+  EXPECT_EQ(Count(Info, "local color table"), 0) << Info;
+  // Each frame: its layer over the background, at full size.
+  const struct {
+    int Frame, X, Y;
+    const char* Colour;
+  } Probes[] = {{0, 8, 9, "255,0,0,255"}, {0, 30, 20, "255,255,255,255"}, {1, 2, 2, "0,0,255,255"},
+                {1, 30, 20, "255,255,255,255"}, {2, 37, 28, "0,255,0,255"}, {2, 8, 9, "255,255,255,255"}};
+  for (const auto& P : Probes) EXPECT_EQ(PixelAt(F, P.X, P.Y, P.Frame), P.Colour) << P.Frame << " " << P.X;
+}
+
 TEST_F(Animation, AllDelaysZeroGiveTheFirstLayerOneSecond) {
   REQUIRE_REFERENCE_TOOL("gifsicle");
   TGifAnimForm F;
