@@ -225,7 +225,7 @@ bool TSaveOpForm::ExecuteForFormat(int Page) {
       CmbTiffList->SetItems(Items);
       CmbTiffList->SetItemIndex(0);
       CmbTiffListChange();
-      Last = !Image.Transparent && Image.TrueColor ? static_cast<QWidget*>(Label4) : CmbTiffList;
+      Last = Image.TrueColor ? static_cast<QWidget*>(Label4) : CmbTiffList;
       break;
     }
     default: {
