@@ -1,6 +1,7 @@
 #include "extras/export/ExportCommands.h"
 
 #include <QPointer>
+#include <QUrl>
 
 #include "document/Calque.h"
 #include "document/Commands.h"
@@ -84,7 +85,9 @@ void GifAnimRun(TCommandWork& Work) {
   F.EndBusy = [] {
     if (Main) Main->EndBusy();
   };
-  F.OpenPage = [](const std::string& Path) { return Main && Main->OpenWithDesktop(QString::fromStdString(Path)); };
+  F.OpenPage = [](const std::string& Path) {
+    return Main && Main->OpenWithDesktop(QUrl::fromLocalFile(QString::fromStdString(Path)).toString());
+  };
   F.DialogMode = 1;
   F.ShowAndWait();
   F.Ctx = nullptr;

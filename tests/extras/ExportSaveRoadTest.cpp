@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <functional>
 
+#include "../shell/BoxAnswers.h"
 #include "../shell/MainFormFixture.h"
 #include "../support/ReferenceTools.h"
 #include "document/Commands.h"
+#include "document/DocumentChecks.h"
 #include "document/MyImageLayered.h"
 #include "document/NewImageWindow.h"
 #include "document/ui/NewImgForm.h"
@@ -25,6 +27,7 @@
 #include "raster/pixels/LayerRecords.h"
 #include "shell/SaveOptions.h"
 #include "widgets/DlgMain.h"
+#include "widgets/LangEntries.h"
 
 namespace {
 
@@ -187,6 +190,51 @@ TEST_F(SaveRoad, TheMenuItemsRunTheirDialogs) {
   });
   Item->trigger();
   EXPECT_TRUE(Shown);
+}
+
+// Runs Act once the dialog shows.
+void WhenShown(QWidget& Dialog, QObject* Owner, std::function<void()> Act) {
+  auto* T = new QTimer(Owner);
+  T->setInterval(10);
+  QObject::connect(T, &QTimer::timeout, [T, &Dialog, Act] {
+    if (!Dialog.isVisible()) return;
+    T->stop();
+    T->deleteLater();
+    Act();
+  });
+  T->start();
+}
+
+TEST_F(SaveRoad, TheAnimationNeedsSeveralLayersAndItsPreviewOpensThePage) {
+  const TCommand* Row = FindCommand("MenuGifAnim");
+  ASSERT_NE(Row, nullptr);
+  TNewImgForm* W = qobject_cast<TNewImgForm*>(Main->MdiArea()->activeSubWindow()->widget());
+  ASSERT_NE(W, nullptr);
+  {
+    TBoxAnswers Boxes("O");
+    Main->MenuItem("MenuGifAnim")->trigger();
+    ASSERT_EQ(Boxes.Texts.size(), 1u);
+    EXPECT_TRUE(Boxes.Showed(0, GetTrDlgLayer4)) << Boxes.Texts[0];
+    EXPECT_FALSE(GifAnimForm().isVisible());
+  }
+  TBitmap Top(20, 10, pf24bit);
+  Top.FillColor(clRed);
+  W->Image().AddBitmapLayer(Top, nullptr, "#1", 100, TPoint(3, 4));
+  QString Opened;
+  Main->OpenWithDesktop = [&](const QString& Url) {
+    Opened = Url;
+    return true;
+  };
+  bool Shown = false;
+  WhenShown(GifAnimForm(), Main.get(), [&] {
+    Shown = true;
+    GifAnimForm().BApercu->Click();
+    GifAnimForm().BAnnuler->Click();
+  });
+  Main->MenuItem("MenuGifAnim")->trigger();
+  EXPECT_TRUE(Shown);
+  EXPECT_EQ(Opened, QUrl::fromLocalFile(QString::fromStdString(TempFilePath(PreviewPageName))).toString());
+  EXPECT_FALSE(FileExists(TempFilePath(PreviewPageName))) << "gone once the dialog hid";
 }
 
 }  // namespace
