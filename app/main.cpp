@@ -4,6 +4,7 @@
 
 #include "document/Calque.h"
 #include "extras/explorer/ExplorerCommands.h"
+#include "extras/export/ExportCommands.h"
 #include "extras/plugins/MainWindowPluginHost.h"
 #include "extras/plugins/MainWindowPlugins.h"
 #include "extras/stamp/StampCommands.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
   // The menu items and buttons get the registry's commands; the tools make their windows.
   InstallToolsMenuCommands(form);
   InstallExplorerCommands(form);
+  InstallExportCommands(form);
   form.WireCommands();
   InstallToolPalette(form);
   InstallMainWindowPluginServices(form);

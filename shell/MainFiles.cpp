@@ -24,6 +24,7 @@
 #include "formats/hub/GraphicUtils.h"
 #include "formats/icons/IconGraphic.h"
 #include "formats/icons/IconUtils.h"
+#include "formats/foreign/TargaGraphic.h"
 #include "formats/hub/MetafileGraphic.h"
 #include "formats/jpeg/JpegUtils.h"
 #include "formats/metadata/ImageInfo.h"
@@ -36,7 +37,9 @@
 #include "platform/qt/SingleInstance.h"
 #include "raster/composite/LayerGeometry24.h"
 #include "raster/pixels/ColorCount.h"
+#include "raster/pixels/LayerRecords.h"
 #include "shell/FileOperations.h"
+#include "shell/SaveOptions.h"
 #include "widgets/FoncUtils.h"
 #include "widgets/LangEntries.h"
 #include "widgets/MyMsgDlg.h"
@@ -314,10 +317,21 @@ void TMainForm::FileIoEvent(TPersistent* picture, const std::string& fileName, T
       if (FCheckFormat && FSaving) result = ::CheckSaveFormat(FSaving->Image(), fileName);
       if (!result) return;
       PrepareSaveBitmap(fileName);
+      TSaveOptionsAsker* asker = CurrentSaveOptionsAsker();
+      TSaveChoices choices;
       if (auto* jpeg = dynamic_cast<TJpegImage2*>(picture)) {
-        // The quality asked at each save needs the save-options dialog,
-        // which does not exist yet: the class's quality stands meanwhile.
-        if (FSettings.JpgCompression >= 0) jpeg->CompressionQuality = std::clamp(FSettings.JpgCompression, 1, 100);
+        if (FSettings.JpgCompression >= 0) {
+          jpeg->CompressionQuality = std::clamp(FSettings.JpgCompression, 1, 100);
+        } else if (asker) {
+          result = asker->AskSaveOptions(spJpeg, choices);
+          if (!result) return;
+          // The dialog put the status back; the save's busy state goes on.
+          SetStatusText(UiTextTable.GetTrStaSaving);
+          jpeg->CompressionQuality = choices.JpegQuality;
+          jpeg->ProgressiveEncoding = choices.Progressive;
+          jpeg->Grayscale = choices.Grayscale;
+          if (choices.MetadataChoiceShown) OptionsOE.KeepMetadata = choices.KeepMetadata;
+        }
         // The stored orientation must still apply to the pixels written.
         if (OptionsOE.KeepMetadata && FSaving && FSaving->HasMetadata && FWorkBitmap) {
           switch (FSaving->ExifOrientation) {
@@ -328,9 +342,31 @@ void TMainForm::FileIoEvent(TPersistent* picture, const std::string& fileName, T
           }
         }
       } else if (auto* png = dynamic_cast<TPngImage*>(picture)) {
-        // What the PNG page of the save options sets on OK; its other
-        // choices keep the class's values until that dialog exists.
+        if (asker && !(result = asker->AskSaveOptions(spPng, choices))) return;
         png->ZlibLevel = 9;
+        if (asker) {
+          png->Interlaced = choices.PngInterlaced ? 1 : 0;
+          png->FilterSet = uint8_t(choices.PngFilters);
+        }
+      } else if (dynamic_cast<TGIFImage*>(picture)) {
+        if (asker && !(result = asker->AskSaveOptions(spGif, choices))) return;
+        if (asker) {
+          OptionsOE.GifInterlaced = choices.GifInterlaced;
+          OptionsOE.GifOptimizePalette = choices.GifOptimizePalette;
+        }
+      } else if (dynamic_cast<TTargaGraphic*>(picture)) {
+        if (asker && !(result = asker->AskSaveOptions(spTarga, choices))) return;
+        if (asker) OptionsOE.TargaRle = choices.TargaRle;
+      } else if (auto* tiff = dynamic_cast<TTiffImage*>(picture)) {
+        if (asker && !(result = asker->AskSaveOptions(spTiff, choices))) return;
+        if (asker) {
+          tiff->AutoCompression = false;
+          tiff->Compression = uint8_t(choices.TiffCompression);
+          tiff->JpegQuality = uint16_t(choices.TiffJpegQuality);
+        }
+      } else if (dynamic_cast<TMyImageLayered*>(picture)) {
+        if (asker && !(result = asker->AskSaveOptions(spNative, choices))) return;
+        if (asker) LayerCompressionMode = choices.NativeCompressed ? cmZlib : cmRaw;
       }
       return;
     }

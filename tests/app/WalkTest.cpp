@@ -1,8 +1,8 @@
 // A new user's first use of the built program, end to end, on a virtual
 // screen with real keys and mouse: a photograph opened from the command
 // line, zoomed in and out, a rectangle selected, a filter applied to it, a
-// layer added, undone and redone, saved as .qdi, closed, reopened, saved as
-// PNG, and the program quit; then two images, one closed, the Window menu and
+// layer added, undone and redone, saved as .qdi (its save options confirmed),
+// closed, reopened, saved as PNG, and the program quit; then two images, one closed, the Window menu and
 // the help page. Each step leaves its grab as
 // build/test/screens/walk_NN_<step>.png.
 #include <gtest/gtest.h>
@@ -198,6 +198,12 @@ TEST(Walk, NewUserFirstUse) {
   const QString qdi = walk.File("walk.qdi");
   xdo.Keys({"ctrl+shift+s"});
   ASSERT_TRUE(walk.AnswerFileDialog(qdi));
+  // The native file's save options are confirmed with Enter ("Ok", the default button).
+  const QString qdiOptions = walk.WaitForDialog();
+  ASSERT_FALSE(qdiOptions.isEmpty());
+  walk.Step("qdi_options", [](const QImage&) { return true; });
+  xdo.Keys({"Return"});
+  ASSERT_TRUE(walk.DialogGone(qdiOptions));
   ASSERT_TRUE(walk.Step("save_qdi", [&](const QImage&) { return QFile::exists(qdi); }));
 
   // File > "Fermer" (Ctrl+W): the picture is saved, no question.
@@ -218,6 +224,12 @@ TEST(Walk, NewUserFirstUse) {
   walk.Step("layers_warning", [](const QImage&) { return true; });
   xdo.Keys({"Return"});
   ASSERT_TRUE(walk.DialogGone(warning));
+  // Then the PNG save options, confirmed with Enter.
+  const QString pngOptions = walk.WaitForDialog();
+  ASSERT_FALSE(pngOptions.isEmpty());
+  walk.Step("png_options", [](const QImage&) { return true; });
+  xdo.Keys({"Return"});
+  ASSERT_TRUE(walk.DialogGone(pngOptions));
   ASSERT_TRUE(walk.Step("save_png", [&](const QImage&) { return QFile::exists(png); }));
 
   // File > "Quitter", the last item of the menu.
