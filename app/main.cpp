@@ -15,6 +15,7 @@
 #include "platform/qt/QtKeys.h"
 #include "platform/qt/QtTextRenderer.h"
 #include "shell/LangLoader.h"
+#include "shell/AProposForm.h"
 #include "shell/MainForm.h"
 #include "shell/QtLanguage.h"
 #include "tools/LayerMenu.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
   InstallHistogramCommands();
   InstallStampCommands();
   InstallPrintCommands();
+  InstallShellCommands();
   // The plug-in host, which the main window asks for its scan while it is made.
   InstallMainWindowPlugins();
   TMainForm form(TStartEnvironment::FromApplication());

@@ -38,7 +38,8 @@
 #include "shell/PluginHostLink.h"
 #include "shell/PrefForm.h"
 #include "shell/ShellExtension.h"
-#include "shell/Splash.h"
+#include "shell/AProposForm.h"
+#include "platform/FileAssociations.h"
 #include "shell/ToolCursors.h"
 #include "document/ToolPaletteHost.h"
 #include "shell/ToolPaletteWindow.h"
@@ -72,6 +73,7 @@ TStartEnvironment TStartEnvironment::FromApplication() {
   const QStringList args = QCoreApplication::arguments();
   for (qsizetype i = 1; i < args.size(); ++i) e.Arguments.push_back(StdStr(args[i]));
   e.ProgramFolder = ::ProgramFolder();
+  e.ProgramPath = StdStr(QCoreApplication::applicationFilePath());
   e.InstanceName = TSingleInstance::DefaultName();
   return e;
 }
@@ -144,7 +146,8 @@ void TMainForm::FormCreate() {
   ReadStartupSettings(FSettingsPath, FSettings);
   if (!FSettings.DefaultFont.empty()) SetDialogFontFromText(FSettings.DefaultFont);
   if (FSettings.SplashScreen) {
-    FSplash = std::make_unique<TSplashForm>();
+    FSplash = std::make_unique<TAProposForm>();
+    FSplash->SetDisplayMode(0);
     FSplash->ShowNow();
   }
   FFolders = ResolveDataFolders(FEnv.ProgramFolder);
@@ -190,6 +193,9 @@ void TMainForm::FormCreate() {
     LoadSettings(ini, TRect{sg.left(), sg.top(), sg.right() + 1, sg.bottom() + 1}, FSettings);
   }
   ApplySettings();
+  // The native file types open with this program unless they already do.
+  if (!FEnv.ProgramPath.empty())
+    RegisterFileTypes(AssociationPlacesFromEnvironment(FEnv.ProgramPath, FSettingsPath), false);
   LayoutToolbars();
   InstallChrome();
   // Colour edits made from now on: their palette entries, default colour and frame.
@@ -205,7 +211,7 @@ void TMainForm::FormCreate() {
     FPluginsPresent = plugins->Start(*this, FFolders.Plugins) > 0;
   if (!FPluginsPresent) MenuItem("MenuAffichageBarrePlugins")->setChecked(false);
   FPnlPlugins->setVisible(FPluginsPresent && MenuItem("MenuAffichageBarrePlugins")->isChecked());
-  if (FSplash) FSplash->SetCaptionLine(StdStr(MenuItem("MenuParams")->text()));
+  if (FSplash) FSplash->ShowStartupStatus(StdStr(MenuItem("MenuParams")->text()));
   InstallMenuLook();
   ForgetLastCommand();
   RefreshCommandStates();
@@ -453,7 +459,7 @@ void TMainForm::UpdateActiveImageNow() {
 }
 
 void TMainForm::ShowStartupStatus(const std::string& fileName) {
-  if (FSplash) FSplash->SetCaptionLine(fileName);
+  if (FSplash) FSplash->ShowStartupStatus(fileName);
 }
 
 void TMainForm::LanguageApplied() { RegisterNativeFormats(); }

@@ -52,7 +52,7 @@ class TNewImgForm;
 class TSingleInstance;
 class TSelectionControl;
 class TSpecialEdit;
-class TSplashForm;
+class TAProposForm;
 class TUndoList;
 class TToolPanel;
 struct TToolbarContext;
@@ -66,6 +66,9 @@ struct TMenuRow;
 struct TStartEnvironment {
   std::vector<std::string> Arguments;
   std::string ProgramFolder;
+  // The running program, which the native file types are handed to; empty:
+  // the associations are left alone (a start that is no program's).
+  std::string ProgramPath;
   QString InstanceName;
   // Each wait of the single-instance hand-over.
   int InstanceTimeoutMs = 10000;
@@ -491,7 +494,7 @@ class TMainForm : public QMainWindow,
   bool FBatchRunning = false;
   TBitmap FBeforeImage, FBeforeMask;
   std::unique_ptr<TSingleInstance> FInstance;
-  std::unique_ptr<TSplashForm> FSplash;
+  std::unique_ptr<TAProposForm> FSplash;
   std::unique_ptr<TFileDialogsUi> FLoadSaveUi;
   QMdiArea* FMdiArea = nullptr;
   std::vector<QLabel*> FStatusPanels;

@@ -239,9 +239,11 @@ bool TMainForm::ExecuteColorDialog(TColor& color) {
 bool TMainForm::ShowModalDialog(QDialog* dialog) {
   if (DialogAlphaBlend) UpdateImageViews();
   BeginModalState();
-  const int result = dialog->exec();
+  // The program's own forms run their own modal loop and answer a modal result.
+  auto* form = qobject_cast<TForm*>(dialog);
+  const bool ok = form ? form->ShowModal() == mrOk : dialog->exec() == QDialog::Accepted;
   EndModalState();
-  return result == QDialog::Accepted;
+  return ok;
 }
 
 bool TMainForm::CloseImageWindow(TNewImgForm& window, bool noPrompt) {

@@ -21,7 +21,7 @@
 #include "platform/Text.h"
 #include "shell/MainForm.h"
 #include "shell/PluginHostLink.h"
-#include "shell/Splash.h"
+#include "shell/AProposForm.h"
 #include "widgets/FoncUtils.h"
 #include "widgets/MenuDrawing.h"
 
@@ -162,11 +162,11 @@ class TMainWindowPlugins final : public TPluginHostLink {
     Buttons.clear();
     PluginToolbarList() = Main.MainSettings().PluginButtons;
     // The splash tells which plug-in is being registered.
-    auto* Splash = qobject_cast<TSplashForm*>(Main.Splash());
+    auto* Splash = qobject_cast<TAProposForm*>(Main.Splash());
     const std::string Caption = Main.GetCommandCaption(Main.MenuItem("MenuPluginFiltre"));
-    if (Splash) Splash->SetCaptionLine(Caption);
+    if (Splash) Splash->ShowStartupStatus(Caption);
     const int Count = ScanPlugins(Folder, [&](const std::string& File) {
-      if (Splash) Splash->SetCaptionLine(Caption + " : " + File);
+      if (Splash) Splash->ShowStartupStatus(Caption + " : " + File);
     });
     for (int I = 0; I < Count; ++I) {
       AddPluginMenuItems(Main, I);

@@ -4,10 +4,12 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -29,6 +31,7 @@
 #include "platform/qt/Controls.h"
 #include "widgets/DialogHost.h"
 #include "document/ui/ImageViewWidget.h"
+#include "shell/AProposForm.h"
 #include "shell/MainForm.h"
 #include "shell/PluginHostLink.h"
 #include "widgets/FoncUtils.h"
@@ -344,4 +347,39 @@ TEST_F(MainWindowPluginsTest, HostAboutDialog) {
   EXPECT_EQ(Wide.PnlImg->width(), Wide.width() - 2 * Wide.PnlImg->x());
   EXPECT_EQ(Wide.Image->pixmap().size(), Wide.Image->size());
   EXPECT_EQ(Wide.Image->width(), Wide.PnlImg->width() - 2);
+}
+
+TEST_F(MainWindowPluginsTest, TheSplashNamesEachPluginFileAsItIsScanned) {
+  Add("sub/b.qdl", "Name=b|Run\nKind=0\n");
+  // Every status line the splash paints while the main window is made; the
+  // splash is grabbed once, while it names a plug-in file.
+  struct TWatch : QObject {
+    std::vector<std::string> Lines;
+    QString Grab;
+    bool Grabbing = false;
+    bool eventFilter(QObject* Object, QEvent* Event) override {
+      if (Event->type() != QEvent::Paint || Object->objectName() != "LblCaption") return false;
+      auto* Label = qobject_cast<QLabel*>(Object);
+      if (!Label || !qobject_cast<TAProposForm*>(Label->window())) return false;
+      const std::string Line = StdStr(Label->text());
+      if (Lines.empty() || Lines.back() != Line) Lines.push_back(Line);
+      // The grab paints the label again: once only.
+      if (!Grabbing && Line.find(".qdl") != std::string::npos) {
+        Grabbing = true;
+        Grab = SaveScreen(Label->window(), "Splash_plugin_scan");
+      }
+      return false;
+    }
+  } Watch;
+  qApp->installEventFilter(&Watch);
+  Start();
+  qApp->removeEventFilter(&Watch);
+  const auto Has = [&](const std::string& Line) {
+    return std::find(Watch.Lines.begin(), Watch.Lines.end(), Line) != Watch.Lines.end();
+  };
+  EXPECT_TRUE(Has("Module externe...")) << ::testing::PrintToString(Watch.Lines);
+  EXPECT_TRUE(Has("Module externe : " + program + "Plugins/sub/b.qdl...") ||
+              Has("Module externe : b.qdl..."))
+      << ::testing::PrintToString(Watch.Lines);
+  EXPECT_FALSE(Watch.Grab.isEmpty());
 }
