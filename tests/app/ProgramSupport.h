@@ -75,6 +75,8 @@ inline QProcessEnvironment ProgramEnvironment(const TVirtualScreen& screen, cons
   env.insert("QT_QPA_PLATFORM", "xcb");
   env.insert("XDG_RUNTIME_DIR", dir);
   env.insert("XDG_CONFIG_HOME", dir + "/config");
+  // The program hands its file types to itself there, not in the machine's user's folders.
+  env.insert("XDG_DATA_HOME", dir + "/data");
   env.insert("ASAN_OPTIONS", "detect_leaks=0");
   return env;
 }
