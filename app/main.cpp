@@ -5,6 +5,7 @@
 #include "document/Calque.h"
 #include "extras/plugins/MainWindowPluginHost.h"
 #include "extras/plugins/MainWindowPlugins.h"
+#include "extras/scan/TwainScan.h"
 #include "filters/commands/FilterCommands.h"
 #include "formats/metadata/ExifUtils.h"
 #include "platform/qt/QtClipboard.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
   InstallQtTranslations(InterfaceLanguage(LanguageLoaded, UiTextTable.GetTrLanguage));
   // The menu items and buttons get the registry's commands; the tools make their windows.
   InstallToolsMenuCommands(form);
+  InstallScanCommands(form);
   form.WireCommands();
   InstallToolPalette(form);
   InstallMainWindowPluginServices(form);
