@@ -56,8 +56,7 @@ bool TScanAssembler::BeginFrame(const TScanFrameParams& P) {
   const bool Pass = P.Format >= sffRed;
   if (FChannelsSeen) {
     // The next pass of a three-pass picture: a colour not seen yet, the same size.
-    const unsigned Bit = 1u << (P.Format - sffRed);
-    if (!Pass || (FChannelsSeen & Bit)) return Fail("frame does not continue the picture");
+    if (!Pass || (FChannelsSeen & (1u << (P.Format - sffRed)))) return Fail("frame does not continue the picture");
     if (P.PixelsPerLine != FWidth || (P.Lines != -1 && P.Lines != FHeight))
       return Fail("frame size differs from the first frame");
   } else {

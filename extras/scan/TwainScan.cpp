@@ -22,7 +22,8 @@
 namespace {
 
 QPointer<TMainForm> Main;
-std::unique_ptr<TScanLotForm> LotForm;
+// Owned by the main window, which lives for the program's run.
+QPointer<TScanLotForm> LotForm;
 
 constexpr const char* SettingsSection = "Twain";
 constexpr const char* SettingsKey = "Source";
@@ -175,7 +176,7 @@ TScanLotForm& ScanLotForm() {
   if (!LotForm) {
     const std::string Folder = Main ? Main->MainSettings().SaveDir : "";
     const int Format = Main ? Main->MainSettings().DefaultFormat : -1;
-    LotForm = std::make_unique<TScanLotForm>(Main, Folder, Format);
+    LotForm = new TScanLotForm(Main, Folder, Format);
   }
   return *LotForm;
 }
