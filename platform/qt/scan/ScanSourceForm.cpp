@@ -113,6 +113,8 @@ void TScanSourceForm::BuildControls() {
       } else {
         Spin->setRange(-1e6, 1e6);
       }
+      if (D->unit == SANE_UNIT_MM) Spin->setSuffix(QStr(" mm"));
+      if (D->unit == SANE_UNIT_DPI) Spin->setSuffix(QStr(" dpi"));
       Spin->setValue(FromSane(D->type, W));
       Control = Spin;
     } else {
