@@ -62,7 +62,8 @@ bool TScanAssembler::BeginFrame(const TScanFrameParams& P) {
   } else {
     FWidth = P.PixelsPerLine;
     FHeight = P.Lines;
-    FPixels.assign(FHeight > 0 ? size_t(FWidth) * size_t(FHeight) * 3 : 0, 0);
+    // Grown as lines arrive: memory follows the data, not what a device claims.
+    FPixels.clear();
   }
   FFrame = P;
   FInFrame = true;
