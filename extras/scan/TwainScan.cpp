@@ -1,5 +1,6 @@
 #include "extras/scan/TwainScan.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -183,6 +184,10 @@ TScanLotForm& ScanLotForm() {
 
 void TwainAcquireBatch() {
   TScanLotForm& F = ScanLotForm();
+  if (Main) {
+    const QRect M = Main->frameGeometry();
+    F.move(M.left() + std::max(0, (M.width() - F.width()) / 2), M.top() + std::max(0, (M.height() - F.height()) / 2));
+  }
   if (F.ShowModal() != mrOk) return;
   TInternalTwain& T = InternalTwain();
   T.Folder = F.GetFolder();

@@ -38,6 +38,7 @@ namespace {
 // named: the device keeps the last value read for a name left out.
 const std::string BaseOptions =
     "number_of_devices 1\nmode Gray\ndepth 8\nhand-scanner false\nthree-pass false\nresolution 50\n"
+    "read-delay false\nread-status-code \"Default\"\n"
     "test-picture \"Color pattern\"\ntl_x 0.0\ntl_y 0.0\nbr_x 20.0\nbr_y 15.0\n";
 
 
@@ -213,6 +214,52 @@ TEST(SaneScan, EveryModeGivesThePixelsScanimageGives) {
     S.reset();
   }
   EXPECT_TRUE(Grabbed);
+}
+
+// The device opened through the back end, its scan form run with Act.
+struct TOpenedDevice {
+  std::unique_ptr<TScanner> S = NewSaneScanner();
+  std::vector<TBitmap> Got;
+  std::vector<std::pair<int, int>> Errors;
+  TOpenedDevice() {
+    S->OnImageReceived = [this](TBitmap& B, bool&) { Got.push_back(B); };
+    S->OnAcquireError = [this](int Code, int Detail) { Errors.emplace_back(Code, Detail); };
+    EXPECT_TRUE(S->LoadSourceManager() && S->OpenSourceManager() && S->OpenSource());
+  }
+  void Run(std::function<void(TScanSourceForm&)> Act) {
+    OnScanForm(std::move(Act));
+    S->Enable(true, true, false);
+  }
+};
+
+TEST(SaneScan, CancellingStopsTheTransferAndKeepsTheFormOpen) {
+  TSaneConfig Config("mode Color\nread-delay true\nread-delay-duration 200000\n");
+  TOpenedDevice D;
+  bool WasScanning = false, StillOpen = false;
+  D.Run([&](TScanSourceForm& F) {
+    F.BtnScan->Click();
+    WasScanning = F.Scanning() && F.BtnCancel->isEnabled() && !F.BtnScan->isEnabled();
+    F.BtnCancel->Click();
+    // The interface keeps running while the transfer ends.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !F.Scanning() && F.BtnScan->isEnabled(); }, 20000));
+    StillOpen = F.isVisible();
+    F.BtnClose->Click();
+  });
+  EXPECT_TRUE(WasScanning);
+  EXPECT_TRUE(StillOpen);
+  EXPECT_TRUE(D.Got.empty());
+  EXPECT_TRUE(D.Errors.empty());
+}
+
+TEST(SaneScan, AFailedReadIsATransferErrorWithTheDeviceStatus) {
+  TSaneConfig Config("read-status-code \"SANE_STATUS_JAMMED\"\n");
+  TOpenedDevice D;
+  D.Run([](TScanSourceForm& F) {
+    F.BtnScan->Click();
+    CloseWhenDone(F);
+  });
+  EXPECT_TRUE(D.Got.empty());
+  EXPECT_EQ(D.Errors, (std::vector<std::pair<int, int>>{{SANE_STATUS_JAMMED, ScanErrorDevice}}));
 }
 
 struct SaneScanMainTest : TMainFormFixture {
