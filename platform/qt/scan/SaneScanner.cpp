@@ -25,15 +25,8 @@ struct TDevice {
   std::string Name, Label;
 };
 
-int FindOption(SANE_Handle H, const char* Name) {
-  for (int I = 1;; ++I) {
-    const SANE_Option_Descriptor* D = sane_get_option_descriptor(H, I);
-    if (!D) return -1;
-    if (D->name && std::strcmp(D->name, Name) == 0) return I;
-  }
-}
-
 int TypeOfMode(const std::string& Mode) {
+  if (Mode.empty()) return ptRGB;  // unreadable: left as it is
   if (Mode == SANE_VALUE_SCAN_MODE_LINEART || Mode == "Binary") return ptBlackWhite;
   if (Mode == SANE_VALUE_SCAN_MODE_GRAY) return ptGray;
   if (Mode == SANE_VALUE_SCAN_MODE_COLOR) return ptRGB;
@@ -117,10 +110,7 @@ class TSaneScanner final : public TScanner {
   int PixelType() override {
     const int I = ModeOption();
     if (I < 0) return ptRGB;  // a device without modes scans as it scans
-    const SANE_Option_Descriptor* D = sane_get_option_descriptor(FHandle, I);
-    std::vector<char> Buf(size_t(std::max<SANE_Int>(D->size, 1)) + 1, 0);
-    if (sane_control_option(FHandle, I, SANE_ACTION_GET_VALUE, Buf.data(), nullptr) != SANE_STATUS_GOOD) return ptRGB;
-    return TypeOfMode(Buf.data());
+    return TypeOfMode(SaneStringOption(FHandle, I));
   }
   std::vector<int> PixelTypes() override {
     std::vector<int> Out;
@@ -152,7 +142,7 @@ class TSaneScanner final : public TScanner {
   }
   bool Resolution(TScanFix32& Value, int& Unit) override {
     if (!FHandle) return false;
-    const int I = FindOption(FHandle, SANE_NAME_SCAN_RESOLUTION);
+    const int I = FindSaneOption(FHandle, SANE_NAME_SCAN_RESOLUTION);
     const SANE_Option_Descriptor* D = I > 0 ? sane_get_option_descriptor(FHandle, I) : nullptr;
     if (!D || D->size < SANE_Int(sizeof(SANE_Word)) || (D->type != SANE_TYPE_INT && D->type != SANE_TYPE_FIXED))
       return false;
@@ -165,7 +155,7 @@ class TSaneScanner final : public TScanner {
   }
 
  private:
-  int ModeOption() { return FHandle ? FindOption(FHandle, SANE_NAME_SCAN_MODE) : -1; }
+  int ModeOption() { return FHandle ? FindSaneOption(FHandle, SANE_NAME_SCAN_MODE) : -1; }
 
   bool FLoaded = false;
   std::vector<TDevice> FDevices;

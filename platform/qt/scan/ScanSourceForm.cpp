@@ -27,13 +27,9 @@ bool IsFeeder(const std::string& Source) {
   return L.find("feeder") != std::string::npos || L.find("adf") != std::string::npos;
 }
 
-std::string StringOption(SANE_Handle H, int Index, const SANE_Option_Descriptor* D) {
-  std::vector<char> Buf(size_t(std::max<SANE_Int>(D->size, 1)) + 1, 0);
-  if (sane_control_option(H, Index, SANE_ACTION_GET_VALUE, Buf.data(), nullptr) != SANE_STATUS_GOOD) return "";
-  return std::string(Buf.data());
-}
+}  // namespace
 
-int FindOption(SANE_Handle H, const char* Name) {
+int FindSaneOption(SANE_Handle H, const char* Name) {
   for (int I = 1;; ++I) {
     const SANE_Option_Descriptor* D = sane_get_option_descriptor(H, I);
     if (!D) return -1;
@@ -41,7 +37,13 @@ int FindOption(SANE_Handle H, const char* Name) {
   }
 }
 
-}  // namespace
+std::string SaneStringOption(SANE_Handle H, int Index) {
+  const SANE_Option_Descriptor* D = sane_get_option_descriptor(H, Index);
+  if (!D || D->type != SANE_TYPE_STRING) return "";
+  std::vector<char> Buf(size_t(std::max<SANE_Int>(D->size, 1)) + 1, 0);
+  if (sane_control_option(H, Index, SANE_ACTION_GET_VALUE, Buf.data(), nullptr) != SANE_STATUS_GOOD) return "";
+  return std::string(Buf.data());
+}
 
 TScanSourceForm::TScanSourceForm(QWidget* Parent, SANE_Handle Device, bool CloseAfterTransfer)
     : TForm(Parent), FDevice(Device), FCloseAfterTransfer(CloseAfterTransfer) {
@@ -77,7 +79,7 @@ TScanSourceForm::~TScanSourceForm() {
 void TScanSourceForm::BuildControls() {
   int Top = 16;
   for (const char* Name : Offered) {
-    const int Index = FindOption(FDevice, Name);
+    const int Index = FindSaneOption(FDevice, Name);
     const SANE_Option_Descriptor* D = Index > 0 ? sane_get_option_descriptor(FDevice, Index) : nullptr;
     if (!D || !SANE_OPTION_IS_ACTIVE(D->cap) || !SANE_OPTION_IS_SETTABLE(D->cap) || D->size < 1) continue;
     if (D->type != SANE_TYPE_STRING && ((D->type != SANE_TYPE_INT && D->type != SANE_TYPE_FIXED) || D->size != sizeof(SANE_Word)))
@@ -91,7 +93,7 @@ void TScanSourceForm::BuildControls() {
       std::vector<std::string> Items;
       for (const SANE_String_Const* S = D->constraint.string_list; S && *S; ++S) Items.emplace_back(*S);
       Combo->SetItems(Items);
-      const std::string Now = StringOption(FDevice, Index, D);
+      const std::string Now = SaneStringOption(FDevice, Index);
       const auto At = std::find(Items.begin(), Items.end(), Now);
       Combo->SetItemIndex(At == Items.end() ? 0 : int(At - Items.begin()));
       Control = Combo;
@@ -146,9 +148,7 @@ void TScanSourceForm::StartScan() {
   if (Scanning()) return;
   ApplyControls();
   std::string Source;
-  if (const int I = FindOption(FDevice, SANE_NAME_SCAN_SOURCE); I > 0)
-    if (const SANE_Option_Descriptor* D = sane_get_option_descriptor(FDevice, I); D && D->type == SANE_TYPE_STRING)
-      Source = StringOption(FDevice, I, D);
+  if (const int I = FindSaneOption(FDevice, SANE_NAME_SCAN_SOURCE); I > 0) Source = SaneStringOption(FDevice, I);
   FCancel = false;
   FReceived = 0;
   BtnScan->setEnabled(false);

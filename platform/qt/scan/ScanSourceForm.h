@@ -65,6 +65,11 @@ class TScanSourceForm : public TForm {
   int FReceived = 0;
 };
 
+// The device's option of that name (its index), -1 when it has none.
+int FindSaneOption(SANE_Handle Device, const char* Name);
+// A string option's value, empty when it cannot be read.
+std::string SaneStringOption(SANE_Handle Device, int Index);
+
 // Picture detail of a transfer error: the device's status, or a frame that did not match its parameters.
 constexpr int ScanErrorDevice = 0;
 constexpr int ScanErrorFrame = 1;
