@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QListWidget>
+#include <QPushButton>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -260,6 +263,34 @@ TEST(SaneScan, AFailedReadIsATransferErrorWithTheDeviceStatus) {
   });
   EXPECT_TRUE(D.Got.empty());
   EXPECT_EQ(D.Errors, (std::vector<std::pair<int, int>>{{SANE_STATUS_JAMMED, ScanErrorDevice}}));
+}
+
+TEST(SaneScan, TheSelectedDeviceBecomesTheDefaultSource) {
+  TSaneConfig Config("number_of_devices 2\n");
+  std::unique_ptr<TScanner> S = NewSaneScanner();
+  ASSERT_TRUE(S->LoadSourceManager() && S->OpenSourceManager());
+  ASSERT_EQ(S->SourceCount(), 2);
+  EXPECT_EQ(S->DefaultSource(), "test:0");
+  auto* Timer = new QTimer(qApp);
+  QObject::connect(Timer, &QTimer::timeout, [Timer] {
+    QWidget* D = QApplication::activeModalWidget();
+    if (!D || D->objectName() != "ScanSelectSource") return;
+    Timer->stop();
+    Timer->deleteLater();
+    auto* List = D->findChild<QListWidget*>("LstSources");
+    ASSERT_NE(List, nullptr);
+    EXPECT_EQ(List->count(), 2);
+    EXPECT_EQ(List->currentRow(), 0);
+    List->setCurrentRow(1);
+    D->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  });
+  Timer->start(5);
+  ASSERT_TRUE(S->SelectSource());
+  EXPECT_EQ(S->DefaultSourceName, "test:1");
+  EXPECT_EQ(S->DefaultSource(), "test:1");
+  // A kept name the machine no longer has gives the first device.
+  S->DefaultSourceName = "gone:0";
+  EXPECT_EQ(S->DefaultSource(), "test:0");
 }
 
 struct SaneScanMainTest : TMainFormFixture {
