@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QImage>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QTimer>
 #include <ctime>
@@ -144,6 +145,16 @@ TEST_F(TwainScanTest, AcquiringOnePictureOpensItBusyWithTheTwainText) {
     QApplication::processEvents();
   }
   EXPECT_EQ(Windows(), 3u);
+}
+
+TEST_F(TwainScanTest, TheItemsAndTheButtonAreOfferedWithTheirRows) {
+  for (const char* N : {"MenuTwainSource", "MenuTwainNumeriser", "MenuTwainLot"}) {
+    QAction* A = Main->MenuItem(N);
+    ASSERT_NE(A, nullptr) << N;
+    Main->MenuOpening(qobject_cast<QMenu*>(A->parent()));
+    EXPECT_TRUE(A->isEnabled()) << N;
+  }
+  EXPECT_TRUE(Main->findChild<QAction*>("BtnTwain")->isEnabled());
 }
 
 TEST_F(TwainScanTest, TheAcquisitionStopsWhereTheSourceManagerFails) {

@@ -51,24 +51,22 @@ TScanSourceForm::TScanSourceForm(QWidget* Parent, SANE_Handle Device, bool Close
   setWindowTitle(QStr("Numériser"));
   BuildControls();
   const int Top = 16 + int(FControls.size()) * 28;
-  LblStatus = new TLabel(this, "LblStatus");
-  SetBounds(LblStatus, 16, Top, 300, 17);
   BtnScan = new TButton(this, "BtnScan");
   BtnScan->SetCaption("Numériser");
   BtnScan->Default = true;
   BtnScan->OnClick = [this] { StartScan(); };
-  SetBounds(BtnScan, 16, Top + 28, 96, 25);
+  SetBounds(BtnScan, 16, Top + 12, 96, 25);
   BtnCancel = new TButton(this, "BtnCancel");
   BtnCancel->SetCaption("Annuler");
   BtnCancel->setEnabled(false);
   BtnCancel->OnClick = [this] { CancelScan(); };
-  SetBounds(BtnCancel, 120, Top + 28, 96, 25);
+  SetBounds(BtnCancel, 120, Top + 12, 96, 25);
   BtnClose = new TButton(this, "BtnClose");
   BtnClose->SetCaption("Fermer");
   BtnClose->Cancel = true;
   BtnClose->ModalResult = mrClose;
-  SetBounds(BtnClose, 224, Top + 28, 96, 25);
-  SetClientSize(336, Top + 68);
+  SetBounds(BtnClose, 224, Top + 12, 96, 25);
+  SetClientSize(336, Top + 53);
 }
 
 TScanSourceForm::~TScanSourceForm() {
@@ -153,7 +151,6 @@ void TScanSourceForm::StartScan() {
   FReceived = 0;
   BtnScan->setEnabled(false);
   BtnCancel->setEnabled(true);
-  LblStatus->SetCaption("");
   FWorker = std::thread([this, Feeder = IsFeeder(Source)] { Transfer(Feeder); });
 }
 

@@ -16,7 +16,6 @@
 #include "platform/qt/Forms.h"
 
 class TButton;
-class TLabel;
 class QWidget;
 
 class TScanSourceForm : public TForm {
@@ -32,7 +31,6 @@ class TScanSourceForm : public TForm {
   TButton* BtnScan;
   TButton* BtnCancel;
   TButton* BtnClose;
-  TLabel* LblStatus;
 
   // Starts a transfer with the values shown (what "Numériser" does).
   void StartScan();
