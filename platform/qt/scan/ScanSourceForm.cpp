@@ -95,6 +95,18 @@ void TScanSourceForm::BuildControls() {
       const auto At = std::find(Items.begin(), Items.end(), Now);
       Combo->SetItemIndex(At == Items.end() ? 0 : int(At - Items.begin()));
       Control = Combo;
+    } else if (D->type != SANE_TYPE_STRING && D->constraint_type == SANE_CONSTRAINT_WORD_LIST &&
+               D->constraint.word_list[0] > 0) {
+      // A device that takes only some values (resolutions, mostly) offers just those.
+      SANE_Word W = 0;
+      sane_control_option(FDevice, Index, SANE_ACTION_GET_VALUE, &W, nullptr);
+      auto* Combo = new TComboBox(this, Name);
+      for (SANE_Int I = 1; I <= D->constraint.word_list[0]; ++I) {
+        const SANE_Word Value = D->constraint.word_list[I];
+        Combo->addItem(QString::number(FromSane(D->type, Value)), Value);
+        if (Value == W) Combo->SetItemIndex(Combo->count() - 1);
+      }
+      Control = Combo;
     } else if (D->type != SANE_TYPE_STRING) {
       SANE_Word W = 0;
       sane_control_option(FDevice, Index, SANE_ACTION_GET_VALUE, &W, nullptr);
@@ -103,13 +115,6 @@ void TScanSourceForm::BuildControls() {
       Spin->setDecimals(D->type == SANE_TYPE_FIXED ? 1 : 0);
       if (D->constraint_type == SANE_CONSTRAINT_RANGE) {
         Spin->setRange(FromSane(D->type, D->constraint.range->min), FromSane(D->type, D->constraint.range->max));
-      } else if (D->constraint_type == SANE_CONSTRAINT_WORD_LIST && D->constraint.word_list[0] > 0) {
-        double Lo = 1e9, Hi = -1e9;
-        for (SANE_Int I = 1; I <= D->constraint.word_list[0]; ++I) {
-          Lo = std::min(Lo, FromSane(D->type, D->constraint.word_list[I]));
-          Hi = std::max(Hi, FromSane(D->type, D->constraint.word_list[I]));
-        }
-        Spin->setRange(Lo, Hi);
       } else {
         Spin->setRange(-1e6, 1e6);
       }
@@ -130,7 +135,11 @@ void TScanSourceForm::ApplyControls() {
   for (const TOptionControl& C : FControls) {
     const SANE_Option_Descriptor* D = sane_get_option_descriptor(FDevice, C.Index);
     if (!D || !SANE_OPTION_IS_ACTIVE(D->cap)) continue;
-    if (auto* Combo = qobject_cast<TComboBox*>(C.Control)) {
+    auto* Combo = qobject_cast<TComboBox*>(C.Control);
+    if (Combo && C.Type != SANE_TYPE_STRING) {
+      SANE_Word W = Combo->currentData().toInt();
+      sane_control_option(FDevice, C.Index, SANE_ACTION_SET_VALUE, &W, nullptr);
+    } else if (Combo) {
       std::vector<char> Value(size_t(std::max<SANE_Int>(D->size, 1)), 0);
       const std::string Text = Combo->Text();
       std::memcpy(Value.data(), Text.data(), std::min(Text.size(), Value.size() - 1));
