@@ -41,7 +41,7 @@ namespace {
 // named: the device keeps the last value read for a name left out.
 const std::string BaseOptions =
     "number_of_devices 1\nmode Gray\ndepth 8\nhand-scanner false\nthree-pass false\nresolution 50\n"
-    "read-delay false\nread-status-code \"Default\"\n"
+    "read-delay false\nread-status-code \"Default\"\nread-limit false\nppl-loss 0\n"
     "test-picture \"Color pattern\"\ntl_x 0.0\ntl_y 0.0\nbr_x 20.0\nbr_y 15.0\n";
 
 
@@ -164,6 +164,10 @@ TEST(SaneScan, EveryModeGivesThePixelsScanimageGives) {
   struct TCase {
     const char* Name;
     const char* Options;
+    // scanimage's options when they differ; its picture is then as wide as
+    // the lines the device sends, the program's as their pixels.
+    const char* ReferenceOptions = nullptr;
+    int Lost = 0;
   };
   const std::vector<TCase> Cases = {
       {"gray 1", "mode Gray\ndepth 1\n"},
@@ -173,13 +177,20 @@ TEST(SaneScan, EveryModeGivesThePixelsScanimageGives) {
       {"color 16", "mode Color\ndepth 16\n"},
       {"three-pass", "mode Color\ndepth 8\nthree-pass true\n"},
       {"hand scanner", "mode Gray\ndepth 8\nhand-scanner true\n"},
+      // Data arriving a few bytes at a time, and lines longer than their pixels.
+      {"small reads", "mode Color\ndepth 8\nread-limit true\nread-limit-size 7\n"},
+      // scanimage writes the padding as pixels: the unpadded scan is the reference.
+      {"padded lines", "mode Color\ndepth 8\nppl-loss 5\n", "mode Color\ndepth 8\n", 5},
   };
   bool Grabbed = false;
   for (const TCase& C : Cases) {
-    TSaneConfig Config(C.Options);
     TPnm Expected;
-    const QByteArray Reference = ScanImage();
-    ASSERT_TRUE(ReadPnm(Reference, Expected)) << C.Name;
+    if (C.ReferenceOptions) {
+      TSaneConfig Reference(C.ReferenceOptions);
+      ASSERT_TRUE(ReadPnm(ScanImage(), Expected)) << C.Name;
+    }
+    TSaneConfig Config(C.Options);
+    if (!C.ReferenceOptions) ASSERT_TRUE(ReadPnm(ScanImage(), Expected)) << C.Name;
     std::vector<TBitmap> Got;
     std::vector<std::pair<int, int>> Errors;
     std::unique_ptr<TScanner> S = NewSaneScanner();
@@ -201,13 +212,13 @@ TEST(SaneScan, EveryModeGivesThePixelsScanimageGives) {
     EXPECT_TRUE(Errors.empty()) << C.Name << ": " << (Errors.empty() ? 0 : Errors[0].first);
     ASSERT_EQ(Got.size(), 1u) << C.Name;
     const TBitmap& B = Got[0];
-    ASSERT_EQ(B.Width(), Expected.Width) << C.Name;
+    ASSERT_EQ(B.Width(), Expected.Width - C.Lost) << C.Name;
     ASSERT_EQ(B.Height(), Expected.Height) << C.Name;
     int Differences = 0;
     for (int Y = 0; Y < B.Height(); ++Y)
       for (int X = 0; X < B.Width(); ++X) {
         const uint8_t* P = B.ScanLine(Y) + X * 3;
-        const uint8_t* E = &Expected.Rgb[(size_t(Y) * size_t(B.Width()) + size_t(X)) * 3];
+        const uint8_t* E = &Expected.Rgb[(size_t(Y) * size_t(Expected.Width) + size_t(X)) * 3];
         if (P[2] != E[0] || P[1] != E[1] || P[0] != E[2]) ++Differences;
       }
     EXPECT_EQ(Differences, 0) << C.Name;
