@@ -9,6 +9,7 @@
 #include "extras/plugins/MainWindowPlugins.h"
 #include "extras/print/PrintForms.h"
 #include "extras/stamp/StampCommands.h"
+#include "extras/scan/TwainScan.h"
 #include "filters/commands/FilterCommands.h"
 #include "formats/metadata/ExifUtils.h"
 #include "platform/qt/QtClipboard.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
   InstallToolsMenuCommands(form);
   InstallExplorerCommands(form);
   InstallExportCommands(form);
+  InstallScanCommands(form);
   form.WireCommands();
   InstallToolPalette(form);
   InstallMainWindowPluginServices(form);

@@ -191,6 +191,10 @@ class TMainForm : public QMainWindow,
   // Saves the active window: into fileName in its format, else through the
   // save dialog starting from proposedName. True only when written.
   bool SaveImage(const std::string& fileName, const std::string& proposedName, bool remember, bool checkFormat);
+  // The window's file name, its title, and the sub-window's "FileName" property.
+  void RetitleWindow(TNewImgForm& window, const std::string& fileName);
+  // The active window's layers become the document's, or one background of Background.
+  void ReplaceActiveDocument(TMyImageLayered& document, const TBitmap* background);
   // The arguments of a second start: every one that is not an option is opened.
   void OnSecondInstance(const QStringList& arguments);
   void AddRecentFile(const std::string& fileName);
@@ -395,13 +399,9 @@ class TMainForm : public QMainWindow,
   bool CheckAlreadyOpen(const std::string& fileName);
   int DetermineOpenedColorCount(const std::string& fileName, TMyImageLayered& opened, TBitmap& picture);
   void ApplyExifOrientation(const std::string& fileName, TBitmap& bitmap);
-  // The window's file name, its title, and the sub-window's "FileName" property.
-  void RetitleWindow(TNewImgForm& window, const std::string& fileName);
   void ChooseSaveExtension(const std::string& fileName, std::string& proposedName);
   void PrepareSaveBitmap(const std::string& fileName);
   void FileIoEvent(TPersistent* picture, const std::string& fileName, TLoadSaveEvent kind, bool& result);
-  // The active window's layers become the document's, or one background of Background.
-  void ReplaceActiveDocument(TMyImageLayered& document, const TBitmap* background);
   TNewImgForm* NewWindowOnDocument(const TMyImageLayered& document, int colorCount, const std::string& name);
   // The command guard and the busy state, through the command host when one is installed.
   bool CommandAllowed();
