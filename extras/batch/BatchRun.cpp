@@ -129,7 +129,7 @@ bool BatchCanvasStep(TBitmap& Picture, const TBatchSettings& S, const TPattern32
     R.Bottom -= Shadow;
     DrawBitmapShadow(Canvas, R, Shadow, 70, true);
   }
-  Picture.ExchangePixels(Canvas);
+  Picture = std::move(Canvas);
   return true;
 }
 
@@ -257,7 +257,7 @@ bool TBatchRun::LoadFile(const std::string& Path) {
     }
   }
   if (FDoc->Layers.GetCount() == 1 && FDoc->Layers.GetItem(0).Mask.Empty()) {
-    FDoc->Layers.GetItem(0).Image.ExchangePixels(Loaded);
+    FDoc->Layers.GetItem(0).Image = std::move(Loaded);
     FDoc->SyncPictureSize();
   } else {
     FNavigator->NewFromBitmap(Loaded, nullptr, "#0");
