@@ -508,3 +508,95 @@ TEST_F(BatchRunTest, EveryExportFormatReadsBackWithReductions) {
     }
   }
 }
+
+namespace {
+
+// Sets the EXIF orientation of a file with the reference tool.
+void Orient(const std::string& File, int Orientation) {
+  ASSERT_EQ(std::system(("exiftool -q -n -Orientation=" + std::to_string(Orientation) + " -overwrite_original '" +
+                         File + "' >/dev/null 2>&1")
+                            .c_str()),
+            0);
+}
+
+std::string OrientationOf(const std::string& File) {
+  return Shell("exiftool -n -s3 -Orientation '" + File + "' 2>/dev/null");
+}
+
+// Smooth enough for a JPEG to keep it closely.
+TBitmap Smooth(int W, int H) {
+  TBitmap P(W, H);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) P.SetPixel(x, y, TColor((x * 6) | ((y * 10) << 8) | (((x + y) * 3) << 16)));
+  return P;
+}
+
+// Mean absolute difference per channel value (lossy files).
+double Distance(const TBitmap& A, const TBitmap& B) {
+  if (A.Width() != B.Width() || A.Height() != B.Height()) return 1e9;
+  const std::string X = Bytes(A), Y = Bytes(B);
+  double Sum = 0;
+  for (size_t K = 0; K < X.size(); ++K) Sum += std::abs(int(uint8_t(X[K])) - int(uint8_t(Y[K])));
+  return Sum / double(X.size());
+}
+
+}  // namespace
+
+TEST_F(BatchRunTest, AJpegTurnedByItsExifIsWrittenBackAsStored) {
+  REQUIRE_REFERENCE_TOOL("exiftool");
+  Source("a.jpg", Smooth(40, 20));
+  Orient(Src + "/a.jpg", 6);
+  const TBitmap Decoded = Read(Src + "/a.jpg");
+  S.Format = 0;
+  S.ExifRotation = S.KeepMetadata = true;
+  S.Quality = 100;
+  {
+    TBatchRun R(S, E);
+    ASSERT_TRUE(R.RunBatch());
+    EXPECT_EQ(R.Orientation(), 6);
+    // Shown turned during the run, written as stored with the orientation kept.
+    EXPECT_EQ(R.WorkPicture().Width(), 20);
+  }
+  EXPECT_EQ(OrientationOf(Out + "/a.jpg"), "6");
+  EXPECT_LT(Distance(Read(Out + "/a.jpg"), Decoded), 3.0);
+  // As PNG it is written as displayed.
+  S.Format = 4;
+  TBatchRun R(S, E);
+  ASSERT_TRUE(R.RunBatch());
+  TBitmap Turned(Decoded);
+  RotateBitmap90(Turned, true);
+  EXPECT_TRUE(Bytes(Read(Out + "/a.png")) == Bytes(Turned));
+}
+
+TEST_F(BatchRunTest, AFileWithoutMetadataNeverInheritsAnOrientation) {
+  REQUIRE_REFERENCE_TOOL("exiftool");
+  Source("a.jpg", Pattern(30, 10, 1));
+  Orient(Src + "/a.jpg", 6);
+  const TBitmap Plain = Pattern(30, 10, 2);
+  Source("b.png", Plain);
+  std::vector<int> Orientations;
+  E.Named = [&Orientations](TMyImageLayered&, const std::string&, bool, int O) { Orientations.push_back(O); };
+  TBatchRun R(S, E);
+  ASSERT_TRUE(R.RunBatch());
+  EXPECT_EQ(Orientations, (std::vector<int>{6, 6, 0, 0}));
+  EXPECT_TRUE(Bytes(Read(Out + "/b.png")) == Bytes(Plain));
+}
+
+TEST_F(BatchRunTest, ATiffTurnedByItsOrientationIsWrittenUprightAsJpeg) {
+  REQUIRE_REFERENCE_TOOL("tiffset");
+  REQUIRE_REFERENCE_TOOL("exiftool");
+  Source("t.tif", Smooth(40, 20));
+  ASSERT_EQ(std::system(("tiffset -s 274 6 '" + Src + "/t.tif' >/dev/null 2>&1").c_str()), 0);
+  const TBitmap Decoded = Read(Src + "/t.tif");
+  S.Format = 0;
+  S.Quality = 100;
+  TBatchRun R(S, E);
+  ASSERT_TRUE(R.RunBatch());
+  ASSERT_EQ(R.Orientation(), 6);
+  // The JPEG states no turn, so its pixels are the turned picture the run showed.
+  const std::string O = OrientationOf(Out + "/t.jpg");
+  EXPECT_TRUE(O.empty() || O == "1") << O;
+  TBitmap Turned(Decoded);
+  RotateBitmap90(Turned, true);
+  EXPECT_LT(Distance(Read(Out + "/t.jpg"), Turned), 3.0);
+}
