@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "../support/QtTestSupport.h"
+#include "BoxAnswerer.h"
 #include "extras/batch/AutoForm.h"
 #include "platform/qt/Controls.h"
 #include "widgets/AnchorBar.h"
@@ -25,31 +26,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Answers every program message box as it shows: the queued answers first
-// (6 Yes, 7 No), then OK; keeps each box's text.
-struct TBoxAnswerer {
-  std::vector<std::string> Texts;
-  std::deque<int> Answers;
-  QTimer Timer;
-  TBoxAnswerer() {
-    Timer.setInterval(5);
-    QObject::connect(&Timer, &QTimer::timeout, [this] {
-      TMsgDlgForm* Box = CurrentMessageBox();
-      if (!Box || !Box->isVisible() || Box->Mode == 1) return;
-      Texts.push_back(Box->LblMsg->text().toStdString());
-      int A = 1;
-      if (!Answers.empty()) {
-        A = Answers.front();
-        Answers.pop_front();
-      }
-      TButton* B = A == 6 ? Box->BtnYes : A == 7 ? Box->BtnNo : Box->BtnOk;
-      if (!B->isVisible()) B = Box->BtnOk->isVisible() ? Box->BtnOk : Box->BtnYes;
-      B->click();
-    });
-    Timer.start();
-  }
-};
 
 struct AutoFormTest : testing::Test {
   QTemporaryDir Dir;
