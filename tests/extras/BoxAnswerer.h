@@ -27,7 +27,8 @@ struct TBoxAnswerer {
         Answers.pop_front();
       }
       if (A == 0) {
-        QTest::keyClick(Box, Qt::Key_Escape);
+        // Through the window, as a real key press comes: the application's filters see it.
+        QTest::keyClick(Box->windowHandle(), Qt::Key_Escape);
         return;
       }
       TButton* B = A == 6 ? Box->BtnYes : A == 7 ? Box->BtnNo : Box->BtnOk;

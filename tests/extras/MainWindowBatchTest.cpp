@@ -161,19 +161,29 @@ TEST_F(MainWindowBatchTest, AKeyAsksToStopAndTheQuestionTakesItsKeys) {
   TAutoForm* D = ShowDialog();
   ASSERT_NE(D, nullptr);
   D->ChkFlou->SetChecked(true);
-  // First question: answered with Escape inside the box (No); second: Yes.
-  Boxes.Answers = {0, 6};
-  int Keys = 0;
+  // One key during the run: the question is answered No with Escape pressed in
+  // the box, which must not ask for a stop again.
+  Boxes.Answers = {0};
+  bool Pressed = false;
   QTimer Presser;
   QObject::connect(&Presser, &QTimer::timeout, [&] {
-    if (!D->IsBatchRunning() || CurrentMessageBox() || Keys >= 2) return;
-    ++Keys;
-    QTest::keyClick(Main.get(), Qt::Key_A);
+    if (!D->IsBatchRunning() || Pressed) return;
+    Pressed = true;
+    QTest::keyClick(Main->windowHandle(), Qt::Key_A);
   });
   Presser.start(0);
   Run(D);
   Presser.stop();
-  EXPECT_EQ(Boxes.Texts.size(), 2u);
-  for (const std::string& T : Boxes.Texts) EXPECT_EQ(T, "Voulez-vous annuler le traitement par lots ?");
+  EXPECT_EQ(Boxes.Texts, std::vector<std::string>{"Voulez-vous annuler le traitement par lots ?"});
+  EXPECT_EQ(LastLine(D), "Traitement terminé avec succès !");
+  // Answered Yes, the run stops.
+  Boxes.Texts.clear();
+  Boxes.Answers = {6};
+  Pressed = false;
+  Presser.start(0);
+  D->ChangePage(TAutoForm::pgFichiers);
+  Run(D);
+  Presser.stop();
+  EXPECT_EQ(Boxes.Texts.size(), 1u);
   EXPECT_EQ(LastLine(D), "Traitement interrompu !");
 }
