@@ -268,7 +268,7 @@ TAutoForm::TAutoForm(QWidget* Parent) : TMainDialogForm(Parent) {
   };
   // Each group is exclusive on its own.
   auto* RotationGroup = new QWidget(T);
-  RotationGroup->setObjectName("_RotationGroup");
+  RotationGroup->setObjectName("RotationGroup");
   RotationGroup->setGeometry(24, 30, 240, 70);
   RdbRotation1 = Radio(RotationGroup, "RdbRotation1", "Rotation 90° horaire", 0, 0);
   RdbRotation2 = Radio(RotationGroup, "RdbRotation2", "Rotation 90° antihoraire", 0, 22);
@@ -276,7 +276,7 @@ TAutoForm::TAutoForm(QWidget* Parent) : TMainDialogForm(Parent) {
   RdbRotation1->SetChecked(true);
   ChkSymetrie = Check(T, "ChkSymetrie", Tr(UiTextTable.GetTrLblSymmetry, "Symétrie"), 8, 110);
   auto* SymmetryGroup = new QWidget(T);
-  SymmetryGroup->setObjectName("_SymmetryGroup");
+  SymmetryGroup->setObjectName("SymmetryGroup");
   SymmetryGroup->setGeometry(24, 132, 240, 48);
   RdbSymetrie1 = Radio(SymmetryGroup, "RdbSymetrie1", "Symétrie verticale", 0, 0);
   RdbSymetrie2 = Radio(SymmetryGroup, "RdbSymetrie2", "Symétrie horizontale", 0, 22);
@@ -778,6 +778,7 @@ void TAutoForm::BtnActionClick() {
   bool Walked = false;
   // One run object per showing: a later run loads into the same window.
   FRun = std::make_unique<TBatchRun>(Settings(), E);
+  FHook.Quality = TrbCompress->Position();
   try {
     Walked = FRun->RunBatch();
   } catch (...) {
@@ -814,6 +815,8 @@ void TAutoForm::DoShow() {
     Window->ForgetBatchWindow();
     Window->BatchDialogShown(this);
   }
+  // Every open and save while the dialog shows goes through the batch's handler.
+  FHookInstalled.emplace(&FHook);
   DialogFlags = dfPosition | dfValues | dfQuiet | dfQuietTrackBars;
   TMainDialogForm::DoShow();
   DialogFlags = dfPosition;
@@ -842,6 +845,7 @@ void TAutoForm::DoHide() {
     FCurrentPage = pgFichiers;
   }
   if (Window) Window->BatchDialogHidden();
+  FHookInstalled.reset();
   // Only the position is written at each hide.
   DialogFlags = dfPosition;
   SaveOnHide = true;

@@ -4,6 +4,7 @@
 // report. Shown modeless; while shown it holds the main window.
 #include <QPointer>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,8 @@ class TAutoForm : public TMainDialogForm {
   int FCurrentPage = 0;
   bool FChangingPage = false;
   std::unique_ptr<TBatchRun> FRun;
+  TBatchLoadSaveHook FHook;
+  std::optional<TScopedLoadSaveHook> FHookInstalled;
 };
 
 // The dialog, made once and kept.

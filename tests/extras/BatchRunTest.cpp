@@ -600,3 +600,16 @@ TEST_F(BatchRunTest, ATiffTurnedByItsOrientationIsWrittenUprightAsJpeg) {
   RotateBitmap90(Turned, true);
   EXPECT_LT(Distance(Read(Out + "/t.jpg"), Turned), 3.0);
 }
+
+TEST_F(BatchRunTest, TheQualityReachesTheJpegWriter) {
+  Source("a.png", Pattern(64, 64));
+  S.Format = 0;
+  std::vector<uintmax_t> Sizes;
+  for (int Q : {10, 100}) {
+    S.Quality = Q;
+    TBatchRun R(S, E);
+    ASSERT_TRUE(R.RunBatch());
+    Sizes.push_back(fs::file_size(Out + "/a.jpg"));
+  }
+  EXPECT_LT(Sizes[0] * 2, Sizes[1]);
+}
