@@ -1,11 +1,11 @@
 // A batch of 20 copies of the 6000 x 4000 photograph: resized to 1600
 // pixels, "Plus net", automatic levels, JPEG quality 90. Beside it, the same
 // work called directly on one copy (decode, steps, encode); the counters give
-// both per file and the batch's own share (window copies, stop checks,
-// history, naming) of the total.
+// both per file (processor time) and the batch's own share (window copies,
+// stop checks, history, naming) of the total.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <filesystem>
 
 #include "document/LayerList.h"
@@ -13,6 +13,8 @@
 #include "extras/batch/BatchRun.h"
 #include "filters/commands/FilterCommands.h"
 #include "formats/hub/BmpOE2.h"
+#include "formats/hub/GraphicUtils.h"
+#include "formats/metadata/ExifUtils.h"
 #include "platform/Files.h"
 #include "raster/kernels/AutoTones24.h"
 #include "raster/kernels/Filtres24.h"
@@ -51,16 +53,23 @@ struct TBatchFolder {
   ~TBatchFolder() { fs::remove_all(Root); }
 };
 
-double Seconds(std::chrono::steady_clock::time_point Since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Since).count();
+// Processor time of the whole process: the shares hold on a busy machine too.
+double Now() {
+  timespec T{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
+  return double(T.tv_sec) + double(T.tv_nsec) * 1e-9;
 }
 
 // The steps' own work on one file, called directly.
 double DirectFile(const TBatchSettings& S) {
-  const auto T0 = std::chrono::steady_clock::now();
+  const double T0 = Now();
   TBitmap P;
   std::string In = S.SourceFolder + "/" + S.Files[0];
   OpenImageFile(In, P);
+  // The metadata the run reads for each file, and carries into the JPEG.
+  const double Dpi = GetImageResolution(In);
+  std::string Comment;
+  ReadMetadataComment(In, Comment);
   int W = P.Width(), H = P.Height();
   FitSizeInBox(W, H, 1600, 1600);
   ResizeBitmap(W, H, 3, P);
@@ -69,8 +78,13 @@ double DirectFile(const TBatchSettings& S) {
   AutoLevels24(P, R);
   std::string Out = S.ExportFolder + "/direct.jpg";
   OptionsOE.SkipErrorMessage = true;
+  OptionsOE.KeepMetadata = true;
+  OptionsOE.BuildExifForForeign = true;
+  OptionsOE.SourceFileName = In;
+  OptionsOE.Comment = Comment;
+  OptionsOE.Resolution = Dpi;
   SaveImageFile(Out, P);
-  return Seconds(T0);
+  return Now() - T0;
 }
 
 }  // namespace
@@ -82,21 +96,23 @@ static void BM_Batch20Photos(benchmark::State& state) {
   // What the main window's side does at each redraw: a copy of the picture.
   TBitmap Shown;
   int Checks = 0;
-  E.Show = [&Shown](TMyImageLayered& Doc, TBatchRedraw) {
-    if (Doc.Layers.GetCount() > 0) Shown.Assign(Doc.Layers.GetItem(0).Image);
-  };
+  // Argument 1: what the main window's side does at each redraw, a copy of the picture.
+  if (state.range(0) == 1)
+    E.Show = [&Shown](TMyImageLayered& Doc, TBatchRedraw) {
+      if (Doc.Layers.GetCount() > 0) Shown.Assign(Doc.Layers.GetItem(0).Image);
+    };
   E.StopRequested = [&Checks] {
     ++Checks;
     return false;
   };
   double Total = 0, Direct = 0;
   for (auto _ : state) {
-    auto T0 = std::chrono::steady_clock::now();
+    const double T0 = Now();
     TBatchRun Run(F.S, E);
     if (!Run.RunBatch() || !Run.ErrorList().empty()) state.SkipWithError("the batch failed");
-    Total += Seconds(T0);
+    Total += Now() - T0;
     state.PauseTiming();
-    for (int K = 0; K < 3; ++K) Direct += DirectFile(F.S) / 3;
+    for (int K = 0; K < 5; ++K) Direct += DirectFile(F.S) / 5;
     state.ResumeTiming();
   }
   const double N = double(state.iterations());
@@ -105,4 +121,4 @@ static void BM_Batch20Photos(benchmark::State& state) {
   state.counters["own_pct"] = 100 * (Total / N / Copies - Direct / N) / (Total / N / Copies);
   state.counters["checks"] = double(Checks) / N;
 }
-BENCHMARK(BM_Batch20Photos)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_Batch20Photos)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1);
