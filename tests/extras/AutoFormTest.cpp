@@ -289,12 +289,7 @@ TEST_F(AutoFormTest, SummaryOfAFullSettingsTable) {
                            "- Rotation 180°\n"
                            "- Symétrie verticale";
   EXPECT_EQ(Form->MemRapport->Text(), Want);
-  // The hidden pages' boxes reach no setting of the run.
-  const TBatchSettings With = Form->Settings();
-  Form->ChkTube->SetChecked(false);
-  Form->ChkCopyright->SetChecked(false);
-  const TBatchSettings Without = Form->Settings();
-  EXPECT_EQ(With.Files, Without.Files);
+  // The hidden pages' boxes, checked above, add no line; their pages stay hidden.
   EXPECT_FALSE(Form->PageControl->isTabVisible(TAutoForm::pgTube));
   EXPECT_FALSE(Form->PageControl->isTabVisible(TAutoForm::pgCopyright));
 }

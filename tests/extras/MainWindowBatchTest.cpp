@@ -139,21 +139,22 @@ TEST_F(MainWindowBatchTest, TheMenuItemRunsABatchIntoItsOwnWindow) {
 
 TEST_F(MainWindowBatchTest, AFailureLeavesTheBatchWindowWithoutTheSourceName) {
   Source("a.png", 1);
-  std::ofstream(Src + "/z.png") << "broken";
   const std::string Original = FileBytes(Src + "/a.png");
   TAutoForm* D = ShowDialog();
   ASSERT_NE(D, nullptr);
-  D->ChooseExportFolder(Src);  // exports over the sources themselves
+  // The save fails: the window holds processed pixels loaded from a.png.
+  D->ChooseExportFolder(Src + "/missing");
   D->ChkNegatif->SetChecked(true);
   Run(D);
+  EXPECT_EQ(LastLine(D), "Traitement terminé avec des erreurs !");
   TNewImgForm* Batch = Main->GetActiveImageWindow();
   ASSERT_NE(Batch, nullptr);
   EXPECT_EQ(Batch->FileName.find(Src), std::string::npos) << Batch->FileName;
+  EXPECT_EQ(FindImageWindow(Src + "/a.png"), nullptr);
+  // Untitled and modified: Save asks for a name instead of writing over the source.
   EXPECT_TRUE(Batch->Unsaved);
   EXPECT_TRUE(Batch->IsImageModified());
-  // a.png itself was processed and written; nothing is named after it any more.
-  EXPECT_NE(FileBytes(Src + "/a.png"), Original);
-  EXPECT_EQ(FindImageWindow(Src + "/a.png"), nullptr);
+  EXPECT_EQ(FileBytes(Src + "/a.png"), Original);
 }
 
 TEST_F(MainWindowBatchTest, AKeyAsksToStopAndTheQuestionTakesItsKeys) {
