@@ -10,7 +10,6 @@
 #include "document/Commands.h"
 #include "document/EditContext.h"
 #include "document/FilterParams.h"
-#include "document/LastFilter.h"
 #include "document/LayerList.h"
 #include "document/LayerNavigator.h"
 #include "document/MyImageLayered.h"
@@ -52,11 +51,20 @@ std::string Canonical(const std::string& Path) {
   return E ? Path : P.string();
 }
 
-// A direct command of the menus, run through its registry row on the batch's context.
-void RunRow(TEditContext& Ctx, const char* Name) {
+// A direct command of the menus: its registry row's work on the batch's
+// context, over the whole picture, with its record's default values. The
+// menu's road around it (undo item, Repeat record, busy state) serves a
+// person at a window and is left out; BeforeCopy gives the works that read
+// the picture as it was (inner blur, sharper edges) their unchanged copy.
+void RunRow(TEditContext& Ctx, const char* Name, bool BeforeCopy = false) {
   const TCommand* Row = FindCommand(Name);
-  if (!Row) throw std::runtime_error(std::string("No command ") + Name);
-  RunCommand(Ctx, *Row);
+  TLayerItem* Layer = Ctx.Layer();
+  if (!Row || !Row->Run || !Layer) throw std::runtime_error(std::string("No command ") + Name);
+  const TBitmap Before = BeforeCopy ? TBitmap(Layer->Image) : TBitmap();
+  const TFilterValues Values = Row->Params ? Row->Params().Defaults() : TFilterValues();
+  TCommandWork Work{Ctx, *Layer, Layer->Image, Before, Whole(Layer->Image), Values, Row->Caption};
+  Work.Row = Row;
+  Row->Run(Work);
 }
 
 // A dialog filter's work with values of its parameter record.
@@ -66,22 +74,6 @@ void RunDialogWork(TBitmap& P, const TDialogFilter& Filter, const std::vector<st
   const TBitmap NoBefore;
   Filter.Work(P, NoBefore, V, Whole(P));
 }
-
-// The Repeat record belongs to the user's last command, not to the batch's steps.
-class TKeepRepeat {
- public:
-  explicit TKeepRepeat(TEditContext& Ctx) : FCtx(Ctx), FSaved(LastFilter()) {}
-  ~TKeepRepeat() {
-    if (FSaved.Handler) RememberLastCommand(FCtx, FSaved.Name, FSaved.Sender, FSaved.Kind, FSaved.Handler);
-    else ForgetLastCommand();
-  }
-  TKeepRepeat(const TKeepRepeat&) = delete;
-  TKeepRepeat& operator=(const TKeepRepeat&) = delete;
-
- private:
-  TEditContext& FCtx;
-  TLastFilter FSaved;
-};
 
 }  // namespace
 
@@ -144,7 +136,7 @@ TBatchRun::TBatchRun(TBatchSettings Settings, TBatchEvents Events)
       FE(std::move(Events)),
       FDoc(std::make_unique<TMyImageLayered>()),
       FNavigator(std::make_unique<TLayerNavigator>(*FDoc)),
-      // The run needs no history: one item at a time, dropped after every file.
+      // The context's history stays empty: the steps open no undo item.
       FHistory(std::make_unique<TUndoList>(1)),
       FCtx(std::make_unique<TEditContext>(*FNavigator, *FHistory)) {
   FCtx->Interactive = false;
@@ -190,7 +182,6 @@ void TBatchRun::SetName(const std::string& Name) {
 }
 
 bool TBatchRun::RunBatch() {
-  TKeepRepeat KeepRepeat(*FCtx);
   const TOptionsOE SavedOptions = OptionsOE;
   TBatchLoadSaveHook Hook;
   Hook.Quality = FS.Quality;
@@ -226,14 +217,12 @@ bool TBatchRun::RunBatch() {
     for (const std::string& E : FErrors) Line("  - " + E);
   }
   if (FE.Caption) FE.Caption("");
-  FHistory->Clear();
   OptionsOE = SavedOptions;
   return N == Total;
 }
 
 int TBatchRun::Fail(const std::string& Name) {
   FErrors.push_back(Name);
-  FHistory->Clear();
   // The document no longer matches its source: a later save must not write over it.
   FHasMetadata = false;
   SetName("");
@@ -257,8 +246,8 @@ bool TBatchRun::LoadFile(const std::string& Path) {
     }
   }
   if (FDoc->Layers.GetCount() == 1 && FDoc->Layers.GetItem(0).Mask.Empty()) {
+    // Nobody draws this document: its composite picture is left as it is.
     FDoc->Layers.GetItem(0).Image = std::move(Loaded);
-    FDoc->SyncPictureSize();
   } else {
     FNavigator->NewFromBitmap(Loaded, nullptr, "#0");
   }
@@ -284,13 +273,11 @@ bool TBatchRun::RunStep(int I) {
     ChannelParams(R, G, B, Value, Channel);
     Apply(R, G, B);
   };
-  bool SizeChanged = false;
   switch (I) {
     case 0: {
       if (!S.Resize) return false;
       const TSize N = BatchResizeTarget(S, P.Width(), P.Height());
       ResizeBitmap(N.cx, N.cy, S.Optimise ? 3 : 0, P);
-      SizeChanged = true;
       break;
     }
     case 1: {
@@ -328,8 +315,8 @@ bool TBatchRun::RunStep(int I) {
       if (!S.Scanlines) return false;
       TintHorizontalLines24(P, 1, 1, clBlack, 40, Whole(P));
       break;
-    case 12: if (!S.InnerBlur) return false; RunRow(C, "MenuFiltreFlouInt"); break;
-    case 13: if (!S.SharperEdges) return false; RunRow(C, "MenuFiltreContoursNet"); break;
+    case 12: if (!S.InnerBlur) return false; RunRow(C, "MenuFiltreFlouInt", true); break;
+    case 13: if (!S.SharperEdges) return false; RunRow(C, "MenuFiltreContoursNet", true); break;
     case 14: if (!S.Negative) return false; RunRow(C, "MenuReglageNegatif"); break;
     case 15: if (!S.AutoLevels) return false; RunRow(C, "MenuReglageNivAuto"); break;
     case 16: if (!S.AutoContrast) return false; RunRow(C, "MenuReglageCtrAuto"); break;
@@ -337,19 +324,16 @@ bool TBatchRun::RunStep(int I) {
     case 18:
       if (!S.Frame) return false;
       AddBitmapBorder(P, S.FrameWidth, S.FrameColour, S.FrameOutside);
-      SizeChanged = S.FrameOutside;
       break;
     case 19:
       if (!S.Canvas) return false;
       // An unchanged size ends the step: no redraw, no stop check.
       if (!BatchCanvasStep(P, S, FPattern.get())) return false;
-      SizeChanged = true;
       break;
     case 20:
       if (!S.Rotation) return false;
       if (S.RotationKind == 2) RotateBitmap180(P);
       else RotateBitmap90(P, S.RotationKind == 0);
-      SizeChanged = S.RotationKind != 2;
       break;
     case 21:
       if (!S.Symmetry) return false;
@@ -362,9 +346,6 @@ bool TBatchRun::RunStep(int I) {
       break;
     default: return false;
   }
-  // The steps' own undo items are of no use to anybody.
-  FHistory->Clear();
-  if (SizeChanged) FDoc->SyncPictureSize();
   return true;
 }
 
@@ -408,7 +389,6 @@ int TBatchRun::ProcessBatchFile(const std::string& Name, int Number) {
   try {
     const std::string Path = IncludeTrailingPathDelimiter(FS.SourceFolder) + Name;
     if (!LoadFile(Path)) return Fail(Name);
-    FHistory->Clear();
     SetName(Path);
     Redraw(TBatchRedraw::Reset);
     // A stopped file keeps the source's pixels only partly processed: it loses the name.
