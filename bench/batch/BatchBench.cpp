@@ -106,6 +106,8 @@ static void BM_Batch20Photos(benchmark::State& state) {
     return false;
   };
   double Total = 0, Direct = 0;
+  // The first decode of the process pays for cold caches: neither side gets it.
+  DirectFile(F.S);
   for (auto _ : state) {
     const double T0 = Now();
     TBatchRun Run(F.S, E);
