@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int PageW = 470, PageH = 300;
+constexpr int PageW = 480, PageH = 330;
 
 // The table's text, or the French default where the language leaves it empty.
 std::string Tr(const std::string& Text, const char* Default) { return Text.empty() ? Default : Text; }
@@ -308,6 +308,10 @@ TAutoForm::TAutoForm(QWidget* Parent) : TMainDialogForm(Parent) {
   SetOpenGlyph(SBMotif);
   SetSpeedButtonGlyph(58, SBFiltre);
   SetSpeedButtonGlyph(59, SBMotif2);
+  // Without those images in the list the buttons must still show.
+  if (SBFiltre->icon().isNull()) SBFiltre->setText("...");
+  if (SBMotif2->icon().isNull()) SBMotif2->setText("X");
+  SBFiltre->setToolTip(QStr(Tr(UiTextTable.GetTrLblFilter1, "Filtre personnalisé")));
 
   // Handlers.
   EdiDirSrc->OnClick = [this] { BrowseSource(); };
