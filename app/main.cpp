@@ -5,6 +5,7 @@
 #include "document/Calque.h"
 #include "extras/explorer/ExplorerCommands.h"
 #include "extras/export/ExportCommands.h"
+#include "extras/batch/MainWindowBatch.h"
 #include "extras/plugins/MainWindowPluginHost.h"
 #include "extras/plugins/MainWindowPlugins.h"
 #include "extras/print/PrintForms.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
   InstallExplorerCommands(form);
   InstallExportCommands(form);
   InstallScanCommands(form);
+  InstallBatchCommands(form);
   form.WireCommands();
   InstallToolPalette(form);
   InstallMainWindowPluginServices(form);

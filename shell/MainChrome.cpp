@@ -578,7 +578,8 @@ bool TMainForm::AppShortCut(int key) {
     }
     return true;
   }
-  if (FBatchRunning) {
+  // The program's own boxes shown during a run (the stop question) keep their keys.
+  if (FBatchRunning && !QApplication::activeModalWidget()) {
     FBatchStopRequest = true;
     return true;
   }

@@ -167,7 +167,7 @@ TNewImgForm::TNewImgForm(QMdiArea* Owner, bool Maximised, bool Fit, int ColorCou
     InitBackgroundLayer(*FNavigator, *Bitmap);
   }
 
-  this->FileName = FileName.empty() ? FormatOr(UiTextTable.GetTrFmtUntitled, {++UntitledCounter}) : FileName;
+  this->FileName = FileName.empty() ? NextUntitledName() : FileName;
   this->Unsaved = Unsaved;
   if (Unsaved) SavedSerial = -1;
   V.ColorCount = ColorCount;
@@ -740,6 +740,8 @@ void TNewImgForm::closeEvent(QCloseEvent* Event) {
 const std::vector<TNewImgForm*>& ImageWindows() { return Windows; }
 
 TNewImgForm* CurrentImageWindow() { return Current; }
+
+std::string NextUntitledName() { return FormatOr(UiTextTable.GetTrFmtUntitled, {++UntitledCounter}); }
 
 TNewImgForm* FindImageWindow(const std::string& FileName) {
   for (TNewImgForm* W : Windows)

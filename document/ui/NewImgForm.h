@@ -132,6 +132,8 @@ const std::vector<TNewImgForm*>& ImageWindows();
 // The last one activated; null when none.
 TNewImgForm* CurrentImageWindow();
 TNewImgForm* FindImageWindow(const std::string& FileName);
+// The next "Sans titre N" caption, as a new window without a name gets it.
+std::string NextUntitledName();
 void CascadeImageWindows();
 void ZoomAllWindowsToFit();
 void EnableAllImageWindows();
