@@ -3,14 +3,14 @@
 #include <QApplication>
 
 #include "document/Calque.h"
+#include "extras/batch/MainWindowBatch.h"
 #include "extras/explorer/ExplorerCommands.h"
 #include "extras/export/ExportCommands.h"
-#include "extras/batch/MainWindowBatch.h"
 #include "extras/plugins/MainWindowPluginHost.h"
 #include "extras/plugins/MainWindowPlugins.h"
 #include "extras/print/PrintForms.h"
-#include "extras/stamp/StampCommands.h"
 #include "extras/scan/TwainScan.h"
+#include "extras/stamp/StampCommands.h"
 #include "filters/commands/FilterCommands.h"
 #include "formats/metadata/ExifUtils.h"
 #include "platform/qt/QtClipboard.h"
