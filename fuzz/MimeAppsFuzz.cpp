@@ -18,7 +18,8 @@ std::vector<std::string> Lines(const std::string& Bytes) {
   while (Start <= Bytes.size()) {
     size_t End = Bytes.find('\n', Start);
     std::string L = Bytes.substr(Start, End == std::string::npos ? std::string::npos : End - Start);
-    if (!L.empty() && L.back() == '\r') L.pop_back();
+    // A last line without its ending gets one: any CR before it is the line's own.
+    while (!L.empty() && L.back() == '\r') L.pop_back();
     Out.push_back(L);
     if (End == std::string::npos) break;
     Start = End + 1;
