@@ -14,6 +14,7 @@
 #include "shell/MainForm.h"
 #include "shell/QtLanguage.h"
 #include "tools/LayerMenu.h"
+#include "tools/SelectionMenu.h"
 #include "tools/dialogs/HistogForm.h"
 #include "tools/ToolPalette.h"
 #include "tools/ToolsMenu.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
   InstallQtTranslations(InterfaceLanguage(LanguageLoaded, UiTextTable.GetTrLanguage));
   // The menu items and buttons get the registry's commands; the tools make their windows.
   InstallToolsMenuCommands(form);
+  InstallSelectionCommands(form);
   form.WireCommands();
   InstallToolPalette(form);
   InstallMainWindowPluginServices(form);
