@@ -482,9 +482,13 @@ void TSelParamsForm::FormShow() {
 }
 
 void TSelParamsForm::Arrange() {
+  // The visible groups one under the other, then the buttons.
   QWidget* Last = GroupBox2;
   for (QWidget* G : {static_cast<QWidget*>(GroupBox3), static_cast<QWidget*>(GroupBox4)})
-    if (!G->isHidden()) Last = G;
+    if (!G->isHidden()) {
+      G->move(G->x(), Last->y() + Last->height() + 8);
+      Last = G;
+    }
   const int Top = Last->y() + Last->height() + 12;
   BOk->move(BOk->x(), Top);
   BAnnuler->move(BAnnuler->x(), Top);
