@@ -113,7 +113,11 @@ void ChangeShape(TCommandWork& Work) {
   TSelectionControl* S = Sel(Work.Ctx);
   if (!S) return;
   const TRect R = S->SelectionRect();
+  // The polygon is drawn from the outline points, which the change would drop.
+  TPointsDataEx Points;
+  if constexpr (Tag == ssPolygon) S->Outline.SaveToPointsData(Points);
   Main->SetSelectionShape(TMyShape(Tag), false, 1);
+  if constexpr (Tag == ssPolygon) S->Outline.LoadFromPointsData(Points);
   S->SetSelectionRect(R);
 }
 
@@ -131,7 +135,10 @@ void Invert(TCommandWork& Work) {
 }
 
 void ManualSelection(TCommandWork&) { ShowSelParamsForm(0); }
-void ManualLayer(TCommandWork&) { ShowSelParamsForm(1); }
+void ManualLayer(TCommandWork& Work) {
+  Hide(Work.Ctx);
+  ShowSelParamsForm(1);
+}
 void BlankLayer(TCommandWork&) { ShowSelParamsForm(2); }
 
 template <int Anchor>

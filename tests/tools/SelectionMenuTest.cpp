@@ -242,6 +242,21 @@ TEST_F(SelectionMenuTest, ChangeShapeMenusCheckTheirReference) {
   EXPECT_EQ(Sel().Shape(), ssLosange);
   EXPECT_EQ(Sel().SelectionRect(), TRect(10, 10, 60, 60));
 
+  // With outline points "Polygone" opens, and keeps them.
+  TPointsDataEx Triangle;
+  Triangle.Points = {TPoint(0, 0), TPoint(40, 5), TPoint(10, 30)};
+  Triangle.Bounds = TRect(0, 0, 40, 30);
+  Sel().Outline.LoadFromPointsData(Triangle);
+  emit Shapes->aboutToShow();
+  EXPECT_TRUE(Main->MenuItem("MenuSelPolygone")->isEnabled());
+  Main->MenuItem("MenuSelPolygone")->trigger();
+  EXPECT_EQ(Sel().Shape(), ssPolygon);
+  EXPECT_EQ(Sel().Outline.Points.size(), 3u);
+  emit Shapes->aboutToShow();
+  Main->MenuItem("MenuSelLosange")->trigger();
+  EXPECT_EQ(Sel().Shape(), ssLosange);
+  EXPECT_TRUE(Sel().Outline.Points.empty());
+
   // The image pop-up's copy sets the drawing shape with several lines.
   QMenu* Drawing = Main->findChild<QMenu*>("PopImgFormeMenu");
   emit Drawing->menuAction()->menu()->aboutToShow();
