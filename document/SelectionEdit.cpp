@@ -136,9 +136,7 @@ void AdaptSelectionRatio(TEditContext& Ctx, double Ratio) {
   if (Ratio > 0) {
     R = RatioSelectionRect(Sel->SelectionRect(), C, Ratio);
   } else {
-    R = Sel->SelectionRect();
-    KeepRectInside(R, C, true);
-    R = SquareInRect(R, true, true);
+    R = SquareInRect(Sel->SelectionRect(), true, true);
   }
   Hide(Ctx);
   Sel->SetSelectionRect(R);

@@ -88,6 +88,9 @@ TEST(SelectionEdit, AdaptSetsKeepProportionsExceptForTheSquareAndSkipsTracedSele
   AdaptSelectionRatio(D.Ctx, 0);
   EXPECT_EQ(D.Sel.SelectionRect(), TRect(10, 20, 50, 60));
   EXPECT_FALSE(D.Sel.KeepAspect);
+  D.Select(ssRect, TRect(10, 20, 40, 90));
+  AdaptSelectionRatio(D.Ctx, 0);
+  EXPECT_EQ(D.Sel.SelectionRect(), TRect(10, 20, 40, 50));
 
   D.Trace(TRect(10, 10, 50, 30));
   const TRect Traced = D.Sel.SelectionRect();

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,6 +98,7 @@ class TErrorBoxes : public TErrorMessageBox {
 struct SelectionMenuTest : TMainFormFixture {
   std::unique_ptr<TMainForm> Main;
   TOutilsForm* Palette = nullptr;
+  std::function<bool(uint64_t)> MemoryCheck = PictureMemoryAvailable;
   void SetUp() override {
     TMainFormFixture::SetUp();
     MemSel() = TMemSel();
@@ -111,7 +113,7 @@ struct SelectionMenuTest : TMainFormFixture {
   void TearDown() override {
     Main.reset();
     MemSel() = TMemSel();
-    PictureMemoryAvailable = [](uint64_t) { return true; };
+    PictureMemoryAvailable = MemoryCheck;
   }
 
   TNewImgForm& Open(TBitmap Picture) {
@@ -286,6 +288,13 @@ TEST_F(SelectionMenuTest, CopyAndPasteTheShapeIntoAnotherImage) {
 
 TEST_F(SelectionMenuTest, SaveProposesNumberedNamesAndLoadsBack) {
   Open(200, 150);
+  // The program's own text: a language library an earlier test loaded replaces it.
+  const std::string KeptMessage = InvalidDataMessage;
+  InvalidDataMessage = "Fichier de données invalide !";
+  struct TPutBack {
+    const std::string& Text;
+    ~TPutBack() { InvalidDataMessage = Text; }
+  } PutBack{KeptMessage};
   TDialogAnswers Answers;
   TScopedLoadSaveUi Ui(&Answers);
   TErrorBoxes Boxes;
@@ -562,6 +571,23 @@ TEST_F(SelectionMenuTest, AllocationFailureLeavesNoLayerAndNoItem) {
   EXPECT_EQ(Undo().GetCount(), 0);
   ASSERT_EQ(Shown.size(), 2u);
   EXPECT_EQ(Shown[0], "Out of memory");
+}
+
+TEST(SelectionDialogs, TheSystemMemoryCheckRefusesTheImpossible) {
+  EXPECT_TRUE(PictureMemoryAvailable(uint64_t(1) << 20));
+  EXPECT_FALSE(PictureMemoryAvailable(uint64_t(1) << 62));
+}
+
+TEST(SelectionDialogs, UnitConversionsRoundHalvesToEven) {
+  EXPECT_EQ(SelUnitToPixels(50, suPercentUnit, 640, 72), 320);
+  EXPECT_NEAR(SelPixelsToUnit(320, suCmUnit, 640, 72), 11.2889, 1e-4);
+  EXPECT_EQ(SelUnitToPixels(2.54, suCmUnit, 0, 72), 72);
+  EXPECT_EQ(SelUnitToPixels(1.5, suInchUnit, 0, 3), 4);   // 4.5
+  EXPECT_EQ(SelUnitToPixels(2.5, suPixelsUnit, 0, 72), 2);
+  EXPECT_EQ(SelUnitToPixels(25, suPercentUnit, 10, 72), 2);  // 2.5
+  for (int Item = 0; Item < 10; ++Item) EXPECT_EQ(ShapeItemOf(ShapeOfItem(Item)), Item);
+  EXPECT_EQ(ShapeOfItem(3), ssLosange);
+  EXPECT_EQ(ShapeOfItem(9), ssBitmap);
 }
 
 // As a new user would: a photograph, an ellipse around a detail, the pop-up

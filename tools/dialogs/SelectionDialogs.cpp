@@ -101,8 +101,17 @@ void Report(std::function<void()> Work) {
   }
 }
 
-// What free memory there is, read from the system.
+// The memory the system says it can give without swapping ("MemAvailable"),
+// else its free pages; unknown counts as enough.
 bool SystemMemoryFor(uint64_t Bytes) {
+  if (FILE* F = std::fopen("/proc/meminfo", "r")) {
+    char Line[128];
+    unsigned long long KiB = 0;
+    bool Found = false;
+    while (!Found && std::fgets(Line, sizeof Line, F)) Found = std::sscanf(Line, "MemAvailable: %llu kB", &KiB) == 1;
+    std::fclose(F);
+    if (Found) return Bytes <= uint64_t(KiB) * 1024u;
+  }
   const long Pages = sysconf(_SC_AVPHYS_PAGES), Size = sysconf(_SC_PAGESIZE);
   if (Pages <= 0 || Size <= 0) return true;
   return Bytes <= uint64_t(Pages) * uint64_t(Size);
