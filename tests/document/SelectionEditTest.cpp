@@ -9,6 +9,7 @@
 #include "document/Calque.h"
 #include "document/ClipboardData.h"
 #include "document/SelectionControl.h"
+#include "document/ShapeManager.h"
 
 using namespace undo_test;
 
@@ -256,4 +257,37 @@ TEST(SelectionEdit, ShapeFileDefaultNames) {
   EXPECT_EQ(ShapeFileDefaultName(1), "Selection01.qds");
   EXPECT_EQ(ShapeFileDefaultName(2), "Selection02.qds");
   EXPECT_EQ(ShapeFileDefaultName(123), "Selection123.qds");
+}
+
+// The fringe's wide stroke of a traced outline: every pixel of the union of
+// the pen squares at the edge points, and nothing else.
+TEST(SelectionEdit, WideStrokeOfATracedOutlineIsTheUnionOfItsSquares) {
+  TBitmap Mask = Solid(60, 40, clWhite);
+  for (int Y = 0; Y < 40; ++Y)
+    for (int X = 0; X < 60; ++X)
+      if ((X - 30) * (X - 30) + 3 * (Y - 20) * (Y - 20) < 500 && (X * 7 + Y * 3) % 11 != 0) Mask.SetPixel(X, Y, clBlack);
+  TShapeManager Outline;
+  TRect R;
+  Outline.OutlineFromMask(&Mask, 128, R);
+  ASSERT_FALSE(R.IsEmpty());
+  for (int Pen : {2, 7}) {
+    TBitmap Target = Solid(100, 80, clWhite);
+    TCanvas& C = Target.Canvas();
+    C.Brush.Style = bsClear;
+    C.Pen.Color = clBlack;
+    C.Pen.Width = Pen;
+    const TRect Place(20, 20, 20 + R.Width(), 20 + R.Height());
+    Outline.Draw(Target, Place, ssBitmap, 0);
+    TBitmap Expected = Solid(100, 80, clWhite);
+    const int Off = (Pen - 1) / 2;
+    for (const TPoint& P : Outline.Points)
+      for (int DY = 0; DY < Pen; ++DY)
+        for (int DX = 0; DX < Pen; ++DX) {
+          const int X = Place.Left - Off + P.X + DX, Y = Place.Top - Off + P.Y + DY;
+          if (X >= 0 && Y >= 0 && X < 100 && Y < 80) Expected.SetPixel(X, Y, clBlack);
+        }
+    for (int Y = 0; Y < 80; ++Y)
+      for (int X = 0; X < 100; ++X)
+        ASSERT_EQ(Target.GetPixel(X, Y), Expected.GetPixel(X, Y)) << Pen << " at " << X << "," << Y;
+  }
 }
