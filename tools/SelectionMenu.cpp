@@ -65,6 +65,13 @@ bool KeepsProportions(const TEditContext& Ctx) { return Sel(Ctx) && Sel(Ctx)->Ke
 // The pop-up's "Transformation" and "Dupliquer".
 bool PopupTransformable(const TEditContext& Ctx) { return TrueColour(Ctx) && !Inverted(Ctx) && VisiblePicture(Ctx); }
 bool Duplicable(const TEditContext& Ctx) { return TrueColour(Ctx) && VisiblePicture(Ctx) && !KeyedBackground(Ctx); }
+// The Layer menu as a whole, and its "Paramétrage manuel...": not the
+// background, not hidden or locked, a picture or a text layer.
+bool LayerMenuOn(const TEditContext& Ctx) { return Ctx.Layer() && TrueColour(Ctx) && !KeyedBackground(Ctx); }
+bool LayerPlaceable(const TEditContext& Ctx) {
+  return LayerMenuOn(Ctx) && !IsBackgroundActive(Ctx) && !IsActiveLayerHiddenOrLocked(Ctx) &&
+         (!IsActiveLayerNonBitmap(Ctx) || IsTextLayerActive(Ctx));
+}
 template <int Divisor>
 bool DivisorIs(const TEditContext&) {
   return RoundRectDivisor == Divisor;
@@ -367,9 +374,9 @@ const TCommand SelectionRows[] = {
      nullptr, -1, KeepsProportions},
     // The Layer menu's two items of the manual parameters dialog.
     {"MenuCalqueParams", "Paramétrage manuel...", nullptr, I, nullptr, false, ukLayerWhole, ManualLayer,
-     [](const TEditContext& Ctx) { return Ctx.Layer() != nullptr; }, D, nullptr, -1},
+     LayerPlaceable, D, nullptr, -1},
     {"MenuCalqueVierge", "Vierge...", "Nouveau", TCommandNaming::ParentAndItem, nullptr, false, ukCreateLayer,
-     BlankLayer, nullptr, D, nullptr, -1},
+     BlankLayer, LayerMenuOn, D, nullptr, -1},
 };
 
 // "Changer la forme" opening: the item of the reference shape checked and

@@ -482,6 +482,10 @@ TEST_F(SelectionMenuTest, ManualSelectionDefaultsUnitsAndProportions) {
 
 TEST_F(SelectionMenuTest, ManualLayerPlacementMakesOneMoveItem) {
   Open(200, 150);
+  // Not on the background.
+  OpenAndClose(Main->findChild<QMenu*>("MenuCalqueMenu"));
+  EXPECT_FALSE(Main->MenuItem("MenuCalqueParams")->isEnabled());
+  EXPECT_TRUE(Main->MenuItem("MenuCalqueVierge")->isEnabled());
   {
     auto X = Ctx();
     AddLayerFromBitmap(*X, NewLayerName(*X), Solid(40, 30, clRed), nullptr, 5, 6);
