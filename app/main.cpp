@@ -21,6 +21,7 @@
 #include "shell/MainForm.h"
 #include "shell/QtLanguage.h"
 #include "tools/LayerMenu.h"
+#include "tools/SelectionMenu.h"
 #include "tools/dialogs/HistogForm.h"
 #include "tools/ToolPalette.h"
 #include "tools/ToolsMenu.h"
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
   InstallExportCommands(form);
   InstallScanCommands(form);
   InstallBatchCommands(form);
+  InstallSelectionCommands(form);
   form.WireCommands();
   InstallToolPalette(form);
   InstallMainWindowPluginServices(form);

@@ -1,6 +1,8 @@
 // Drawing of the selection outline: plain shapes through the canvas, marching
 // ants pixel by pixel (on bitmaps straight into the rows, limited to ClipRect).
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -46,6 +48,7 @@ class TShapeDrawer {
   void EdgeOutline(const TRect& R, uint8_t Style);
   void ThinOutline(const TRect& R, double ScaleX, double ScaleY);
   void ThickOutline(const TRect& R, double ScaleX, double ScaleY, int Width);
+  bool WideSquaresAsRuns(int OffX, int OffY, int w, double ScaleX, double ScaleY, TColor Colour);
   void FillOutline(const TRect& R, double ScaleX, double ScaleY);
   void FillWith(TColor Colour, const TRect& Rect);
 
@@ -268,6 +271,58 @@ void TShapeDrawer::ThinOutline(const TRect& R, double ScaleX, double ScaleY) {
   }
 }
 
+// The union of the w x w squares at the points is the point set dilated by
+// the square, row by row then column by column: the same pixels as one square
+// per point, filled as runs instead of hundreds of overlapping squares.
+bool TShapeDrawer::WideSquaresAsRuns(int OffX, int OffY, int w, double ScaleX, double ScaleY, TColor Colour) {
+  int MinX = INT32_MAX, MinY = INT32_MAX, MaxX = INT32_MIN, MaxY = INT32_MIN;
+  std::vector<TPoint> Cells;
+  Cells.reserve(M.Points.size());
+  for (const TPoint& P : M.Points) {
+    const TPoint Q(ClampToInt32(Trunc(P.X * ScaleX)), ClampToInt32(Trunc(P.Y * ScaleY)));
+    MinX = std::min(MinX, Q.X), MaxX = std::max(MaxX, Q.X);
+    MinY = std::min(MinY, Q.Y), MaxY = std::max(MaxY, Q.Y);
+    Cells.push_back(Q);
+  }
+  if (Cells.empty()) return true;
+  const int64_t GW = int64_t(MaxX) - MinX + w, GH = int64_t(MaxY) - MinY + w;
+  // Far-flung points would need a huge grid: the squares one by one then.
+  if (GW * GH > (int64_t(1) << 31)) return false;
+  std::vector<uint8_t> Marks(size_t(GW * GH), 0), Wide(size_t(GW * GH), 0);
+  for (const TPoint& Q : Cells) Marks[size_t(int64_t(Q.Y - MinY) * GW + (Q.X - MinX))] = 1;
+  // Across: covered when a mark lies within w to the left.
+  for (int64_t Y = 0; Y < GH; ++Y) {
+    const uint8_t* Row = &Marks[size_t(Y * GW)];
+    uint8_t* Out = &Wide[size_t(Y * GW)];
+    int64_t Last = INT64_MIN / 2;
+    for (int64_t X = 0; X < GW; ++X) {
+      if (Row[X]) Last = X;
+      Out[X] = X - Last < w;
+    }
+  }
+  // Down, into Marks: covered when a row within w above is.
+  std::vector<int64_t> LastRow(size_t(GW), INT64_MIN / 2);
+  for (int64_t Y = 0; Y < GH; ++Y) {
+    const uint8_t* Row = &Wide[size_t(Y * GW)];
+    uint8_t* Out = &Marks[size_t(Y * GW)];
+    for (int64_t X = 0; X < GW; ++X) {
+      if (Row[X]) LastRow[size_t(X)] = Y;
+      Out[X] = Y - LastRow[size_t(X)] < w;
+    }
+    for (int64_t X = 0; X < GW;) {
+      if (!Out[X]) {
+        ++X;
+        continue;
+      }
+      const int64_t Start = X;
+      while (X < GW && Out[X]) ++X;
+      const int L = int(MinX + Start + OffX), T = int(MinY + Y + OffY);
+      FillWith(Colour, TRect(L, T, L + int(X - Start), T + 1));
+    }
+  }
+  return true;
+}
+
 void TShapeDrawer::ThickOutline(const TRect& R, double ScaleX, double ScaleY, int Width) {
   const int w = Width <= 0 ? 1 : Width;
   const int OffX = R.Left - (w - 1) / 2, OffY = R.Top - (w - 1) / 2;
@@ -279,6 +334,7 @@ void TShapeDrawer::ThickOutline(const TRect& R, double ScaleX, double ScaleY, in
   auto vbar = [&](int x, int ya, int yb) {
     if (yb > ya) FillWith(Colour, TRect(x + OffX, ya + OffY, x + OffX + w, yb + w - 1 + OffY));
   };
+  if (ScaleX <= 1 && ScaleY <= 1 && WideSquaresAsRuns(OffX, OffY, w, ScaleX, ScaleY, Colour)) return;
   for (size_t i = 0; i < M.Points.size(); ++i) {
     const TPoint& P = M.Points[i];
     const int x0 = ClampToInt32(Trunc(P.X * ScaleX)), x1 = ClampToInt32(Trunc((P.X + 1.0) * ScaleX));

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 
 #include "document/Calque.h"
+#include "document/ClipboardData.h"
 #include "document/Commands.h"
 #include "document/EditContext.h"
 #include "document/LastFilter.h"
@@ -161,6 +162,7 @@ TMenuContext TMainForm::MenuContext() {
   c.RepeatStored = bool(repeat.Handler);
   c.RepeatName = repeat.Name;
   c.RepeatKind = repeat.Kind;
+  c.CopiedShape = MemSel().Kind >= 0;
   if (c.Image) {
     const TLayerItem& b = d->Layers.GetItem(0);
     c.TrueColor = IsTrueColor();
