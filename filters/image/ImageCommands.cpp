@@ -96,9 +96,10 @@ void DuplicateImage(TCommandWork& W) {
     Opened->Navigator.RefreshLayers(true);
     Opened->Navigator.SyncActiveLayer();
   }
+  // The window is new: its active layer stays the source's.
   if (TCommandHost* H = CurrentCommandHost()) {
-    H->ResetAfterImageChange();
     H->UpdateCommandStates();
+    H->UpdateStatusInfo();
   }
 }
 
