@@ -182,6 +182,10 @@ void TIndexForm::AfterShow() {
   UpdateActiveImageNow();
 }
 
+void TIndexForm::IncludeControl(QWidget* Control, bool& Include) {
+  if (Control == PageControl) Include = true;
+}
+
 void TIndexForm::DoHide() {
   if (SuspendShowHide) return;
   const bool GiveBackKey = FKeyCleared && !Confirmed;

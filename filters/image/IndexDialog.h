@@ -26,6 +26,8 @@ class TIndexForm : public TColorCycleForm {
   void BApercuClick();
   void BOkClick() override;
   void AfterShow() override;
+  // The active page is remembered with the values.
+  void IncludeControl(QWidget* Control, bool& Include) override;
   // The opener cleared the background's transparent flag: a cancel sets it again.
   void SetKeyCleared(bool Cleared) { FKeyCleared = Cleared; }
 
