@@ -9,6 +9,7 @@
 #include "ImageFixture.h"
 #include "QtTestSupport.h"
 #include "ReferenceTools.h"
+#include "document/SelectionControl.h"
 #include "document/UndoList.h"
 #include "filters/image/IndexDialog.h"
 #include "filters/image/ImageWork.h"
@@ -244,4 +245,19 @@ TEST_F(IndexDialogTest, BothPagesAndTheRememberedPage) {
   EXPECT_EQ(D->PageControl->ActivePageIndex(), 1);
   EXPECT_EQ(D->RGAuto->ItemIndex(), 6);
   D->BAnnuler->click();
+}
+
+TEST_F(IndexDialogTest, TheWholeLayerIsReducedWhateverTheSelection) {
+  Open(Colourful());
+  TSelectionControl& S = Window().Selection();
+  S.SetShape(ssEllipse);
+  S.SetSelectionRect(TRect(20, 20, 40, 40));
+  Main->ShowSelection();
+  TIndexForm* D = Show();
+  ASSERT_NE(D, nullptr);
+  Live(*D, false);
+  D->PageControl->SetActivePageIndex(1);
+  D->RGAuto->Button(0)->click();
+  D->BOk->click();
+  EXPECT_EQ(ColorsOf(Picture()), (std::set<uint32_t>{0, 0xFFFFFF}));
 }
