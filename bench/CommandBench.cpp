@@ -21,9 +21,12 @@ namespace {
 
 void Grey(TCommandWork& W) { Grayscale24(W.Picture, W.R); }
 // As the Filter menu's row: a per-pixel work.
-const TCommand GreyRow[] = {{"MenuBenchGris", "Niveau de gris", nullptr, TCommandNaming::Item, nullptr, false,
-                             ukImage, Grey, ActiveLayerTakesPixelCommands, TCommandRoad::Pixels, nullptr, rkAlways,
-                             true}};
+const TCommand GreyRow[] = {[] {
+  TCommand R{"MenuBenchGris", "Niveau de gris", nullptr, TCommandNaming::Item, nullptr, false,
+             ukImage, Grey, ActiveLayerTakesPixelCommands, TCommandRoad::Pixels, nullptr, rkAlways};
+  R.PerPixel = true;
+  return R;
+}()};
 
 void PutBack(TBenchWindow& W) {
   const TBitmap& Src = BenchPhoto();
