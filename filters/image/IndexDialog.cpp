@@ -23,22 +23,6 @@ std::string Word(const std::string& Translated, const std::string& BuiltIn) {
   return Translated.empty() ? BuiltIn : Translated;
 }
 
-// Busy with the colour preparation text, ended on every way out.
-class TPreparingColours {
- public:
-  TPreparingColours() : FHost(CurrentCommandHost()) {
-    if (FHost) FHost->BeginBusy(UiTextTable.GetTrStaPreparingColor, true);
-  }
-  ~TPreparingColours() {
-    if (FHost) FHost->EndBusy();
-  }
-  TPreparingColours(const TPreparingColours&) = delete;
-  TPreparingColours& operator=(const TPreparingColours&) = delete;
-
- private:
-  TCommandHost* FHost;
-};
-
 TBitmap* BackgroundPicture(TEditContext* Ctx) {
   if (!Ctx || Ctx->Document.Layers.GetCount() == 0) return nullptr;
   return &Ctx->Document.Layers.GetItem(0).Image;
@@ -137,7 +121,7 @@ void TIndexForm::BApercuClick() {
   TEditContext* Ctx = Cycle.Context();
   TLayerItem* Layer = Ctx ? Ctx->Layer() : nullptr;
   if (!Layer) return;
-  TPreparingColours Busy;
+  TBusy Busy(CurrentCommandHost(), UiTextTable.GetTrStaPreparingColor);
   try {
     Cycle.Restart();
     ReduceToIndexedColours(Layer->Image, Values(), Ctx->Document.ColorCount);

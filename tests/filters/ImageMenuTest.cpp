@@ -20,6 +20,9 @@
 #include "document/UndoList.h"
 #include "filters/dialogs/AlphaDialogs.h"
 #include "filters/dialogs/ToneDialogs.h"
+#include "filters/dialogs/TransformDialogs.h"
+#include "filters/size/FrameDialogs.h"
+#include "filters/size/SizeDialogs.h"
 #include "filters/image/ImageCommands.h"
 #include "filters/image/ImageWork.h"
 #include "widgets/DialogHost.h"
@@ -453,4 +456,41 @@ TEST_F(ImageMenuTest, TheMenuOpenShowsItsItems) {
   EXPECT_TRUE(Item("MenuImageRecadrer")->isEnabled());
   SaveScreen(Menu, "ImageMenu_Open");
   Menu->hide();
+}
+
+TEST_F(ImageMenuTest, TheGeometryItemsOpenTheirDialogsWithTheSelectionHidden) {
+  auto ShownOf = [this]<class TForm>(TForm*) -> QWidget* {
+    for (TForm* D : Main->findChildren<TForm*>())
+      if (D->isVisible()) return D;
+    return nullptr;
+  };
+  struct Case {
+    const char* Item;
+    std::function<QWidget*()> Shown;
+  };
+  const Case Cases[] = {
+      {"MenuImageRedim", [&] { return ShownOf(static_cast<TRedimForm*>(nullptr)); }},
+      {"MenuImageZone", [&] { return ShownOf(static_cast<TRecadrerForm*>(nullptr)); }},
+      {"MenuImageAdapter", [&] { return ShownOf(static_cast<TAdapterForm*>(nullptr)); }},
+      {"MenuImageRotLibre", [&] { return ShownOf(static_cast<TRotForm*>(nullptr)); }},
+      {"MenuImageIncliner", [&] { return ShownOf(static_cast<TInclinerForm*>(nullptr)); }},
+      {"MenuImageDecaler", [&] { return ShownOf(static_cast<TDecalerForm*>(nullptr)); }},
+      {"MenuImageEncadrerExt", [&] { return ShownOf(static_cast<TCadreExtForm*>(nullptr)); }},
+      {"MenuImageOmbrageExt", [&] { return ShownOf(static_cast<TOmbreExtForm*>(nullptr)); }},
+  };
+  Open(Numbered(100, 60));
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Item);
+    Select(ssRect, TRect(10, 10, 40, 30));
+    ASSERT_TRUE(Enabled(C.Item));
+    Click(C.Item);
+    QWidget* D = C.Shown();
+    ASSERT_NE(D, nullptr);
+    EXPECT_FALSE(Window().Selection().Visible());
+    D->close();
+    QApplication::processEvents();
+    EXPECT_EQ(Window().UndoList().GetCount(), 0);
+    EXPECT_EQ(Layer(0).Image.Width(), 100);
+  }
+  FreeImageUnitDialogs();
 }
