@@ -459,9 +459,10 @@ TEST_F(ImageMenuTest, TheMenuOpenShowsItsItems) {
 }
 
 TEST_F(ImageMenuTest, TheGeometryItemsOpenTheirDialogsWithTheSelectionHidden) {
-  auto ShownOf = [this]<class TForm>(TForm*) -> QWidget* {
-    for (TForm* D : Main->findChildren<TForm*>())
-      if (D->isVisible()) return D;
+  // A kept dialog may come from an earlier suite, made without a main window.
+  auto ShownOf = []<class TForm>(TForm*) -> QWidget* {
+    for (QWidget* W : QApplication::allWidgets())
+      if (auto* D = dynamic_cast<TForm*>(W); D && D->isVisible()) return D;
     return nullptr;
   };
   struct Case {
