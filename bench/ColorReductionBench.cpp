@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchPhoto.h"
+#include "raster/effects/IndexedColours24.h"
 #include "raster/pixels/ColorCount.h"
 #include "raster/pixels/ColorReduction.h"
 
@@ -52,3 +53,17 @@ static void BM_ReduceBitmapColors256Dithered_6000x4000(benchmark::State& state) 
   }
 }
 BENCHMARK(BM_ReduceBitmapColors256Dithered_6000x4000)->Unit(benchmark::kMillisecond);
+
+// Image > Mode > "Couleurs indexées...": the "256 couleurs" preview with
+// "Diffusion" ticked (an own palette of 254 colours, Floyd-Steinberg).
+static void BM_IndexedColours256Diffusion_6000x4000(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    TBitmap pic = BenchPhoto();
+    state.ResumeTiming();
+    ReduceOptimized24(pic, 256, true);
+    benchmark::DoNotOptimize(pic.Bits());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * BenchPhoto().Width() * BenchPhoto().Height());
+}
+BENCHMARK(BM_IndexedColours256Diffusion_6000x4000)->Unit(benchmark::kMillisecond);

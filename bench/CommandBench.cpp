@@ -24,6 +24,12 @@ void Grey(TCommandWork& W) { Grayscale24(W.Picture, W.R); }
 const TCommand GreyRow[] = {{"MenuBenchGris", "Niveau de gris", nullptr, TCommandNaming::Item, nullptr, false,
                              ukImage, Grey, ActiveLayerTakesPixelCommands, TCommandRoad::Pixels, nullptr, rkAlways, nullptr, nullptr,
                              true}};
+const TCommand GreyRow[] = {[] {
+  TCommand R{"MenuBenchGris", "Niveau de gris", nullptr, TCommandNaming::Item, nullptr, false,
+             ukImage, Grey, ActiveLayerTakesPixelCommands, TCommandRoad::Pixels, nullptr, rkAlways};
+  R.PerPixel = true;
+  return R;
+}()};
 
 void PutBack(TBenchWindow& W) {
   const TBitmap& Src = BenchPhoto();

@@ -34,12 +34,12 @@ void InstallCommandHost(TCommandHost* Host);
 TCommandHost* CurrentCommandHost();
 using TScopedCommandHost = TScopedInstall<TCommandHost, InstallCommandHost, CurrentCommandHost>;
 
-// Busy (default text, hourglass) from here to the end of the scope, on every
-// way out; nothing without a host.
+// Busy (the default text unless one is given, hourglass) from here to the
+// end of the scope, on every way out; nothing without a host.
 class TBusy {
  public:
-  explicit TBusy(TCommandHost* Host) : FHost(Host) {
-    if (FHost) FHost->BeginBusy("", true);
+  explicit TBusy(TCommandHost* Host, const std::string& Text = "") : FHost(Host) {
+    if (FHost) FHost->BeginBusy(Text, true);
   }
   ~TBusy() {
     if (FHost) FHost->EndBusy();

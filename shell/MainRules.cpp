@@ -129,34 +129,15 @@ TMenuStates ImageMenu(const TMenuContext& C) {
   TMenuStates S;
   Add(S, "MenuImagePerspective", {}, {}, false);
   Add(S, "MenuImageHorizon", {}, {}, false);
-  const bool on = C.Image && !C.ToolDialog && !C.BackgroundLocked;
-  S.All = on;
-  Add(S, "MenuDupliquer", C.Image && !C.ToolDialog);
-  if (!on) return S;
+  S.All = C.Image && !C.ToolDialog;
+  if (!*S.All) return S;
+  // The items whose commands live in other libraries; the rest follow their
+  // registry rows (filters/image).
+  const bool on = !C.BackgroundLocked && C.AnyLayerVisible;
   const bool alpha = C.BackgroundAlpha;
-  const bool rgb = C.TrueColor && !alpha;
-  Add(S, "MenuModeIndex", !alpha, !C.TrueColor);
-  Add(S, "MenuModeRGB", !rgb, rgb);
-  Add(S, "MenuModeRGBA", !alpha, alpha);
-  if (!C.AnyLayerVisible) {
-    TMenuStates only;
-    only.All = false;
-    only.Items = S.Items;
-    for (const char* n : {"MenuImageMode", "MenuDupliquer", "MenuImageRedim", "MenuImageZone", "MenuImageAdapter"})
-      Add(only, n, true);
-    return only;
-  }
-  const bool noChecker = C.BackgroundNeedsNoChecker;
-  Add(S, "MenuImageRecadrerAuto", C.BackgroundVisible);
-  Add(S, "MenuImageRecadrer", !C.SelectionShown || (!C.Inverted && (C.TrueColor || C.RectShape)));
-  Add(S, "MenuImageEncadrerExt", noChecker);
-  Add(S, "MenuImageOmbrageExt", noChecker && C.TrueColor);
-  Add(S, "MenuImageCouleurTrans", C.BackgroundVisible && (C.LayerCount == 1 || C.BackgroundHasMask));
-  Add(S, "MenuImageTransAuto", !alpha);
-  Add(S, "MenuImageMaskTransp", !alpha);
-  for (const char* n : {"MenuImagePerspective", "MenuImageHorizon", "MenuTexte"})
-    Add(S, n, C.TrueColor && noChecker);
-  Add(S, "MenuPluginImage", C.LayerCount == 1 && !alpha);
+  Add(S, "MenuImageMaskTransp", on && !alpha);
+  Add(S, "MenuImageCopyright", on && C.BackgroundNeedsNoChecker && C.TrueColor);
+  Add(S, "MenuPluginImage", on && C.LayerCount == 1 && !alpha);
   return S;
 }
 

@@ -8,6 +8,7 @@
 #include "filters/dialogs/FilterDialogs.h"
 #include "filters/dialogs/ToneDialogs.h"
 #include "filters/dialogs/TransformDialogs.h"
+#include "filters/image/ImageCommands.h"
 #include "filters/size/FrameDialogs.h"
 #include "filters/size/SizeDialogs.h"
 
@@ -202,6 +203,7 @@ void InstallFilterCommands() {
   InstallKernelDialogCommand();
   InstallMaskDialogCommands();
   InstallToneDialogCommands();
+  InstallImageMenuCommands();
 }
 
 bool PixelCommandsAvailable(const TEditContext& Ctx) {

@@ -576,12 +576,7 @@ const TCommand Rows[] = {
      [](TCommandWork&) { TAttenuerForm::Open(); }, nullptr, TCommandRoad::Dialog, FadeFilter.Params, -1},
     DialogRow<TNiveauxForm, LevelsFilter>(),
     DialogRow<TGradientForm, GradientFilter, PaintKind>(),
-    // The Image menu's own rule holds, not the pixel commands': a background
-    // with a transparent colour is what this dialog changes.
-    {TransparentColourFilter.ItemName, TransparentColourFilter.MenuCaption, nullptr, TCommandNaming::Item, nullptr,
-     false, ukAllLayers,
-     [](TCommandWork&) { OpenDeclaredDialog<TCouleurTransForm>(TransparentColourFilter, ukAllLayers); }, nullptr,
-     TCommandRoad::Dialog, TransparentColourFilter.Params, -1},
+    // "Couleur de transparence..." is an Image menu row (filters/image).
 };
 
 }  // namespace

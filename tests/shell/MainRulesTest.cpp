@@ -311,33 +311,45 @@ TEST(MenuRules, InvertedSelectionDisablesShadowAndFeather) {
   EXPECT_FALSE(Enabled(S, "MenuEncadrement"));
 }
 
+// The Image menu's own rules cover the items whose commands live in other
+// libraries; the rest follow their registry rows (tests/filters/ImageMenuTest).
 TEST(MenuRules, ImageMenuWithAllLayersHidden) {
   TMenuContext C = Editable();
   C.AnyLayerVisible = false;
   const TMenuStates S = MenuStates("MenuImage", C);
-  for (const char* item : {"MenuImageMode", "MenuDupliquer", "MenuImageRedim", "MenuImageZone", "MenuImageAdapter"})
-    EXPECT_TRUE(Enabled(S, item)) << item;
-  for (const char* item : {"MenuImageRecadrer", "MenuImageRecadrerAuto", "MenuImageRotLibre", "MenuImageTransform",
-                           "MenuImageEncadrerExt"})
+  EXPECT_TRUE(S.All.value());
+  for (const char* item : {"MenuImageMaskTransp", "MenuImageCopyright", "MenuPluginImage"})
     EXPECT_FALSE(Enabled(S, item)) << item;
   EXPECT_FALSE(S.Find("MenuImagePerspective")->Visible.value());
+  EXPECT_FALSE(S.Find("MenuImageHorizon")->Visible.value());
 }
 
-TEST(MenuRules, ImageModesAndLockedBackground) {
+TEST(MenuRules, ImageMenuOwnItemsAndLockedBackground) {
   TMenuContext C = Editable();
   TMenuStates S = MenuStates("MenuImage", C);
-  EXPECT_TRUE(S.Find("MenuModeRGB")->Checked.value());
-  EXPECT_FALSE(Enabled(S, "MenuModeRGB"));
-  EXPECT_TRUE(Enabled(S, "MenuModeRGBA"));
-  EXPECT_FALSE(S.Find("MenuModeIndex")->Checked.value());
+  for (const char* item : {"MenuImageMaskTransp", "MenuImageCopyright", "MenuPluginImage"})
+    EXPECT_TRUE(Enabled(S, item)) << item;
+  // The text stamp is the Layer menu's item and keeps its own rule.
+  EXPECT_EQ(S.Find("MenuTexte"), nullptr);
   C.BackgroundAlpha = true;
+  C.BackgroundNeedsNoChecker = false;
   S = MenuStates("MenuImage", C);
-  EXPECT_TRUE(S.Find("MenuModeRGBA")->Checked.value());
-  EXPECT_FALSE(Enabled(S, "MenuModeIndex"));
+  for (const char* item : {"MenuImageMaskTransp", "MenuImageCopyright", "MenuPluginImage"})
+    EXPECT_FALSE(Enabled(S, item)) << item;
+  C = Editable();
+  C.TrueColor = false;
+  EXPECT_FALSE(Enabled(MenuStates("MenuImage", C), "MenuImageCopyright"));
+  C = Editable();
+  C.LayerCount = 2;
+  EXPECT_FALSE(Enabled(MenuStates("MenuImage", C), "MenuPluginImage"));
+  C = Editable();
   C.BackgroundLocked = true;
   S = MenuStates("MenuImage", C);
-  EXPECT_FALSE(S.All.value());
-  EXPECT_TRUE(Enabled(S, "MenuDupliquer"));
+  EXPECT_TRUE(S.All.value());
+  for (const char* item : {"MenuImageMaskTransp", "MenuImageCopyright", "MenuPluginImage"})
+    EXPECT_FALSE(Enabled(S, item)) << item;
+  C.ToolDialog = true;
+  EXPECT_FALSE(MenuStates("MenuImage", C).All.value());
 }
 
 TEST(MenuRules, FileViewWindowHelpAndSelection) {
