@@ -15,6 +15,7 @@
 #include "shell/QtLanguage.h"
 #include "tools/LayerMenu.h"
 #include "tools/dialogs/HistogForm.h"
+#include "tools/dialogs/CorrectionForm.h"
 #include "tools/ToolPalette.h"
 #include "tools/ToolsMenu.h"
 #include "widgets/LangEntries.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
   InstallFilterCommands();
   InstallLayerCommands();
   InstallHistogramCommands();
+  InstallImageCorrectionCommands();
   // The plug-in host, which the main window asks for its scan while it is made.
   InstallMainWindowPlugins();
   TMainForm form(TStartEnvironment::FromApplication());
