@@ -319,6 +319,23 @@ TEST_F(CorrectionFormsTest, AVeryNarrowCanvasOpensWithNoGridAcross) {
   Q->close();
 }
 
+TEST_F(CorrectionFormsTest, APreviewOnePixelAcrossCorrectsNothing) {
+  Open(Solid(100, 60000, RGB(90, 90, 90)));
+  TPerspectiveForm* D = RunPerspective();
+  ASSERT_NE(D, nullptr);
+  ASSERT_EQ(D->PreviewWidth(), 1);
+  D->SliderLeft->SetThumbPosition(0, 20);
+  QTest::mouseClick(D->SliderLeft, Qt::LeftButton, {}, QPoint(-50, -50));
+  QApplication::processEvents();
+  // Both left corners and both right corners are one point: no corrected preview.
+  EXPECT_EQ(D->Forward().GetTopLeft(), D->Forward().GetTopRight());
+  EXPECT_TRUE(D->Result().Empty());
+  Click(D->BOk);
+  EXPECT_FALSE(D->isVisible());
+  EXPECT_EQ(UndoCount(), 0);
+  EXPECT_EQ(Background().Height(), 60000);
+}
+
 // ---- perspective ------------------------------------------------------------------------
 
 TEST_F(CorrectionFormsTest, TheStartStateLeavesNoItem) {
@@ -424,7 +441,7 @@ TEST_F(CorrectionFormsTest, ATrapezoidIsStretchedOverItsBoundingRectangleAtImage
   EXPECT_EQ(Background().Width(), int(std::ceil((W - 1) * S)));
   EXPECT_EQ(Background().Height(), int(std::ceil((H - 1) * S)));
   // The top edge began 20 preview pixels in: the band is gone there, and stays at the bottom.
-  EXPECT_NE(Background().GetPixel(2, 1), clBlue);
+  EXPECT_NE(Background().GetPixel(2, 3), clBlue);
   EXPECT_EQ(Background().GetPixel(2, Background().Height() - 2), clBlue);
   EXPECT_EQ(LayerPosition(1), TPoint(100, 60));  // the rectangle starts at the origin
   EXPECT_EQ(UndoCount(), 1);

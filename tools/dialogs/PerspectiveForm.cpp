@@ -1,5 +1,7 @@
 #include "tools/dialogs/PerspectiveForm.h"
 
+#include <algorithm>
+
 #include "document/EditContext.h"
 #include "document/LayerList.h"
 #include "document/MyImageLayered.h"
@@ -73,8 +75,11 @@ void TPerspectiveForm::Symmetry(TMySlider* Slider, int Index) {
 void TPerspectiveForm::ComputeCorners() {
   FForward.SetSourceRect(TRect(0, 0, W, H));
   auto Cross = [this](int HorizontalThumb, int VerticalThumb) {
-    const double L = SliderLeft->GetThumbPosition(HorizontalThumb), R = SliderRight->GetThumbPosition(HorizontalThumb);
-    const double T = SliderTop->GetThumbPosition(VerticalThumb), B = SliderBottom->GetThumbPosition(VerticalThumb);
+    // Within the preview: a slider cannot hold a range of one value.
+    auto Across = [this](TMySlider* S, int k) { return double(std::clamp(S->GetThumbPosition(k), 0, W - 1)); };
+    auto Down = [this](TMySlider* S, int k) { return double(std::clamp(S->GetThumbPosition(k), 0, H - 1)); };
+    const double L = Down(SliderLeft, HorizontalThumb), R = Down(SliderRight, HorizontalThumb);
+    const double T = Across(SliderTop, VerticalThumb), B = Across(SliderBottom, VerticalThumb);
     double X = T, Y = L;
     // A preview one pixel wide has no horizontal line to cross.
     if (W > 1) LineIntersection(X, Y, 0, L, W - 1, R, T, 0, B, H - 1);
