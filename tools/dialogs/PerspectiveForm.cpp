@@ -28,7 +28,6 @@ TPerspectiveForm::TPerspectiveForm(QWidget* Parent) : TCorrectionForm(Parent, "P
       S->SetThumbPosition(1, S->Max() - S->GetThumbPosition(0));
     Updating = true;
     Redraw();
-    UpdateResult();
   };
   for (TMySlider* S : {SliderTop, SliderBottom, SliderLeft, SliderRight}) {
     const bool Across = S == SliderTop || S == SliderBottom;
