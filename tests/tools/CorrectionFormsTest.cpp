@@ -31,6 +31,7 @@
 #include "shell/MainForm.h"
 #include "tools/dialogs/HorizonForm.h"
 #include "tools/dialogs/PerspectiveForm.h"
+#include "widgets/ColorEdit.h"
 #include "widgets/MultiThumbSlider.h"
 #include "widgets/MyMsgDlg.h"
 
@@ -298,6 +299,43 @@ TEST_F(CorrectionFormsTest, AConfirmedTurnIsKeptForTheNextShowACancelledOneIsNot
   D = RunHorizon();
   ASSERT_NE(D, nullptr);
   EXPECT_EQ(D->SliderTop->GetThumbPosition(0), D->MidT());
+}
+
+// Pixels of the shown picture that the lines changed, and how many of them lean to the colour.
+struct TLinePixels {
+  int Changed = 0, Reddish = 0, Bluish = 0;
+};
+TLinePixels LinePixels(const TCorrectionForm& D) {
+  TLinePixels N;
+  const TBitmap &P = D.Preview(), &Shown = D.Picture();
+  for (int y = 0; y < P.Height(); ++y)
+    for (int x = 0; x < P.Width(); ++x) {
+      const TColor C = Shown.GetPixel(x, y);
+      if (C == P.GetPixel(x, y)) continue;
+      ++N.Changed;
+      N.Reddish += GetRValue(C) > GetBValue(C);
+      N.Bluish += GetBValue(C) > GetRValue(C);
+    }
+  return N;
+}
+
+TEST_F(CorrectionFormsTest, TheGridBoxAndTheColourRedrawTheLines) {
+  Open(Solid(400, 300, RGB(150, 150, 150)));
+  THorizonForm* D = RunHorizon();
+  ASSERT_NE(D, nullptr);
+  const TLinePixels WithGrid = LinePixels(*D);
+  EXPECT_EQ(WithGrid.Reddish, WithGrid.Changed);
+  Click(D->CBGrille);
+  ASSERT_FALSE(D->CBGrille->Checked());
+  const TLinePixels GuidesOnly = LinePixels(*D);
+  EXPECT_GT(GuidesOnly.Changed, 0);
+  EXPECT_GT(WithGrid.Changed, 4 * GuidesOnly.Changed);
+  D->ColorEdit->SetColor(clBlue);
+  QApplication::processEvents();
+  const TLinePixels Blue = LinePixels(*D);
+  // The same guide lines (their dashes may start at another phase).
+  EXPECT_NEAR(Blue.Changed, GuidesOnly.Changed, GuidesOnly.Changed / 10);
+  EXPECT_EQ(Blue.Bluish, Blue.Changed);
 }
 
 // ---- both: the thin direction -----------------------------------------------------------
