@@ -23,6 +23,7 @@
 #include "tools/LayerMenu.h"
 #include "tools/SelectionMenu.h"
 #include "tools/dialogs/HistogForm.h"
+#include "tools/dialogs/CorrectionForm.h"
 #include "tools/ToolPalette.h"
 #include "tools/ToolsMenu.h"
 #include "widgets/LangEntries.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
   InstallStampCommands();
   InstallPrintCommands();
   InstallShellCommands();
+  InstallImageCorrectionCommands();
   // The plug-in host, which the main window asks for its scan while it is made.
   InstallMainWindowPlugins();
   TMainForm form(TStartEnvironment::FromApplication());

@@ -21,15 +21,9 @@ namespace {
 
 void Grey(TCommandWork& W) { Grayscale24(W.Picture, W.R); }
 // As the Filter menu's row: a per-pixel work.
-const TCommand GreyRow[] = {{"MenuBenchGris", "Niveau de gris", nullptr, TCommandNaming::Item, nullptr, false,
-                             ukImage, Grey, ActiveLayerTakesPixelCommands, TCommandRoad::Pixels, nullptr, rkAlways, nullptr, nullptr,
-                             true}};
-const TCommand GreyRow[] = {[] {
-  TCommand R{"MenuBenchGris", "Niveau de gris", nullptr, TCommandNaming::Item, nullptr, false,
-             ukImage, Grey, ActiveLayerTakesPixelCommands, TCommandRoad::Pixels, nullptr, rkAlways};
-  R.PerPixel = true;
-  return R;
-}()};
+const TCommand GreyRow[] = {{.Name = "MenuBenchGris", .Caption = "Niveau de gris", .UndoKind = ukImage, .Run = Grey,
+                             .Available = ActiveLayerTakesPixelCommands, .Road = TCommandRoad::Pixels,
+                             .RepeatKind = rkAlways, .PerPixel = true}};
 
 void PutBack(TBenchWindow& W) {
   const TBitmap& Src = BenchPhoto();
