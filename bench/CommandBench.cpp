@@ -23,7 +23,7 @@ void Grey(TCommandWork& W) { Grayscale24(W.Picture, W.R); }
 // As the Filter menu's row: a per-pixel work.
 const TCommand GreyRow[] = {{"MenuBenchGris", "Niveau de gris", nullptr, TCommandNaming::Item, nullptr, false,
                              ukImage, Grey, ActiveLayerTakesPixelCommands, TCommandRoad::Pixels, nullptr, rkAlways,
-                             true}};
+                             nullptr, nullptr, true}};
 
 void PutBack(TBenchWindow& W) {
   const TBitmap& Src = BenchPhoto();
