@@ -5,7 +5,10 @@
 // (the undo snapshots of every layer, the before-copy, the upper layers
 // scaled). The document is rebuilt outside the timing. The undo item alone
 // (the background's snapshot and before-copy, the upper layers' snapshots)
-// shows how much of that difference every command of its kind pays.
+// shows how much of that difference every command of its kind pays. The
+// resampling of every layer alone (the photograph and the four upper layers,
+// into kept pictures) is the pixel work "Tous les calques" asks for, without
+// the road.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -20,6 +23,7 @@
 #include "filters/size/SizeDialogs.h"
 #include "raster/pixels/BitmapUtils.h"
 #include "raster/resample/Resample24.h"
+#include "raster/resample/Resize24.h"
 #include "widgets/SpinEdits.h"
 
 namespace {
@@ -31,6 +35,17 @@ void ResampleAlone(benchmark::State& state) {
   for (auto _ : state) {
     ResampleBitmap(3000, 2000, Lanczos3, Dest, Source);
     benchmark::DoNotOptimize(Dest.ScanLine(0));
+  }
+}
+
+void ResampleEveryLayerAlone(benchmark::State& state) {
+  TBitmap Source = BenchPhoto(), Dest, Layer, LayerDest[4];
+  CropBitmap(BenchPhoto(), Layer, TRect(0, 0, 1500, 1000));
+  for (auto _ : state) {
+    ResampleBitmap(3000, 2000, Lanczos3, Dest, Source);
+    for (TBitmap& D : LayerDest) ResizeBitmapTo(750, 500, 3, D, Layer);
+    benchmark::DoNotOptimize(Dest.ScanLine(0));
+    benchmark::DoNotOptimize(LayerDest[3].ScanLine(0));
   }
 }
 
@@ -81,6 +96,11 @@ void UndoItemOnly(benchmark::State& state) {
 
 const bool Registered = [] {
   benchmark::RegisterBenchmark("BM_ImageSize_ResampleAlone_6000x4000_to_3000x2000", ResampleAlone)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->MinTime(1.0);
+  benchmark::RegisterBenchmark("BM_ImageSize_ResampleEveryLayerAlone_FiveLayers_6000x4000_to_3000x2000",
+                               ResampleEveryLayerAlone)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
       ->MinTime(1.0);

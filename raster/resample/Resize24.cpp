@@ -1,6 +1,7 @@
 #include "raster/resample/Resize24.h"
 
 #include <exception>
+#include <utility>
 
 #include "raster/pixels/Geometry.h"
 #include "raster/pixels/Paste24.h"
@@ -39,8 +40,16 @@ void ResizeBitmapTo(int W, int H, TResizeQuality Quality, TBitmap& Dest, const T
 
 void ResizeBitmap(int W, int H, TResizeQuality Quality, TBitmap& Picture) {
   if (Picture.Empty()) return;
-  const TBitmap copy(Picture);
-  ResizeBitmapTo(W, H, Quality, Picture, copy);
+  if (Picture.PixelFormat() != pf24bit || !Picture.Palette().empty()) {
+    const TBitmap copy(Picture);
+    ResizeBitmapTo(W, H, Quality, Picture, copy);
+    return;
+  }
+  // The old pixels are only read: they move out rather than being copied (a
+  // move leaves the format and the key colour, and a 24-bit picture has no
+  // palette to lose).
+  const TBitmap old(std::move(Picture));
+  ResizeBitmapTo(W, H, Quality, Picture, old);
 }
 
 std::unique_ptr<TBitmap> MakeFileThumbnail(const TBitmap& Picture, int Size) {

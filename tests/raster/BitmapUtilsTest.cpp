@@ -240,6 +240,28 @@ TEST(BitmapUtilsTest, ResizeEdges) {
   EXPECT_TRUE(SamePixels(p, Filled(4, 5, clTeal)));
 }
 
+// In place or from a copy, the same pixels; the key colour settings stay the
+// picture's, for a 24-bit picture and for an indexed one.
+TEST(BitmapUtilsTest, ResizeInPlaceMatchesResizeFromCopy) {
+  struct TCase {
+    TPixelFormat Format;
+    int Quality;
+  };
+  for (const TCase c : {TCase{pf24bit, 3}, TCase{pf24bit, 0}, TCase{pf8bit, 3}}) {
+    TBitmap p = Numbered(37, 23);
+    if (c.Format != pf24bit) p.SetPixelFormat(c.Format);
+    p.SetTransparentColor(clTeal);
+    p.SetTransparent(true);
+    TBitmap expected;
+    ResizeBitmapTo(12, 40, c.Quality, expected, TBitmap(p));
+    ResizeBitmap(12, 40, c.Quality, p);
+    EXPECT_TRUE(SamePixels(p, expected)) << c.Format << " " << c.Quality;
+    EXPECT_EQ(p.PixelFormat(), pf24bit);
+    EXPECT_TRUE(p.Transparent());
+    EXPECT_EQ(p.TransparentColor() & 0xFFFFFF, clTeal);
+  }
+}
+
 TEST(BitmapUtilsTest, FramedThumbnailIsCentredAndNeverEnlarged) {
   const TBitmap src = Numbered(40, 30);
   TBitmap dest(100, 100, pf24bit);
