@@ -13,6 +13,7 @@
 #include "shell/LangLoader.h"
 #include "shell/MainForm.h"
 #include "shell/QtLanguage.h"
+#include "tools/EditMenu.h"
 #include "tools/LayerMenu.h"
 #include "tools/SelectionMenu.h"
 #include "tools/dialogs/HistogForm.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
   // The menu items and buttons get the registry's commands; the tools make their windows.
   InstallToolsMenuCommands(form);
   InstallSelectionCommands(form);
+  InstallEditCommands(form);
   form.WireCommands();
   InstallToolPalette(form);
   InstallMainWindowPluginServices(form);
