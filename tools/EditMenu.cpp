@@ -43,6 +43,8 @@ bool Cuttable(const TEditContext& Ctx) { return Pixels(Ctx) && Ctx.SelectionShow
 bool Copyable(const TEditContext& Ctx) { return Picture(Ctx) && IsActiveLayerVisible(Ctx); }
 bool Mergeable(const TEditContext& Ctx) { return Ctx.Layer() && Ctx.Document.Layers.GetCount() > 1; }
 bool Pastable(const TEditContext& Ctx) { return Ctx.Layer() && ClipImage(Ctx) && !Keyed(Ctx); }
+// The toolbar's paste runs on a stale state too, to say why nothing comes.
+bool PastableLater(const TEditContext& Ctx) { return Ctx.Layer() && TrueColour(Ctx) && !Keyed(Ctx); }
 // Offered only with an image on the clipboard, as its parent sub-menu.
 bool PastableInto(const TEditContext& Ctx) { return Pastable(Ctx) && Editable(Ctx) && Ctx.SelectionShown(); }
 bool Strokable(const TEditContext& Ctx) { return Editable(Ctx) && !Keyed(Ctx); }
@@ -134,7 +136,8 @@ void Erase(TCommandWork& Work) {
 template <int Kind>
 void PasteLayer(TCommandWork& Work) {
   TEditContext& Ctx = Work.Ctx;
-  if (Kind == 0 && ClickedOnToolbar() && !CheckClipboardImage()) {
+  if (!ClipboardHasPicture()) {
+    if (Kind == 0 && ClickedOnToolbar()) CheckClipboardImage();
     Work.Stop = true;
     return;
   }
@@ -223,17 +226,18 @@ constexpr TCommandRoad P = TCommandRoad::Pixels;
 constexpr TCommandNaming I = TCommandNaming::Item;
 constexpr TCommandNaming Up = TCommandNaming::Parent;
 
+// The toolbar's clipboard buttons keep the shell's rules and run their items' rows.
 // Name, caption, parent caption, naming, button, guard, undo kind, work, rule, road, record, Repeat.
 const TCommand EditRows[] = {
     {"MenuEditionCouper", "Couper", nullptr, I, nullptr, true, ukImage, Copy<false, true>, Cuttable, L, nullptr, -1},
-    {"MenuEditionCopier", "Copier", nullptr, I, "BtnCopier", true, ukImage, Copy<false, false>, Copyable, L, nullptr,
+    {"MenuEditionCopier", "Copier", nullptr, I, nullptr, true, ukImage, Copy<false, false>, Copyable, L, nullptr,
      -1},
     {"MenuEditionCopierFusion", "Copier avec fusion", nullptr, I, nullptr, true, ukImage, Copy<true, false>,
      Mergeable, L, nullptr, -1},
-    {"MenuEditionCollerSel", "Coller", nullptr, I, "BtnCollerSel", true, ukCreateLayer, PasteLayer<0>, Pastable, L,
+    {"MenuEditionCollerSel", "Coller", nullptr, I, nullptr, true, ukCreateLayer, PasteLayer<0>, PastableLater, L,
      nullptr, -1},
     {"MenuEditionEffacer", "Effacer", nullptr, I, nullptr, true, ukImage, Erase, Cuttable, L, nullptr, -1},
-    {"MenuEditionCollerImg", "Coller en tant qu'image", nullptr, I, "BtnCollerImg", true, ukImage, nullptr, nullptr,
+    {"MenuEditionCollerImg", "Coller en tant qu'image", nullptr, I, nullptr, true, ukImage, nullptr, nullptr,
      D, nullptr, -1, nullptr, PasteImage},
     {"MenuEditionCollerIn1", "Centrer", "Coller dedans", Up, nullptr, true, ukImage, PasteInto<false>, PastableInto,
      L, nullptr, -1},
