@@ -451,3 +451,65 @@ TEST_F(EditMenuTest, TheHistoryListJumpsBackAndForthInOneStep) {
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "<Aucun>\r\nEffacer\r\nEffacer\r\nEffacer");
   H->close();
 }
+
+TEST_F(EditMenuTest, ANewUserCopiesPastesCutsAndStrokesAPhotographThenWalksTheHistory) {
+  const std::string Photo = std::string(QD_SHARED_DIR) + "/corpora/exif/jpg/Canon_PowerShot_S40.jpg";
+  ASSERT_TRUE(Main->OpenImage(Photo, true, false));
+  QApplication::processEvents();
+  const TBitmap Start = Doc().Layers.GetItem(0).Image;
+  QMenu* Edit = Main->findChild<QMenu*>("MenuEditionMenu");
+  ASSERT_NE(Edit, nullptr);
+  // As a person: the menu opens, the item must be on, then it is clicked.
+  auto FromMenu = [&](const char* Name) {
+    Edit->popup(Main->mapToGlobal(QPoint(20, 20)));
+    QApplication::processEvents();
+    Edit->hide();
+    QApplication::processEvents();
+    QAction* A = Main->MenuItem(Name);
+    ASSERT_TRUE(A->isEnabled()) << Name;
+    A->trigger();
+    QApplication::processEvents();
+  };
+
+  Select(ssEllipse, TRect(40, 30, 200, 150));
+  FromMenu("MenuEditionCopier");
+  FromMenu("MenuEditionCollerSel");
+  ASSERT_EQ(Doc().Layers.GetCount(), 2);
+  EXPECT_EQ(Layer().Position, TPoint(40, 30));
+
+  {
+    auto X = Ctx();
+    SelectLayer(*X, 0);
+  }
+  Select(ssRect, TRect(250, 100, 330, 180));
+  FromMenu("MenuEditionCouper");
+  EXPECT_EQ(Layer().Image.GetPixel(290, 140), GetPaletteColor(true));
+
+  Select(ssEllipse, TRect(60, 60, 240, 200));
+  FromMenu("MenuEditionContourRempl");
+  TCRForm* F = CR();
+  ASSERT_NE(F, nullptr);
+  F->CBContour->setChecked(true);
+  F->CBRempl->setChecked(false);
+  F->TBOpacite->setValue(100);
+  F->SELargeur->SetValue(6);
+  F->ColorEdit1->SetColor(clYellow);
+  QTest::mouseClick(F->BApercu, Qt::LeftButton);
+  QTest::mouseClick(F->BOk, Qt::LeftButton);
+  EXPECT_EQ(Undo().Names(), (std::vector<std::string>{"Coller", "Couper", "Contour et remplissage"}));
+  SaveScreen(Main.get(), "edit-menu-photograph");
+
+  FromMenu("MenuEditionHistoriques");
+  THistoForm* H = Main->findChild<THistoForm*>("HistoForm");
+  ASSERT_NE(H, nullptr);
+  EXPECT_EQ(H->CurrentLine(), 3);
+  H->List->setCurrentRow(0);
+  QTest::mouseClick(H->BUndoRedo, Qt::LeftButton);
+  EXPECT_EQ(Doc().Layers.GetCount(), 1);
+  EXPECT_TRUE(SameBytes(Doc().Layers.GetItem(0).Image, Start));
+  H->List->setCurrentRow(3);
+  QTest::mouseClick(H->BUndoRedo, Qt::LeftButton);
+  EXPECT_EQ(Doc().Layers.GetCount(), 2);
+  EXPECT_EQ(Undo().Current(), 2);
+  H->close();
+}
