@@ -114,12 +114,13 @@ void Copy(TCommandWork& Work) {
     ClipboardData().CopyMerged(Ctx);
   else
     ClipboardData().CopyLayer(Ctx);
+  // Before the cut hides the selection, which would widen the work rectangle.
+  RememberCopiedArea(Ctx, Merged);
   if (Cut) {
     ClearArea(Ctx, Work.Name);
     HideSelection(Ctx);
     Repaint(Ctx);
   }
-  RememberCopiedArea(Ctx, Merged);
 }
 
 void Erase(TCommandWork& Work) {

@@ -193,8 +193,11 @@ TEST_F(EditMenuTest, CutOnAMaskedLayerMakesTheAreaTransparent) {
   EXPECT_EQ(Layer().Mask.GetPixel(9, 10), clBlack);
   EXPECT_EQ(Layer().Image.GetPixel(15, 15), clRed);
   EXPECT_FALSE(Sel().Visible());
-  // The cut picture came to the clipboard.
-  EXPECT_TRUE(ClipboardHasPicture());
+  // The cut picture came to the clipboard, and pastes back where it was cut.
+  Click("MenuEditionCollerSel");
+  ASSERT_EQ(Doc().Layers.GetCount(), 3);
+  EXPECT_EQ(Layer().Position, TPoint(20, 20));
+  EXPECT_EQ(Layer().Image.Width(), 20);
 }
 
 TEST_F(EditMenuTest, EraseWithoutAMaskPaintsTheSecondColourInsideTheSelectionOnly) {
