@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   // The menu items and buttons get the registry's commands; the tools make their windows.
   InstallToolsMenuCommands(form);
   InstallSelectionCommands(form);
-  InstallEditCommands(form);
+  InstallEditCommands();
   form.WireCommands();
   InstallToolPalette(form);
   InstallMainWindowPluginServices(form);

@@ -23,10 +23,12 @@
 #include "shell/MainForm.h"
 #include "tools/dialogs/CRForm.h"
 #include "tools/dialogs/HistoForm.h"
+#include "widgets/DlgEx.h"
 
 namespace {
 
-TMainForm* Main = nullptr;
+// The main window the commands act on: the one dialogs belong to now.
+TMainForm* MainForm() { return qobject_cast<TMainForm*>(DialogOwnerWindow()); }
 
 // --- what the rules read ---
 
@@ -69,6 +71,7 @@ void SelectTool(int Tool) {
 
 // The toolbar's buttons check the clipboard first; the items are off without an image.
 bool ClickedOnToolbar() {
+  const TMainForm* Main = MainForm();
   const QAction* Sender = Main ? Main->CommandSender() : nullptr;
   return Sender && Sender->objectName().startsWith("Btn");
 }
@@ -98,7 +101,7 @@ void RememberCopiedArea(TEditContext& Ctx, bool Merged) {
 void ClearArea(TEditContext& Ctx, const std::string& Name) {
   const TLayerItem* L = Ctx.Layer();
   BeginUndoableAction(Ctx, L && !L->Mask.Empty() ? ukMask : ukImage, Name);
-  if (Main) Main->ClearWorkArea();
+  if (TMainForm* Main = MainForm()) Main->ClearWorkArea();
 }
 
 // --- the works ---
@@ -160,6 +163,7 @@ void PasteLayer(TCommandWork& Work) {
 }
 
 void PasteImage() {
+  TMainForm* Main = MainForm();
   if (!Main || !Main->CheckCommandAllowed()) return;
   if (ClickedOnToolbar() && !CheckClipboardImage()) return;
   TBusy Busy(CurrentCommandHost());
@@ -207,6 +211,7 @@ void FillWithPattern(TCommandWork& Work) {
 
 void PurgeHistories() {
   ClearAllUndoHistories();
+  TMainForm* Main = MainForm();
   if (!Main) return;
   Main->UpdateStatusInfo();
   Main->UpdateUndoCommands();
@@ -214,7 +219,7 @@ void PurgeHistories() {
 
 void PurgeClipboard() {
   ClipboardData().Clear();
-  if (Main) Main->UpdateClipboardButtons();
+  if (TMainForm* Main = MainForm()) Main->UpdateClipboardButtons();
 }
 
 void PurgePattern() { CurrentPattern.Clear(); }
@@ -266,7 +271,4 @@ const TCommand EditRows[] = {
 
 }  // namespace
 
-void InstallEditCommands(TMainForm& Form) {
-  Main = &Form;
-  AddCommands(EditRows);
-}
+void InstallEditCommands() { AddCommands(EditRows); }

@@ -3,8 +3,7 @@
 // history commands as registry rows of the tools library. Their copies in
 // the pop-ups and the toolbar run the same rows. The menu's own opening
 // rule is the shell's; each row's rule is the item's for shortcuts, copies
-// and buttons.
-class TMainForm;
+// and buttons. The rows act on the main window dialogs belong to.
 
-// Rows for Main (the main window the rows act on), before Main.WireCommands().
-void InstallEditCommands(TMainForm& Main);
+// Before the main window's WireCommands().
+void InstallEditCommands();

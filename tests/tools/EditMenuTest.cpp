@@ -76,7 +76,7 @@ struct EditMenuTest : TMainFormFixture {
     ForgetPasteBack();
     CurrentPattern.Clear();
     Main = std::make_unique<TMainForm>(Env({"-noplugins"}));
-    InstallEditCommands(*Main);
+    InstallEditCommands();
     Main->WireCommands();
     Main->resize(900, 700);
     WaitFirstPaint(*Main);
