@@ -516,3 +516,20 @@ TEST_F(EditMenuTest, ANewUserCopiesPastesCutsAndStrokesAPhotographThenWalksTheHi
   EXPECT_EQ(Undo().Current(), 2);
   H->close();
 }
+
+TEST_F(EditMenuTest, APickedColourGoesToTheStrokeElseToTheFill) {
+  Open(Solid(40, 30, clWhite));
+  TCRForm& F = OpenCR(true, true, 100);
+  EXPECT_TRUE(F.SB1->Down());
+  F.PipetteColor(clRed);
+  EXPECT_EQ(F.ColorEdit1->Color(), clRed);
+  // Without the stroke its button is off, and the fill's is pressed.
+  F.CBContour->setChecked(false);
+  EXPECT_FALSE(F.SB1->isEnabled());
+  EXPECT_TRUE(F.SB2->Down());
+  F.PipetteColor(clLime);
+  EXPECT_EQ(F.ColorEdit2->Color(), clLime);
+  EXPECT_EQ(F.ColorEdit1->Color(), clRed);
+  F.close();
+  EXPECT_EQ(Undo().GetCount(), 0);
+}
