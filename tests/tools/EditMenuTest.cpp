@@ -29,6 +29,7 @@
 #include "document/UndoList.h"
 #include "document/UndoRoad.h"
 #include "document/ui/NewImgForm.h"
+#include "formats/hub/LoadSaveUi.h"
 #include "platform/qt/Controls.h"
 #include "platform/qt/QtClipboard.h"
 #include "raster/effects/Pattern32.h"
@@ -532,4 +533,46 @@ TEST_F(EditMenuTest, APickedColourGoesToTheStrokeElseToTheFill) {
   EXPECT_EQ(F.ColorEdit1->Color(), clRed);
   F.close();
   EXPECT_EQ(Undo().GetCount(), 0);
+}
+
+namespace {
+// The file dialogs answered by the test.
+class TPatternAnswers : public TLoadSaveUi {
+ public:
+  int ShowMessageBox(const std::string&, int, int) override { return 1; }
+  bool ExecuteOpenDialog(TFileDialogRequest& R) override {
+    ++Asked;
+    if (Answer.empty()) return false;
+    R.FileName = Answer;
+    return true;
+  }
+  bool ExecuteSaveDialog(TFileDialogRequest&) override { return false; }
+  void ProcessMessages() override {}
+  std::string Answer;
+  int Asked = 0;
+};
+}  // namespace
+
+TEST_F(EditMenuTest, ThePatternBoxAsksForAFileAndACancelLeavesItUnchecked) {
+  TPatternAnswers Answers;
+  TScopedLoadSaveUi Install(&Answers);
+  Open(Solid(40, 30, clWhite));
+  TCRForm& F = OpenCR(false, true, 100);
+  F.EdiMotif->SetText("");
+  F.CBMotif->setChecked(true);
+  EXPECT_EQ(Answers.Asked, 1);
+  EXPECT_FALSE(F.CBMotif->isChecked());
+  EXPECT_TRUE(F.ColorEdit2->isEnabled());
+
+  Answers.Answer = std::string(QD_SHARED_DIR) + "/corpora/pngsuite/basn2c08.png";
+  F.CBMotif->setChecked(true);
+  EXPECT_EQ(Answers.Asked, 2);
+  EXPECT_EQ(F.EdiMotif->Text(), Answers.Answer);
+  EXPECT_FALSE(F.ColorEdit2->isEnabled());
+  EXPECT_FALSE(F.CmbStyle->isEnabled());
+  QTest::mouseClick(F.BOk, Qt::LeftButton);
+  TBitmap Pattern, Mask;
+  ASSERT_TRUE(LoadPatternBitmaps(Answers.Answer, Pattern, Mask));
+  EXPECT_EQ(Layer().Image.GetPixel(0, 0), Pattern.GetPixel(0, 0));
+  EXPECT_EQ(Layer().Image.GetPixel(33, 5), Pattern.GetPixel(1, 5));
 }
