@@ -576,3 +576,17 @@ TEST_F(EditMenuTest, ThePatternBoxAsksForAFileAndACancelLeavesItUnchecked) {
   EXPECT_EQ(Layer().Image.GetPixel(0, 0), Pattern.GetPixel(0, 0));
   EXPECT_EQ(Layer().Image.GetPixel(33, 5), Pattern.GetPixel(1, 5));
 }
+
+TEST_F(EditMenuTest, BothSpecialPastesMakeALayerNamedAfterTheirSubMenu) {
+  for (const char* Item : {"MenuEditionCollageMasque2", "MenuEditionCollageMasque"}) {
+    SCOPED_TRACE(Item);
+    Open(Solid(80, 60, clWhite));
+    const TBitmap Picture = Gradient(40, 20, 6);
+    ClipboardData().SetData(&Picture, nullptr, 96);
+    Click(Item);
+    EXPECT_EQ(Doc().Layers.GetCount(), 2);
+    ASSERT_EQ(Undo().GetCount(), 1);
+    EXPECT_EQ(Undo().GetCurrentItem()->Name, "Collage spécial");
+    EXPECT_EQ(Kind(Undo().GetCurrentItem()), ukCreateLayer);
+  }
+}
