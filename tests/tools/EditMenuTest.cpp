@@ -435,6 +435,23 @@ TEST_F(EditMenuTest, TheHistoryListJumpsBackAndForthInOneStep) {
   EXPECT_EQ(H->Lines(), (std::vector<std::string>{"<Aucun>", "Effacer", "Effacer", "Effacer"}));
   EXPECT_EQ(H->CurrentLine(), 1);
   SaveScreen(H, "undo-history-list");
+  // "<Aucun>" in dark red, the states that can be redone in grey.
+  {
+    const QImage Shown = H->List->viewport()->grab().toImage();
+    auto Has = [&](int Line, QColor C) {
+      const QRect R = H->List->visualItemRect(H->List->item(Line));
+      for (int y = R.top(); y <= R.bottom(); ++y)
+        for (int x = R.left(); x <= R.right(); ++x)
+          if (Shown.pixelColor(x, y) == C) return true;
+      return false;
+    };
+    const QColor DarkRed(128, 0, 0), Grey = ToQColor(clBtnShadow);
+    EXPECT_TRUE(Has(0, DarkRed));
+    EXPECT_FALSE(Has(2, DarkRed));
+    EXPECT_TRUE(Has(2, Grey));
+    EXPECT_TRUE(Has(3, Grey));
+    EXPECT_FALSE(Has(1, Grey));
+  }
 
   H->List->setCurrentRow(3);
   EXPECT_EQ(H->BUndoRedo->Caption(), "Refaire");
