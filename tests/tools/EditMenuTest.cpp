@@ -607,3 +607,20 @@ TEST_F(EditMenuTest, BothSpecialPastesMakeALayerNamedAfterTheirSubMenu) {
     EXPECT_EQ(Kind(Undo().GetCurrentItem()), ukCreateLayer);
   }
 }
+
+TEST_F(EditMenuTest, AMergedCopyPastesBackOverTheSelection) {
+  Open(Gradient(100, 80, 2));
+  {
+    auto X = Ctx();
+    AddLayerFromBitmap(*X, "#1", Solid(30, 30, clRed), nullptr, 20, 20);
+  }
+  Select(ssRect, TRect(10, 10, 40, 30));
+  Click("MenuEditionCopierFusion");
+  Click("MenuEditionCollerSel");
+  ASSERT_EQ(Doc().Layers.GetCount(), 3);
+  EXPECT_EQ(Layer().Position, TPoint(10, 10));
+  EXPECT_EQ(Layer().Image.Width(), 30);
+  // The visible layers merged: the red layer over the background.
+  EXPECT_EQ(Layer().Image.GetPixel(15, 15), clRed);
+  EXPECT_EQ(Layer().Image.GetPixel(0, 0), Doc().Layers.GetItem(0).Image.GetPixel(10, 10));
+}
