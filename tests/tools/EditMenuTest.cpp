@@ -624,3 +624,13 @@ TEST_F(EditMenuTest, AMergedCopyPastesBackOverTheSelection) {
   EXPECT_EQ(Layer().Image.GetPixel(15, 15), clRed);
   EXPECT_EQ(Layer().Image.GetPixel(0, 0), Doc().Layers.GetItem(0).Image.GetPixel(10, 10));
 }
+
+TEST_F(EditMenuTest, PasteAsImageOpensAWindowEvenWithoutAnImage) {
+  ASSERT_TRUE(ImageWindows().empty());
+  const TBitmap Picture = Gradient(30, 20, 8);
+  ClipboardData().SetData(&Picture, nullptr, 96);
+  Click("MenuEditionCollerImg");
+  ASSERT_EQ(ImageWindows().size(), 1u);
+  EXPECT_EQ(Doc().Layers.GetItem(0).Image.Width(), 30);
+  EXPECT_EQ(Doc().Layers.GetItem(0).Image.GetPixel(3, 4), Picture.GetPixel(3, 4));
+}
