@@ -634,3 +634,20 @@ TEST_F(EditMenuTest, PasteAsImageOpensAWindowEvenWithoutAnImage) {
   EXPECT_EQ(Doc().Layers.GetItem(0).Image.Width(), 30);
   EXPECT_EQ(Doc().Layers.GetItem(0).Image.GetPixel(3, 4), Picture.GetPixel(3, 4));
 }
+
+TEST_F(EditMenuTest, SmoothingIsOfferedForAShapedSelectionOnTrueColourOnly) {
+  struct TCase {
+    int Colors;
+    TMyShape Shape;
+    bool Shown;
+  } Cases[] = {{1 << 24, ssEllipse, true}, {1 << 24, ssRect, false}, {256, ssEllipse, false}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Colors);
+    SCOPED_TRACE(int(C.Shape));
+    Open(Solid(40, 30, clWhite), C.Colors);
+    Select(C.Shape, TRect(5, 5, 30, 25));
+    TCRForm& F = OpenCR(true, false, 100);
+    EXPECT_EQ(F.CBLisser->isVisible(), C.Shown);
+    F.close();
+  }
+}
