@@ -20,6 +20,7 @@
 #include "shell/LangLoader.h"
 #include "shell/MainForm.h"
 #include "shell/QtLanguage.h"
+#include "tools/EditMenu.h"
 #include "tools/LayerMenu.h"
 #include "tools/SelectionMenu.h"
 #include "tools/dialogs/HistogForm.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
   InstallScanCommands(form);
   InstallBatchCommands(form);
   InstallSelectionCommands(form);
+  InstallEditCommands();
   form.WireCommands();
   InstallToolPalette(form);
   InstallMainWindowPluginServices(form);
