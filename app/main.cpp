@@ -15,6 +15,7 @@
 #include "shell/QtLanguage.h"
 #include "tools/LayerMenu.h"
 #include "tools/SelectionMenu.h"
+#include "tools/TransformMenu.h"
 #include "tools/dialogs/HistogForm.h"
 #include "tools/ToolPalette.h"
 #include "tools/ToolsMenu.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
   // The menu items and buttons get the registry's commands; the tools make their windows.
   InstallToolsMenuCommands(form);
   InstallSelectionCommands(form);
+  InstallTransformCommands(form);
   form.WireCommands();
   InstallToolPalette(form);
   InstallMainWindowPluginServices(form);
