@@ -78,6 +78,8 @@ bool EntryRule(const TEditContext& Ctx) {
   return ClickedIn("PopSelTransform") ? SelectionTransformable(Ctx) : Transformable(Ctx);
 }
 bool Open(const TEditContext&) { return State.Overlay != nullptr; }
+// "Conserver les proportions" is for scale mode only.
+bool Scaling(const TEditContext& Ctx) { return Open(Ctx) && State.Mode == 0; }
 
 // --- helpers ---
 
@@ -173,7 +175,7 @@ const TCommand TransformRows[] = {
     {"MenuCalqueTransformParams", "Transformation paramétrée...", nullptr, I, nullptr, true, ukLayerWhole,
      ParametricTransform, EntryRule, D, nullptr, -1},
     {"PopDistorsionValider", "Valider", nullptr, I, nullptr, false, ukLayerWhole, Validate, Open, D, nullptr, -1},
-    {"PopDistorsionRatio", "Conserver les proportions", nullptr, I, nullptr, false, ukLayerWhole, Ratio, Open, D,
+    {"PopDistorsionRatio", "Conserver les proportions", nullptr, I, nullptr, false, ukLayerWhole, Ratio, Scaling, D,
      nullptr, -1},
     {"PopDistorsionAnnuler", "Annuler", nullptr, I, nullptr, false, ukLayerWhole, Abandon, Open, D, nullptr, -1},
 };

@@ -24,36 +24,30 @@
 #include "widgets/LangEntries.h"
 #include "widgets/LibLang.h"
 
-// The outline through the transformed corners, in the XOR pen of the view's
-// overlays: drawn twice it gives the picture back.
-class TTransformOutline : public TViewOverlay {
- public:
-  explicit TTransformOutline(TMyCustomImage& View) : TViewOverlay(View) { Place(); }
-  std::array<TPoint, 4> Corners{};
+TTransformOutline::TTransformOutline(TMyCustomImage& View) : TViewOverlay(View) { Place(); }
 
-  void Place() {
-    if (Attached()) SetBounds(ParentView().GetImageScreenRect());
-  }
-  void Paint() override {
-    if (!Attached()) return;
-    TMyCustomImage& V = ParentView();
-    TCanvas& C = V.Canvas();
-    const TPen SavedPen = C.Pen;
-    C.Pen.Mode = pmXor;
-    C.Pen.Color = OutlineColour;
-    C.Pen.Style = psSolid;
-    C.Pen.Width = 1;
-    TPoint S[4];
-    for (int I = 0; I < 4; ++I) S[I] = V.ImageToScreenPoint(Corners[size_t(I)]);
-    C.MoveTo(S[0].X, S[0].Y);
-    C.LineTo(S[1].X - 1, S[1].Y);
-    C.LineTo(S[2].X - 1, S[2].Y - 1);
-    C.LineTo(S[3].X, S[3].Y - 1);
-    C.LineTo(S[0].X, S[0].Y);
-    C.Pen = SavedPen;
-  }
-  static constexpr TColor OutlineColour = 0xFFD8CE;  // RGB 206, 216, 255
-};
+void TTransformOutline::Place() {
+  if (Attached()) SetBounds(ParentView().GetImageScreenRect());
+}
+
+void TTransformOutline::Paint() {
+  if (!Attached()) return;
+  TMyCustomImage& V = ParentView();
+  TCanvas& C = V.Canvas();
+  const TPen SavedPen = C.Pen;
+  C.Pen.Mode = pmXor;
+  C.Pen.Color = OutlineColour;
+  C.Pen.Style = psSolid;
+  C.Pen.Width = 1;
+  TPoint S[4];
+  for (int I = 0; I < 4; ++I) S[I] = V.ImageToScreenPoint(Corners[size_t(I)]);
+  C.MoveTo(S[0].X, S[0].Y);
+  C.LineTo(S[1].X - 1, S[1].Y);
+  C.LineTo(S[2].X - 1, S[2].Y - 1);
+  C.LineTo(S[3].X, S[3].Y - 1);
+  C.LineTo(S[0].X, S[0].Y);
+  C.Pen = SavedPen;
+}
 
 namespace {
 
@@ -233,14 +227,16 @@ void TRotSelForm::Preview() {
 }
 
 void TRotSelForm::BOkClick() {
+  // Hiding lets the window go.
+  const QPointer<TNewImgForm> W = FWindow;
   CloseOk();
   TMainForm* M = Main();
-  TLayerItem* L = FWindow ? FWindow->Image().GetActiveLayer() : nullptr;
+  TLayerItem* L = W ? W->Image().GetActiveLayer() : nullptr;
   if (!M || !L) return;
   M->BeginBusy("", true);
   try {
     const TPoint Quad[4] = {Corners[0], Corners[1], Corners[2], Corners[3]};
-    FWindow->SetPolygonSelection(Quad, Bounds);
+    W->SetPolygonSelection(Quad, Bounds);
     L->ApplyTransformation();
     // Redo of the floating layer's creation gives it back transformed.
     if (FromSelection)

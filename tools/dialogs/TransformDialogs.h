@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "document/LayerTransform.h"
+#include "document/ViewOverlay.h"
 #include "platform/Types.h"
 #include "widgets/DlgMain.h"
 
@@ -18,7 +19,21 @@ class TLabel;
 class TNewImgForm;
 class TPathControl;
 class TTrackBar;
-class TTransformOutline;
+
+class TMyCustomImage;
+
+// The outline through the transformed corners over the image, in the XOR pen
+// of the view's overlays (RGB 206, 216, 255): drawn twice it gives the picture back.
+class TTransformOutline : public TViewOverlay {
+ public:
+  explicit TTransformOutline(TMyCustomImage& View);
+  // Top-left, top-right, bottom-right, bottom-left, image pixels.
+  std::array<TPoint, 4> Corners{};
+  // Over the view's image again after a zoom or scroll.
+  void Place();
+  void Paint() override;
+  static constexpr TColor OutlineColour = 0xFFD8CE;
+};
 
 class TRotFormBase : public TMainDialogForm {
   Q_OBJECT
