@@ -375,6 +375,7 @@ TEST_F(TransformMenuTest, AQuarterTurnOutlinesTheLayerStoodOnItsCentre) {
   EXPECT_EQ(F->Outline()->Corners, F->Corners);
   QApplication::processEvents();
   SaveScreen(Main.get(), "transform-dialog-quarter-turn");
+  SaveScreen(F, "transform-dialog");
   QTest::mouseClick(F->BOk, Qt::LeftButton);
   QApplication::processEvents();
   EXPECT_EQ(Layer(1).Image.Width(), 100);
