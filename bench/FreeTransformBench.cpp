@@ -11,7 +11,7 @@
 #include "document/LayerTransform.h"
 #include "document/MyImageLayered.h"
 #include "platform/Bitmap.h"
-#include "raster/pixels/BitmapUtils.h"
+#include "raster/pixels/Paste24.h"
 
 namespace {
 
