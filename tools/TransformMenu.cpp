@@ -200,6 +200,9 @@ bool StartLayerTransform(int Mode, bool FromSelection) {
   auto Overlay = std::make_unique<TDeformControl>(W->Image());
   Overlay->FreeMode = Mode != 0;
   Overlay->ForwardMouseMove = true;
+  // The tool cursors "MOV3" inside the quadrilateral, "MOV1" over a handle.
+  Overlay->CursorInside = TCursor(15);
+  Overlay->CursorHandle = TCursor(13);
   Overlay->SetQuadFromRect(TRect(L->Position.X, L->Position.Y, L->Position.X + L->Image.Width(),
                                  L->Position.Y + L->Image.Height()),
                            true);

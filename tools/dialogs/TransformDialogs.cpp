@@ -194,6 +194,8 @@ void TRotSelForm::AfterShow() {
   FOutline->SetVisible(true);
   FWindow->Image().Repaint();
   if (TToolPaletteHost* Tools = CurrentToolPaletteHost()) Tools->SelectTool(ToolLayer);
+  // No drawing on the image meanwhile; the tool's mode comes back when the dialog lets go.
+  FWindow->Image().SelectionMode = smNone;
   M->ShowLayerBoundsFlag = true;
   M->ShowLayerBoundsStatus();
 }
