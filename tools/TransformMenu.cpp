@@ -227,7 +227,15 @@ bool StartLayerTransform(int Mode, bool FromSelection) {
 
 void UpdateLayerTransformPreview() {
   TLayerItem* L = ActiveLayer();
-  if (!State.Overlay || !L) return;
+  if (!State.Overlay || !L || !Main) return;
+  Main->BeginBusy("", true);
+  struct TEnd {
+    ~TEnd() {
+      if (Main) Main->EndBusy();
+      // The cursor follows on every way out.
+      if (State.Overlay) State.Overlay->UpdateCursor();
+    }
+  } End;
   std::array<TPoint, 4> Corners;
   State.Overlay->GetCorners(Corners);
   std::unique_ptr<TTransformation> T = QuadTransformation(Corners, State.Mode != 0, L->Image.Width(), L->Image.Height());
@@ -235,7 +243,6 @@ void UpdateLayerTransformPreview() {
   // An invalid quadrilateral keeps the last valid preview.
   if (T) L->Transformation = std::move(T);
   State.Window->Image().Repaint();
-  State.Overlay->UpdateCursor();
 }
 
 bool CommitLayerTransform() {
