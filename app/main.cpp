@@ -23,6 +23,7 @@
 #include "tools/EditMenu.h"
 #include "tools/LayerMenu.h"
 #include "tools/SelectionMenu.h"
+#include "tools/TransformMenu.h"
 #include "tools/dialogs/HistogForm.h"
 #include "tools/dialogs/CorrectionForm.h"
 #include "tools/ToolPalette.h"
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
   InstallBatchCommands(form);
   InstallSelectionCommands(form);
   InstallEditCommands();
+  InstallTransformCommands(form);
   form.WireCommands();
   InstallToolPalette(form);
   InstallMainWindowPluginServices(form);

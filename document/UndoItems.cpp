@@ -116,7 +116,9 @@ void TUndoLayerIndex::Redo() { SwapIndexes(); }
 
 // ---------------------------------------------------------------- creating and deleting
 
-TUndoCreateDeleteLayer::TUndoCreateDeleteLayer(TLayerItem& Layer) {
+TUndoCreateDeleteLayer::TUndoCreateDeleteLayer(TLayerItem& Layer) { Retake(Layer); }
+
+void TUndoCreateDeleteLayer::Retake(TLayerItem& Layer) {
   if (Layer.Kind == lkBitmap) Snapshot(Layer, 0, nullptr);
   else {
     const TRect None;

@@ -79,6 +79,9 @@ class TUndoCreateDeleteLayer : public TUndoLayerItem {
   ~TUndoCreateDeleteLayer() override;
   // Of a text layer.
   std::unique_ptr<TTextData> TextData;
+  // The layer's pixels, mask and properties taken anew (a floating layer
+  // transformed after it was made comes back transformed on redo).
+  void Retake(TLayerItem& Layer);
 
  protected:
   // Puts the layer back at LayerIndex as it was.

@@ -262,6 +262,8 @@ class TMainForm : public QMainWindow,
   void UpdateStatusInfo() override;
   void ShowRectStatus(TRect rect) override;
   void ShowLayerBoundsStatus() override;
+  // Set while the layer transform dialog is shown: the status bar shows the layer's bounds.
+  bool ShowLayerBoundsFlag = false;
   std::string GetCommandCaption(const QAction* item) const;
   void BeginModalState();
   void EndModalState();
@@ -295,10 +297,14 @@ class TMainForm : public QMainWindow,
   bool CheckCommandAllowed(const QObject* sender);
   bool CheckCommandAllowed() override { return CheckCommandAllowed(nullptr); }
   // A free transformation (1) or the path editor (2) holds the main window,
-  // 0 none; set by their owners with the bounds the status bar shows.
-  void SetOverlayEditMode(int mode, std::function<TRect()> bounds = {}) {
+  // 0 none; set by their owners with the bounds the status bar shows and,
+  // when the owner takes the image window's keys, where they go (Down false
+  // for a release).
+  using TOverlayKeys = std::function<void(uint16_t key, TShiftState shift, bool down)>;
+  void SetOverlayEditMode(int mode, std::function<TRect()> bounds = {}, TOverlayKeys keys = {}) {
     FOverlayEditMode = mode;
     FOverlayRect = std::move(bounds);
+    FOverlayKeys = std::move(keys);
   }
   int GetOverlayEditMode() override { return FOverlayEditMode; }
 
@@ -321,6 +327,8 @@ class TMainForm : public QMainWindow,
   void LoadSelectionShape(const std::string& fileName);
   bool ImageKeyDown(TNewImgForm& window, QKeyEvent& event) override;
   bool ImageKeyUp(TNewImgForm& window, QKeyEvent& event) override;
+  // A key of the image window for the overlay that holds it; false when it takes none.
+  bool OverlayKey(QKeyEvent& event, bool down);
   void ImageKeyPress(QKeyEvent& event);
   // Delta above 0 for wheel up; Global the mouse position.
   bool MouseWheel(bool down, QPoint global);
@@ -557,6 +565,7 @@ class TMainForm : public QMainWindow,
   bool FBusyCursor = false;
   // The open free transformation's or path's bounds, for the status bar.
   std::function<TRect()> FOverlayRect;
+  TOverlayKeys FOverlayKeys;
   // Taken at the start of a shape drawn with the mouse: 0 none, 1 add, 2 subtract.
   int FDrawModifier = 0;
   int FOverlayEditMode = 0;

@@ -363,7 +363,7 @@ void TMainForm::ShowLayerBoundsStatus() {
   const TLayerItem* l = d ? d->GetActiveLayer() : nullptr;
   if (!l) return;
   const bool layerTool = CurrentToolPaletteHost() && CurrentToolPaletteHost()->IsLayerToolActive();
-  if (!layerTool) return;
+  if (!layerTool && !ShowLayerBoundsFlag) return;
   if (l->Kind == lkAdjustment || l->Kind == lkColorFill) {
     FStatusPanels[3]->setText(QStr(GetActiveFileName()));
     return;

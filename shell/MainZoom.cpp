@@ -306,10 +306,26 @@ void TMainForm::RefitImageWindows() {
 
 // --- keys and wheel ---
 
+bool TMainForm::OverlayKey(QKeyEvent& event, bool down) {
+  if (!FOverlayKeys) return false;
+  const uint16_t key = QtKeyToVirtualKey(event.key(), event.modifiers() & Qt::KeypadModifier);
+  if (key == 0) return true;
+  // A modifier's own event may or may not carry it.
+  Qt::KeyboardModifiers mods = event.modifiers();
+  if (event.key() == Qt::Key_Shift) mods = down ? (mods | Qt::ShiftModifier) : (mods & ~Qt::ShiftModifier);
+  TShiftState shift;
+  if (mods & Qt::ShiftModifier) shift.Include(ssShift);
+  if (mods & Qt::ControlModifier) shift.Include(ssCtrl);
+  if (mods & Qt::AltModifier) shift.Include(ssAlt);
+  const TOverlayKeys keys = FOverlayKeys;
+  keys(key, shift, down);
+  return true;
+}
+
 bool TMainForm::ImageKeyDown(TNewImgForm& window, QKeyEvent& event) {
   (void)window;
   // A free transformation or the path editor takes every key itself.
-  if (FOverlayEditMode != 0) return false;
+  if (FOverlayEditMode != 0) return OverlayKey(event, true);
   if (FActiveToolDialog) return true;
   TMyImageLayered* d = GetActiveImage();
   if (!d) return false;
@@ -337,8 +353,8 @@ bool TMainForm::ImageKeyDown(TNewImgForm& window, QKeyEvent& event) {
 }
 
 bool TMainForm::ImageKeyUp(TNewImgForm& window, QKeyEvent& event) {
-  (void)window, (void)event;
-  if (FOverlayEditMode != 0) return false;
+  (void)window;
+  if (FOverlayEditMode != 0) return OverlayKey(event, false);
   return FActiveToolDialog != nullptr;
 }
 

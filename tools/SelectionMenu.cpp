@@ -414,6 +414,9 @@ TMenuStates SelectionPopupStates(const TEditContext* Ctx) {
     S.Items.push_back(std::move(Item));
   };
   Add("PopSelTransform", Ctx && PopupTransformable(*Ctx));
+  // Their copies there follow the sub-menu, not the Layer menu's rules.
+  Add("MenuCalqueTransformDistort", Ctx && PopupTransformable(*Ctx));
+  Add("MenuCalqueTransformParams", Ctx && PopupTransformable(*Ctx));
   Add("PopSelLissage", Ctx && TrueColour(*Ctx));
   return S;
 }
