@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "document/Calque.h"
+#include "extras/fullscreen/FullScreenCommands.h"
 #include "extras/plugins/MainWindowPluginHost.h"
 #include "extras/plugins/MainWindowPlugins.h"
 #include "filters/commands/FilterCommands.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
   InstallQtTranslations(InterfaceLanguage(LanguageLoaded, UiTextTable.GetTrLanguage));
   // The menu items and buttons get the registry's commands; the tools make their windows.
   InstallToolsMenuCommands(form);
+  InstallFullScreenCommands(form);
   form.WireCommands();
   InstallToolPalette(form);
   InstallMainWindowPluginServices(form);

@@ -38,6 +38,7 @@
 #include "platform/qt/QtCursors.h"
 #include "raster/pixels/FilterEvent.h"
 #include "shell/MainForm.h"
+#include "shell/SlideShow.h"
 #include "shell/ToolPaletteWindow.h"
 
 #include "shell/PluginHostLink.h"
@@ -287,7 +288,8 @@ void TMainForm::SetStatusText(const std::string& text) {
 
 void TMainForm::BeginBusy(const std::string& text, bool hourglass) {
   SetStatusText(text.empty() ? UiTextTable.GetTrStaProcessing : text);
-  if (!hourglass) return;
+  // A slide show keeps its own pointer (hidden while idle).
+  if (!hourglass || SlideShowRunning()) return;
   HideBrushOutline();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   FBusyCursor = true;
@@ -304,7 +306,7 @@ void TMainForm::EndBusy() {
     FBusyCursor = false;
     QApplication::restoreOverrideCursor();
   }
-  RefreshToolCursor();
+  if (!SlideShowRunning()) RefreshToolCursor();
 }
 
 void TMainForm::ShowMousePosition(TPoint imagePoint) {
