@@ -44,7 +44,7 @@ bool SetDesktopWallpaper(const TBitmap& Picture, const std::string& FileName, bo
   TBitmap Written;
   if (Fit && ScreenWidth > 0 && ScreenHeight > 0) {
     const int Colors = FormatColorCount(Picture.PixelFormat());
-    int W = Picture.Width(), H = Picture.Height();
+      int W = Picture.Width(), H = Picture.Height();
     FitSizeInBox(W, H, ScreenWidth, ScreenHeight);
     ResizeBitmapTo(W, H, FilteredQuality, Written, Picture);
     if (Colors <= 256) ReducePixelFormat(Written, Colors, true, true);
