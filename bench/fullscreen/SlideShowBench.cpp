@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTemporaryDir>
 
 #include "extras/fullscreen/PeForm.h"
@@ -67,7 +69,7 @@ void BM_SlideShow_OpenPhotoAlone6000x4000(benchmark::State& State) {
     S.Main->SetNavigating(true);
     S.Main->OpenImage(Second ? S.B : S.A, false, false);
     S.Main->SetNavigating(false);
-    S.Main->GetActiveImageWindow()->repaint();
+    S.Main->MdiArea()->activeSubWindow()->widget()->repaint();
     Second = !Second;
   }
 }

@@ -30,6 +30,7 @@
 #include "shell/MainForm.h"
 #include "shell/SlideShow.h"
 #include "tools/ToolsMenu.h"
+#include "widgets/ColorDialogHost.h"
 #include "widgets/MenuDrawing.h"
 
 namespace {
@@ -296,6 +297,31 @@ TEST_F(FullScreenTest, TheIdlePointerHidesTwoSecondsAfterItWasShown) {
     Tick(F, 1);
     EXPECT_FALSE(F.PointerShown());
   });
+}
+
+TEST_F(FullScreenTest, TheChosenBackgroundFillsTheScreenAndTheTransparentAreasUntilHidden) {
+  MakeSized(Pics + "a.png", 64, 48, Qt::blue);
+  Open("a.png");
+  struct TPicker : TColorDialogHost {
+    int Calls = 0;
+    bool ExecuteColorDialog(TColor& Color) override {
+      ++Calls;
+      Color = RGB(200, 10, 20);
+      return true;
+    }
+  } Picker;
+  TScopedColorDialogHost Scope(&Picker);
+  WhileShown([&](TPeForm& F) {
+    F.PopPeFond->trigger();
+    EXPECT_EQ(Picker.Calls, 1);
+    EXPECT_EQ(F.BackgroundColor(), RGB(200, 10, 20));
+    TBitmap B;
+    B.Assign(F.BackBuffer());
+    EXPECT_EQ(B.Canvas().GetPixel(0, 0), RGB(200, 10, 20));
+    EXPECT_EQ(F.PnlInfos->palette().color(QPalette::Window), QColor(200, 10, 20));
+    EXPECT_EQ(Main->GetActiveImage()->FlattenBackground, RGB(200, 10, 20));
+  });
+  EXPECT_EQ(Main->GetActiveImage()->FlattenBackground, clWhite);
 }
 
 }  // namespace
