@@ -6,6 +6,7 @@
 #include "extras/batch/MainWindowBatch.h"
 #include "extras/explorer/ExplorerCommands.h"
 #include "extras/export/ExportCommands.h"
+#include "extras/fullscreen/FullScreenCommands.h"
 #include "extras/plugins/MainWindowPluginHost.h"
 #include "extras/plugins/MainWindowPlugins.h"
 #include "extras/print/PrintForms.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
   InstallSelectionCommands(form);
   InstallEditCommands();
   InstallTransformCommands(form);
+  InstallFullScreenCommands(form);
   form.WireCommands();
   InstallToolPalette(form);
   InstallMainWindowPluginServices(form);

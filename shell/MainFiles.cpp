@@ -1,4 +1,5 @@
 #include "shell/MainForm.h"
+#include "shell/SlideShow.h"
 // The road from a file name to an image window and back: opening, dropping,
 // the second start's hand-over.
 
@@ -373,7 +374,7 @@ void TMainForm::FileIoEvent(TPersistent* picture, const std::string& fileName, T
     case leAfterSave:
       return;
     case leFailure:
-      // A slide show would stop here; there is none yet.
+      StopRunningSlideShow();
       return;
   }
 }

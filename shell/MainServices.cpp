@@ -39,6 +39,7 @@
 #include "raster/pixels/FilterEvent.h"
 #include "shell/ExplorerLink.h"
 #include "shell/MainForm.h"
+#include "shell/SlideShow.h"
 #include "shell/ToolPaletteWindow.h"
 
 #include "shell/PluginHostLink.h"
@@ -290,7 +291,8 @@ void TMainForm::SetStatusText(const std::string& text) {
 
 void TMainForm::BeginBusy(const std::string& text, bool hourglass) {
   SetStatusText(text.empty() ? UiTextTable.GetTrStaProcessing : text);
-  if (!hourglass) return;
+  // A slide show keeps its own pointer (hidden while idle).
+  if (!hourglass || SlideShowRunning()) return;
   HideBrushOutline();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   FBusyCursor = true;
@@ -309,7 +311,7 @@ void TMainForm::EndBusy() {
     FBusyCursor = false;
     QApplication::restoreOverrideCursor();
   }
-  RefreshToolCursor();
+  if (!SlideShowRunning()) RefreshToolCursor();
 }
 
 void TMainForm::ShowMousePosition(TPoint imagePoint) {

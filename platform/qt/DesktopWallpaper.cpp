@@ -33,9 +33,10 @@ TProgramCall Gsettings(const std::string& Schema, const std::string& Key, const 
   return {"gsettings", {"set", Schema, Key, Value}, Optional};
 }
 
-std::vector<TProgramCall> XfceCalls(const std::string& FileName, int Style, const std::string& Properties) {
+// The "last-image" properties of every monitor and workspace that Properties lists.
+std::vector<std::string> XfceImageProperties(const std::string& Properties) {
   static const std::string LastImage = "/last-image";
-  std::vector<TProgramCall> Calls;
+  std::vector<std::string> Found;
   size_t Start = 0;
   while (Start < Properties.size()) {
     size_t End = Properties.find('\n', Start);
@@ -46,12 +47,60 @@ std::vector<TProgramCall> XfceCalls(const std::string& FileName, int Style, cons
     if (Line.size() <= LastImage.size() || Line[0] != '/' ||
         Line.compare(Line.size() - LastImage.size(), LastImage.size(), LastImage) != 0)
       continue;
-    const std::string StyleProperty = Line.substr(0, Line.size() - LastImage.size()) + "/image-style";
-    Calls.push_back({"xfconf-query", {"-c", "xfce4-desktop", "-p", Line, "--create", "-t", "string", "-s", FileName}});
-    Calls.push_back({"xfconf-query",
-                     {"-c", "xfce4-desktop", "-p", StyleProperty, "--create", "-t", "int", "-s", std::to_string(Style)}});
+    Found.push_back(Line);
+  }
+  return Found;
+}
+
+TProgramCall XfceSet(const std::string& Property, const char* Type, const std::string& Value, bool Optional = false) {
+  return {"xfconf-query", {"-c", "xfce4-desktop", "-p", Property, "--create", "-t", Type, "-s", Value}, Optional};
+}
+
+std::vector<TProgramCall> XfceCalls(const std::string& FileName, int Style, const std::string& Properties) {
+  std::vector<TProgramCall> Calls;
+  for (const std::string& Line : XfceImageProperties(Properties)) {
+    const std::string StyleProperty = Line.substr(0, Line.size() - std::string("last-image").size()) + "image-style";
+    Calls.push_back(XfceSet(Line, "string", FileName));
+    Calls.push_back(XfceSet(StyleProperty, "int", std::to_string(Style)));
   }
   return Calls;
+}
+
+// A JavaScript string literal: the script's text never ends where the value does.
+std::string ScriptString(const std::string& S) {
+  std::string Out = "\"";
+  for (unsigned char C : S) {
+    if (C == '"' || C == '\\') {
+      Out += '\\';
+      Out += char(C);
+    } else if (C < 0x20 || C == 0x7f) {
+      static const char* Hex = "0123456789abcdef";
+      Out += "\\u00";
+      Out += Hex[C >> 4];
+      Out += Hex[C & 15];
+    } else {
+      Out += char(C);
+    }
+  }
+  return Out + "\"";
+}
+
+// Plasma's picture fill modes: 0 stretched, 3 tiled, 6 centred without scaling.
+TProgramCall PlasmaCall(const std::string& FileName, bool Tile, bool Stretch) {
+  const int FillMode = Tile ? 3 : Stretch ? 0 : 6;
+  // The picture is cleared first: the same name written again is then read again.
+  const std::string Script =
+      "var u = " + ScriptString(FileUri(FileName)) +
+      ";\ndesktops().forEach(function (d) {\n"
+      "  d.wallpaperPlugin = \"org.kde.image\";\n"
+      "  d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
+      "  d.writeConfig(\"Image\", \"\");\n"
+      "  d.writeConfig(\"Image\", u);\n"
+      "  d.writeConfig(\"FillMode\", " + std::to_string(FillMode) + ");\n"
+      "});\n";
+  return {"dbus-send",
+          {"--session", "--print-reply", "--dest=org.kde.plasmashell", "/PlasmaShell",
+           "org.kde.PlasmaShell.evaluateScript", "string:" + Script}};
 }
 
 class TQtProgramRunner final : public TProgramRunner {
@@ -113,10 +162,18 @@ std::vector<TProgramCall> WallpaperCalls(TWallpaperDesktop Desktop, const std::s
               Gsettings(Schema, "picture-filename", VariantString(FileName))};
     }
     case TWallpaperDesktop::Xfce: return XfceCalls(FileName, Tile ? 2 : Stretch ? 3 : 1, XfceProperties);
-    case TWallpaperDesktop::Plasma: return {{"plasma-apply-wallpaperimage", {FileName}}};
+    case TWallpaperDesktop::Plasma: return {PlasmaCall(FileName, Tile, Stretch)};
     case TWallpaperDesktop::Unsupported: break;
   }
   return {};
+}
+
+std::vector<TProgramCall> WallpaperRefreshCalls(TWallpaperDesktop Desktop, const std::string& XfceProperties) {
+  std::vector<TProgramCall> Calls;
+  if (Desktop == TWallpaperDesktop::Xfce)
+    for (const std::string& Property : XfceImageProperties(XfceProperties))
+      Calls.push_back(XfceSet(Property, "string", "", true));
+  return Calls;
 }
 
 void InstallProgramRunner(TProgramRunner* Runner) { Installed = Runner; }
@@ -131,6 +188,7 @@ bool WriteWallpaperSettings(const std::string& FileName, bool Tile, bool Stretch
     return false;
   const std::vector<TProgramCall> Calls = WallpaperCalls(Desktop, FileName, Tile, Stretch, Properties);
   if (Calls.empty()) return false;
+  for (const TProgramCall& Call : WallpaperRefreshCalls(Desktop, Properties)) Runner.Run(Call, nullptr);
   bool Ok = true;
   for (const TProgramCall& Call : Calls)
     if (!Runner.Run(Call, nullptr) && !Call.Optional) Ok = false;

@@ -1,10 +1,10 @@
 #pragma once
 // The desktop's wallpaper on Linux. The desktop in use (XDG_CURRENT_DESKTOP)
 // says which settings take the picture file: GNOME, Cinnamon and MATE through
-// gsettings, Xfce through xfconf-query, Plasma through
-// plasma-apply-wallpaperimage. Every program runs with a fixed argument
-// list, never through a shell; a file name is one argument, quoted where the
-// program parses its value.
+// gsettings, Xfce through xfconf-query, Plasma through its shell's scripting
+// interface (dbus-send). Every program runs with a fixed argument list, never
+// through a shell; a file name is one argument, quoted where the program
+// parses its value.
 #include <string>
 #include <vector>
 
@@ -27,10 +27,18 @@ struct TProgramCall {
 // The calls that make FileName (absolute) the wallpaper: tiled, stretched,
 // or else centred. Xfce sets every monitor's and workspace's "last-image"
 // property that XfceProperties (the output of "xfconf-query -c xfce4-desktop
-// -l") lists, with its "image-style" beside it. Plasma takes no placement.
+// -l") lists, with its "image-style" beside it. Plasma gets one script for
+// every desktop: the picture tiled or centred unscaled (stretched when asked).
 // Empty for Unsupported, or for Xfce without such a property.
 std::vector<TProgramCall> WallpaperCalls(TWallpaperDesktop Desktop, const std::string& FileName, bool Tile,
                                          bool Stretch, const std::string& XfceProperties = {});
+
+// The program keeps one file name for its wallpaper, and a desktop that
+// caches the picture by its setting's value would keep showing the old one:
+// the calls that clear those settings first (Xfce; Plasma's script clears its
+// own, and GNOME, Cinnamon and MATE watch the file itself). Their failure is
+// no failure.
+std::vector<TProgramCall> WallpaperRefreshCalls(TWallpaperDesktop Desktop, const std::string& XfceProperties = {});
 
 // Runs a program and waits for it; true when it exited with 0. Output, when
 // given, receives its standard output. Tests put a recording fake in place;

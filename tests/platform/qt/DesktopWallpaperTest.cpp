@@ -45,8 +45,46 @@ TEST(DesktopWallpaper, GnomeGetsThePlacementAndAQuotedUri) {
   ASSERT_EQ(Mate.size(), 2u);
   EXPECT_EQ(Mate[1].Arguments.back(), "'/home/u/it\\'s a \\\\ file.bmp'");
   EXPECT_TRUE(WallpaperCalls(TWallpaperDesktop::Unsupported, File, false, false).empty());
-  EXPECT_EQ(WallpaperCalls(TWallpaperDesktop::Plasma, File, true, false),
-            (std::vector<TProgramCall>{{"plasma-apply-wallpaperimage", {File}}}));
+}
+
+// Plasma takes one script through its shell's scripting interface: the fill
+// mode, and the picture cleared before it is set so that the same name is read again.
+TEST(DesktopWallpaper, PlasmaGetsOneScriptWithTheFillAndTheFileAsAStringLiteral) {
+  const struct {
+    bool Tile, Stretch;
+    const char* Fill;
+  } Cases[] = {{false, false, "FillMode\", 6)"}, {true, false, "FillMode\", 3)"}, {false, true, "FillMode\", 0)"}};
+  for (const auto& C : Cases) {
+    const auto Calls = WallpaperCalls(TWallpaperDesktop::Plasma, "/home/u/w.bmp", C.Tile, C.Stretch);
+    ASSERT_EQ(Calls.size(), 1u);
+    EXPECT_EQ(Calls[0].Program, "dbus-send");
+    ASSERT_EQ(Calls[0].Arguments.size(), 6u);
+    EXPECT_EQ(Calls[0].Arguments[2], "--dest=org.kde.plasmashell");
+    EXPECT_EQ(Calls[0].Arguments[4], "org.kde.PlasmaShell.evaluateScript");
+    const std::string& Script = Calls[0].Arguments[5];
+    EXPECT_EQ(Script.rfind("string:var u = \"file:///home/u/w.bmp\";", 0), 0u) << Script;
+    EXPECT_NE(Script.find(C.Fill), std::string::npos) << Script;
+    EXPECT_LT(Script.find("writeConfig(\"Image\", \"\")"), Script.find("writeConfig(\"Image\", u)"));
+  }
+  // A name with quotes, backslashes and a line break stays inside the literal.
+  const auto Odd = WallpaperCalls(TWallpaperDesktop::Plasma, "/h/a\"b\\c\nd.bmp", false, false);
+  const std::string& Script = Odd[0].Arguments[5];
+  const std::string First = Script.substr(0, Script.find(";\n"));
+  EXPECT_EQ(First, "string:var u = \"file:///h/a%22b%5Cc%0Ad.bmp\"");
+}
+
+TEST(DesktopWallpaper, XfceClearsEveryBackdropBeforeTheSameNameIsSetAgain) {
+  const std::string List = "/backdrop/screen0/monitor0/workspace0/last-image\n/backdrop/screen0/monitor0/workspace1/last-image\n";
+  const auto Refresh = WallpaperRefreshCalls(TWallpaperDesktop::Xfce, List);
+  ASSERT_EQ(Refresh.size(), 2u);
+  EXPECT_EQ(Refresh[1], (TProgramCall{"xfconf-query",
+                                      {"-c", "xfce4-desktop", "-p", "/backdrop/screen0/monitor0/workspace1/last-image",
+                                       "--create", "-t", "string", "-s", ""},
+                                      true}));
+  // The others watch the file or clear their own setting.
+  for (TWallpaperDesktop D : {TWallpaperDesktop::Gnome, TWallpaperDesktop::Cinnamon, TWallpaperDesktop::Mate,
+                              TWallpaperDesktop::Plasma, TWallpaperDesktop::Unsupported})
+    EXPECT_TRUE(WallpaperRefreshCalls(D, List).empty());
 }
 
 TEST(DesktopWallpaper, XfceSetsEveryListedBackdropWithItsStyle) {
@@ -105,8 +143,11 @@ TEST(DesktopWallpaper, WritingRunsTheCallsAndReportsTheirFailure) {
     TDesktopEnv Env("XFCE");
     Fake.ListOutput = "/backdrop/screen0/monitor0/workspace0/last-image\n";
     EXPECT_TRUE(WriteWallpaperSettings("/p/w.bmp", false, false));
-    ASSERT_EQ(Fake.Calls.size(), 3u);
+    // The list, the property cleared, then the picture and its style.
+    ASSERT_EQ(Fake.Calls.size(), 4u);
     EXPECT_EQ(Fake.Calls[0], (TProgramCall{"xfconf-query", {"-c", "xfce4-desktop", "-l"}}));
+    EXPECT_EQ(Fake.Calls[1].Arguments.back(), "");
+    EXPECT_EQ(Fake.Calls[2].Arguments.back(), "/p/w.bmp");
     Fake.Calls.clear();
     Fake.ListOutput = "";
     EXPECT_FALSE(WriteWallpaperSettings("/p/w.bmp", false, false));
