@@ -1,5 +1,7 @@
 #include "filters/commands/FilterCommands.h"
 
+#include "filters/commands/FilterBarCommands.h"
+
 #include "filters/dialogs/KernelDialog.h"
 #include "filters/dialogs/MaskDialogs.h"
 #include "filters/dialogs/AdjustDialogs.h"
@@ -202,6 +204,7 @@ void InstallFilterCommands() {
   InstallKernelDialogCommand();
   InstallMaskDialogCommands();
   InstallToneDialogCommands();
+  InstallFilterBarCommands();
 }
 
 bool PixelCommandsAvailable(const TEditContext& Ctx) {
