@@ -7,7 +7,6 @@
 #include "document/LastFilter.h"
 #include "document/LayerList.h"
 #include "document/MyImageLayered.h"
-#include "document/SelMask.h"
 #include "document/SelectionEdit.h"
 #include "document/UndoItems.h"
 #include "document/UndoList.h"
@@ -58,7 +57,25 @@ void Repaint(TEditContext& Ctx) {
   Ctx.Window->AfterCommandRefresh();
 }
 
-// Not remembered for Repeat: a second click of the pair is a step back, not a repeat.
+template <int Index>
+void AdjustWork(TCommandWork& W) { Adjust<Index>(W.Picture, W.R); }
+
+using N = TCommandNaming;
+constexpr TCommandRule Pixel = PixelCommandsAvailable;
+
+// The adjustment itself takes the pixel road (per pixel: over the whole
+// layer it is banded and keeps the old picture for undo without a copy),
+// not remembered for Repeat: a second click of the pair is a step back.
+template <int Index>
+constexpr TCommand StepRow() {
+  TCommand Row{Buttons[Index].Name, Buttons[Index].Hint, nullptr, N::Item, nullptr, false, ukImage,
+               AdjustWork<Index>, Pixel, TCommandRoad::Pixels, nullptr, -1};
+  Row.PerPixel = true;
+  return Row;
+}
+const TCommand Steps[] = {StepRow<0>(), StepRow<1>(), StepRow<2>(), StepRow<3>(),
+                          StepRow<4>(), StepRow<5>(), StepRow<6>(), StepRow<7>()};
+
 template <int Index>
 void QuickAdjust(TCommandWork& W) {
   const TQuickAdjustButton& B = Buttons[Index];
@@ -66,13 +83,15 @@ void QuickAdjust(TCommandWork& W) {
   if (IsQuickAdjustToggle(Ctx, B)) {
     Ctx.History.DeleteRedoItems();
     CancelCommand(Ctx, true);
-  } else {
-    BeginUndoableAction(Ctx, ukImage, QuickAdjustHint(B));
-    Adjust<Index>(W.Layer.Image, Ctx.WorkRect());
-    RestoreOutsideSelection(Ctx, 1);
-    SetQuickAdjustToggle(true);
+    Repaint(Ctx);
+    return;
   }
-  Repaint(Ctx);
+  TCommandOrigin Named;
+  Named.Caption = QuickAdjustHint(B);
+  if (RunCommand(Ctx, Steps[Index], Named))
+    SetQuickAdjustToggle(true);
+  else
+    W.Stop = true;
 }
 
 // --- flips and turns ---
@@ -204,8 +223,6 @@ void OpenBorder3D(TCommandWork& W) {
   OpenDeclaredDialog<TBorder3DForm>(Border3DFilter, ukImage);
 }
 
-using N = TCommandNaming;
-constexpr TCommandRule Pixel = PixelCommandsAvailable;
 constexpr auto L = TCommandRoad::Layers;
 constexpr auto D = TCommandRoad::Dialog;
 

@@ -427,6 +427,17 @@ TEST_F(FilterBarCommandsTest, OpenersShowTheirDialogsOverTheirUndoKinds) {
   EXPECT_EQ(W.UndoList().GetCurrentItem()->Name, "Texture");
 }
 
+namespace {
+std::set<TColor> Colours(const char* Name) {
+  TBitmap T;
+  EXPECT_TRUE(LoadBuiltInTexture(Name, T)) << Name;
+  std::set<TColor> Seen;
+  for (int y = 0; y < T.Height(); ++y)
+    for (int x = 0; x < T.Width(); ++x) Seen.insert(T.GetPixel(x, y));
+  return Seen;
+}
+}  // namespace
+
 TEST(FilterBarTextures, ColoursOfTheBuiltInTextures) {
   const struct {
     const char* Name;
@@ -439,11 +450,7 @@ TEST(FilterBarTextures, ColoursOfTheBuiltInTextures) {
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
-    TBitmap T;
-    ASSERT_TRUE(LoadBuiltInTexture(C.Name, T));
-    std::set<TColor> Seen;
-    for (int y = 0; y < T.Height(); ++y)
-      for (int x = 0; x < T.Width(); ++x) Seen.insert(T.GetPixel(x, y));
+    const std::set<TColor> Seen = Colours(C.Name);
     for (TColor Colour : Seen) EXPECT_TRUE(C.Allowed.count(Colour)) << std::hex << Colour;
     EXPECT_TRUE(Seen.count(clBlack));
     EXPECT_TRUE(Seen.count(clWhite));
@@ -451,11 +458,7 @@ TEST(FilterBarTextures, ColoursOfTheBuiltInTextures) {
   }
   // The meshes: white, greys and red holes (the large one with black too).
   for (const char* Name : {"TXT5", "TXT6"}) {
-    TBitmap T;
-    ASSERT_TRUE(LoadBuiltInTexture(Name, T));
-    std::set<TColor> Seen;
-    for (int y = 0; y < T.Height(); ++y)
-      for (int x = 0; x < T.Width(); ++x) Seen.insert(T.GetPixel(x, y));
+    const std::set<TColor> Seen = Colours(Name);
     EXPECT_TRUE(Seen.count(clWhite) && Seen.count(0x0000FF)) << Name;
     int Greys = 0;
     for (TColor Colour : Seen) {
