@@ -11,6 +11,7 @@
 #include "document/Commands.h"
 #include "document/LastFilter.h"
 #include "filters/commands/FilterCommands.h"
+#include "raster/kernels/Filtres24.h"
 
 namespace {
 
@@ -47,5 +48,18 @@ BENCHMARK(BM_OldCanvasTexture_6000x4000)->Unit(benchmark::kMillisecond)->UseReal
 
 void BM_QuickBrightnessPlus_6000x4000(benchmark::State& state) { Run(state, "BtnLumPlus"); }
 BENCHMARK(BM_QuickBrightnessPlus_6000x4000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// For reference: the adjustment routine alone on the picture.
+void BM_BrightnessRoutineAlone_6000x4000(benchmark::State& state) {
+  TBenchWindow W(nullptr, false);
+  for (auto _ : state) {
+    state.PauseTiming();
+    PutBack(W);
+    state.ResumeTiming();
+    Brightness24(W.Doc.Layers.GetItem(0).Image, 8, W.Ctx.WorkRect());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_BrightnessRoutineAlone_6000x4000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
