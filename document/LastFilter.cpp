@@ -77,3 +77,10 @@ void MenuEditionRepeterClick(TEditContext& Ctx) {
     Ctx.Window->AfterCommandRefresh();
   }
 }
+
+namespace {
+bool QuickToggle = false;
+}  // namespace
+
+bool QuickAdjustToggle() { return QuickToggle; }
+void SetQuickAdjustToggle(bool On) { QuickToggle = On; }

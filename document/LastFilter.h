@@ -49,3 +49,10 @@ bool RepeatAvailable(const TEditContext& Ctx);
 // Runs the handler with the remembered sender, then repaints and refreshes.
 // Nothing without a handler. An exception of the command passes on.
 void MenuEditionRepeterClick(TEditContext& Ctx);
+
+// The filter bar's toggle flag: set after a quick adjustment (the paired
+// brightness, contrast, saturation and gamma buttons), so that the partner
+// button takes that step back; cleared whenever the selection is shown,
+// hidden or changed.
+bool QuickAdjustToggle();
+void SetQuickAdjustToggle(bool On);

@@ -545,6 +545,7 @@ class TMainForm : public QMainWindow,
   void PipetteColor(TColor color) override;
   TColor GetColorAtWindowPoint(int x, int y, bool merged) override;
   void EnableSelectionButton() override;
+  void ClearMergeAdjustmentSteps() override;
   void SelectionDrawn(TMyImage& sender, const TRect& r, TSelOption option) override;
   void MenuSelReperesClick() override;
   void MenuCalqueOptionsClick() override;

@@ -18,6 +18,7 @@
 #include "document/Calque.h"
 #include "document/Commands.h"
 #include "document/MyImageLayered.h"
+#include "document/LastFilter.h"
 #include "document/SelMask.h"
 #include "document/SelectionControl.h"
 #include "document/ToolPaletteHost.h"
@@ -172,6 +173,7 @@ TRect TMainForm::GetWorkRect() {
 void TMainForm::ShowSelection() {
   TNewImgForm* w = GetActiveImageWindow();
   if (!w) return;
+  SetQuickAdjustToggle(false);
   TToolPaletteHost* t = CurrentToolPaletteHost();
   if (t && t->IsToolPaletteAvailable())
     t->SelectTool(0);
@@ -191,9 +193,13 @@ void TMainForm::ShowSelection() {
   ShowRectStatus(s.SelectionRect());
 }
 
+// The selection changed: the quick adjustment buttons no longer take a step back.
+void TMainForm::ClearMergeAdjustmentSteps() { SetQuickAdjustToggle(false); }
+
 void TMainForm::HideSelection() {
   TNewImgForm* w = GetActiveImageWindow();
   if (!w) return;
+  SetQuickAdjustToggle(false);
   w->Selection().SetVisible(false);
   SetButtonHint("BtnSelection", UiTextTable.GetTrMnuSelShow, MenuItem("MenuSelSelection"));
   UpdateStatusInfo();

@@ -1,5 +1,7 @@
 #include "filters/commands/FilterCommands.h"
 
+#include "filters/commands/FilterBarCommands.h"
+
 #include "filters/dialogs/KernelDialog.h"
 #include "filters/dialogs/MaskDialogs.h"
 #include "filters/dialogs/AdjustDialogs.h"
@@ -204,6 +206,7 @@ void InstallFilterCommands() {
   InstallMaskDialogCommands();
   InstallToneDialogCommands();
   InstallImageMenuCommands();
+  InstallFilterBarCommands();
 }
 
 bool PixelCommandsAvailable(const TEditContext& Ctx) {

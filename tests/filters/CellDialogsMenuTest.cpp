@@ -1,5 +1,5 @@
 // The cell, tile, ripple and radial mask dialogs opened from the real main
-// window's Filter menu; the frames' items wait for the frame commands.
+// window's Filter menu; the frames' items run the frame commands.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -84,9 +84,14 @@ TEST_F(CellDialogsMenuTest, EveryItemIsARegistryRowOnTheDialogRoad) {
     EXPECT_EQ(Row->UndoKind, CellDialogUndoKind(*C.Filter));
   }
   EXPECT_EQ(FindCommand("MenuFiltreQuadrillage")->UndoKind, ukImageMaskPaint);
-  for (const char* Name : {"MenuEncadrementEncadrer", "MenuEncadrementDiapositive", "MenuEncadrementBouton3D",
-                           "MenuEncadrementRelief"})
-    EXPECT_EQ(FindCommand(Name), nullptr) << Name;
+  // The frames' items are rows of the frame commands, on the same road.
+  for (const TDialogFilter* F : {&FrameFilter, &SlideFilter, &Button3DFilter, &Frame3DFilter}) {
+    const TCommand* Row = FindCommand(F->ItemName);
+    ASSERT_NE(Row, nullptr) << F->ItemName;
+    EXPECT_EQ(Row->Road, TCommandRoad::Dialog);
+    EXPECT_EQ(Row->Params, F->Params);
+    EXPECT_EQ(Row->UndoKind, CellDialogUndoKind(*F));
+  }
 }
 
 TEST_F(CellDialogsMenuTest, TheGridTakesTheMaskAlongUnderAlphaDraw) {
@@ -102,11 +107,11 @@ TEST_F(CellDialogsMenuTest, TheGridTakesTheMaskAlongUnderAlphaDraw) {
   Tiles->close();
 }
 
-TEST_F(CellDialogsMenuTest, FrameItemsWaitForTheFrameCommands) {
+TEST_F(CellDialogsMenuTest, FrameItemsRunTheFrameCommands) {
   for (const char* Name : {"MenuEncadrementEncadrer", "MenuEncadrementDiapositive", "MenuEncadrementBouton3D",
                            "MenuEncadrementRelief"}) {
     QAction* A = Item(Name);
     ASSERT_NE(A, nullptr) << Name;
-    EXPECT_FALSE(TMainForm::HasCommand(A)) << Name;
+    EXPECT_TRUE(TMainForm::HasCommand(A)) << Name;
   }
 }

@@ -159,7 +159,7 @@ TEST_F(FilterMenuTest, AFailingRepeatIsReportedNotThrown) {
 }
 
 TEST_F(FilterMenuTest, DialogItemsKeepNoCommandUntilTheirDialogExists) {
-  const char* Dialogs[] = {"MenuFiltreSphere", "MenuReglageHistog", "MenuTextureAutre"};
+  const char* Dialogs[] = {"MenuFiltreSphere", "MenuReglageHistog"};
   for (const char* Name : Dialogs) {
     QAction* A = Item(Name);
     ASSERT_NE(A, nullptr) << Name;
