@@ -3,6 +3,7 @@
 #include "document/CommandHost.h"
 #include "document/EditContext.h"
 #include "document/MyImageLayered.h"
+#include "formats/gif/GIFReader.h"
 #include "formats/hub/BmpConvert.h"
 #include "platform/Bitmap.h"
 #include "platform/qt/Forms.h"
@@ -30,7 +31,14 @@ bool SetImageAsWallpaper(TEditContext& Ctx, TWallpaperMode Mode) {
   }
   TBitmap Reduced;
   Reduced.Assign(Doc.Picture);
-  ReducePixelFormat(Reduced, Doc.ColorCount, false, false);
+  try {
+    ReducePixelFormat(Reduced, Doc.ColorCount, false, false);
+  } catch (const GIFException&) {
+    // The composite holds more colours than the document's count (a
+    // half-transparent layer over the picture): an optimised palette takes them.
+    Reduced.Assign(Doc.Picture);
+    ReducePixelFormat(Reduced, Doc.ColorCount, true, false);
+  }
   Installed->SetDesktopWallpaper(Reduced, Tile, false, Fit);
   return true;
 }

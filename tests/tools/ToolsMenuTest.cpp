@@ -286,6 +286,23 @@ TEST_F(ToolsMenuTest, APictureOf256ColoursOrFewerIsHandedOverReducedToItsCount) 
   }
 }
 
+TEST_F(ToolsMenuTest, A256ColourDocumentWhoseCompositeHoldsMoreColoursStillBecomesTheWallpaper) {
+  TRecordingWallpaper Rec;
+  TScopedWallpaperService Scope(&Rec);
+  TNewImgForm* W = Open("a.png");
+  TMyImageLayered& Doc = W->Image();
+  Doc.ColorCount = 256;
+  // 3072 different colours in the layer the composite is made of.
+  TBitmap& Layer = Doc.Layers.GetItem(0).Image;
+  for (int y = 0; y < Layer.Height(); ++y)
+    for (int x = 0; x < Layer.Width(); ++x) Layer.SetPixel(x, y, RGB(x * 4, y * 5, (x + y) & 0xFF));
+  TToolsBoxes Boxes("Y");
+  Click("MenuPapierPeintCentrer");
+  ASSERT_EQ(Rec.Calls.size(), 1u);
+  EXPECT_EQ(Boxes.Texts.size(), 1u);  // the question only, no error
+  EXPECT_EQ(Rec.Calls[0].Picture.PixelFormat(), pf8bit);
+}
+
 TEST_F(ToolsMenuTest, TheImagePopupFollowsTheButtonsAndTakesTheUndoHints) {
   // Items whose commands other libraries give: here a command that does nothing.
   for (const char* N : {"MenuEditionCopier", "MenuEditionCopierFusion", "MenuEditionCollerSel"})
