@@ -21,6 +21,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "document/EditContext.h"
@@ -453,26 +454,32 @@ void TExplorForm::BuildMenu() {
   connect(P, &QMenu::aboutToShow, this, [this] { PopupMenuOpening(); });
 }
 
+namespace {
+
+// The toolbar's buttons, each running its menu item (the last drops the menu).
+struct TButtonRow {
+  const char* Name;
+  const char* Theme;
+  QStyle::StandardPixmap Fallback;
+  const char* Item;
+};
+constexpr TButtonRow ButtonRows[] = {
+    {"BtnDir", "folder-open", QStyle::SP_DirOpenIcon, "MenuExploreDir"},
+    {"BtnImg", "image-x-generic", QStyle::SP_FileIcon, "MenuExploreImage"},
+    {"BtnOuvrir", "document-open", QStyle::SP_DialogOpenButton, "MenuExploreOuvrir"},
+    {"BtnSauve", "document-save", QStyle::SP_DialogSaveButton, "MenuExploreSave"},
+    {"BtnSel", "edit-select-all", QStyle::SP_FileDialogDetailedView, "MenuExploreSel"},
+    {"BtnMask", "view-filter", QStyle::SP_FileDialogContentsView, "MenuExploreMasque"},
+    {"BtnMotif", "view-grid", QStyle::SP_FileDialogListView, "MenuExploreMotif"},
+    {"BtnMenu", "open-menu", QStyle::SP_ArrowDown, nullptr},
+};
+
+}  // namespace
+
 void TExplorForm::BuildToolbar() {
-  struct TButtonRow {
-    const char* Name;
-    const char* Theme;
-    QStyle::StandardPixmap Fallback;
-    const char* Item;
-  };
-  static constexpr TButtonRow Rows[] = {
-      {"BtnDir", "folder-open", QStyle::SP_DirOpenIcon, "MenuExploreDir"},
-      {"BtnImg", "image-x-generic", QStyle::SP_FileIcon, "MenuExploreImage"},
-      {"BtnOuvrir", "document-open", QStyle::SP_DialogOpenButton, "MenuExploreOuvrir"},
-      {"BtnSauve", "document-save", QStyle::SP_DialogSaveButton, "MenuExploreSave"},
-      {"BtnSel", "edit-select-all", QStyle::SP_FileDialogDetailedView, "MenuExploreSel"},
-      {"BtnMask", "view-filter", QStyle::SP_FileDialogContentsView, "MenuExploreMasque"},
-      {"BtnMotif", "view-grid", QStyle::SP_FileDialogListView, "MenuExploreMotif"},
-      {"BtnMenu", "open-menu", QStyle::SP_ArrowDown, nullptr},
-  };
   // The buttons' actions live with the menu, away from the main window's
   // names: the main window has a "BtnOuvrir" of its own.
-  for (const TButtonRow& R : Rows) {
+  for (const TButtonRow& R : ButtonRows) {
     auto* A = new QAction(Glyph(this, R.Theme, R.Fallback), QString(), FPopLst.get());
     A->setObjectName(R.Name);
     if (R.Item) {
@@ -522,12 +529,12 @@ bool TExplorForm::InsideDataFolder(int Bit, const std::string& DataFolder) const
 }
 
 void TExplorForm::UpdateFolderButtons(bool All) {
-  const std::string Active = FMain.GetActiveFileName();
-  Action("BtnImg")->setEnabled(FMain.HasActiveImage() && !ExtractFileDir(Active).empty());
-  if (!All) return;
-  Action("BtnDir")->setEnabled(true);
-  const char* Names[] = {"BtnOuvrir", "BtnSauve", "BtnSel", "BtnMask", "BtnMotif"};
-  for (int Bit = 0; Bit < 5; ++Bit) Action(Names[Bit])->setEnabled(FolderFlags & (1 << Bit));
+  // A button is enabled as the menu item it runs; only the image's folder
+  // changes between full updates.
+  ExplorerSubmenuOpening();
+  for (const TButtonRow& R : ButtonRows)
+    if (R.Item && (All || std::string_view(R.Item) == "MenuExploreImage"))
+      Action(R.Name)->setEnabled(Action(R.Item)->isEnabled());
 }
 
 void TExplorForm::ExplorerSubmenuOpening() {

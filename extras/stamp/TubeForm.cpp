@@ -4,7 +4,6 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QSignalBlocker>
-#include <cstdio>
 #include <filesystem>
 
 #include "document/EditContext.h"
@@ -32,27 +31,6 @@ constexpr int ThumbWidth = 180, ThumbHeight = 164;
 std::string PngDataFolder() {
   auto* Main = qobject_cast<TMainForm*>(DialogOwnerWindow());
   return Main ? Main->DataFolders().PngData : "";
-}
-
-TSpeedButton* SmallButton(QWidget* Parent, const char* Name, int X, int Y, int W, int H) {
-  auto* B = new TSpeedButton(Parent, Name);
-  B->setCheckable(false);
-  B->setGeometry(X, Y, W, H);
-  return B;
-}
-
-TLabel* PlacedLabel(QWidget* Parent, const char* Name, const std::string& Caption, int X, int Y) {
-  auto* L = new TLabel(Parent, Name);
-  L->SetCaption(Caption);
-  L->move(X, Y);
-  L->adjustSize();
-  return L;
-}
-
-std::string Formatted(const char* Format, int Value) {
-  char Text[64];
-  std::snprintf(Text, sizeof Text, Format, Value);
-  return Text;
 }
 
 // A whole number, or nothing.
@@ -83,11 +61,11 @@ TTubeForm::TTubeForm(QWidget* Parent) : TFilterNForm(Parent) {
   EdiTube = new TEdit(GroupBox2, "EdiTube");
   EdiTube->setReadOnly(true);
   EdiTube->setGeometry(14, 24, 156, 21);
-  BtnParcourir = SmallButton(GroupBox2, "BtnParcourir", 174, 24, 23, 21);
+  BtnParcourir = PanelButton(GroupBox2, "BtnParcourir", 174, 24, 23, 21);
   SetOpenGlyph(BtnParcourir);
   ImgTube = new TImage(GroupBox2, "ImgTube");
   ImgTube->setGeometry(14, 54, ThumbWidth, ThumbHeight);
-  BtnRotation = SmallButton(GroupBox2, "BtnRotation", 121, 228, 73, 25);
+  BtnRotation = PanelButton(GroupBox2, "BtnRotation", 121, 228, 73, 25);
   BtnRotation->setText("90°");
   BtnRotation->setToolTip(QStr(MenuItemCaption("MenuImageRot90", "Rotation 90° horaire")));
 
@@ -95,7 +73,7 @@ TTubeForm::TTubeForm(QWidget* Parent) : TFilterNForm(Parent) {
   GroupBox1->setObjectName("GroupBox1");
   GroupBox1->setGeometry(234, 16, 209, 269);
   QWidget* P = GroupBox1;
-  LblMode = PlacedLabel(P, "LblMode", "Mode :", 12, 26);
+  LblMode = PanelLabel(P, "LblMode", "Mode :", 12, 26);
   CmbMode = new TComboBox(P, "CmbMode");
   CmbMode->SetStyle(csDropDownList);
   CmbMode->SetItems({"Encadrement", "Motif", "Position"});
@@ -105,26 +83,16 @@ TTubeForm::TTubeForm(QWidget* Parent) : TFilterNForm(Parent) {
     CmbMode->SetItemIndex(dmFrame);
   }
   const auto Bar = [this, P](const char* Name, int Y, int Min, int Max, int Position, int Step) {
-    auto* T = new TTrackBar(P, Name);
-    T->setOrientation(Qt::Horizontal);
-    T->setTickPosition(QSlider::TicksBelow);
-    T->setGeometry(8, Y, 193, 25);
-    T->setRange(Min, Max);
-    T->setValue(Position);
-    T->setPageStep(Step);
-    T->setTickInterval(Step);
-    // The base previews a watched track bar when it is released.
-    T->setProperty("QdFilterTrackBar", true);
-    T->installEventFilter(this);
+    auto* T = AddPanelTrackBar(P, Name, Y, Min, Max, Position, Step);
     T->OnChange = [this] {
       UpdateLabels();
       ParamsChanged(false);
     };
     return T;
   };
-  LblOpacite = PlacedLabel(P, "LblOpacite", "", 12, 56);
+  LblOpacite = PanelLabel(P, "LblOpacite", "", 12, 56);
   TBOpacite = Bar("TBOpacite", 74, 10, 100, 100, 5);
-  LblEchelle = PlacedLabel(P, "LblEchelle", "", 12, 108);
+  LblEchelle = PanelLabel(P, "LblEchelle", "", 12, 108);
   TBEchelle = Bar("TBEchelle", 126, 3, 30, 10, 10);
   ToolBar = new TAnchorBar(P, "ToolBar");
   ToolBar->move(LblEchelle->x() - 4, TBEchelle->y() + TBEchelle->height() + 12);
@@ -153,8 +121,8 @@ TTubeForm::TTubeForm(QWidget* Parent) : TFilterNForm(Parent) {
 }
 
 void TTubeForm::UpdateLabels() {
-  LblOpacite->SetCaption(Formatted("Opacité : %d%%", TBOpacite->Position()));
-  LblEchelle->SetCaption(Formatted("Echelle : %d%%", TBEchelle->Position() * 10));
+  LblOpacite->SetCaption(Format("Opacité : %d%%", {TBOpacite->Position()}));
+  LblEchelle->SetCaption(Format("Echelle : %d%%", {TBEchelle->Position() * 10}));
   LblOpacite->adjustSize();
   LblEchelle->adjustSize();
 }

@@ -26,18 +26,29 @@ namespace {
 
 // --- quick adjustments ---
 
-constexpr TQuickAdjustButton Buttons[] = {
-    {"BtnLumMoins", "BtnLumPlus", "Luminosité (-)"},  {"BtnLumPlus", "BtnLumMoins", "Luminosité (+)"},
-    {"BtnColMoins", "BtnColPlus", "Saturation (-)"},  {"BtnColPlus", "BtnColMoins", "Saturation (+)"},
-    {"BtnCtrMoins", "BtnCtrPlus", "Contraste (-)"},   {"BtnCtrPlus", "BtnCtrMoins", "Contraste (+)"},
-    {"BtnGamMoins", "BtnGamPlus", "Correction gamma (-)"}, {"BtnGamPlus", "BtnGamMoins", "Correction gamma (+)"},
+// One quick adjustment button and its built-in hint.
+struct TQuickAdjustButton {
+  const char* Name;  // "BtnLumPlus"
+  const char* Hint;  // "Luminosité (+)", as the untranslated menus give it
 };
 
-const TQuickAdjustButton* FindButton(const char* Name) {
-  for (const TQuickAdjustButton& B : Buttons)
-    if (std::string(B.Name) == Name) return &B;
-  return nullptr;
-}
+// In pairs, minus then plus: a button's partner is the other of its pair.
+constexpr TQuickAdjustButton Buttons[] = {
+    {"BtnLumMoins", "Luminosité (-)"},       {"BtnLumPlus", "Luminosité (+)"},
+    {"BtnColMoins", "Saturation (-)"},       {"BtnColPlus", "Saturation (+)"},
+    {"BtnCtrMoins", "Contraste (-)"},        {"BtnCtrPlus", "Contraste (+)"},
+    {"BtnGamMoins", "Correction gamma (-)"}, {"BtnGamPlus", "Correction gamma (+)"},
+};
+
+const TQuickAdjustButton& PartnerOf(const TQuickAdjustButton& Button) { return Buttons[(&Button - Buttons) ^ 1]; }
+
+// The hint the button shows now (it names its undo item); the built-in one
+// without a main window or before the menus were translated.
+std::string QuickAdjustHint(const TQuickAdjustButton& Button);
+// A click on Button takes its partner's last step back instead of adjusting:
+// the toggle flag is set, the current undo item is the active layer's and is
+// named after the partner's hint.
+bool IsQuickAdjustToggle(const TEditContext& Ctx, const TQuickAdjustButton& Button);
 
 template <int Index>
 void Adjust(TBitmap& Picture, TRect R) {
@@ -272,10 +283,6 @@ const TCommand Rows[] = {
     OpenerRow<TFrame3DForm, Frame3DFilter, CellDialogUndoKind>(nullptr),
 };
 
-}  // namespace
-
-std::span<const TQuickAdjustButton> QuickAdjustButtons() { return Buttons; }
-
 std::string QuickAdjustHint(const TQuickAdjustButton& Button) {
   if (TDialogHost* Host = CurrentDialogHost())
     if (QWidget* Main = Host->MainWindow())
@@ -288,9 +295,10 @@ bool IsQuickAdjustToggle(const TEditContext& Ctx, const TQuickAdjustButton& Butt
   if (!QuickAdjustToggle()) return false;
   const auto* Item = dynamic_cast<const TUndoLayerItem*>(Ctx.History.GetCurrentItem());
   if (!Item || !Ctx.Layer() || Item->GetLayer() != Ctx.Layer()) return false;
-  const TQuickAdjustButton* Partner = FindButton(Button.Partner);
-  return Partner && Item->Name == QuickAdjustHint(*Partner);
+  return Item->Name == QuickAdjustHint(PartnerOf(Button));
 }
+
+}  // namespace
 
 std::span<const TCommand> FilterBarCommands() { return Rows; }
 

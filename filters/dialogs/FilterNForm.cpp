@@ -243,6 +243,34 @@ void TFilterNForm::WatchTrackBar(TTrackBar* TrackBar) {
 
 // ---- builders --------------------------------------------------------------
 
+TLabel* PanelLabel(QWidget* Panel, const char* Name, const std::string& Caption, int X, int Y) {
+  auto* L = new TLabel(Panel, Name);
+  L->SetCaption(Caption);
+  L->move(X, Y);
+  L->adjustSize();
+  return L;
+}
+
+TSpeedButton* PanelButton(QWidget* Panel, const char* Name, int X, int Y, int W, int H) {
+  auto* B = new TSpeedButton(Panel, Name);
+  B->setCheckable(false);
+  B->setGeometry(X, Y, W, H);
+  return B;
+}
+
+TTrackBar* TFilterNForm::AddPanelTrackBar(QWidget* Panel, const char* Name, int Y, int Min, int Max, int Position,
+                                          int Step) {
+  auto* T = new TTrackBar(Panel, Name);
+  WatchTrackBar(T);
+  T->setGeometry(8, Y, 193, 25);
+  T->setRange(Min, Max);
+  T->setValue(Position);
+  T->setPageStep(Step);
+  T->setTickInterval(Step);
+  T->installEventFilter(this);
+  return T;
+}
+
 TLabel* TFilterNForm::AddLabel(const std::string& Caption, int Gap) {
   auto* L = new TLabel(this, "");
   L->SetCaption(Caption);

@@ -26,6 +26,11 @@ class TDirectionEdit;
 class TMyBevel;
 class TSpinEdit2;
 
+// A label sized to its caption and a flat, not latching button, placed in a
+// designed form's panel.
+TLabel* PanelLabel(QWidget* Panel, const char* Name, const std::string& Caption, int X, int Y);
+TSpeedButton* PanelButton(QWidget* Panel, const char* Name, int X, int Y, int W, int H);
+
 class TFilterNForm : public TPipetteForm {
   Q_OBJECT
  public:
@@ -111,6 +116,9 @@ class TFilterNForm : public TPipetteForm {
   TDirectionEdit* AddDirectionEdit(int Direction, int Gap);
   TButton* AddButton(const std::string& Caption);
   TButton* AddResetButton();
+  // A track bar in a designed form's panel, at (8, Y) and 193 x 25, previewed
+  // when released; the form sets its change handler.
+  TTrackBar* AddPanelTrackBar(QWidget* Panel, const char* Name, int Y, int Min, int Max, int Position, int Step);
 
   // Declared parameters: builds the controls of the record in its order
   // (the main track bar entry sets TBN), then lays out the buttons. The

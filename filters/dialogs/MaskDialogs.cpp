@@ -6,7 +6,6 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QSignalBlocker>
-#include <cstdio>
 #include <filesystem>
 
 #include "document/Calque.h"
@@ -20,6 +19,7 @@
 #include "filters/size/PatternChoice.h"
 #include "formats/hub/BmpOE2.h"
 #include "platform/qt/Forms.h"
+#include "platform/Text.h"
 #include "platform/qt/QtBitmap.h"
 #include "raster/effects/Thumbnails24.h"
 #include "raster/kernels/Filtres24.h"
@@ -44,21 +44,6 @@ const TDataFolders* Folders() {
 std::string MasksFolder() { return Folders() ? Folders()->Masks : ""; }
 std::string TexturesFolder() { return Folders() ? Folders()->Textures : ""; }
 
-TSpeedButton* SmallButton(QWidget* Parent, const char* Name, int X, int Y, int W, int H) {
-  auto* B = new TSpeedButton(Parent, Name);
-  B->setCheckable(false);
-  B->setGeometry(X, Y, W, H);
-  return B;
-}
-
-TLabel* PlacedLabel(QWidget* Parent, const char* Name, const std::string& Caption, int X, int Y) {
-  auto* L = new TLabel(Parent, Name);
-  L->SetCaption(Caption);
-  L->move(X, Y);
-  L->adjustSize();
-  return L;
-}
-
 // A file name field: the name shortened to fit, remembered only while the file exists.
 TSpecialEdit* FileField(QWidget* Parent, const char* Name, int X, int Y, int W) {
   auto* E = new TSpecialEdit(Parent, Name);
@@ -67,12 +52,6 @@ TSpecialEdit* FileField(QWidget* Parent, const char* Name, int X, int Y, int W) 
   SetTag(E, tagRememberedFile);
   E->setGeometry(X, Y, W, 21);
   return E;
-}
-
-std::string Formatted(const std::string& Format, int Value) {
-  char Text[128];
-  std::snprintf(Text, sizeof Text, Format.c_str(), Value);
-  return Text;
 }
 
 constexpr const char* LumidraItem = "MenuLumidra";
@@ -98,14 +77,14 @@ TMaskPictureForm::TMaskPictureForm(QWidget* Parent, const char* Name, const char
   EdiFile = FileField(GroupBox2, FileEdit, 14, 24, 156);
   // The file comes first in the tab chain, then the derived dialog's parameters.
   ArrangeTabOrder(EdiFile);
-  SBOpen = SmallButton(GroupBox2, OpenButton, 174, 24, 23, 21);
+  SBOpen = PanelButton(GroupBox2, OpenButton, 174, 24, 23, 21);
   SetOpenGlyph(SBOpen);
   ImgMasque = new TImage(GroupBox2, "ImgMasque");
   ImgMasque->setGeometry(14, 54, 180, 164);
-  BtnNegatif = SmallButton(GroupBox2, "BtnNegatif", 14, 228, 73, 25);
+  BtnNegatif = PanelButton(GroupBox2, "BtnNegatif", 14, 228, 73, 25);
   BtnNegatif->setText(QStr(MenuItemCaption("MenuReglageNegatif", "Négatif")));
   BtnNegatif->setToolTip(BtnNegatif->text());
-  BtnRotation = SmallButton(GroupBox2, "BtnRotation", 121, 228, 73, 25);
+  BtnRotation = PanelButton(GroupBox2, "BtnRotation", 121, 228, 73, 25);
   BtnRotation->setText("90°");
   BtnRotation->setToolTip(QStr(MenuItemCaption("MenuImageRot90", "Rotation 90° horaire")));
   GroupBox1 = new QGroupBox(" Paramètres ", this);
@@ -265,18 +244,18 @@ TLumidraForm::TLumidraForm(QWidget* Parent) : TMaskPictureForm(Parent, "LumidraF
   setWindowTitle(QStr(MenuItemCaption(LumidraItem, LumidraCaption)));
   RepeatUndoKind = ukImageMask;
   QWidget* P = GroupBox1;
-  LblOpacite = PlacedLabel(P, "LblOpacite", "Opacité :", 12, 26);
+  LblOpacite = PanelLabel(P, "LblOpacite", "Opacité :", 12, 26);
   SEOpacite = new TSpinEdit2(P, "SEOpacite");
   SEOpacite->MinValue = 10;
   SEOpacite->MaxValue = 100;
   SEOpacite->setGeometry(100, 22, 60, 21);
   SEOpacite->SetValueQuiet(100);
-  LblCouleur = PlacedLabel(P, "LblCouleur", "Couleur :", 12, 56);
+  LblCouleur = PanelLabel(P, "LblCouleur", "Couleur :", 12, 56);
   ColorEdit = new TColorEdit(P, "ColorEdit");
   ColorEdit->setGeometry(100, 52, 95, 21);
   ColorEdit->SetColor(clWhite);
   HasColorEdit = true;
-  Label1 = PlacedLabel(P, "Label1", "Mode :", 12, 86);
+  Label1 = PanelLabel(P, "Label1", "Mode :", 12, 86);
   PopMode = new QMenu(this);
   PopMode->setObjectName("PopMode");
   for (const char* Item : {"Couleur", "Niveau de gris", "Flou gaussien", "Motif"}) PopMode->addAction(QStr(Item));
@@ -301,9 +280,9 @@ TLumidraForm::TLumidraForm(QWidget* Parent) : TMaskPictureForm(Parent, "LumidraF
   RBRepeter = new TRadioButton(P, "RBRepeter");
   RBRepeter->setText("Répéter le masque");
   RBRepeter->setGeometry(12, 188, 180, 17);
-  LblMotif = PlacedLabel(P, "LblMotif", "Motif de remplissage :", 12, 214);
+  LblMotif = PanelLabel(P, "LblMotif", "Motif de remplissage :", 12, 214);
   EdiMotif = FileField(P, "EdiMotif", 12, 232, 158);
-  SBMotif = SmallButton(P, "SBMotif", 174, 232, 23, 21);
+  SBMotif = PanelButton(P, "SBMotif", 174, 232, 23, 21);
   SetOpenGlyph(SBMotif);
 
   const auto Changed = [this] { ParamsChanged(true); };
@@ -429,17 +408,7 @@ TTextureForm::TTextureForm(QWidget* Parent)
   FFocusOkWhenLoaded = true;
   QWidget* P = GroupBox1;
   const auto Bar = [this, P](const char* Name, int Y, int Min, int Max, int Position, int Step) {
-    auto* T = new TTrackBar(P, Name);
-    T->setOrientation(Qt::Horizontal);
-    T->setTickPosition(QSlider::TicksBelow);
-    T->setGeometry(8, Y, 193, 25);
-    T->setRange(Min, Max);
-    T->setValue(Position);
-    T->setPageStep(Step);
-    T->setTickInterval(Step);
-    // The base previews a watched track bar when it is released.
-    T->setProperty("QdFilterTrackBar", true);
-    T->installEventFilter(this);
+    auto* T = AddPanelTrackBar(P, Name, Y, Min, Max, Position, Step);
     T->OnChange = [this] {
       UpdateLabels();
       ParamsChanged(false);
@@ -447,20 +416,20 @@ TTextureForm::TTextureForm(QWidget* Parent)
     ArrangeTabOrder(T);
     return T;
   };
-  LblOpacite = PlacedLabel(P, "LblOpacite", "", 12, 24);
+  LblOpacite = PanelLabel(P, "LblOpacite", "", 12, 24);
   TBOpacite = Bar("TBOpacite", 42, 10, 100, 50, 5);
-  LblEchelle = PlacedLabel(P, "LblEchelle", "", 12, 96);
+  LblEchelle = PanelLabel(P, "LblEchelle", "", 12, 96);
   TBEchelle = Bar("TBEchelle", 114, 30, 300, 100, 10);
-  LblRelief = PlacedLabel(P, "LblRelief", "", 12, 168);
+  LblRelief = PanelLabel(P, "LblRelief", "", 12, 168);
   TBRelief = Bar("TBRelief", 186, 0, 100, 0, 5);
   UpdateLabels();
 }
 
 void TTextureForm::UpdateLabels() {
-  LblOpacite->SetCaption(Formatted("Opacité : %d%%", TBOpacite->Position()));
-  LblEchelle->SetCaption(Formatted("Echelle : %d%%", TBEchelle->Position()));
+  LblOpacite->SetCaption(Format("Opacité : %d%%", {TBOpacite->Position()}));
+  LblEchelle->SetCaption(Format("Echelle : %d%%", {TBEchelle->Position()}));
   LblRelief->SetCaption(MenuItemCaption("MenuFiltreRelief", "Relief") +
-                        Formatted(" : %d%%", TBRelief->Position()));
+                        Format(" : %d%%", {TBRelief->Position()}));
   for (TLabel* L : {LblOpacite, LblEchelle, LblRelief}) L->adjustSize();
 }
 
