@@ -1,0 +1,293 @@
+// Every item of every menu of the bar, clicked as a person would, in the
+// whole program started in-process (every library's rows and windows): once
+// without an image and once over a photograph. An enabled item must run: a
+// dialog it opens is grabbed as build/test/screens/sweep_<item>.png and
+// cancelled, which leaves the picture byte-equal and the history as it was;
+// a message box is answered with its safest button and its text recorded.
+// The desktop's programs and the web browser are recorded, never started.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../shell/MainFormFixture.h"
+#include "QtTestSupport.h"
+#include "app/Program.h"
+#include "document/NewImageWindow.h"
+#include "document/ui/NewImgForm.h"
+#include "platform/qt/Controls.h"
+#include "platform/qt/DesktopWallpaper.h"
+#include "shell/MainForm.h"
+#include "widgets/MyMsgDlg.h"
+
+namespace {
+
+// Items the sweep does not click: they end the session it runs in.
+const std::set<std::string> kNotClicked = {"MenuFichierQuiter"};
+
+struct TRecordingRunner : TProgramRunner {
+  std::vector<TProgramCall> Calls;
+  bool Run(const TProgramCall& Call, std::string* Output) override {
+    Calls.push_back(Call);
+    if (Output) Output->clear();
+    return true;
+  }
+};
+
+// The texts of the message boxes, each answered Cancel, else No, else OK.
+struct TBoxes : TMessageBoxObserver {
+  std::vector<std::string> Texts;
+  void BeforeMessageBox(QWidget* Box) override {
+    auto* B = static_cast<TMsgDlgForm*>(Box);
+    Texts.push_back(B->LblMsg->Caption());
+    QTimer::singleShot(0, B, [B] {
+      const int Answer = !B->BtnCancel->isHidden() ? mrCancel : !B->BtnNo->isHidden() ? mrNo : mrOk;
+      B->SetModalResult(Answer);
+    });
+  }
+  void AfterMessageBox(QWidget*) override {}
+};
+
+// A caption path "Image > Taille > Taille de l'image..." without the accelerators.
+std::string CaptionPath(const QAction* Item) {
+  QString Path = Item->text();
+  for (auto* M = qobject_cast<const QMenu*>(Item->parent()); M; M = qobject_cast<const QMenu*>(M->parent()))
+    Path = M->title() + " > " + Path;
+  return Path.remove('&').toStdString();
+}
+
+// A picture of every layer: its place, pixels and mask, byte for byte.
+std::string DocumentBytes(TNewImgForm& Window) {
+  std::string Bytes;
+  TMyImageLayered& Doc = Window.Image();
+  for (int I = 0; I < Doc.Layers.GetCount(); ++I) {
+    TLayerItem& L = Doc.Layers.GetItem(I);
+    for (const TBitmap* B : {&L.Image, &L.Mask}) {
+      Bytes += std::to_string(B->Width()) + "x" + std::to_string(B->Height()) + ";";
+      for (int Y = 0; Y < B->Height(); ++Y)
+        Bytes.append(reinterpret_cast<const char*>(B->ScanLine(Y)), B->RowBytes());
+    }
+  }
+  return Bytes;
+}
+
+// The window closes without asking to save.
+bool CloseWithoutSaving(TMainForm& Main, TNewImgForm* W) {
+  W->KeptModified = W->FadeModified = false;
+  W->SetSavedState();
+  W->UndoList().ChangedInPlace = false;
+  W->close();
+  QApplication::processEvents();
+  return Main.GetActiveImageWindow() != W;
+}
+
+// What one click did.
+struct TClick {
+  std::vector<std::string> Dialogs;  // class names of the modal windows met, in order
+  std::vector<std::string> Windows;  // top-level windows it left open, then closed
+  size_t Boxes = 0;                  // message boxes shown
+};
+
+struct DISABLED_MenuSweepTest : TMainFormFixture {
+  std::unique_ptr<TMainForm> Main;
+  TRecordingRunner Runner;
+  std::unique_ptr<TScopedProgramRunner> RunnerScope;
+  TBoxes Boxes;
+  std::unique_ptr<TScopedMessageBoxObserver> BoxesScope;
+  std::vector<QString> Opened;  // what the desktop was asked to open
+  std::string PicturePath;
+
+  static void SetUpTestSuite() { InstallProgramServices(); }
+  void SetUp() override {
+    TMainFormFixture::SetUp();
+    RunnerScope = std::make_unique<TScopedProgramRunner>(&Runner);
+    Main = std::make_unique<TMainForm>(Env({"-noplugins"}));
+    InstallProgramWindows(*Main);
+    Main->OpenWithDesktop = [this](const QString& Target) {
+      Opened.push_back(Target);
+      return true;
+    };
+    Main->resize(1000, 720);
+    WaitFirstPaint(*Main);
+    // After the main window, which installs its own observer.
+    BoxesScope = std::make_unique<TScopedMessageBoxObserver>(&Boxes);
+    PicturePath = MakePicture(root.path() + "/picture.png");
+    // The help page the program ships beside itself.
+    QFile Help(QString::fromStdString(program) + "Quadrivelle.html");
+    ASSERT_TRUE(Help.open(QIODevice::WriteOnly));
+    Help.write("<html></html>");
+  }
+  void TearDown() override {
+    for (QWidget* W : QApplication::topLevelWidgets())
+      if (W != Main.get() && W->isVisible()) W->close();
+    BoxesScope.reset();
+    Main.reset();
+    RunnerScope.reset();
+  }
+
+  // Every leaf item of the bar's menus, in the order shown.
+  std::vector<QAction*> Items() const {
+    std::vector<QAction*> All;
+    std::function<void(QMenu*)> Walk = [&](QMenu* M) {
+      for (QAction* A : M->actions()) {
+        if (A->isSeparator() || !A->isVisible()) continue;
+        if (A->menu())
+          Walk(A->menu());
+        else
+          All.push_back(A);
+      }
+    };
+    for (QAction* Top : Main->menuBar()->actions())
+      if (Top->menu() && Top->isVisible()) Walk(Top->menu());
+    return All;
+  }
+
+  // The item's menus opened from the bar down, as a person reaches it: true
+  // when it and each menu on the way are enabled.
+  bool Reachable(QAction* Item) {
+    std::vector<QMenu*> Way;
+    for (auto* M = qobject_cast<QMenu*>(Item->parent()); M; M = qobject_cast<QMenu*>(M->parent())) Way.push_back(M);
+    for (auto It = Way.rbegin(); It != Way.rend(); ++It) {
+      if (!(*It)->menuAction()->isEnabled() && It != Way.rbegin()) return false;
+      emit (*It)->aboutToShow();
+      QApplication::processEvents();
+    }
+    for (QMenu* M : Way) emit M->aboutToHide();
+    return Item->isEnabled() && Item->isVisible();
+  }
+
+  // Clicks the item; every modal window it opens is grabbed and cancelled,
+  // and every new top-level window closed.
+  TClick Click(QAction* Item) {
+    TClick Result;
+    std::set<QWidget*> Before;
+    for (QWidget* W : QApplication::topLevelWidgets())
+      if (W->isVisible()) Before.insert(W);
+    const size_t BoxesBefore = Boxes.Texts.size();
+    const std::string Name = Item->objectName().toStdString();
+    QTimer Watch;
+    Watch.setInterval(30);
+    std::set<QWidget*> Handled;
+    std::map<QWidget*, int> Seen;
+    // A window is dismissed as a person would: "Annuler" (or "Fermer"), else
+    // the window's own reject or close.
+    auto Dismiss = [&](QWidget* W, std::vector<std::string>& Into, const char* Suffix) {
+      Handled.insert(W);
+      Into.push_back(W->metaObject()->className());
+      SaveScreen(W, QString::fromStdString("sweep_" + Name + Suffix + (Into.size() > 1 ? "_" + std::to_string(Into.size()) : "")));
+      QPointer<QWidget> Guard(W);
+      QTimer::singleShot(0, W, [Guard] {
+        if (!Guard) return;
+        for (auto* B : Guard->findChildren<QAbstractButton*>()) {
+          const QString T = B->text().remove('&');
+          if (B->isVisible() && B->isEnabled() && (T == "Annuler" || T == "Cancel" || T == "Fermer")) {
+            B->click();
+            return;
+          }
+        }
+        if (auto* D = qobject_cast<QDialog*>(Guard.data()))
+          D->reject();
+        else
+          Guard->close();
+      });
+    };
+    QObject::connect(&Watch, &QTimer::timeout, [&] {
+      QWidget* M = QApplication::activeModalWidget();
+      // A dialog attached to the main window runs without being modal.
+      if (!M) M = Main->ActiveToolDialog();
+      if (M && !qobject_cast<TMsgDlgForm*>(M) && !Handled.count(M)) {
+        Dismiss(M, Result.Dialogs, "");
+        return;
+      }
+      // A window that runs until it is hidden, without being modal.
+      for (QWidget* W : QApplication::topLevelWidgets())
+        if (W->isVisible() && !Before.count(W) && !Handled.count(W) && !qobject_cast<QMenu*>(W) &&
+            !qobject_cast<TMsgDlgForm*>(W) && ++Seen[W] > 3)
+          Dismiss(W, Result.Windows, "_window");
+    });
+    Watch.start();
+    Item->trigger();
+    // Long enough for a window left open to be seen and dismissed.
+    QTest::qWait(150);
+    Watch.stop();
+    QApplication::processEvents();
+    Result.Boxes = Boxes.Texts.size() - BoxesBefore;
+    std::string Line = "  " + CaptionPath(Item);
+    for (const std::string& D : Result.Dialogs) Line += " [" + D + "]";
+    for (const std::string& W : Result.Windows) Line += " {" + W + "}";
+    for (size_t I = BoxesBefore; I < Boxes.Texts.size(); ++I) Line += " \"" + Boxes.Texts[I] + "\"";
+    std::printf("%s\n", Line.c_str());
+    std::fflush(stdout);
+    return Result;
+  }
+
+  // The photograph opened alone, its window active.
+  TNewImgForm* Picture() {
+    TNewImgForm* W = Main->GetActiveImageWindow();
+    if (W && W->UndoList().GetCount() == 0 && W->Image().Layers.GetCount() == 1) return W;
+    // Anything an earlier item left (a new window, a change) goes without a question.
+    while (TNewImgForm* Other = Main->GetActiveImageWindow())
+      if (!CloseWithoutSaving(*Main, Other)) return nullptr;
+    if (!Main->OpenImage(PicturePath, true, false)) return nullptr;
+    QApplication::processEvents();
+    return Main->GetActiveImageWindow();
+  }
+};
+
+TEST_F(DISABLED_MenuSweepTest, WithoutAnImageEveryEnabledItemRuns) {
+  int Clicked = 0;
+  for (QAction* Item : Items()) {
+    const std::string Name = Item->objectName().toStdString();
+    if (kNotClicked.count(Name)) continue;
+    // Close what an earlier item opened (a new image, a pasted window).
+    while (TNewImgForm* W = Main->GetActiveImageWindow())
+      if (!CloseWithoutSaving(*Main, W)) break;
+    if (!Reachable(Item)) continue;
+    ++Clicked;
+    const TClick C = Click(Item);
+    SCOPED_TRACE(CaptionPath(Item) + " (" + Name + ")");
+    for (size_t I = Boxes.Texts.size() - C.Boxes; I < Boxes.Texts.size(); ++I)
+      ADD_FAILURE() << "an item enabled without an image showed: " << Boxes.Texts[I];
+  }
+  EXPECT_GT(Clicked, 12);
+}
+
+TEST_F(DISABLED_MenuSweepTest, OverAPhotographEachDialogCancelsToTheSamePicture) {
+  int Clicked = 0, Dialogs = 0;
+  for (QAction* Item : Items()) {
+    const std::string Name = Item->objectName().toStdString();
+    if (kNotClicked.count(Name)) continue;
+    TNewImgForm* W = Picture();
+    ASSERT_NE(W, nullptr);
+    if (!Reachable(Item)) continue;
+    const std::string Bytes = DocumentBytes(*W);
+    const int History = W->UndoList().GetCount();
+    ++Clicked;
+    const TClick C = Click(Item);
+    SCOPED_TRACE(CaptionPath(Item) + " (" + Name + ")");
+    if (C.Dialogs.empty()) continue;
+    ++Dialogs;
+    // A dialog cancelled changes nothing (its window may have gone with a close item).
+    if (Main->GetActiveImageWindow() != W) continue;
+    EXPECT_EQ(W->UndoList().GetCount(), History) << "after " << C.Dialogs.front();
+    EXPECT_TRUE(DocumentBytes(*W) == Bytes) << "after " << C.Dialogs.front();
+  }
+  EXPECT_GT(Clicked, 100);
+  EXPECT_GT(Dialogs, 30);
+}
+
+}  // namespace
