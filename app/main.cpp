@@ -27,6 +27,7 @@
 #include "tools/TransformMenu.h"
 #include "tools/dialogs/HistogForm.h"
 #include "tools/dialogs/CorrectionForm.h"
+#include "tools/dialogs/MaskCoulForm.h"
 #include "tools/ToolPalette.h"
 #include "tools/ToolsMenu.h"
 #include "widgets/LangEntries.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
   InstallPrintCommands();
   InstallShellCommands();
   InstallImageCorrectionCommands();
+  InstallMaskTranspCommands();
   // The plug-in host, which the main window asks for its scan while it is made.
   InstallMainWindowPlugins();
   TMainForm form(TStartEnvironment::FromApplication());
