@@ -197,3 +197,9 @@ void MaskEdgeEffect24(TBitmap& Mask, int Effect) {
     default: break;
   }
 }
+
+void ColourKeyMask24(TBitmap& Picture, TColor Key, int Tolerance, int Effect) {
+  if (Picture.PixelFormat() != pf24bit) Picture.SetPixelFormat(pf24bit);
+  MaskFromColor(Picture, Picture, Key, Tolerance, true, TRect(0, 0, Picture.Width(), Picture.Height()));
+  MaskEdgeEffect24(Picture, Effect);
+}

@@ -34,3 +34,8 @@ enum TMaskEdgeEffect { meNone, meSmooth, meBlur, meProgressive, meDiffuse };
 // Gaussian sigma 1; Progressive: by 6, sigma 3; Diffuse: by 4, random diffusion
 // of radius 4 in every direction. Other values do nothing.
 void MaskEdgeEffect24(TBitmap& Mask, int Effect);
+
+// The colour transparency mask, in place on a 24-bit picture: white where each
+// channel lies within Tolerance of Key, black elsewhere (over every core),
+// then the edge treatment Effect, the black area shrinking first.
+void ColourKeyMask24(TBitmap& Picture, TColor Key, int Tolerance, int Effect);

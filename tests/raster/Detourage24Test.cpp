@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "RasterTestUtil.h"
+#include "ThreadsTestUtil.h"
 
 using rastertest::Filled;
 using rastertest::Grey;
@@ -246,6 +247,26 @@ TEST(MaskEdgeEffect24, TheKeptAreaShrinksThenItsEdgeSoftens) {
   for (int x = 0; x < 60; ++x)
     for (int y = 45; y < 55; ++y) Soft += MaskAt(M, x, y) > 0 && MaskAt(M, x, y) < 255;
   EXPECT_GT(Soft, 0);
+}
+
+TEST(ColourKeyMask24, WhiteWithinTheToleranceOfTheKeyOnEveryChannel) {
+  TBitmap B = Filled(4, 1, RGB(100, 100, 100));
+  B.SetPixel(1, 0, RGB(110, 100, 100));
+  B.SetPixel(2, 0, RGB(100, 111, 100));
+  B.SetPixel(3, 0, RGB(90, 90, 90));
+  ColourKeyMask24(B, RGB(100, 100, 100), 10, meNone);
+  EXPECT_EQ(B.GetPixel(0, 0), clWhite);
+  EXPECT_EQ(B.GetPixel(1, 0), clWhite);
+  EXPECT_EQ(B.GetPixel(2, 0), clBlack);
+  EXPECT_EQ(B.GetPixel(3, 0), clWhite);
+}
+
+TEST(ColourKeyMask24, OneThreadAndEveryCoreGiveTheSameMask) {
+  rastertest::ExpectSameOnEveryCore([] {
+    TBitmap B = rastertest::Noisy(320, 240, 7);
+    ColourKeyMask24(B, RGB(128, 128, 128), 70, meProgressive);
+    return B;
+  });
 }
 
 }  // namespace

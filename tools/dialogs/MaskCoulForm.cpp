@@ -13,7 +13,6 @@
 #include "platform/Text.h"
 #include "platform/qt/Forms.h"
 #include "raster/effects/Detourage24.h"
-#include "raster/effects/GreyMasks24.h"
 #include "shell/ActiveEditContext.h"
 #include "shell/MainForm.h"
 #include "widgets/ColorEdit.h"
@@ -52,13 +51,6 @@ const TFilterParams& MaskCoulParams() {
                                 MainTrackBarParam("Tolerance", 0, 100, 30, "Tolérance : %d"),
                                 RadioGroupParam("Effect", " Effet ", EffectItems(), meSmooth, 0)}};
   return P;
-}
-
-void ColourKeyMask(TBitmap& Picture, const TFilterValues& V) {
-  if (Picture.PixelFormat() != pf24bit) Picture.SetPixelFormat(pf24bit);
-  const TRect All(0, 0, Picture.Width(), Picture.Height());
-  MaskFromColor(Picture, Picture, TColor(V.Color("Colour")), V.Get("Tolerance"), true, All);
-  MaskEdgeEffect24(Picture, V.Get("Effect"));
 }
 
 TMaskCoulForm::TMaskCoulForm(QWidget* Parent) : TPipetteForm(Parent) {
@@ -148,7 +140,8 @@ void TMaskCoulForm::ApplyMask() {
   try {
     Cycle.Restart();
     L->Image.SetTransparent(false);
-    ColourKeyMask(L->Image, Values());
+    const TFilterValues V = Values();
+    ColourKeyMask24(L->Image, TColor(V.Color("Colour")), V.Get("Tolerance"), V.Get("Effect"));
     Cycle.Finish(false);
   } catch (...) {
     // A half-made mask: the command goes and its snapshot comes back.

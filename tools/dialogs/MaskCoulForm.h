@@ -14,8 +14,6 @@ class TColorEdit;
 
 // "Colour" (the key), "Tolerance" 0..100 (30) and "Effect" (TMaskEdgeEffect, 1).
 const TFilterParams& MaskCoulParams();
-// In place on a 24-bit picture: the key test over the task pool, then the edge treatment.
-void ColourKeyMask(TBitmap& Picture, const TFilterValues& Values);
 
 class TMaskCoulForm : public TPipetteForm {
   Q_OBJECT
