@@ -11,7 +11,11 @@
 #include <QClipboard>
 #include <QMenuBar>
 #include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <unistd.h>
 
 #include "../shell/MainFormFixture.h"
 #include "QtTestSupport.h"
@@ -26,6 +30,7 @@
 #include "platform/qt/QtClipboard.h"
 #include "shell/MainForm.h"
 #include "tools/EditMenu.h"
+#include "widgets/DlgMain.h"
 
 namespace {
 
@@ -261,6 +266,43 @@ TEST_F(DetourFormTest, CancelLeavesTheImageTheClipboardAndTheWindowsAsTheyWere) 
   EXPECT_TRUE(SameBytes(Doc().GetActiveLayer()->Image, Source));
   EXPECT_EQ(UndoCount(), 0);
   EXPECT_TRUE(Main->menuBar()->isEnabled());
+}
+
+TEST_F(DetourFormTest, TheSettingsAreRememberedOnOkButNotThePlace) {
+  namespace fs = std::filesystem;
+  const fs::path File = fs::temp_directory_path() / ("detour-values-" + std::to_string(::getpid()) + ".ini");
+  const bool Was = DialogParamsOn;
+  SetDialogValuesFile(File.string());
+  DialogParamsOn = true;
+  TDetourForm* D = Previewed();
+  ASSERT_NE(D, nullptr);
+  D->TBN->SetPosition(40);
+  D->RBVert->click();
+  D->CBOptimised->click();
+  D->RGEffet->Button(meDiffuse)->click();
+  D->RGResultat->Button(0)->click();
+  QTest::mouseClick(D->BOk, Qt::LeftButton);
+  QApplication::processEvents();
+  std::ifstream In(File);
+  const std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  EXPECT_NE(Text.find("[DetourForm]"), std::string::npos) << Text;
+  EXPECT_NE(Text.find("TBN=40"), std::string::npos) << Text;
+  EXPECT_EQ(Text.find("$Left"), std::string::npos) << Text;
+  // Shown again: the values come back.
+  D->TBN->SetPosition(12);
+  D->RBAll->click();
+  D->CBOptimised->click();
+  ASSERT_NE(Run(), nullptr);
+  EXPECT_EQ(D->TBN->Position(), 40);
+  EXPECT_EQ(D->LblN->Caption(), "Tolérance : 40");
+  EXPECT_TRUE(D->RBVert->Checked());
+  EXPECT_TRUE(D->CBOptimised->Checked());
+  EXPECT_EQ(D->RGEffet->ItemIndex(), meDiffuse);
+  EXPECT_EQ(D->RGResultat->ItemIndex(), 0);
+  D->close();
+  DialogParamsOn = Was;
+  SetDialogValuesFile("");
+  fs::remove(File);
 }
 
 TEST_F(DetourFormTest, APhotographCutOutFromAnEllipse) {

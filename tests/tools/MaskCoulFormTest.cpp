@@ -8,7 +8,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <unistd.h>
 
 #include "../shell/MainFormFixture.h"
 #include "../shell/StartFolders.h"
@@ -24,6 +28,7 @@
 #include "shell/MainForm.h"
 #include "widgets/ColorEdit.h"
 #include "widgets/DialogHost.h"
+#include "widgets/DlgMain.h"
 
 namespace {
 
@@ -211,6 +216,34 @@ TEST_F(MaskCoulFormTest, CancelAfterAPreviewPutsThePictureBackAndDropsTheItem) {
     EXPECT_EQ(Undo().GetCount(), 0) << C.What;
     EXPECT_EQ(Doc().ColorCount, 1 << 24) << C.What;
   }
+}
+
+TEST_F(MaskCoulFormTest, OnlyThePlaceIsRemembered) {
+  namespace fs = std::filesystem;
+  const fs::path File = fs::temp_directory_path() / ("maskcoul-values-" + std::to_string(::getpid()) + ".ini");
+  const bool Was = DialogParamsOn;
+  SetDialogValuesFile(File.string());
+  DialogParamsOn = true;
+  Open(Landscape());
+  TMaskCoulForm* D = Run();
+  ASSERT_NE(D, nullptr);
+  D->TBN->SetPosition(55);
+  D->RGEffet->Button(meBlur)->click();
+  QTest::mouseClick(D->BOk, Qt::LeftButton);
+  QApplication::processEvents();
+  std::ifstream In(File);
+  const std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  EXPECT_NE(Text.find("$Left"), std::string::npos) << Text;
+  EXPECT_EQ(Text.find("TBN"), std::string::npos) << Text;
+  // Shown again, the values start over from the picture.
+  Open(Landscape());
+  ASSERT_NE(Run(), nullptr);
+  EXPECT_EQ(D->TBN->Position(), 30);
+  EXPECT_EQ(D->RGEffet->ItemIndex(), meSmooth);
+  D->close();
+  DialogParamsOn = Was;
+  SetDialogValuesFile("");
+  fs::remove(File);
 }
 
 TEST_F(MaskCoulFormTest, MoreThanOneLayerIsRefused) {
