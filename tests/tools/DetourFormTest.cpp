@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "../shell/MainFormFixture.h"
+#include "../shell/TextTableGuard.h"
 #include "QtTestSupport.h"
 #include "document/ClipboardData.h"
 #include "document/LayerList.h"
@@ -30,6 +31,8 @@
 #include "platform/qt/QtClipboard.h"
 #include "shell/MainForm.h"
 #include "tools/EditMenu.h"
+#include "tools/dialogs/MaskCoulForm.h"
+#include "widgets/ColorEdit.h"
 #include "widgets/DlgMain.h"
 
 namespace {
@@ -303,6 +306,46 @@ TEST_F(DetourFormTest, TheSettingsAreRememberedOnOkButNotThePlace) {
   DialogParamsOn = Was;
   SetDialogValuesFile("");
   fs::remove(File);
+}
+
+// Under a language library that answers every entry with its name; the
+// texts without an entry stay French.
+TEST_F(DetourFormTest, BothDialogsTakeTheirTextsFromTheLanguage) {
+  Main.reset();
+  TTextTableGuard Texts;
+  TStartEnvironment E = Env({"-noplugins"});
+  E.ProgramFolder = std::string(QD_TQX_DIR) + "/names/";
+  Main = std::make_unique<TMainForm>(E);
+  ASSERT_TRUE(LanguageLoaded);
+  InstallMaskTranspCommands();
+  Main->WireCommands();
+  WaitFirstPaint(*Main);
+  Open(ObjectOnPlain());
+  Select(ssRect, TRect(5, 5, 75, 55));
+  TDetourForm* D = Run();
+  ASSERT_NE(D, nullptr);
+  EXPECT_EQ(D->windowTitle().toStdString(), "GetTrMnuClipping");
+  EXPECT_EQ(D->RBAll->text().toStdString(), "GetTrLblBoth");
+  EXPECT_EQ(D->CBOptimised->text().toStdString(), "GetTrLblOptimize");
+  EXPECT_EQ(D->GBAuto->title().toStdString(), " GetTrLblFindEdges ");
+  EXPECT_EQ(D->RGEffet->Button(meProgressive)->text().toStdString(), "GetTrLblProgressive");
+  EXPECT_EQ(D->RGEffet->Button(meBlur)->text().toStdString(), "Flou");
+  EXPECT_EQ(D->RGEffet->ItemIndex(), meSmooth);
+  EXPECT_EQ(D->RGResultat->Button(0)->text().toStdString(), "GetTrLblSendToClipboard");
+  EXPECT_EQ(D->BApercu->Caption(), "GetTrBtnPreview");
+  D->close();
+  Main->HideSelection();
+  QAction* Mask = Main->MenuItem("MenuImageMaskTransp");
+  Mask->setEnabled(true);
+  Mask->trigger();
+  QApplication::processEvents();
+  auto* M = Main->findChild<TMaskCoulForm*>("MaskCoulForm");
+  ASSERT_NE(M, nullptr);
+  EXPECT_EQ(M->windowTitle().toStdString(), "GetTrMnuTransparentMask");
+  EXPECT_EQ(M->Label2->Caption(), "GetTrLblColor");
+  EXPECT_EQ(M->RGEffet->title().toStdString(), " GetTrLblEffect ");
+  EXPECT_EQ(M->BOk->Caption(), "GetTrBtnOk");
+  M->close();
 }
 
 TEST_F(DetourFormTest, APhotographCutOutFromAnEllipse) {

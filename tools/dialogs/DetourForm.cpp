@@ -33,11 +33,6 @@ constexpr const char* DirectionItems[] = {"Bidirectionnel", "Horizontal", "Verti
 // The options column: its width and the gaps the picture keeps from it and from the foot.
 constexpr int OptionsWidth = 236;
 
-const std::vector<std::string>& EffectItems() {
-  static const std::vector<std::string> Items{"Aucun", "Lissage", "Flou", "Contour progressif", "Diffusion"};
-  return Items;
-}
-
 const std::vector<std::string>& ResultItems() {
   static const std::vector<std::string> Items{"Envoyer vers le presse-papiers", "Créer une nouvelle image"};
   return Items;
@@ -69,11 +64,24 @@ QPointer<TDetourForm> Kept;
 
 }  // namespace
 
+const std::vector<std::string>& EdgeEffectItems() {
+  static const std::vector<std::string> Items{"Aucun", "Lissage", "Flou", "Contour progressif", "Diffusion"};
+  return Items;
+}
+
+void TranslateEdgeEffects(TRadioGroup* Group) {
+  const auto& T = UiTextTable;
+  if (!T.GetTrLblEffect.empty()) Group->setTitle(QStr(" " + T.GetTrLblEffect + " "));
+  const std::string Effects[] = {T.GetTrLblNone, T.GetTrLblSmooth, "", T.GetTrLblProgressive, T.GetTrLblDiffusion};
+  for (int i = 0; i < Group->Count() && i < 5; ++i)
+    Group->Button(i)->setText(QStr(Tr(Effects[i], EdgeEffectItems()[size_t(i)])));
+}
+
 const TFilterParams& DetourParams() {
   static const TFilterParams P{{MainTrackBarParam("Tolerance", 0, 100, 12, "Tolérance : %d"),
                                 RadioGroupParam("Direction", "", {DirectionItems, DirectionItems + 3}, 0, 0),
                                 CheckBoxParam("Optimised", "Optimiser", false, 0),
-                                RadioGroupParam("Effect", " Effet ", EffectItems(), meSmooth, 0),
+                                RadioGroupParam("Effect", " Effet ", EdgeEffectItems(), meSmooth, 0),
                                 RadioGroupParam("Result", " Résultat ", ResultItems(), 1, 0)}};
   return P;
 }
@@ -123,7 +131,7 @@ TDetourForm::TDetourForm(QWidget* Parent) : TMainDialogForm(Parent) {
   CBOptimised = NewCheck<TCheckBox>(GBAuto, "CBOptimised", "Optimiser", 12, 140, 150);
   RGEffet = new TRadioGroup(PnlOptions, "RGEffet");
   RGEffet->setTitle(QStr(" Effet "));
-  RGEffet->SetItems(EffectItems());
+  RGEffet->SetItems(EdgeEffectItems());
   SetBounds(RGEffet, 0, 182, OptionsWidth - 12, 122);
   RGEffet->SetItemIndex(meSmooth);
   RGResultat = new TRadioGroup(PnlOptions, "RGResultat");
@@ -176,10 +184,8 @@ void TDetourForm::Translate() {
   RBHorz->setText(QStr(Tr(T.GetTrLblHorz, DirectionItems[1])));
   RBVert->setText(QStr(Tr(T.GetTrLblVert, DirectionItems[2])));
   CBOptimised->setText(QStr(Tr(T.GetTrLblOptimize, "Optimiser")));
-  if (!T.GetTrLblEffect.empty()) RGEffet->setTitle(QStr(" " + T.GetTrLblEffect + " "));
   if (!T.GetTrLblResult.empty()) RGResultat->setTitle(QStr(" " + T.GetTrLblResult + " "));
-  const std::string Effects[] = {T.GetTrLblNone, T.GetTrLblSmooth, "", T.GetTrLblProgressive, T.GetTrLblDiffusion};
-  for (int i = 0; i < 5; ++i) RGEffet->Button(i)->setText(QStr(Tr(Effects[i], EffectItems()[size_t(i)])));
+  TranslateEdgeEffects(RGEffet);
   RGResultat->Button(0)->setText(QStr(Tr(T.GetTrLblSendToClipboard, ResultItems()[0])));
   RGResultat->Button(1)->setText(QStr(Tr(T.GetTrLblNewImage, ResultItems()[1])));
 }

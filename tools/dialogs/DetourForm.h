@@ -5,6 +5,8 @@
 // hands the pixels with their mask to the clipboard or to a new image
 // window. The image itself never changes and no undo item is made.
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "document/FilterParams.h"
 #include "document/PreviewCycle.h"
@@ -22,6 +24,11 @@ struct TCommandWork;
 // (0 the clipboard, 1 a new image).
 const TFilterParams& DetourParams();
 TDetourageParams DetourageParamsFrom(const TFilterValues& Values);
+
+// The " Effet " group that the cut-out and the colour mask share: its items
+// in TMaskEdgeEffect order, and its title and items in the loaded language.
+const std::vector<std::string>& EdgeEffectItems();
+void TranslateEdgeEffects(TRadioGroup* Group);
 
 class TDetourForm : public TMainDialogForm {
   Q_OBJECT

@@ -15,6 +15,7 @@
 #include "raster/effects/Detourage24.h"
 #include "shell/ActiveEditContext.h"
 #include "shell/MainForm.h"
+#include "tools/dialogs/DetourForm.h"
 #include "widgets/ColorEdit.h"
 #include "widgets/DialogHost.h"
 #include "widgets/LangEntries.h"
@@ -23,11 +24,6 @@ namespace {
 
 std::string Tr(const std::string& Translated, const std::string& BuiltIn) {
   return Translated.empty() ? BuiltIn : Translated;
-}
-
-const std::vector<std::string>& EffectItems() {
-  static const std::vector<std::string> Items{"Aucun", "Lissage", "Flou", "Contour progressif", "Diffusion"};
-  return Items;
 }
 
 TButton* NewButton(QWidget* Parent, const char* Name, const std::string& Caption, int X, int Y, int W) {
@@ -49,7 +45,7 @@ QPointer<TMaskCoulForm> Kept;
 const TFilterParams& MaskCoulParams() {
   static const TFilterParams P{{ColorParam("Colour", 0xFFFFFF, 0),
                                 MainTrackBarParam("Tolerance", 0, 100, 30, "Tolérance : %d"),
-                                RadioGroupParam("Effect", " Effet ", EffectItems(), meSmooth, 0)}};
+                                RadioGroupParam("Effect", " Effet ", EdgeEffectItems(), meSmooth, 0)}};
   return P;
 }
 
@@ -77,7 +73,7 @@ TMaskCoulForm::TMaskCoulForm(QWidget* Parent) : TPipetteForm(Parent) {
   TBN->SetPosition(30);
   RGEffet = new TRadioGroup(this, "RGEffet");
   RGEffet->setTitle(QStr(" Effet "));
-  RGEffet->SetItems(EffectItems());
+  RGEffet->SetItems(EdgeEffectItems());
   SetBounds(RGEffet, 16, 102, 252, 134);
   RGEffet->SetItemIndex(meSmooth);
   BApercu = NewButton(this, "BApercu", "Aperçu", 16, 256, 80);
@@ -90,7 +86,7 @@ TMaskCoulForm::TMaskCoulForm(QWidget* Parent) : TPipetteForm(Parent) {
   BAnnuler->SetCaption(Tr(T.GetTrBtnCancel, "Annuler"));
   BApercu->SetCaption(Tr(T.GetTrBtnPreview, "Aperçu"));
   Label2->SetCaption(Tr(T.GetTrLblColor, "Couleur :"));
-  if (!T.GetTrLblEffect.empty()) RGEffet->setTitle(QStr(" " + T.GetTrLblEffect + " "));
+  TranslateEdgeEffects(RGEffet);
   UpdateToleranceLabel();
 
   ColorEdit->OnChange = [this] { Changed = true; };
