@@ -24,6 +24,7 @@
 #include "tools/TransformMenu.h"
 #include "tools/dialogs/CorrectionForm.h"
 #include "tools/dialogs/HistogForm.h"
+#include "tools/dialogs/MaskCoulForm.h"
 #include "widgets/MenuDrawing.h"
 
 void InstallProgramServices() {
@@ -41,6 +42,7 @@ void InstallProgramServices() {
   InstallPrintCommands();
   InstallShellCommands();
   InstallImageCorrectionCommands();
+  InstallMaskTranspCommands();
   // The plug-in host, which the main window asks for its scan while it is made.
   InstallMainWindowPlugins();
 }

@@ -22,6 +22,7 @@
 #include "raster/pixels/RectUtils.h"
 #include "shell/MainForm.h"
 #include "tools/dialogs/CRForm.h"
+#include "tools/dialogs/DetourForm.h"
 #include "tools/dialogs/HistoForm.h"
 #include "widgets/DlgEx.h"
 
@@ -50,6 +51,7 @@ bool PastableLater(const TEditContext& Ctx) { return Ctx.Layer() && TrueColour(C
 // Offered only with an image on the clipboard, as its parent sub-menu.
 bool PastableInto(const TEditContext& Ctx) { return Pastable(Ctx) && Editable(Ctx) && Ctx.SelectionShown(); }
 bool Strokable(const TEditContext& Ctx) { return Editable(Ctx) && !Keyed(Ctx); }
+bool CutOutAvailable(const TEditContext& Ctx) { return Cuttable(Ctx) && !Keyed(Ctx); }
 bool PatternFillable(const TEditContext& Ctx) { return !CurrentPattern.IsEmpty() && Pixels(Ctx) && !Keyed(Ctx); }
 bool HistoryShown(const TEditContext& Ctx) { return Ctx.History.GetCount() > 0; }
 
@@ -255,6 +257,8 @@ const TCommand EditRows[] = {
      PasteLayer<2>, Pastable, L, nullptr, -1},
     {"MenuEditionContourRempl", "Contour et remplissage...", nullptr, I, nullptr, true, ukImageMaskPaint,
      StrokeAndFill, Strokable, D, StrokeFillParams, -1},
+    {"MenuEditionDetourage", "Détourage optimisé...", nullptr, I, nullptr, true, ukImage, OpenDetourForm,
+     CutOutAvailable, D, DetourParams, -1},
     {"MenuEditionMotif", "Utiliser comme motif", nullptr, I, nullptr, true, ukImage, UseAsPattern, Copyable, L,
      nullptr, -1},
     {"MenuEditionRemplirMotif", "Remplir avec le motif", nullptr, I, nullptr, true, ukImageMaskPaint,
