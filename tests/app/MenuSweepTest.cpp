@@ -32,6 +32,7 @@
 #include "platform/qt/Controls.h"
 #include "platform/qt/DesktopWallpaper.h"
 #include "shell/MainForm.h"
+#include "widgets/DialogHost.h"
 #include "widgets/MyMsgDlg.h"
 
 namespace {
@@ -102,7 +103,7 @@ struct TClick {
   size_t Boxes = 0;                  // message boxes shown
 };
 
-struct DISABLED_MenuSweepTest : TMainFormFixture {
+struct MenuSweepTest : TMainFormFixture {
   std::unique_ptr<TMainForm> Main;
   TRecordingRunner Runner;
   std::unique_ptr<TScopedProgramRunner> RunnerScope;
@@ -208,7 +209,7 @@ struct DISABLED_MenuSweepTest : TMainFormFixture {
     QObject::connect(&Watch, &QTimer::timeout, [&] {
       QWidget* M = QApplication::activeModalWidget();
       // A dialog attached to the main window runs without being modal.
-      if (!M) M = Main->ActiveToolDialog();
+      if (!M && CurrentDialogHost()) M = CurrentDialogHost()->ActiveToolDialog();
       if (M && !qobject_cast<TMsgDlgForm*>(M) && !Handled.count(M)) {
         Dismiss(M, Result.Dialogs, "");
         return;
@@ -221,10 +222,20 @@ struct DISABLED_MenuSweepTest : TMainFormFixture {
     });
     Watch.start();
     Item->trigger();
-    // Long enough for a window left open to be seen and dismissed.
-    QTest::qWait(150);
+    // Until nothing the click opened is left: no modal or attached dialog, no
+    // new window (a dialog may open a moment after the click returns).
+    auto Quiet = [&] {
+      if (QApplication::activeModalWidget() || (CurrentDialogHost() && CurrentDialogHost()->ActiveToolDialog()))
+        return false;
+      for (QWidget* W : QApplication::topLevelWidgets())
+        if (W->isVisible() && !Before.count(W) && !qobject_cast<QMenu*>(W)) return false;
+      return true;
+    };
+    QTest::qWait(100);
+    const bool Closed = QTest::qWaitFor(Quiet, 5000);
     Watch.stop();
     QApplication::processEvents();
+    EXPECT_TRUE(Closed) << CaptionPath(Item) << " left a window that does not close";
     Result.Boxes = Boxes.Texts.size() - BoxesBefore;
     std::string Line = "  " + CaptionPath(Item);
     for (const std::string& D : Result.Dialogs) Line += " [" + D + "]";
@@ -248,7 +259,7 @@ struct DISABLED_MenuSweepTest : TMainFormFixture {
   }
 };
 
-TEST_F(DISABLED_MenuSweepTest, WithoutAnImageEveryEnabledItemRuns) {
+TEST_F(MenuSweepTest, WithoutAnImageEveryEnabledItemRuns) {
   int Clicked = 0;
   for (QAction* Item : Items()) {
     const std::string Name = Item->objectName().toStdString();
@@ -266,7 +277,7 @@ TEST_F(DISABLED_MenuSweepTest, WithoutAnImageEveryEnabledItemRuns) {
   EXPECT_GT(Clicked, 12);
 }
 
-TEST_F(DISABLED_MenuSweepTest, OverAPhotographEachDialogCancelsToTheSamePicture) {
+TEST_F(MenuSweepTest, OverAPhotographEachDialogCancelsToTheSamePicture) {
   int Clicked = 0, Dialogs = 0;
   for (QAction* Item : Items()) {
     const std::string Name = Item->objectName().toStdString();
