@@ -25,6 +25,7 @@
 #include "tools/LayerMenu.h"
 #include "tools/SelectionMenu.h"
 #include "tools/TransformMenu.h"
+#include "tools/PathMenu.h"
 #include "tools/dialogs/HistogForm.h"
 #include "tools/dialogs/CorrectionForm.h"
 #include "tools/ToolPalette.h"
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
   InstallSelectionCommands(form);
   InstallEditCommands();
   InstallTransformCommands(form);
+  InstallPathCommands(form);
   InstallFullScreenCommands(form);
   form.WireCommands();
   InstallToolPalette(form);
