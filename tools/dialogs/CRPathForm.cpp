@@ -62,12 +62,16 @@ void TCRPathForm::Draw(TEditContext& Ctx, const TStrokeFillSettings& S) {
   DrawPathStrokeFill(Ctx, *Path, Own);
 }
 
-void TCRPathForm::ConfirmCommand() { Cycle.Confirm(CommandName, this, -1, nullptr); }
+void TCRPathForm::ConfirmCommand() {
+  Cycle.Confirm(CommandName, this, -1, nullptr);
+  Path = nullptr;
+}
 
 void TCRPathForm::DoHide() {
   if (SuspendShowHide) return;
   TCRForm::DoHide();
-  Path = nullptr;
+  // OK draws once more after the dialog hid, then lets the path go.
+  if (!Confirmed) Path = nullptr;
 }
 
 TCRPathForm* ShowCRPathForm(TPathControl& Path, const std::string& Name) {

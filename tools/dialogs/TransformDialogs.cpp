@@ -296,8 +296,10 @@ void TRotPathForm::Preview() {
 }
 
 void TRotPathForm::BOkClick() {
+  // Hiding lets the path go.
+  TPathControl* Kept = Path;
   CloseOk();
-  if (Path) Path->ApplyTransformation();
+  if (Kept) Kept->ApplyTransformation();
 }
 
 void TRotPathForm::DoHide() {
