@@ -324,13 +324,27 @@ void PathChange(TPathControl&, TOverlayChangeKind Kind) {
   }
 }
 
+namespace {
+
+// The editor's dialogs go first, cancelled: they hold it.
+void CloseEditorDialogs() {
+  TPathControl* P = State.Editor.get();
+  if (!P) return;
+  if (TCRPathForm* F = CRPathForm(); F && F->isVisible() && F->Path == P) F->close();
+  if (TRotPathForm* F = RotPathForm(); F && F->isVisible() && F->Path == P) F->close();
+}
+
+}  // namespace
+
 void ClosePathEditing() {
+  CloseEditorDialogs();
   SetHolder(nullptr);
   EndPathEditing();
 }
 
 void EndPathEditing() {
   if (!State.Editor) return;
+  CloseEditorDialogs();
   State.Editor->SetVisible(false);
   State.Editor->RememberPath();
   State.Editor.reset();

@@ -691,6 +691,24 @@ TEST_F(PathStrokeFillTest, BothBoxesUncheckedAndOkLeaveNoChangeAndNoItem) {
   EXPECT_EQ(Undo().GetCount(), Items);
 }
 
+TEST_F(PathStrokeFillTest, ClosingTheEditorCancelsItsOpenDialog) {
+  Start(Gradient(300, 200, 3), {{40, 40}, {240, 40}, {140, 160}}, true);
+  const int Items = Undo().GetCount();
+  TCRPathForm& F = Dialog();
+  F.BApercu->click();
+  QApplication::processEvents();
+  ASSERT_FALSE(Same(Picture(), Before));
+  Boxes.Answers = {7};
+  Pop("PopPathFermer");
+  EXPECT_EQ(PathEditor(), nullptr);
+  EXPECT_FALSE(F.isVisible());
+  EXPECT_EQ(F.Path, nullptr);
+  EXPECT_TRUE(Same(Picture(), Before));
+  EXPECT_EQ(Undo().GetCount(), Items);
+  EXPECT_EQ(CurrentDialogHost()->ActiveToolDialog(), nullptr);
+  EXPECT_EQ(Main->GetOverlayEditMode(), 0);
+}
+
 TEST_F(PathStrokeFillTest, AWideStrokeOnSharpCornersComesBackWholeOnCancelAndUndo) {
   // A zigzag whose segments rise and fall at 30 degrees: its 120-degree
   // corners are mitred about 0.58 of the width beyond each vertex.
