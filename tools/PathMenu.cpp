@@ -134,8 +134,14 @@ void ToggleClosed(TCommandWork&) {
 }
 void ToggleBezier(TCommandWork&) {
   if (!State.Editor) return;
+  // The editor switches to modification; a path of one vertex or none keeps
+  // its mode, or the next click could not add a vertex.
+  const TPathEditMode Mode = State.Editor->EditMode;
   State.Editor->SetBezierMode(!State.Editor->BezierMode);
-  ModifyAfter();
+  if (Count() > 1)
+    State.Editor->SetEditMode(3);
+  else
+    State.Editor->SetEditMode(Mode);
 }
 void ToggleSymmetric(TCommandWork&) {
   if (State.Editor) State.Editor->SymmetricHandles = !State.Editor->SymmetricHandles;
@@ -303,11 +309,17 @@ bool StartPathEditing(const std::string& FileName, bool FromSelection) {
   State.Grid = Doc.ShowGrid;
   State.Magnet = Doc.GridAlign;
   State.SavedPopup = Doc.OnContextPopup;
+  // The pop-up only while the main window itself holds the image (not
+  // while one of the editor's dialogs does).
   Doc.OnContextPopup = [](TMyCustomImage&, TPoint, bool& Handled) {
     Handled = true;
-    if (QMenu* Menu = PathMenu()) Menu->popup(QCursor::pos());
+    TDialogHost* Host = CurrentDialogHost();
+    if (QMenu* Menu = PathMenu(); Menu && Host && Host->ActiveToolDialog() == Main)
+      Menu->popup(QCursor::pos());
   };
-  Main->SetOverlayEditMode(2, PathBounds, PathKey);
+  Main->SetOverlayEditMode(2, PathBounds, PathKey, [] {
+    if (State.Editor) State.Editor->UpdateBounds();
+  });
   P.SetVisible(true);
   ShowBounds();
   return true;

@@ -249,6 +249,16 @@ TEST_F(PathMenuTest, StartingHoldsTheImageAndClosingRemembersThePathForTheSameSi
   EXPECT_EQ(CurrentDialogHost()->ActiveToolDialog(), Main.get());
   EXPECT_EQ(Path().EditMode, 1);
   EXPECT_EQ(Path().CursorAdd, TCursor(23));
+  // Bézier mode on an empty path keeps adding.
+  Pop("PopPathBezier");
+  EXPECT_TRUE(Path().BezierMode);
+  EXPECT_EQ(Path().EditMode, 1);
+  Pop("PopPathBezier");
+  // A zoom puts the editor back over the picture.
+  ASSERT_TRUE(Main->ZoomStep(1));
+  EXPECT_EQ(Path().BoundsRect(), Doc().GetImageScreenRect());
+  ASSERT_TRUE(Main->ZoomStep(3));
+  EXPECT_EQ(Path().BoundsRect(), Doc().GetImageScreenRect());
   AddVertices({{50, 60}, {200, 60}, {120, 200}});
   EXPECT_EQ(Points(), (std::vector<TPoint>{{50, 60}, {200, 60}, {120, 200}}));
   Pop("PopPathClosed");
@@ -598,8 +608,20 @@ TEST_F(PathStrokeFillTest, TwoVerticesLeaveOnlyTheStroke) {
   EXPECT_FALSE(F.CBMotif2->isVisible());
   EXPECT_TRUE(F.SB1->Down());
   EXPECT_EQ(F.windowTitle().toStdString(), "Contour et remplissage");
+  // The dialog holds the image: a click picks the stroke colour and edits
+  // nothing, and the pop-up stays shut.
+  EXPECT_EQ(Path().EditMode, 0);
+  ClickAt(TPoint(130, 30));
+  EXPECT_EQ(Path().GetVertexCount(), 2);
+  EXPECT_EQ(F.ColorEdit1->Color(), Before.GetPixel(130, 30));
+  F.ColorEdit1->SetColor(clBlack);
+  bool Handled = false;
+  Doc().OnContextPopup(Doc(), TPoint(5, 5), Handled);
+  QApplication::processEvents();
+  EXPECT_FALSE(Main->PopupMenu("PopPath")->isVisible());
   F.SELargeur->SetValue(5);
   Ok(F);
+  EXPECT_EQ(Path().EditMode, 3);
   EXPECT_FALSE(F.isVisible());
   EXPECT_EQ(Item()->Name, "Contour et remplissage");
   // Kind 6 without AlphaDraw is the image alone.
@@ -691,15 +713,15 @@ TEST_F(PathStrokeFillTest, BothBoxesUncheckedAndOkLeaveNoChangeAndNoItem) {
   EXPECT_EQ(Undo().GetCount(), Items);
 }
 
-TEST_F(PathStrokeFillTest, ClosingTheEditorCancelsItsOpenDialog) {
+TEST_F(PathStrokeFillTest, ClosingTheEditorCancelsItsOpenDialogFirst) {
   Start(Gradient(300, 200, 3), {{40, 40}, {240, 40}, {140, 160}}, true);
   const int Items = Undo().GetCount();
   TCRPathForm& F = Dialog();
   F.BApercu->click();
   QApplication::processEvents();
   ASSERT_FALSE(Same(Picture(), Before));
-  Boxes.Answers = {7};
-  Pop("PopPathFermer");
+  // Its pop-up is shut meanwhile; closed all the same (the program ending).
+  ClosePathEditing();
   EXPECT_EQ(PathEditor(), nullptr);
   EXPECT_FALSE(F.isVisible());
   EXPECT_EQ(F.Path, nullptr);

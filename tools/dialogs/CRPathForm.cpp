@@ -49,7 +49,10 @@ TCRPathForm::TCRPathForm(QWidget* Parent) : TCRForm(Parent) {
 void TCRPathForm::PrepareShow() {
   TEditContext* Ctx = Cycle.Context();
   CBRempl->setEnabled(Path && PathFillable(*Path));
-  if (!Ctx || !Path) return;
+  if (!Path) return;
+  // The path stays as it is while the dialog holds the image: a click picks a colour.
+  Path->SetEditMode(0);
+  if (!Ctx) return;
   PathBounds = PathLayerBounds(*Ctx, *Path);
   SetPathUndoRegion(*Ctx, PathUndoRegion(*Ctx, *Path, CBContour->isChecked(), SELargeur->Value()));
 }
@@ -70,6 +73,7 @@ void TCRPathForm::ConfirmCommand() {
 void TCRPathForm::DoHide() {
   if (SuspendShowHide) return;
   TCRForm::DoHide();
+  if (Path) Path->SetEditMode(3);
   // OK draws once more after the dialog hid, then lets the path go.
   if (!Confirmed) Path = nullptr;
 }

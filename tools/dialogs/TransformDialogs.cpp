@@ -285,7 +285,10 @@ TRotPathForm::TRotPathForm(QWidget* Parent) : TRotFormBase(Parent) {
 
 void TRotPathForm::AfterShow() {
   ResetBars();
-  if (Path) Path->GetPathBounds(1, PathBounds);
+  if (!Path) return;
+  Path->GetPathBounds(1, PathBounds);
+  // No mouse edits while the dialog holds the image.
+  Path->SetEditMode(0);
 }
 
 void TRotPathForm::Preview() {
@@ -304,7 +307,10 @@ void TRotPathForm::BOkClick() {
 
 void TRotPathForm::DoHide() {
   TRotFormBase::DoHide();
-  if (!Confirmed && Path) Path->CancelTransformation();
+  if (Path) {
+    if (!Confirmed) Path->CancelTransformation();
+    Path->SetEditMode(3);
+  }
   Path = nullptr;
 }
 

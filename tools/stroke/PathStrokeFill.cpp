@@ -76,6 +76,11 @@ void SetPathUndoRegion(TEditContext& Ctx, const TRect& R) {
   TUndoBmpItem* Item = Ctx.History.GetCurrentItem();
   if (!L || !Item) return;
   const bool HasMask = !Ctx.BeforeMask().Empty() && !L->Mask.Empty();
+  // The item keeps the before-copies of its region: the same region again
+  // needs no new copy (a live preview asks for it at every change).
+  TRect Clipped = R;
+  ClipRectToGraphic(Clipped, Item->Target == 2 ? Ctx.BeforeMask() : Ctx.BeforeImage());
+  if (Item->IsRegion && Item->Rect == Clipped && !Clipped.IsEmpty()) return;
   Item->StoreRect(&Ctx.BeforeImage(), HasMask ? &Ctx.BeforeMask() : nullptr, R);
 }
 
