@@ -282,6 +282,10 @@ bool StartPathEditing(const std::string& FileName, bool FromSelection) {
   Editor->CursorMoveAll = CursorMove;
   State.Window = W;
   State.Editor = std::move(Editor);
+  // Kept first: a file that cannot be opened ends the editor at once.
+  State.Grid = Doc.ShowGrid;
+  State.Magnet = Doc.GridAlign;
+  State.SavedPopup = Doc.OnContextPopup;
   TPathControl& P = *State.Editor;
   TSelectionControl& Sel = W->Selection();
   const bool UseSelection = FromSelection && Sel.Visible();
@@ -306,9 +310,6 @@ bool StartPathEditing(const std::string& FileName, bool FromSelection) {
     P.RecallPath();
     if (P.GetVertexCount() > 0) P.SetEditMode(3);
   }
-  State.Grid = Doc.ShowGrid;
-  State.Magnet = Doc.GridAlign;
-  State.SavedPopup = Doc.OnContextPopup;
   // The pop-up only while the main window itself holds the image (not
   // while one of the editor's dialogs does).
   Doc.OnContextPopup = [](TMyCustomImage&, TPoint, bool& Handled) {

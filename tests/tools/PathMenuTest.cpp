@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "../document/LayeredFixtures.h"
+#include "DialogAnswers.h"
+#include "ToolFixtures.h"
 #include "../shell/MainFormFixture.h"
 #include "QtTestSupport.h"
 #include "document/Calque.h"
@@ -57,12 +59,7 @@ using layered_test::Solid;
 
 namespace {
 
-bool Same(const TBitmap& A, const TBitmap& B) {
-  if (A.Width() != B.Width() || A.Height() != B.Height() || A.RowBytes() != B.RowBytes()) return false;
-  for (int Y = 0; Y < A.Height(); ++Y)
-    if (std::memcmp(A.ScanLine(Y), B.ScanLine(Y), A.RowBytes()) != 0) return false;
-  return true;
-}
+using tools_test::SameBytes;
 
 // Message boxes answered from a queue (6 Yes, 7 No, 2 Cancel; empty: closed,
 // which is Cancel); each text kept.
@@ -86,35 +83,10 @@ class TBoxAnswers : public TMessageBoxObserver {
   std::vector<std::string> Texts;
 };
 
-// File dialogs answered by the test; each request kept.
-class TFileAnswers : public TLoadSaveUi {
- public:
-  int ShowMessageBox(const std::string& Text, int, int) override {
-    Messages.push_back(Text);
-    return 1;
-  }
-  bool ExecuteOpenDialog(TFileDialogRequest& R) override {
-    Opened.push_back(R);
-    if (Answer.empty()) return false;
-    R.FileName = Answer;
-    return true;
-  }
-  bool ExecuteSaveDialog(TFileDialogRequest& R) override {
-    Saved.push_back(R);
-    if (Answer.empty()) return false;
-    R.FileName = Answer;
-    return true;
-  }
-  void ProcessMessages() override {}
-  std::string Answer;
-  std::vector<TFileDialogRequest> Opened, Saved;
-  std::vector<std::string> Messages;
-};
-
 struct PathMenuTest : TMainFormFixture {
   std::unique_ptr<TMainForm> Main;
   TBoxAnswers Boxes;
-  TFileAnswers Files;
+  tools_test::TDialogAnswers Files;
   std::unique_ptr<TScopedMessageBoxObserver> BoxScope;
   std::unique_ptr<TScopedLoadSaveUi> FileScope;
 
@@ -555,6 +527,16 @@ TEST_F(PathMenuTest, ASavedPathReadsBackEqualAndADamagedFileKeepsThePath) {
   ASSERT_EQ(Path().GetVertexCount(), int(Drawn.size()));
   EXPECT_TRUE(Path().BezierMode);
   EXPECT_FALSE(HasRememberedPath(Doc()));
+
+  // A file that cannot be opened: its error, and the editor ends.
+  Pop("PopPathFermer");
+  Files.Answer = TempFile("missing.qdv");
+  Boxes.Texts.clear();
+  RunPathItem("MenuOutilsPathOpen");
+  EXPECT_EQ(PathEditor(), nullptr);
+  EXPECT_EQ(Main->GetOverlayEditMode(), 0);
+  EXPECT_EQ(CurrentDialogHost()->ActiveToolDialog(), nullptr);
+  EXPECT_EQ(Boxes.Texts.size(), 1u);
 }
 
 // --- the stroke and fill dialog ---
@@ -650,7 +632,7 @@ TEST_F(PathStrokeFillTest, AStrokeOfWidthNineOnASmoothPathTakesTheBoundsPlusSix)
   const int Items = Undo().GetCount();
   QTest::mouseClick(F.BAnnuler, Qt::LeftButton);
   QApplication::processEvents();
-  EXPECT_TRUE(Same(Picture(), Before));
+  EXPECT_TRUE(SameBytes(Picture(), Before));
   EXPECT_EQ(Undo().GetCount(), Items - 1);
 }
 
@@ -705,11 +687,11 @@ TEST_F(PathStrokeFillTest, BothBoxesUncheckedAndOkLeaveNoChangeAndNoItem) {
   const int Items = Undo().GetCount();
   TCRPathForm& F = Dialog();
   F.CBPreview->click();  // live: the stroke is on the image at once
-  EXPECT_FALSE(Same(Picture(), Before));
+  EXPECT_FALSE(SameBytes(Picture(), Before));
   F.CBContour->click();
   Ok(F);
   EXPECT_FALSE(F.isVisible());
-  EXPECT_TRUE(Same(Picture(), Before));
+  EXPECT_TRUE(SameBytes(Picture(), Before));
   EXPECT_EQ(Undo().GetCount(), Items);
 }
 
@@ -719,13 +701,13 @@ TEST_F(PathStrokeFillTest, ClosingTheEditorCancelsItsOpenDialogFirst) {
   TCRPathForm& F = Dialog();
   F.BApercu->click();
   QApplication::processEvents();
-  ASSERT_FALSE(Same(Picture(), Before));
+  ASSERT_FALSE(SameBytes(Picture(), Before));
   // Its pop-up is shut meanwhile; closed all the same (the program ending).
   ClosePathEditing();
   EXPECT_EQ(PathEditor(), nullptr);
   EXPECT_FALSE(F.isVisible());
   EXPECT_EQ(F.Path, nullptr);
-  EXPECT_TRUE(Same(Picture(), Before));
+  EXPECT_TRUE(SameBytes(Picture(), Before));
   EXPECT_EQ(Undo().GetCount(), Items);
   EXPECT_EQ(CurrentDialogHost()->ActiveToolDialog(), nullptr);
   EXPECT_EQ(Main->GetOverlayEditMode(), 0);
@@ -761,7 +743,7 @@ TEST_F(PathStrokeFillTest, AWideStrokeOnSharpCornersComesBackWholeOnCancelAndUnd
       Main->MenuItem("MenuEditionUndo")->trigger();
     }
     QApplication::processEvents();
-    EXPECT_TRUE(Same(Picture(), Before));
+    EXPECT_TRUE(SameBytes(Picture(), Before));
   }
 }
 
@@ -804,7 +786,7 @@ TEST_F(PathStrokeFillTest, ANewUserDrawsStrokesSavesAndRestoresAPathOnAPhotograp
   SaveScreen(&F, "CRPathForm");
   SaveScreen(Main.get(), "CRPathFormPreview");
   Ok(F);
-  EXPECT_FALSE(Same(Picture(), Before));
+  EXPECT_FALSE(SameBytes(Picture(), Before));
   EXPECT_EQ(Item()->Name, "Contour et remplissage");
 
   Files.Answer = TempFile("photo.qdv");
