@@ -39,6 +39,7 @@
 #include "document/UndoRoad.h"
 #include "document/ui/ImageViewWidget.h"
 #include "document/ui/NewImgForm.h"
+#include "formats/hub/FileWords.h"
 #include "formats/hub/LoadSaveUi.h"
 #include "platform/Streams.h"
 #include "platform/qt/Controls.h"
@@ -486,7 +487,8 @@ TEST_F(PathMenuTest, ASavedPathReadsBackEqualAndADamagedFileKeepsThePath) {
   Pop("PopPathSave");
   ASSERT_EQ(Files.Saved.size(), 1u);
   EXPECT_EQ(Files.Saved[0].Title, "Enregistrer sous");
-  EXPECT_EQ(Files.Saved[0].Filter, "Quadrivelle Tracé vectoriel|*.qdv");
+  // The description as the loaded language words it ("Quadrivelle Tracé vectoriel" without one).
+  EXPECT_EQ(Files.Saved[0].Filter, FileKindPath + "|*.qdv");
   EXPECT_FALSE(Path().Modified);
 
   TMemoryStream Stream;
@@ -522,7 +524,7 @@ TEST_F(PathMenuTest, ASavedPathReadsBackEqualAndADamagedFileKeepsThePath) {
   Files.Answer = File;
   RunPathItem("MenuOutilsPathOpen");
   ASSERT_NE(PathEditor(), nullptr);
-  EXPECT_EQ(Files.Opened.back().Filter, "Quadrivelle Tracé vectoriel|*.qdv");
+  EXPECT_EQ(Files.Opened.back().Filter, FileKindPath + "|*.qdv");
   EXPECT_EQ(Path().EditMode, 5);
   ASSERT_EQ(Path().GetVertexCount(), int(Drawn.size()));
   EXPECT_TRUE(Path().BezierMode);
