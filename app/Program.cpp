@@ -18,6 +18,7 @@
 #include "shell/MainForm.h"
 #include "tools/EditMenu.h"
 #include "tools/LayerMenu.h"
+#include "tools/PathMenu.h"
 #include "tools/SelectionMenu.h"
 #include "tools/ToolPalette.h"
 #include "tools/ToolsMenu.h"
@@ -57,6 +58,7 @@ void InstallProgramWindows(TMainForm& form) {
   InstallSelectionCommands(form);
   InstallEditCommands();
   InstallTransformCommands(form);
+  InstallPathCommands(form);
   InstallFullScreenCommands(form);
   form.WireCommands();
   InstallToolPalette(form);

@@ -162,6 +162,10 @@ class TPathControl : public TViewOverlay {
   // draws no stroke; FillColour clNone no fill.
   void RenderPath(TBitmap& Picture, int X, int Y, TColor StrokeColour, int StrokeWidth, TColor FillColour,
                   bool Antialias, int Opacity, const TRect& Clip) const;
+  // The pixels a stroke of that width drawn by RenderPath can reach, joins
+  // and mitres included (image pixels, right and bottom exclusive); the
+  // path's bounds with curve extents for a width of 1 or less.
+  void GetStrokeBounds(int StrokeWidth, TRect& R) const;
   void ConvertToSelection(TSelectionControl& Selection) const;
   void LoadFromSelection(TSelectionControl& Selection, int MinStep);
   void LoadShape(TMyShape Kind, const TRect& R);

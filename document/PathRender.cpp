@@ -2,6 +2,7 @@
 // selection and the predefined selection shapes.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 
 #include "document/MyImageLayered.h"
@@ -79,13 +80,13 @@ void TPathControl::GetPathPoints(TPathPointsData& Data) const {
   Data.Count = int(Data.Points.size());
 }
 
-void TPathControl::RenderPath(TBitmap& Picture, int X, int Y, TColor StrokeColour, int StrokeWidth,
-                              TColor FillColour, bool Antialias, int Opacity, const TRect& Clip) const {
-  if (GetVertexCount() < 2) return;
+namespace {
+// The path as RenderPath draws it, its bounds' top-left at (X, Y).
+TPolygon24 PathPolygon(const TPathControl& Path, int X, int Y) {
   TRect R;
-  GetPathBounds(2, R);
+  Path.GetPathBounds(2, R);
   TPathPointsData Data;
-  GetPathPoints(Data);
+  Path.GetPathPoints(Data);
   for (TFloatPoint& P : Data.Points) {
     P.X += double(X) - R.Left;
     P.Y += double(Y) - R.Top;
@@ -96,6 +97,14 @@ void TPathControl::RenderPath(TBitmap& Picture, int X, int Y, TColor StrokeColou
   else
     Poly.AddFloatPoints(Data.Points);
   Poly.Closed = false;
+  return Poly;
+}
+}  // namespace
+
+void TPathControl::RenderPath(TBitmap& Picture, int X, int Y, TColor StrokeColour, int StrokeWidth,
+                              TColor FillColour, bool Antialias, int Opacity, const TRect& Clip) const {
+  if (GetVertexCount() < 2) return;
+  TPolygon24 Poly = PathPolygon(*this, X, Y);
   Poly.ClipRect = Clip;
   Poly.Antialias = Antialias;
   Poly.PenOpacity = Opacity;
@@ -107,6 +116,22 @@ void TPathControl::RenderPath(TBitmap& Picture, int X, int Y, TColor StrokeColou
     Poly.Closed = LoopClosed;
     Poly.GetStrokePolygon(StrokeWidth).Draw(Picture, clNone, StrokeColour);
   }
+}
+
+void TPathControl::GetStrokeBounds(int StrokeWidth, TRect& R) const {
+  GetPathBounds(2, R);
+  if (GetVertexCount() < 2 || StrokeWidth <= 1) return;
+  TPolygon24 Poly = PathPolygon(*this, R.Left, R.Top);
+  Poly.Closed = LoopClosed;
+  const TPolygon24 Stroke = Poly.GetStrokePolygon(StrokeWidth);
+  for (const TFloatPointArray& Contour : Stroke.Contours())
+    for (const TFloatPoint& P : Contour) {
+      if (!std::isfinite(P.X) || !std::isfinite(P.Y)) continue;
+      R.Left = std::min(R.Left, int(std::floor(P.X)));
+      R.Top = std::min(R.Top, int(std::floor(P.Y)));
+      R.Right = std::max(R.Right, int(std::ceil(P.X)) + 1);
+      R.Bottom = std::max(R.Bottom, int(std::ceil(P.Y)) + 1);
+    }
 }
 
 void TPathControl::ConvertToSelection(TSelectionControl& Selection) const {

@@ -300,11 +300,14 @@ class TMainForm : public QMainWindow,
   // 0 none; set by their owners with the bounds the status bar shows and,
   // when the owner takes the image window's keys, where they go (Down false
   // for a release).
+  // Place, when given, puts the owner's control back over the image after a zoom.
   using TOverlayKeys = std::function<void(uint16_t key, TShiftState shift, bool down)>;
-  void SetOverlayEditMode(int mode, std::function<TRect()> bounds = {}, TOverlayKeys keys = {}) {
+  void SetOverlayEditMode(int mode, std::function<TRect()> bounds = {}, TOverlayKeys keys = {},
+                          std::function<void()> place = {}) {
     FOverlayEditMode = mode;
     FOverlayRect = std::move(bounds);
     FOverlayKeys = std::move(keys);
+    FOverlayPlace = std::move(place);
   }
   int GetOverlayEditMode() override { return FOverlayEditMode; }
 
@@ -567,6 +570,7 @@ class TMainForm : public QMainWindow,
   // The open free transformation's or path's bounds, for the status bar.
   std::function<TRect()> FOverlayRect;
   TOverlayKeys FOverlayKeys;
+  std::function<void()> FOverlayPlace;
   // Taken at the start of a shape drawn with the mouse: 0 none, 1 add, 2 subtract.
   int FDrawModifier = 0;
   int FOverlayEditMode = 0;

@@ -155,6 +155,7 @@ void TMainForm::ApplyZoom() {
   else if (s.Visible())
     keep = s.SelectionRect();
   if (FEdiZoom->ItemIndex() > 0) d.CenterOnRect(d.ImageToScreenRect(keep));
+  if (FOverlayPlace) FOverlayPlace();
   d.LockPaint(false);
   d.Invalidate();
   UpdateStatusInfo();

@@ -303,6 +303,18 @@ void TScanFill::Run(const TFloatPointArray* contours, size_t count) {
   if (FG - FF >= INT32_MAX || FXMax - FXMin >= INT32_MAX) return;
 
   FCrossings.clear();
+  // Room for every crossing at once: a long outline (a wide stroke of a
+  // wavy path) makes millions, and growing the list step by step copies
+  // them again and again.
+  double Crossings = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const TFloatPointArray& c = contours[i];
+    for (size_t k = 0; k < c.size(); ++k) {
+      const double dy = std::fabs(c[k].Y - c[k + 1 < c.size() ? k + 1 : 0].Y);
+      if (std::isfinite(dy)) Crossings += std::min(dy, bp - tp + 1) * s + 2;
+    }
+  }
+  if (Crossings < 1e9) FCrossings.reserve(size_t(Crossings));
   for (size_t i = 0; i < count; ++i)
     if (contours[i].size() >= 3 && std::all_of(contours[i].begin(), contours[i].end(), Finite))
       AddContour(contours[i]);

@@ -225,3 +225,48 @@ TEST(PathRender, TheRememberedPathComesBackOnADocumentOfTheSameSize) {
   FreeRememberedPath();
   EXPECT_FALSE(HasRememberedPath(F.Doc));
 }
+
+// Every pixel a wide stroke paints lies inside its bounds, mitres included;
+// a thin one keeps the path's bounds.
+TEST(PathRender, StrokeBoundsHoldEveryPaintedPixel) {
+  struct TCase {
+    std::vector<TPoint> Points;
+    bool Closed;
+    int Width;
+    int BeyondTop;  // at least this far above the path's bounds
+  } Cases[] = {
+      // 120-degree corners: mitres about 0.58 of the width out.
+      {{{20, 120}, {107, 70}, {194, 120}}, false, 50, 28},
+      // A right angle: the mitre's corner 0.71 of the width out diagonally.
+      {{{40, 60}, {140, 60}, {140, 150}}, false, 30, 15},
+      {{{40, 60}, {140, 60}, {90, 150}}, true, 9, 4},
+      {{{40, 60}, {140, 60}, {90, 150}}, true, 1, 0},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Width);
+    TMyImageLayered Doc;
+    Doc.Picture = TBitmap(260, 220, pf24bit);
+    TPathControl Path(Doc);
+    for (TPoint P : C.Points) Path.Vertices.push_back(Vx(P.X, P.Y));
+    Path.LoopClosed = C.Closed;
+    TRect Bounds, Stroke;
+    Path.GetPathBounds(2, Bounds);
+    Path.GetStrokeBounds(C.Width, Stroke);
+    if (C.Width <= 1) {
+      EXPECT_EQ(Stroke, Bounds);
+      continue;
+    }
+    EXPECT_LE(Stroke.Top, Bounds.Top - C.BeyondTop);
+    TBitmap B = White(260, 220);
+    // The bounds' top-left drawn where it is.
+    Path.RenderPath(B, Bounds.Left, Bounds.Top, clBlack, C.Width, clNone, true, 100, UnboundedRect);
+    int Painted = 0;
+    for (int y = 0; y < B.Height(); ++y)
+      for (int x = 0; x < B.Width(); ++x)
+        if (B.GetPixel(x, y) != clWhite) {
+          ++Painted;
+          ASSERT_TRUE(PtInRect(Stroke, TPoint(x, y))) << x << "," << y;
+        }
+    EXPECT_GT(Painted, 0);
+  }
+}

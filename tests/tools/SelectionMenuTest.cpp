@@ -35,6 +35,7 @@
 #include "document/UndoList.h"
 #include "document/UndoRoad.h"
 #include "document/ui/NewImgForm.h"
+#include "DialogAnswers.h"
 #include "formats/hub/LoadSaveUi.h"
 #include "platform/qt/Controls.h"
 #include "platform/qt/Forms.h"
@@ -53,30 +54,7 @@ using layered_test::Solid;
 
 namespace {
 
-// File dialogs answered by the test; each request kept.
-class TDialogAnswers : public TLoadSaveUi {
- public:
-  int ShowMessageBox(const std::string& Text, int, int) override {
-    Messages.push_back(Text);
-    return 1;
-  }
-  bool ExecuteOpenDialog(TFileDialogRequest& R) override {
-    Opened.push_back(R);
-    if (Answer.empty()) return false;
-    R.FileName = Answer;
-    return true;
-  }
-  bool ExecuteSaveDialog(TFileDialogRequest& R) override {
-    Saved.push_back(R);
-    if (Answer.empty()) return false;
-    R.FileName = Answer;
-    return true;
-  }
-  void ProcessMessages() override {}
-  std::string Answer;
-  std::vector<TFileDialogRequest> Opened, Saved;
-  std::vector<std::string> Messages;
-};
+using tools_test::TDialogAnswers;
 
 // Every message box of the program: its text kept, then closed.
 class TBoxCloser : public TMessageBoxObserver {

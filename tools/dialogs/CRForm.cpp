@@ -198,6 +198,8 @@ bool TCRForm::TrueColour() const {
   return !Ctx || Ctx->Document.ColorCount > 256;
 }
 
+bool TCRForm::FillChecked() const { return CBRempl->isEnabled() && CBRempl->isChecked(); }
+
 bool TCRForm::WidthEmpty() const { return Trim(SELargeur->Text()).empty(); }
 
 TStrokeFillSettings TCRForm::Settings() const {
@@ -208,7 +210,7 @@ TStrokeFillSettings TCRForm::Settings() const {
   V.Set("Largeur", WidthEmpty() ? 1 : SELargeur->Value());
   V.Set("Lisser", CBLisser->isChecked());
   V.Set("Motif2", CBMotif2->isEnabled() && CBMotif2->isChecked());
-  V.Set("Remplir", CBRempl->isChecked());
+  V.Set("Remplir", FillChecked());
   V.Set("Couleur2", int(ColorEdit2->Color()));
   V.Set("Style", CmbStyle->isEnabled() ? CmbStyle->ItemIndex() : 0);
   V.Set("Motif", CBMotif->isEnabled() && CBMotif->isChecked());
@@ -221,7 +223,7 @@ TStrokeFillSettings TCRForm::Settings() const {
 
 void TCRForm::UpdateControls() {
   const bool TC = TrueColour();
-  const bool Stroke = CBContour->isChecked(), Fill = CBRempl->isChecked();
+  const bool Stroke = CBContour->isChecked(), Fill = FillChecked();
   for (QWidget* W : {static_cast<QWidget*>(CBLisser), static_cast<QWidget*>(SELargeur),
                      static_cast<QWidget*>(LblLargeur)})
     W->setEnabled(Stroke);
@@ -314,19 +316,7 @@ void TCRForm::ApplyPreview() {
   TBusy Busy(CurrentCommandHost());
   try {
     Cycle.Restart();
-    const TStrokeFillSettings S = Settings();
-    bool Smooth;
-    if (RepeatMode) {
-      const TSelectionControl* Sel = Ctx->Selection();
-      Smooth = Ctx->Document.ColorCount > 256 && Sel && Sel->Visible() && Sel->Shape() != ssRect &&
-               S.Values.Flag("Lisser");
-    } else {
-      Smooth = CBLisser->isVisibleTo(this) && CBLisser->isChecked();
-    }
-    if (S.Values.Flag("Remplir")) FillWorkArea();
-    TStrokeFillSettings Rest = S;
-    Rest.Values.Set("Remplir", 0);
-    ApplyStrokeFill(*Ctx, Rest, Smooth);
+    Draw(*Ctx, Settings());
     Cycle.Finish(false);
   } catch (...) {
     // The picture may be half changed: the command goes, its snapshot comes back.
@@ -339,12 +329,27 @@ void TCRForm::ApplyPreview() {
   }
 }
 
+void TCRForm::Draw(TEditContext& Ctx, const TStrokeFillSettings& S) {
+  bool Smooth;
+  if (RepeatMode) {
+    const TSelectionControl* Sel = Ctx.Selection();
+    Smooth = Ctx.Document.ColorCount > 256 && Sel && Sel->Visible() && Sel->Shape() != ssRect &&
+             S.Values.Flag("Lisser");
+  } else {
+    Smooth = CBLisser->isVisibleTo(this) && CBLisser->isChecked();
+  }
+  if (S.Values.Flag("Remplir")) FillWorkArea();
+  TStrokeFillSettings Rest = S;
+  Rest.Values.Set("Remplir", 0);
+  ApplyStrokeFill(Ctx, Rest, Smooth);
+}
+
 void TCRForm::BOkClick() {
   if (WidthEmpty()) {
     ShowMessageBox(UiTextTable.GetTrDldGlb1, mtWarning, mbOK);
     return;
   }
-  if (!CBContour->isChecked() && !CBRempl->isChecked()) {
+  if (!CBContour->isChecked() && !FillChecked()) {
     // Whatever may be on the image goes back with the item.
     Cycle.Applied = Cycle.Applied || Cycle.Dirty;
     close();
@@ -352,6 +357,10 @@ void TCRForm::BOkClick() {
   }
   CloseOk();
   if (Cycle.Dirty || !Cycle.Applied) ApplyPreview();
+  ConfirmCommand();
+}
+
+void TCRForm::ConfirmCommand() {
   Cycle.Confirm(CommandName, this, rkAlways,
                 [this](TEditContext&, const void*) { Guarded([this] { RepeatCommand(); }); });
 }
@@ -396,9 +405,8 @@ void TCRForm::DoShow() {
   Cycle.Dirty = true;
   RepeatMode = false;
   const TEditContext* Ctx = Cycle.Context();
-  const TSelectionControl* Sel = Ctx ? Ctx->Selection() : nullptr;
   const bool TC = TrueColour();
-  CBLisser->setVisible(TC && Sel && Sel->Visible() && Sel->Shape() != ssRect);
+  PrepareShow();
   TPipetteForm::DoShow();
   if (!TC && Ctx && Ctx->Layer() && !Ctx->Layer()->Image.Empty()) {
     const TColor C = Ctx->Layer()->Image.GetPixel(0, 0);
@@ -413,6 +421,12 @@ void TCRForm::DoShow() {
   BApercu->setEnabled(!CBPreview->isChecked());
   FLoading = false;
   if (CBPreview->isChecked()) ApplyPreview();
+}
+
+void TCRForm::PrepareShow() {
+  const TEditContext* Ctx = Cycle.Context();
+  const TSelectionControl* Sel = Ctx ? Ctx->Selection() : nullptr;
+  CBLisser->setVisible(TrueColour() && Sel && Sel->Visible() && Sel->Shape() != ssRect);
 }
 
 void TCRForm::DoHide() {

@@ -60,6 +60,7 @@ class TCRForm : public TPipetteForm {
   // a pattern counts when its box is enabled and checked).
   TStrokeFillSettings Settings() const;
   void UpdateControls();
+  // The stroke and the fill on the layer, over the snapshot put back.
   void ApplyPreview();
   void FillWorkArea();
   void RepeatCommand();
@@ -73,9 +74,16 @@ class TCRForm : public TPipetteForm {
   void DoShow() override;
   void DoHide() override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
+  // The twin dialogs' differences: the drawing, what showing prepares
+  // before the kept values come back, and what OK records.
+  virtual void Draw(TEditContext& Ctx, const TStrokeFillSettings& S);
+  virtual void PrepareShow();
+  virtual void ConfirmCommand();
+  // "Remplir" counts only while enabled.
+  bool FillChecked() const;
+  bool TrueColour() const;
 
  private:
-  bool TrueColour() const;
   void Changed(bool Enabling);
   void PatternBoxClick(TCheckBox* Box, TEdit* Edit);
   void ChoosePattern(TEdit* Edit);

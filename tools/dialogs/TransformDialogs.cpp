@@ -285,7 +285,10 @@ TRotPathForm::TRotPathForm(QWidget* Parent) : TRotFormBase(Parent) {
 
 void TRotPathForm::AfterShow() {
   ResetBars();
-  if (Path) Path->GetPathBounds(1, PathBounds);
+  if (!Path) return;
+  Path->GetPathBounds(1, PathBounds);
+  // No mouse edits while the dialog holds the image.
+  Path->SetEditMode(0);
 }
 
 void TRotPathForm::Preview() {
@@ -296,13 +299,18 @@ void TRotPathForm::Preview() {
 }
 
 void TRotPathForm::BOkClick() {
+  // Hiding lets the path go.
+  TPathControl* Kept = Path;
   CloseOk();
-  if (Path) Path->ApplyTransformation();
+  if (Kept) Kept->ApplyTransformation();
 }
 
 void TRotPathForm::DoHide() {
   TRotFormBase::DoHide();
-  if (!Confirmed && Path) Path->CancelTransformation();
+  if (Path) {
+    if (!Confirmed) Path->CancelTransformation();
+    Path->SetEditMode(3);
+  }
   Path = nullptr;
 }
 
