@@ -11,7 +11,6 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QPrinterInfo>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -176,7 +175,8 @@ void TMainForm::FormCreate() {
   }
   RemoveFirst(UiTextTable.GetTrLblNeedRestart, "Kavren");
   // Scanning goes through SANE and is always offered.
-  FPrintingPossible = !QPrinterInfo::availablePrinterNames().isEmpty();
+  // Qt's print dialog always offers a PDF file among the printers.
+  FPrintingPossible = true;
   FScanningPossible = true;
   setAcceptDrops(true);
   LoadToolCursors();

@@ -19,6 +19,7 @@
 #include "document/MyImageLayered.h"
 #include "document/ui/NewImgForm.h"
 #include "filters/dialogs/FilterDialogs.h"
+#include "platform/Files.h"
 #include "platform/Text.h"
 #include "platform/qt/Controls.h"
 #include "platform/qt/FileDialogs.h"
@@ -476,6 +477,16 @@ void TImprForm::BImprimerClick() {
   if (FSizeEdited) ApplySize();
   if (FPositionEdited) ApplyMargins();
   QPrinter& P = SharedPrinter();
+  // Without a printer the job goes to a PDF file, whose name is asked here as
+  // a PDF printer asks it; cancelling keeps the dialog open.
+  if (P.outputFormat() == QPrinter::PdfFormat && P.outputFileName().isEmpty()) {
+    TSaveDialogEx Save(this);
+    Save.SetFilter("PDF|*.pdf");
+    Save.SetDefaultExt("pdf");
+    Save.SetFileName(ChangeFileExt(ExtractFileName(FFileName), ".pdf"));
+    if (!Save.Execute()) return;
+    P.setOutputFileName(QStr(Save.FileName()));
+  }
   P.setDocName(QStr(FFileName));
   P.setCopyCount(SECopies->Value());
   SetModalResult(mrOk);

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QMenu>
 #include <QPrintDialog>
@@ -501,6 +502,34 @@ TEST_F(PrintTest, ThePrinterTakesTheTitleAndTheCopies) {
   ASSERT_TRUE(Print());
   EXPECT_EQ(SharedPrinter().copyCount(), 3);
   EXPECT_EQ(SharedPrinter().docName(), "photo.jpg");
+  EXPECT_TRUE(QFile::exists(Pdf));
+}
+
+// With no printer the page goes to a PDF file whose name is asked when
+// "Imprimer" is clicked: a cancelled question keeps the dialog open.
+TEST_F(PrintTest, WithoutAFileThePdfNameIsAskedAndCancelKeepsTheDialog) {
+  SharedPrinter().setOutputFileName(QString());
+  Open(300, 200);
+  for (const bool Answer : {false, true}) {
+    SCOPED_TRACE(Answer ? "named" : "cancelled");
+    QString Asked;
+    QTimer::singleShot(50, [&] {
+      auto* F = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!F) return;
+      Asked = F->selectedFiles().value(0);
+      if (!Answer) return F->reject();
+      F->selectFile(Pdf);
+      F->accept();
+    });
+    QTest::mouseClick(D->BImprimer, Qt::LeftButton);
+    EXPECT_TRUE(Asked.endsWith("photo.pdf")) << Asked.toStdString();
+    EXPECT_EQ(D->ModalResult() == mrOk, Answer);
+  }
+  EXPECT_EQ(SharedPrinter().outputFileName(), Pdf);
+  A = std::make_unique<TAnnulerForm>();
+  A->ShowPrinting();
+  D->PrintImage();
+  ASSERT_TRUE(A->FinishPrinting());
   EXPECT_TRUE(QFile::exists(Pdf));
 }
 
