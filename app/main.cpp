@@ -28,6 +28,7 @@
 #include "tools/dialogs/HistogForm.h"
 #include "tools/dialogs/CorrectionForm.h"
 #include "tools/ToolPalette.h"
+#include "tools/dialogs/LensForm.h"
 #include "tools/ToolsMenu.h"
 #include "widgets/LangEntries.h"
 #include "widgets/MenuDrawing.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
   InstallPrintCommands();
   InstallShellCommands();
   InstallImageCorrectionCommands();
+  InstallLensCommands();
   // The plug-in host, which the main window asks for its scan while it is made.
   InstallMainWindowPlugins();
   TMainForm form(TStartEnvironment::FromApplication());
