@@ -25,6 +25,7 @@
 #include "tools/TransformMenu.h"
 #include "tools/dialogs/CorrectionForm.h"
 #include "tools/dialogs/HistogForm.h"
+#include "tools/dialogs/LensForm.h"
 #include "tools/dialogs/MaskCoulForm.h"
 #include "widgets/MenuDrawing.h"
 
@@ -44,6 +45,7 @@ void InstallProgramServices() {
   InstallShellCommands();
   InstallImageCorrectionCommands();
   InstallMaskTranspCommands();
+  InstallLensCommands();
   // The plug-in host, which the main window asks for its scan while it is made.
   InstallMainWindowPlugins();
 }

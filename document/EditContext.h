@@ -72,6 +72,11 @@ class TEditContext {
   void ShareBeforeCopies(TBitmap& Image, TBitmap& Mask);
   void ReleaseBeforeCopies() const;
 
+  // Where the pixels outside the selection are put back from (SelMask.h)
+  // paints its mask: kept with the context, so each change of a live
+  // preview repaints one buffer instead of taking a layer-sized one.
+  TBitmap SelectionMaskScratch;
+
  private:
   TBitmap FOwnImage, FOwnMask;
   TBitmap* FBeforeImage = &FOwnImage;

@@ -64,10 +64,9 @@ constexpr TBlendMode DiffusionMode = 1;
 
 // Band by band, every pixel must come out as the whole rectangle drawn layer
 // by layer gives it: not through diffusion, which draws from the process-wide
-// generator in pixel order, nor through a pending transformation, whose kernel
-// reports progress (calling thread only).
+// generator in pixel order. A pending transformation maps each view pixel on
+// its own; it is prepared once before the bands.
 bool DrawsInBands(const TLayerItem& L) {
-  if (L.Transformation) return false;
   switch (L.Kind) {
     case lkBitmap:
     case lkText:
@@ -109,6 +108,10 @@ void ComposeLayers(const std::vector<TLayerPass>& Passes, TBitmap& Dest, TRect R
     if (L.Kind != lkBitmap && L.Kind != lkText) continue;
     const TRect Bounds = L.GetBounds();
     D.View = ToDest(Bounds);
+    if (L.Transformation) {
+      L.Transformation->Prepare();
+      continue;
+    }
     if (P.WithShadow && L.ShadowParams.Enabled) {
       TRect S;
       GetLayerShadowRect(Bounds, L.ShadowParams, S);
@@ -131,7 +134,9 @@ void ComposeLayers(const std::vector<TLayerPass>& Passes, TBitmap& Dest, TRect R
         case lkBitmap:
         case lkText:
           if (D.Shadowed) DrawLayerShadowPart(L.Mask, D.Shadow, Dest, B);
-          if (D.View.Width() == L.Image.Width() && D.View.Height() == L.Image.Height())
+          if (L.Transformation)
+            DrawLayerTransformed(L.Image, Dest, D.View, B, *L.Transformation, L.Opacity, &L.Mask, ModeOf(L));
+          else if (D.View.Width() == L.Image.Width() && D.View.Height() == L.Image.Height())
             DrawLayer(L.Image, Dest, D.View.Left, D.View.Top, B, L.Opacity, &L.Mask, ModeOf(L));
           else
             DrawLayerScaled(L.Image, Dest, D.View, B, L.Opacity, &L.Mask, ModeOf(L));

@@ -213,27 +213,42 @@ std::unique_ptr<TBitmap> CanvasSelectionMask(const TEditContext& Ctx, bool White
   return CanvasSelectionMaskForRect(Ctx, WholeRect(A.Doc->Picture), White, Antialias);
 }
 
-std::unique_ptr<TBitmap> SelectionMask(const TEditContext& Ctx, TSelectionMaskMode Mode) {
-  TSelParts A(Ctx);
-  if (!A.Ready()) return nullptr;
+namespace {
+
+// The selection mask painted into Mask (the parts ready); a buffer of the
+// layer's size already is filled again rather than taken anew.
+void PaintSelectionMask(const TEditContext& Ctx, const TSelParts& A, TSelectionMaskMode Mode, TBitmap& Mask) {
   const bool I = A.Sel->Inverted();
   const TColor Back = I ? clWhite : clBlack, Fore = I ? clBlack : clWhite;
-  auto Mask = NewFilled(A.Layer->Image.Width(), A.Layer->Image.Height(), Back);
+  const int W = A.Layer->Image.Width(), H = A.Layer->Image.Height();
+  if (Mask.PixelFormat() == pf24bit && !Mask.Transparent() && Mask.Width() == W && Mask.Height() == H && W > 0 && H > 0)
+    Mask.FillColor(Back);
+  else
+    NewBitmap24(Mask, W, H, Back);
   const TRect SR = A.Doc->ImageToLayerRect(A.Sel->SelectionRect());
   const TMyShape Kind = A.Sel->Shape();
   if (Mode != smmFeathered) {
-    PaintSelectionArea(Ctx, *Mask, SR, Fore, Mode == smmAntialiased);
+    PaintSelectionArea(Ctx, Mask, SR, Fore, Mode == smmAntialiased);
   } else if (Kind == ssPolygon || Kind == ssBitmap) {
     // Widening the dark part moves the soft edge inside the selected area.
-    PaintSelectionArea(Ctx, *Mask, SR, Fore, false);
+    PaintSelectionArea(Ctx, Mask, SR, Fore, false);
     const TRect Work = Inflated(SR, I ? 2 * FeatherMargin : FeatherMargin);
-    GrowShrinkMask(*Mask, FeatherMargin, Work);
-    GaussianBlurMask(*Mask, FeatherSigma, Work);
+    GrowShrinkMask(Mask, FeatherMargin, Work);
+    GaussianBlurMask(Mask, FeatherSigma, Work);
   } else {
     const TRect Inner = Inflated(SR, I ? FeatherMargin : -FeatherMargin);
-    PaintSelectionArea(Ctx, *Mask, Inner, Fore, true);
-    GaussianBlurMask(*Mask, FeatherSigma, Inflated(Inner, FeatherMargin));
+    PaintSelectionArea(Ctx, Mask, Inner, Fore, true);
+    GaussianBlurMask(Mask, FeatherSigma, Inflated(Inner, FeatherMargin));
   }
+}
+
+}  // namespace
+
+std::unique_ptr<TBitmap> SelectionMask(const TEditContext& Ctx, TSelectionMaskMode Mode) {
+  TSelParts A(Ctx);
+  if (!A.Ready()) return nullptr;
+  auto Mask = std::make_unique<TBitmap>();
+  PaintSelectionMask(Ctx, A, Mode, *Mask);
   return Mask;
 }
 
@@ -250,8 +265,8 @@ void RestoreOutsideSelection(TEditContext& Ctx, int Mode) {
   TUndoList* List = &Ctx.History;
   TUndoBmpItem* Item = List ? List->GetCurrentItem() : nullptr;
   if (!Item) return;
-  std::unique_ptr<TBitmap> Mask = SelectionMask(Ctx, Mode);
-  if (Mask) Item->RestoreMasked(Mask.get());
+  PaintSelectionMask(Ctx, A, Mode, Ctx.SelectionMaskScratch);
+  Item->RestoreMasked(&Ctx.SelectionMaskScratch);
 }
 
 void StrokeLayerFrameWithPattern(TBitmap& Target, TRect R, int Width, const std::string& PatternFile) {

@@ -196,6 +196,17 @@ void TUndoBmpItem::StoreRect(const TBitmap* AImage, const TBitmap* AMask, TRect 
   const TBitmap* Clip = Target == 2 ? AMask : AImage;
   if (Clip) ClipRectToGraphic(ARect, *Clip);
   else ARect = TRect();
+  // A rectangle of the size held already (a live preview storing the same
+  // rectangle at each change) is copied over the saved pixels: nothing to
+  // allocate, nothing that can fail half-way.
+  const bool InPlace = (Target == 2 || SavedImage.CanStoreInPlace(AImage, ARect)) &&
+                       (Target == 1 || SavedMask.CanStoreInPlace(AMask, ARect));
+  if (InPlace) {
+    if (Target < 2) SavedImage.StoreInPlace(AImage, ARect);
+    if (Target != 1) SavedMask.StoreInPlace(AMask, ARect);
+    Rect = ARect;
+    return;
+  }
   // Both stores first, so that a failure leaves the item as it was.
   TBmp24 NewImage;
   TBmp8 NewMask;

@@ -67,26 +67,6 @@ bool KeysColour(const TMyImageLayered& Doc) {
   return B && B->Image.Transparent();
 }
 
-// On a masked layer the uncovered area turns transparent and takes the
-// colours of its neighbours, so a later unmasking shows no white fringe:
-// the mask first, then a nearest pass whose white holes are filled from
-// their neighbours, then the smooth pass over what it reaches.
-template <class F>
-void TransformThroughMask(TEditContext& Ctx, TColor Colour, F Transform) {
-  TLayerItem* L = Ctx.Layer();
-  if (!L) return;
-  const TRect W = Ctx.WorkRect();
-  if (L->Mask.Empty()) {
-    Transform(Ctx.BeforeImage(), L->Image, Colour, smMitchell);
-    return;
-  }
-  TProgressPasses Passes(3);
-  Transform(Ctx.BeforeMask(), L->Mask, clWhite, smBilinear);
-  Transform(Ctx.BeforeImage(), L->Image, clWhite, smNearest);
-  FillKeyColorFromNeighbours(L->Image, 1, clWhite, W);
-  Transform(Ctx.BeforeImage(), L->Image, clNone, smMitchell);
-}
-
 void TwirlWork(TCommandWork& Work) {
   const double A = Work.Values.Get("Amount") / 2.0;
   TwirlLayer(Work.Ctx, Work.Values.Flag("AntiClockwise") ? -A : A, TColor(Work.Values.Color("Colour")));
@@ -151,18 +131,36 @@ void TransformCanvas(TEditContext& Ctx, const std::string& Name, bool AllLayers,
 
 // ---- the transformations -----------------------------------------------------------
 
+// On a masked layer the uncovered area turns transparent and takes the
+// colours of its neighbours, so a later unmasking shows no white fringe:
+// the mask first, then a nearest pass whose white holes are filled from
+// their neighbours, then the smooth pass over what it reaches.
+void TransformThroughMask(TEditContext& Ctx, TColor Colour, TSamplingMode Smooth, const TLayerTransform& Transform) {
+  TLayerItem* L = Ctx.Layer();
+  if (!L) return;
+  const TRect W = Ctx.WorkRect();
+  if (L->Mask.Empty()) {
+    Transform(Ctx.BeforeImage(), L->Image, Colour, Smooth);
+    return;
+  }
+  TProgressPasses Passes(3);
+  Transform(Ctx.BeforeMask(), L->Mask, clWhite, smBilinear);
+  Transform(Ctx.BeforeImage(), L->Image, clWhite, smNearest);
+  FillKeyColorFromNeighbours(L->Image, 1, clWhite, W);
+  Transform(Ctx.BeforeImage(), L->Image, clNone, Smooth);
+}
+
 void TwirlLayer(TEditContext& Ctx, double Angle, TColor Colour) {
   const TRect W = Ctx.WorkRect();
-  TransformThroughMask(Ctx, Colour, [&](const TBitmap& S, TBitmap& T, TColor C, TSamplingMode M) {
+  TransformThroughMask(Ctx, Colour, smMitchell, [&](const TBitmap& S, TBitmap& T, TColor C, TSamplingMode M) {
     TransformTwirl(S, T, C, Angle, W, M);
   });
 }
 
 void TrapezeLayer(TEditContext& Ctx, double Left, double Top, double Right, double Bottom, TColor Colour) {
   const TRect W = Ctx.WorkRect();
-  // Bicubic where the masked road would take Mitchell's filter.
-  TransformThroughMask(Ctx, Colour, [&](const TBitmap& S, TBitmap& T, TColor C, TSamplingMode M) {
-    TransformTrapeze(S, T, C, Left, Top, Right, Bottom, W, M == smMitchell ? smBicubic : M);
+  TransformThroughMask(Ctx, Colour, smBicubic, [&](const TBitmap& S, TBitmap& T, TColor C, TSamplingMode M) {
+    TransformTrapeze(S, T, C, Left, Top, Right, Bottom, W, M);
   });
 }
 

@@ -4,6 +4,7 @@
 // drawn from a reduced copy of the picture taken when it shows, so a slider
 // release redraws from that copy and never from the layer. OK runs the
 // transformation once, in one undo item.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "document/FilterParams.h"
 #include "platform/Bitmap.h"
 #include "platform/Types.h"
+#include "raster/pixels/BmpData24.h"
 #include "widgets/DlgMain.h"
 
 class TButton;
@@ -24,6 +26,15 @@ class TRadioButton;
 class TTrackBar;
 
 // --- the transformations, on a context ---
+// A deformation of the work rectangle from a source into a target, over a
+// background (clNone: the target's own pixels), with a sampling mode.
+using TLayerTransform = std::function<void(const TBitmap&, TBitmap&, TColor, TSamplingMode)>;
+// Transform run on the active layer from its before-copies: without a mask
+// once, over Colour with Smooth sampling; with one in three passes, leaving
+// the uncovered area transparent: the mask over white (bilinear), the image
+// over white (nearest) with its white pixels taking a neighbour's colour,
+// then the image again over itself with Smooth sampling.
+void TransformThroughMask(TEditContext& Ctx, TColor Colour, TSamplingMode Smooth, const TLayerTransform& Transform);
 // The twirl of the work rectangle by Angle (×π/8 at the centre; negative
 // turns anticlockwise); uncovered corners take Colour, or become transparent
 // on a masked layer. The work of a pixel command (undo kind 9).

@@ -386,7 +386,8 @@ void NewBitmap24(TBitmap& Bitmap, int W, int H, TColor Colour) {
   Bitmap.Clear();
   Bitmap.SetTransparent(false);
   Bitmap.SetPixelFormat(pf24bit);
-  Bitmap.SetSize(W, H);
+  // Every pixel is filled next: no first fill with white.
+  Bitmap.SetSizeForOverwrite(W, H);
   Bitmap.FillColor(Colour);
 }
 

@@ -10,6 +10,7 @@
 #include "raster/pixels/ParallelRows.h"
 #include "raster/pixels/Paste24.h"
 #include "raster/internal/PixelMix24.h"
+#include "raster/internal/RowMix24.h"
 #include "raster/pixels/RectUtils.h"
 
 using namespace pixmix;
@@ -35,19 +36,24 @@ TPixelBytes CopyOut24(const TBitmap& b, TRect r) {
   return data;
 }
 
-TPixelBytes CopyOut8(const TBitmap& b, TRect r) {
+// The first byte of each pixel of the clipped rect into rows of width bytes.
+void CopyOut8Into(const TBitmap& b, TRect r, uint8_t* data) {
   const size_t w = size_t(r.Width());
-  TPixelBytes data = Allocate(w * size_t(r.Height()));
   auto band = [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       const uint8_t* s = Row(b, r.Top + y) + size_t(r.Left) * 3;
-      uint8_t* d = data.data() + w * y;
+      uint8_t* d = data + w * y;
       for (size_t x = 0; x < w; ++x) d[x] = s[3 * x];
     }
   };
   // Small masks (a brush's rectangle) are not worth the bands.
-  if (data.size() < (size_t(1) << 20)) band(0, r.Height());
+  if (w * size_t(r.Height()) < (size_t(1) << 20)) band(0, r.Height());
   else ParallelRows(0, r.Height(), 0, band);
+}
+
+TPixelBytes CopyOut8(const TBitmap& b, TRect r) {
+  TPixelBytes data = Allocate(size_t(r.Width()) * size_t(r.Height()));
+  CopyOut8Into(b, r, data.data());
   return data;
 }
 
@@ -133,6 +139,17 @@ void ForRows(TBitmap& b, TRect r, const uint8_t* data, size_t storedRowBytes, F 
   for (int y = 0; y < r.Height(); ++y) f(Row(b, r.Top + y) + size_t(r.Left) * 3, data + storedRowBytes * y, y);
 }
 
+// As ForRows, over every core when the rect is large enough to pay for the
+// bands; f must touch only its own rows.
+template <class F>
+void ForRowsParallel(TBitmap& b, TRect r, const uint8_t* data, size_t storedRowBytes, F f) {
+  auto band = [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) f(Row(b, r.Top + y) + size_t(r.Left) * 3, data + storedRowBytes * y, y);
+  };
+  if (size_t(r.Width()) * size_t(r.Height()) < (size_t(1) << 18)) band(0, r.Height());
+  else ParallelRows(0, r.Height(), 0, band);
+}
+
 void SetTransparency(TBitmap& b, bool transparent, TColor colour) {
   b.SetTransparent(false);
   b.SetTransparent(transparent);
@@ -162,6 +179,25 @@ void TBmp24::Store(const TBitmap* Bitmap, TRect Rect) {
   FTransparentColor = Bitmap->TransparentColor();
 }
 
+bool TBmp24::CanStoreInPlace(const TBitmap* Bitmap, TRect Rect) const {
+  if (Bitmap == nullptr || !Is24(*Bitmap)) return false;
+  ClipRectToGraphic(Rect, *Bitmap);
+  const size_t rowBytes = size_t(FWidth) * 3;
+  return FWidth > 0 && Rect.Width() == FWidth && Rect.Height() == FHeight && FStride == rowBytes &&
+         FData.size() >= rowBytes * size_t(FHeight);
+}
+
+bool TBmp24::StoreInPlace(const TBitmap* Bitmap, TRect Rect) {
+  if (!CanStoreInPlace(Bitmap, Rect)) return false;
+  ClipRectToGraphic(Rect, *Bitmap);
+  const size_t rowBytes = size_t(FWidth) * 3;
+  CopyRowsParallel(FHeight, rowBytes, [&](int y) { return StoredRow(y); },
+                   [&](int y) { return Row(*Bitmap, Rect.Top + y) + size_t(Rect.Left) * 3; });
+  FTransparent = Bitmap->Transparent();
+  FTransparentColor = Bitmap->TransparentColor();
+  return true;
+}
+
 void TBmp24::StoreAll(const TBitmap* Bitmap) {
   if (Bitmap == nullptr) return Clear();
   Store(Bitmap, TRect(0, 0, Bitmap->Width(), Bitmap->Height()));
@@ -188,12 +224,13 @@ void TBmp24::RestorePercent(TBitmap& Bitmap, TRect Rect, int Percent) {
   if (Percent <= 0 || !Matches(Bitmap, Rect)) return;
   const size_t rowBytes = size_t(FWidth) * 3;
   if (Percent >= 100) {
-    ForRows(Bitmap, Rect, FData.data(), FStride, [&](uint8_t* p, const uint8_t* s, int) { std::memcpy(p, s, rowBytes); });
+    ForRowsParallel(Bitmap, Rect, FData.data(), FStride,
+                    [&](uint8_t* p, const uint8_t* s, int) { std::memcpy(p, s, rowBytes); });
     return;
   }
-  ForRows(Bitmap, Rect, FData.data(), FStride, [&](uint8_t* p, const uint8_t* s, int) {
-    for (size_t i = 0; i < rowBytes; ++i) p[i] = uint8_t(p[i] + Percent * (s[i] - p[i]) / 100);
-  });
+  // p + Percent x (s - p) / 100 on each byte, truncated toward zero.
+  ForRowsParallel(Bitmap, Rect, FData.data(), FStride,
+                  [&](uint8_t* p, const uint8_t* s, int) { rowmix::MixBytes100(p, s, unsigned(Percent), rowBytes); });
 }
 
 void TBmp24::RestoreMasked(TBitmap& Bitmap, TRect Rect, const TBitmap* Mask) {
@@ -201,25 +238,27 @@ void TBmp24::RestoreMasked(TBitmap& Bitmap, TRect Rect, const TBitmap* Mask) {
   // Pixels the mask does not reach keep their current value.
   const int w = std::min(Rect.Right, Mask->Width()) - Rect.Left;
   const int h = std::min(Rect.Bottom, Mask->Height()) - Rect.Top;
-  for (int y = 0; y < h; ++y) {
-    uint8_t* p = Row(Bitmap, Rect.Top + y) + size_t(Rect.Left) * 3;
-    const uint8_t* s = StoredRow(y);
-    const uint8_t* m = Row(*Mask, Rect.Top + y) + size_t(Rect.Left) * 3;
-    for (int x = 0; x < w; ++x, p += 3, s += 3, m += 3) {
-      const int k = 255 - m[0];
-      for (int i = 0; i < 3; ++i) p[i] = uint8_t(p[i] + k * (s[i] - p[i]) / 255);
-    }
-  }
+  if (w <= 0 || h <= 0) return;
+  const TRect reached(Rect.Left, Rect.Top, Rect.Left + w, Rect.Top + h);
+  ForRowsParallel(Bitmap, reached, FData.data(), FStride, [&](uint8_t* p, const uint8_t* s, int y) {
+    // p + (255 - m) x (s - p) / 255 on each byte, truncated toward zero:
+    // a mask byte of 255 keeps the pixel, 0 gives the stored one back.
+    rowmix::MixRowMasked(p, s, Row(*Mask, Rect.Top + y) + size_t(Rect.Left) * 3, size_t(w), 100);
+  });
 }
 
 void TBmp24::RestorePercentMasked(TBitmap& Bitmap, TRect Rect, int Percent, std::span<const uint8_t> MaskBytes) {
   if (!Matches(Bitmap, Rect) || MaskBytes.size() < size_t(FWidth) * size_t(FHeight)) return;
   Percent = std::clamp(Percent, 0, 100);
-  ForRows(Bitmap, Rect, FData.data(), FStride, [&](uint8_t* p, const uint8_t* s, int y) {
+  // p + w x (s - p) / 255 on each byte, w = Percent x (255 - m) / 100, in
+  // chunks whose mask bytes are spread over their pixels' three bytes first.
+  ForRowsParallel(Bitmap, Rect, FData.data(), FStride, [&](uint8_t* p, const uint8_t* s, int y) {
     const uint8_t* m = MaskBytes.data() + size_t(FWidth) * y;
-    for (int x = 0; x < FWidth; ++x, p += 3, s += 3) {
-      const int w = Percent * (255 - m[x]) / 100;
-      for (int i = 0; i < 3; ++i) p[i] = uint8_t(p[i] + w * (s[i] - p[i]) / 255);
+    uint8_t spread[3 * rowmix::ChunkPixels];
+    for (size_t x = 0; x < size_t(FWidth); x += rowmix::ChunkPixels) {
+      const size_t k = std::min(rowmix::ChunkPixels, size_t(FWidth) - x);
+      rowmix::SpreadPackedBytes(m + x, k, spread);
+      rowmix::MixBytesMasked(p + 3 * x, s + 3 * x, spread, unsigned(Percent), 3 * k);
     }
   });
 }
@@ -295,6 +334,20 @@ void TBmp8::Store(const TBitmap* Mask, TRect Rect) {
   FHeight = Rect.Height();
 }
 
+bool TBmp8::CanStoreInPlace(const TBitmap* Mask, TRect Rect) const {
+  if (Mask == nullptr || !Is24(*Mask)) return false;
+  ClipRectToGraphic(Rect, *Mask);
+  return FWidth > 0 && Rect.Width() == FWidth && Rect.Height() == FHeight &&
+         FData.size() >= size_t(FWidth) * size_t(FHeight);
+}
+
+bool TBmp8::StoreInPlace(const TBitmap* Mask, TRect Rect) {
+  if (!CanStoreInPlace(Mask, Rect)) return false;
+  ClipRectToGraphic(Rect, *Mask);
+  CopyOut8Into(*Mask, Rect, FData.data());
+  return true;
+}
+
 void TBmp8::StoreAll(const TBitmap* Mask) {
   if (Mask == nullptr) return Clear();
   Store(Mask, TRect(0, 0, Mask->Width(), Mask->Height()));
@@ -302,7 +355,7 @@ void TBmp8::StoreAll(const TBitmap* Mask) {
 
 void TBmp8::Restore(TBitmap& Mask, TRect Rect) {
   if (!Matches(Mask, Rect)) return;
-  ForRows(Mask, Rect, FData.data(), size_t(FWidth), [&](uint8_t* p, const uint8_t* s, int) {
+  ForRowsParallel(Mask, Rect, FData.data(), size_t(FWidth), [&](uint8_t* p, const uint8_t* s, int) {
     for (int x = 0; x < FWidth; ++x) Grey3(p + 3 * x, s[x]);
   });
 }
@@ -318,7 +371,7 @@ void TBmp8::RestorePercent(TBitmap& Mask, TRect Rect, int Percent) {
   if (Percent <= 0) return;
   if (Percent >= 100) return Restore(Mask, Rect);
   if (!Matches(Mask, Rect)) return;
-  ForRows(Mask, Rect, FData.data(), size_t(FWidth), [&](uint8_t* p, const uint8_t* s, int) {
+  ForRowsParallel(Mask, Rect, FData.data(), size_t(FWidth), [&](uint8_t* p, const uint8_t* s, int) {
     for (int x = 0; x < FWidth; ++x, p += 3) Grey3(p, p[0] + Percent * (s[x] - p[0]) / 100);
   });
 }
@@ -327,12 +380,12 @@ void TBmp8::RestoreMasked(TBitmap& Mask, TRect Rect, const TBitmap* OtherMask) {
   if (OtherMask == nullptr || OtherMask->Empty() || !Is24(*OtherMask) || !Matches(Mask, Rect)) return;
   const int w = std::min(Rect.Right, OtherMask->Width()) - Rect.Left;
   const int h = std::min(Rect.Bottom, OtherMask->Height()) - Rect.Top;
-  for (int y = 0; y < h; ++y) {
-    uint8_t* p = Row(Mask, Rect.Top + y) + size_t(Rect.Left) * 3;
-    const uint8_t* s = FData.data() + size_t(FWidth) * y;
+  if (w <= 0 || h <= 0) return;
+  const TRect reached(Rect.Left, Rect.Top, Rect.Left + w, Rect.Top + h);
+  ForRowsParallel(Mask, reached, FData.data(), size_t(FWidth), [&](uint8_t* p, const uint8_t* s, int y) {
     const uint8_t* m = Row(*OtherMask, Rect.Top + y) + size_t(Rect.Left) * 3;
     for (int x = 0; x < w; ++x, p += 3) Grey3(p, p[0] + (s[x] - p[0]) * (255 - m[3 * x]) / 255);
-  }
+  });
 }
 
 void TBmp8::Swap(TBitmap& Mask, TRect Rect) {

@@ -19,6 +19,11 @@ class TBmp24 {
  public:
   // No picture: Clear.
   void Store(const TBitmap* Bitmap, TRect Rect);
+  // Store into the snapshot's own buffer, when the clipped rect has the
+  // stored size (not an adopted buffer): no allocation, so it cannot fail.
+  // False, and nothing changed, otherwise.
+  bool CanStoreInPlace(const TBitmap* Bitmap, TRect Rect) const;
+  bool StoreInPlace(const TBitmap* Bitmap, TRect Rect);
   void StoreAll(const TBitmap* Bitmap);
   // Also restores the transparent flag and colour.
   void Restore(TBitmap& Bitmap, TRect Rect);
@@ -67,6 +72,9 @@ class TBmp8 {
  public:
   // Stores the first byte of each mask pixel. No mask: Clear.
   void Store(const TBitmap* Mask, TRect Rect);
+  // As TBmp24's.
+  bool CanStoreInPlace(const TBitmap* Mask, TRect Rect) const;
+  bool StoreInPlace(const TBitmap* Mask, TRect Rect);
   void StoreAll(const TBitmap* Mask);
   // Each stored byte goes into all three bytes of its pixel.
   void Restore(TBitmap& Mask, TRect Rect);

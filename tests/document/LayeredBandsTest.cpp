@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "LayeredFixtures.h"
+#include "document/LayerTransform.h"
 #include "document/MyImageLayered.h"
 #include "raster/composite/LayerDraw24.h"
 #include "raster/pixels/ParallelRows.h"
@@ -84,13 +85,15 @@ TBitmap LayerByLayer(TMyImageLayered& Doc) {
       DrawColorLayer(B, L.FillColor, L.Opacity, L.FillInvert != 0, R, Mode);
     } else {
       const TRect Bounds = L.GetBounds(), View = Doc.ImageToBufferRect(Bounds);
-      if (L.ShadowParams.Enabled) {
+      if (L.ShadowParams.Enabled && !L.Transformation) {
         TRect S;
         GetLayerShadowRect(Bounds, L.ShadowParams, S);
         DrawLayerShadow(L.Mask, B, Bounds, View, S, Doc.ImageToBufferRect(S), Doc.BufferToImageRect(R), R, L.Opacity,
                         L.ShadowParams);
       }
-      if (View.Width() == L.Image.Width() && View.Height() == L.Image.Height())
+      if (L.Transformation)
+        DrawLayerTransformed(L.Image, B, View, R, *L.Transformation, L.Opacity, &L.Mask, Mode);
+      else if (View.Width() == L.Image.Width() && View.Height() == L.Image.Height())
         DrawLayer(L.Image, B, View.Left, View.Top, R, L.Opacity, &L.Mask, Mode);
       else
         DrawLayerScaled(L.Image, B, View, R, L.Opacity, &L.Mask, Mode);
@@ -126,6 +129,60 @@ TEST(LayeredBands, OneThreadManyThreadsAndLayerByLayerAgree) {
     if (C.Zoom == 0) S.Doc.FitToWindow();
     else S.Doc.SetZoom(C.Zoom);
     if (C.Middle) S.Doc.UserScroll(S.Doc.HorzMax() / 2, S.Doc.VertMax() / 2);
+    TBitmap One, Many;
+    {
+      TScopedPixelThreads Threads(1);
+      S.Paint();
+      One = S.Doc.Buffer;
+    }
+    {
+      TScopedPixelThreads Threads(ManyThreads());
+      S.Paint();
+      Many = S.Doc.Buffer;
+    }
+    ASSERT_GT(One.Height(), 30);
+    EXPECT_TRUE(Same(One, Many));
+    EXPECT_TRUE(Same(One, LayerByLayer(S.Doc)));
+  }
+}
+
+// Layers with a pending transformation (the free transformation's preview):
+// a distortion of a masked layer, a turn of the shadowed one (its shadow
+// waits for the commit), a scale, each drawn in the bands too.
+TEST(LayeredBands, PendingTransformationsDrawInBandsAsLayerByLayer) {
+  TBlockTextUpdater Text;
+  const double Zooms[] = {0, 1, 2.5};
+  for (const double Zoom : Zooms) {
+    SCOPED_TRACE(Zoom);
+    TShownDocument S(120, 90);
+    BuildDocument(S.Doc, false);
+    auto Set = [&](int I, std::unique_ptr<TTransformation> T) {
+      ASSERT_TRUE(T);
+      S.Doc.Layers.GetItem(I).Transformation = std::move(T);
+    };
+    TLayerItem& Masked = S.Doc.Layers.GetItem(2);
+    ASSERT_FALSE(Masked.Mask.Empty());
+    const int MW = Masked.Image.Width(), MH = Masked.Image.Height();
+    Set(2, QuadTransformation({TPoint(30, 12), TPoint(30 + MW + 25, 2), TPoint(30 + MW + 5, 12 + MH + 30),
+                               TPoint(22, 12 + MH + 8)},
+                              true, MW, MH));
+    int Shadowed = -1;
+    for (int i = 0; i < S.Doc.Layers.GetCount(); ++i)
+      if (S.Doc.Layers.GetItem(i).Name == "s") Shadowed = i;
+    ASSERT_GE(Shadowed, 0);
+    TLayerItem& Turned = S.Doc.Layers.GetItem(Shadowed);
+    auto Turn = std::make_unique<TAffineTransformation>();
+    TTransformValues V;
+    V.AngleTenths = 275;
+    V.ScalePercent = 120;
+    ComposeLayerTransform(*Turn, Turned.Image.Width(), Turned.Image.Height(), Turned.Position, V);
+    Set(Shadowed, std::move(Turn));
+    TLayerItem& Scaled = S.Doc.Layers.GetItem(6);
+    Set(6, QuadTransformation({TPoint(60, 50), TPoint(60 + 70, 50), TPoint(60 + 70, 50 + 45), TPoint(60, 50 + 45)},
+                              false, Scaled.Image.Width(), Scaled.Image.Height()));
+    if (Zoom == 0) S.Doc.FitToWindow();
+    else S.Doc.SetZoom(Zoom);
+    S.Doc.UserScroll(S.Doc.HorzMax() / 3, S.Doc.VertMax() / 3);
     TBitmap One, Many;
     {
       TScopedPixelThreads Threads(1);

@@ -129,6 +129,53 @@ TEST(SelMask, RestoreTable) {
   }
 }
 
+// A live preview restores on one context change after change: each time
+// the same pixels as a restore through a mask made anew, the selection's
+// mask painted again into the context's buffer, also after the selection
+// changed between two changes.
+TEST(SelMask, RestoresOnOneContextRepaintTheKeptMask) {
+  struct TCase {
+    const char* Name;
+    TMyShape Shape;
+    int Smoothing;
+    bool Inverted;
+  } Cases[] = {{"antialiased ellipse", ssEllipse, 1, false},
+               {"progressive ellipse", ssEllipse, 2, false},
+               {"inverted round rectangle", ssRoundRect, 1, true}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TSelWindow W;
+    W.Smoothing = C.Smoothing;
+    W.Select(C.Shape, TRect(10, 8, 90, 70), C.Inverted);
+    W.RunCommand();
+    const TSelectionMaskMode Mode = C.Smoothing == 2 ? smmFeathered : smmAntialiased;
+    auto ExpectReference = [&] {
+      const TBitmap Changed = W.Layer().Image;
+      auto Mask = SelectionMask(W.Ctx, Mode);
+      ASSERT_TRUE(Mask);
+      W.UndoList.GetCurrentItem()->RestoreMasked(Mask.get());
+      const TBitmap Want = W.Layer().Image;
+      W.Layer().Image = Changed;
+      RestoreOutsideSelection(W.Ctx, 1);
+      EXPECT_EQ(PixelsOf(W.Layer().Image), PixelsOf(Want));
+    };
+    ExpectReference();
+    const uint8_t* Kept = W.Ctx.SelectionMaskScratch.Bits();
+    ASSERT_NE(Kept, nullptr);
+    RestoreFromSnapshot(W.Ctx);
+    W.Layer().Image.FillColor(RGB(Result, Result, Result));
+    ExpectReference();
+    EXPECT_EQ(W.Ctx.SelectionMaskScratch.Bits(), Kept);
+    // Another selection between two changes.
+    W.Select(C.Shape, TRect(20, 15, 80, 65), C.Inverted);
+    RestoreFromSnapshot(W.Ctx);
+    W.Layer().Image.FillColor(RGB(Result, Result, Result));
+    ExpectReference();
+    EXPECT_EQ(W.Value(50, 40), C.Inverted ? Snapshot : Result);
+    EXPECT_EQ(W.Value(12, 10), C.Inverted ? Result : Snapshot);
+  }
+}
+
 TEST(SelMask, TheProgressiveContourLiesInsideTheSelection) {
   TSelWindow W;
   W.Smoothing = 2;

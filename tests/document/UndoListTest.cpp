@@ -288,6 +288,36 @@ TEST(UndoBmpItem, StoreRectTakesThePaintersCopy) {
   EXPECT_EQ(Item.Rect, TRect(0, 0, 3, 2));
 }
 
+// A live preview stores the same rectangle at every change: the saved pixels
+// are overwritten where they are, and undo and the masked restores read the
+// copy given last. Another size takes a new store.
+TEST(UndoBmpItem, StoreRectOfTheHeldSizeOverwritesTheSavedPixels) {
+  TPicture P;
+  TBitmap Mask = Solid(10, 8, clBlack);
+  TUndoBmpItem Item(&P.Image, TRect(2, 1, 7, 5), &Mask);
+  const TBitmap First = Solid(10, 8, clBlue), Second = Solid(10, 8, clLime);
+  const TBitmap FirstMask = Solid(10, 8, RGB(40, 40, 40)), SecondMask = Solid(10, 8, RGB(90, 90, 90));
+  Item.StoreRect(&First, &FirstMask, TRect(1, 1, 6, 5));
+  const uint8_t* Held = Item.SavedImage.Data();
+  const uint8_t* HeldMask = Item.SavedMask.Data();
+  Item.StoreRect(&Second, &SecondMask, TRect(3, 2, 8, 6));
+  EXPECT_EQ(Item.SavedImage.Data(), Held);
+  EXPECT_EQ(Item.SavedMask.Data(), HeldMask);
+  EXPECT_EQ(Item.Rect, TRect(3, 2, 8, 6));
+  P.Paint();
+  Item.Restore();
+  EXPECT_EQ(P.Image.GetPixel(3, 2), clLime);
+  EXPECT_EQ(P.Image.GetPixel(7, 5), clLime);
+  EXPECT_EQ(Mask.GetPixel(3, 2), RGB(90, 90, 90));
+  EXPECT_EQ(Mask.GetPixel(1, 1), clBlack);
+  // Another size: a new store of its own.
+  Item.StoreRect(&First, &FirstMask, TRect(0, 0, 2, 2));
+  EXPECT_EQ(Item.Rect, TRect(0, 0, 2, 2));
+  EXPECT_EQ(Item.SavedImage.Width(), 2);
+  Item.Restore();
+  EXPECT_EQ(P.Image.GetPixel(1, 1), clBlue);
+}
+
 TEST(UndoBmpItem, NestedItemsGoWithTheirParent) {
   TPicture P, Q;
   auto Parent = std::make_unique<TUndoBmpItem>(&P.Image, TRect(0, 0, 10, 8), nullptr);

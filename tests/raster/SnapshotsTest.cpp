@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "RasterTestUtil.h"
+#include "ThreadsTestUtil.h"
 #include "raster/pixels/ParallelRows.h"
 #include "raster/pixels/Paste24.h"
 
@@ -272,4 +274,130 @@ TEST(Snapshots, AnAdoptedPictureActsAsAStoredCopy) {
     adopted.RestoreAll(rb);
     EXPECT_TRUE(SamePixels(ra, rb));
   }
+}
+
+// The partial restores over a rectangle large enough for bands: the same
+// bytes on one thread as on many, and through a mask of full, empty and
+// partial bytes the same as the weighted mix pixel by pixel.
+TEST(Snapshots, LargePartialRestoresOverEveryCore) {
+  const int W = 700, H = 600;
+  TBitmap before(W, H, pf24bit), after(W, H, pf24bit), mask(W, H, pf24bit);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      before.SetPixel(x, y, RGB(x % 251, y % 241, (x + y) % 239));
+      after.SetPixel(x, y, RGB((x * 7) % 256, (y * 3) % 256, 200));
+      // Whole bands of 0 and 255 with a ramp between them.
+      const int m = x < 200 ? 0 : x < 400 ? 255 : (x * 5 + y) % 256;
+      mask.SetPixel(x, y, RGB(m, m, m));
+    }
+  const TRect r(3, 2, 690, 597);
+  std::vector<uint8_t> maskBytes(size_t(r.Width()) * r.Height());
+  for (int y = 0; y < r.Height(); ++y)
+    for (int x = 0; x < r.Width(); ++x) maskBytes[size_t(y) * r.Width() + x] = uint8_t(GetRValue(mask.GetPixel(r.Left + x, r.Top + y)));
+  struct TCase {
+    const char* name;
+    void (*op)(TBmp24&, TBmp8&, TBitmap&, const TBitmap&, const std::vector<uint8_t>&, TRect);
+  } cases[] = {
+      {"RestoreMasked", [](TBmp24& s, TBmp8&, TBitmap& p, const TBitmap& m, const std::vector<uint8_t>&, TRect r) {
+         s.RestoreMasked(p, r, &m);
+       }},
+      {"RestorePercent", [](TBmp24& s, TBmp8&, TBitmap& p, const TBitmap&, const std::vector<uint8_t>&, TRect r) {
+         s.RestorePercent(p, r, 60);
+       }},
+      {"RestorePercentMasked",
+       [](TBmp24& s, TBmp8&, TBitmap& p, const TBitmap&, const std::vector<uint8_t>& b, TRect r) {
+         s.RestorePercentMasked(p, r, 60, b);
+       }},
+      {"mask Restore", [](TBmp24&, TBmp8& g, TBitmap& p, const TBitmap&, const std::vector<uint8_t>&, TRect r) {
+         g.Restore(p, r);
+       }},
+      {"mask RestorePercent", [](TBmp24&, TBmp8& g, TBitmap& p, const TBitmap&, const std::vector<uint8_t>&, TRect r) {
+         g.RestorePercent(p, r, 60);
+       }},
+      {"mask RestoreMasked", [](TBmp24&, TBmp8& g, TBitmap& p, const TBitmap& m, const std::vector<uint8_t>&, TRect r) {
+         g.RestoreMasked(p, r, &m);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectSameOnEveryCore([&] {
+      TBmp24 s;
+      TBmp8 g;
+      s.Store(&before, r);
+      g.Store(&before, r);
+      TBitmap p = after;
+      c.op(s, g, p, mask, maskBytes, r);
+      return p;
+    });
+  }
+  // Each byte against its rule: b + w x (a - b) / d, truncated toward zero.
+  struct TRule {
+    const char* name;
+    void (*op)(TBmp24&, TBitmap&, const TBitmap&, const std::vector<uint8_t>&, TRect);
+    int (*weight)(int maskByte);
+    int divisor;
+  } rules[] = {
+      {"RestoreMasked", [](TBmp24& s, TBitmap& p, const TBitmap& m, const std::vector<uint8_t>&, TRect r) {
+         s.RestoreMasked(p, r, &m);
+       }, [](int m) { return 255 - m; }, 255},
+      {"RestorePercent", [](TBmp24& s, TBitmap& p, const TBitmap&, const std::vector<uint8_t>&, TRect r) {
+         s.RestorePercent(p, r, 60);
+       }, [](int) { return 60; }, 100},
+      {"RestorePercentMasked", [](TBmp24& s, TBitmap& p, const TBitmap&, const std::vector<uint8_t>& b, TRect r) {
+         s.RestorePercentMasked(p, r, 60, b);
+       }, [](int m) { return 60 * (255 - m) / 100; }, 255},
+  };
+  for (const TRule& c : rules) {
+    SCOPED_TRACE(c.name);
+    TBmp24 s;
+    s.Store(&before, r);
+    TBitmap p = after;
+    c.op(s, p, mask, maskBytes, r);
+    for (int y = 0; y < H; y += 7)
+      for (int x = 0; x < W; x += 3) {
+        const TColor got = p.GetPixel(x, y), was = after.GetPixel(x, y), old = before.GetPixel(x, y);
+        if (!PtInRect(r, TPoint(x, y))) {
+          ASSERT_EQ(got, was) << x << "," << y;
+          continue;
+        }
+        const int k = c.weight(GetRValue(mask.GetPixel(x, y))), d = c.divisor;
+        auto mix = [k, d](int a, int b) { return a + k * (b - a) / d; };
+        ASSERT_EQ(got, RGB(mix(GetRValue(was), GetRValue(old)), mix(GetGValue(was), GetGValue(old)),
+                           mix(GetBValue(was), GetBValue(old))))
+            << x << "," << y;
+      }
+  }
+}
+
+// Storing a rectangle of the size held again copies into the held buffer;
+// another size, an adopted buffer or no picture is refused and changes nothing.
+TEST(Snapshots, StoreInPlaceOnlyAtTheHeldSize) {
+  const TBitmap first = Numbered(9, 7), second = Filled(9, 7, clRed);
+  TBmp24 s;
+  s.Store(&first, Rect(1, 1, 6, 5));
+  const uint8_t* held = s.Data();
+  EXPECT_TRUE(s.StoreInPlace(&second, Rect(4, 3, 12, 9)));  // clipped to 5 x 4
+  EXPECT_EQ(s.Data(), held);
+  TBitmap p = Filled(9, 7, clBlack);
+  s.Restore(p, Rect(0, 0, 5, 4));
+  EXPECT_EQ(p.GetPixel(4, 3), clRed);
+  EXPECT_EQ(p.GetPixel(5, 4), clBlack);
+  EXPECT_FALSE(s.StoreInPlace(&first, Rect(0, 0, 4, 4)));
+  EXPECT_FALSE(s.StoreInPlace(nullptr, Rect(0, 0, 5, 4)));
+  TBitmap again = Filled(9, 7, clBlack);
+  s.Restore(again, Rect(0, 0, 5, 4));
+  EXPECT_TRUE(SamePixels(again, p));
+  TBmp24 adopted;
+  TBitmap given = Numbered(9, 7);
+  adopted.Adopt(std::move(given));
+  EXPECT_FALSE(adopted.StoreInPlace(&second, Rect(0, 0, 9, 7)));
+
+  TBmp8 g;
+  g.Store(&first, Rect(1, 1, 6, 5));
+  const uint8_t* heldMask = g.Data();
+  const TBitmap grey = Grey(9, 7, 77);
+  EXPECT_TRUE(g.StoreInPlace(&grey, Rect(0, 0, 5, 4)));
+  EXPECT_EQ(g.Data(), heldMask);
+  EXPECT_EQ(g.Data()[0], 77);
+  EXPECT_FALSE(g.StoreInPlace(&second, Rect(0, 0, 5, 5)));
 }
