@@ -1,8 +1,7 @@
 // A direct command through the command registry and its road, against the
 // raster routine alone, on the photograph. The row is per pixel, as the Filter
-// menu's: the road copies the rows band by band into a recycled picture while
-// they are in the cache, runs the routine there, and the undo item keeps the
-// old picture without a copy. BM_GreyRoadByHand runs the steps of the road
+// menu's: the routine fills a recycled picture from the layer's in one pass,
+// and the undo item keeps the old picture without a copy. BM_GreyRoadByHand runs the steps of the road
 // for other rows one by one (the undo snapshot and the before-copy, two copies
 // of the picture). The picture is put back and the history emptied between
 // iterations, untimed.
@@ -19,7 +18,7 @@
 
 namespace {
 
-void Grey(TCommandWork& W) { Grayscale24(W.Picture, W.R); }
+void Grey(TCommandWork& W) { Grayscale24(W.Source(), W.Picture, W.R); }
 // As the Filter menu's row: a per-pixel work.
 const TCommand GreyRow[] = {{.Name = "MenuBenchGris", .Caption = "Niveau de gris", .UndoKind = ukImage, .Run = Grey,
                              .Available = ActiveLayerTakesPixelCommands, .Road = TCommandRoad::Pixels,

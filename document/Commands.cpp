@@ -1,8 +1,6 @@
 #include "document/Commands.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cstring>
 
 #include "document/CommandHost.h"
 #include "document/EditContext.h"
@@ -11,13 +9,8 @@
 #include "document/UndoList.h"
 #include "platform/Text.h"
 #include "raster/pixels/FilterEvent.h"
-#include "raster/pixels/ParallelRows.h"
 
 namespace {
-
-// Rows a band of the per-pixel road copies before its work runs on them: they
-// are still in the core's own cache (64 KB measured best on the photograph).
-constexpr size_t BandBytes = size_t(64) << 10;
 
 std::vector<const TCommand*>& Rows() {
   static std::vector<const TCommand*> R;
@@ -36,12 +29,10 @@ struct TProgressScope {
   }
 };
 
-// A per-pixel work over the whole picture takes no copy of it for undo:
-// band by band, the rows are copied into a new picture (memory recycled from
-// an earlier one) while they are in the cache, and the work runs there; the
-// new picture and the layer's then change places, and the undo item keeps
-// the old one as it is.
-bool TakesBandedRoad(const TEditContext& Ctx, const TCommand& Command, const TLayerItem& Layer) {
+// A per-pixel work over the whole picture takes no copy of it for undo: it
+// fills a new picture (memory recycled from an earlier one) from the layer's
+// in one pass, the two change places, and the undo item keeps the old one.
+bool TakesNewPictureRoad(const TEditContext& Ctx, const TCommand& Command, const TLayerItem& Layer) {
   if (!Command.PerPixel || Command.UndoKind != ukImage || Ctx.Progress) return false;
   const TBitmap& P = Layer.Image;
   const TRect R = Ctx.WorkRect();
@@ -50,26 +41,17 @@ bool TakesBandedRoad(const TEditContext& Ctx, const TCommand& Command, const TLa
 }
 
 // False when the work stopped; the layer is then untouched.
-bool RunBanded(TEditContext& Ctx, const TCommand& Command, TLayerItem& Layer, const TFilterValues& Values,
-               const std::string& Name, TBitmap& Result) {
+bool RunIntoNewPicture(TEditContext& Ctx, const TCommand& Command, TLayerItem& Layer, const TFilterValues& Values,
+                       const std::string& Name, TBitmap& Result) {
   const TBitmap& Old = Layer.Image;
-  const int W = Old.Width(), H = Old.Height();
-  const size_t RowBytes = Old.RowBytes(), Used = size_t(W) * 3;
   Result.SetPixelFormat(pf24bit);
-  Result.SetSizeForOverwrite(W, H);
-  const int BandRows = int(std::clamp<size_t>(BandBytes / RowBytes, 1, 64));
-  std::atomic<bool> Stopped{false};
+  Result.SetSizeForOverwrite(Old.Width(), Old.Height());
   const TBitmap NoBefore;
-  ParallelRows(0, H, 0, [&](int Y0, int Y1) {
-    for (int Y = Y0; Y < Y1; Y += BandRows) {
-      const int N = std::min(BandRows, Y1 - Y);
-      for (int i = 0; i < N; ++i) std::memcpy(Result.ScanLine(Y + i), Old.ScanLine(Y + i), Used);
-      TCommandWork Work{Ctx, Layer, Result, NoBefore, TRect(0, Y, W, Y + N), Values, Name};
-      Command.Run(Work);
-      if (Work.Stop) Stopped = true;
-    }
-  });
-  return !Stopped;
+  TCommandWork Work{Ctx, Layer, Result, NoBefore, TRect(0, 0, Old.Width(), Old.Height()), Values, Name};
+  Work.Row = &Command;
+  Work.From = &Old;
+  Command.Run(Work);
+  return !Work.Stop;
 }
 
 bool RunPixels(TEditContext& Ctx, const TCommand& Command, const TCommandOrigin& Origin, const TFilterValues& Values,
@@ -78,20 +60,20 @@ bool RunPixels(TEditContext& Ctx, const TCommand& Command, const TCommandOrigin&
   if (!Layer || Ctx.WarnIfNoPixels()) return false;
   TCommandHost* Window = Ctx.Window;
   TBusy Busy(Window);
-  const bool Banded = TakesBandedRoad(Ctx, Command, *Layer);
+  const bool NewPicture = TakesNewPictureRoad(Ctx, Command, *Layer);
   const TUndoBmpItem* Previous = Ctx.History.GetCurrentItem();
-  BeginUndoableAction(Ctx, Command.UndoKind, Name, Banded);
+  BeginUndoableAction(Ctx, Command.UndoKind, Name, NewPicture);
   TUndoBmpItem* Item = Ctx.History.GetCurrentItem();
   // Filters that change the mask too are not faded.
   if (Command.UndoKind == ukImageMask && Item) Item->SetParam(uvNoFade, 1);
-  // The banded road leaves the layer alone until it has the whole result.
+  // The new picture's road leaves the layer alone until it has the whole result.
   bool LayerTouched = true;
   try {
     TProgressScope Progress(Ctx.Progress);
-    if (Banded && Item && Item != Previous) {
+    if (NewPicture && Item && Item != Previous) {
       LayerTouched = false;
       TBitmap Result;
-      if (!RunBanded(Ctx, Command, *Layer, Values, Name, Result)) return false;
+      if (!RunIntoNewPicture(Ctx, Command, *Layer, Values, Name, Result)) return false;
       if (!Layer->Image.ExchangePixels(Result)) return false;
       LayerTouched = true;
       Item->AdoptImage(std::move(Result));

@@ -46,6 +46,9 @@ struct TCommandWork {
   bool Stop = false;      // set by a work that found nothing to do: the road ends, its undo item stays
   const TCommand* Row = nullptr;  // the row being run (rows made at run time tell theirs apart)
   const void* Sender = nullptr;  // the clicked item (dialog road); null when no menu item or button asked
+  const TBitmap* From = nullptr;  // per-pixel road over a new picture: the pixels to read
+  // The pixels a per-pixel work reads: the old picture when Picture is a new one to fill.
+  const TBitmap& Source() const { return From ? *From : static_cast<const TBitmap&>(Picture); }
 };
 using TCommandRun = void (*)(TCommandWork& Work);
 // Whether the command may run on the context (the menu item's state too).
@@ -84,10 +87,10 @@ struct TCommand {
   // A command that needs no open document (File > "Nouveau..."): set instead
   // of Run, it runs alone, without the road or a context.
   void (*RunAlone)() = nullptr;
-  // The work sets each pixel from that pixel alone, wherever it is, reports
-  // no progress and reads no before-copy: over the whole layer the road runs
-  // it band by band on copies of the rows and keeps the old picture for undo
-  // without copying it.
+  // The work sets each pixel of R in Picture from that pixel of Source()
+  // alone, wherever it is, writes every one of them, reports no progress and
+  // reads no before-copy: over the whole layer the road gives it a new picture
+  // to fill from the old one, which the undo item keeps without a copy.
   bool PerPixel = false;
 };
 

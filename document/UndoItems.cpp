@@ -31,10 +31,10 @@ TUndoLayerItem::TUndoLayerItem(TLayerItem& Layer, uint8_t Target) { Snapshot(Lay
 
 TUndoLayerItem::TUndoLayerItem(TLayerItem& Layer, uint8_t Target, TRect Rect) { Snapshot(Layer, Target, &Rect); }
 
-void TUndoLayerItem::Snapshot(TLayerItem& Layer, uint8_t ATarget, const TRect* ARect) {
+void TUndoLayerItem::Snapshot(TLayerItem& Layer, uint8_t ATarget, const TRect* ARect, bool ImageLater) {
   SavedLayer.AssignProperties(Layer);
   if (ARect) StoreRegion(ImageFor(Layer, ATarget), *ARect, MaskFor(Layer, ATarget));
-  else StoreWhole(ImageFor(Layer, ATarget), MaskFor(Layer, ATarget));
+  else StoreWhole(ImageFor(Layer, ATarget), MaskFor(Layer, ATarget), ImageLater);
 }
 
 TMyImageLayered* TUndoLayerItem::Document() const { return Navigator ? &Navigator->Document : nullptr; }
@@ -258,7 +258,7 @@ void FillNested(TUndoList& Nested, F Fill) {
 
 }  // namespace
 
-TUndoAllLayers::TUndoAllLayers(TLayerItem& Layer) : TUndoLayerItem(Layer, 0) {}
+TUndoAllLayers::TUndoAllLayers(TLayerItem& Layer, bool BackgroundLater) { Snapshot(Layer, 0, nullptr, BackgroundLater); }
 
 void TUndoAllLayers::AddLayerSnapshots() {
   TMyImageLayered* Doc = Document();

@@ -44,7 +44,8 @@ class TUndoLayerItem : public TUndoBmpItem {
   // For descendants that take their snapshot themselves (Snapshot).
   TUndoLayerItem() = default;
   // Properties, and pixels by Target: whole without Rect, else over it.
-  void Snapshot(TLayerItem& Layer, uint8_t Target, const TRect* Rect);
+  // ImageLater (whole): the image's pixels come later (AdoptImage).
+  void Snapshot(TLayerItem& Layer, uint8_t Target, const TRect* Rect, bool ImageLater = false);
   TMyImageLayered* Document() const;
   void Rebind() override;
   void RefreshThumbnail(int Index) const;
@@ -130,8 +131,8 @@ class TUndoMergeLayers : public TUndoLayerItem {
 
 class TUndoAllLayers : public TUndoLayerItem {
  public:
-  // Of the background, whole.
-  explicit TUndoAllLayers(TLayerItem& Layer);
+  // Of the background, whole; its picture later (AdoptImage) with BackgroundLater.
+  explicit TUndoAllLayers(TLayerItem& Layer, bool BackgroundLater = false);
   // Nested whole snapshots of every layer above the background. On a failure
   // the nested list is emptied and the error passes on.
   void AddLayerSnapshots();

@@ -169,13 +169,13 @@ TUndoBmpItem::TUndoBmpItem(TBitmap* Image, TBitmap* Mask) { StoreWhole(Image, Ma
 
 TUndoBmpItem::TUndoBmpItem(TBitmap* Image, TRect Rect, TBitmap* Mask) { StoreRegion(Image, Rect, Mask); }
 
-void TUndoBmpItem::StoreWhole(TBitmap* AImage, TBitmap* AMask) {
+void TUndoBmpItem::StoreWhole(TBitmap* AImage, TBitmap* AMask, bool ImageLater) {
   Image = AImage;
   Mask = AMask;
   Target = TargetOf(Image, Mask);
   IsRegion = false;
   Rect = WholeRect(Target == 2 ? Mask : Image);
-  if (Target < 2) SavedImage.StoreAll(Image);
+  if (Target < 2 && !ImageLater) SavedImage.StoreAll(Image);
   if (Target != 1) SavedMask.StoreAll(Mask);
 }
 

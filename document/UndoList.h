@@ -154,8 +154,9 @@ class TUndoBmpItem : public TUndoItem {
   // The saved pixels become the clipped Rect of these bitmaps (a painting
   // tool's copies from before its strokes), and Rect the item's.
   void StoreRect(const TBitmap* Image, const TBitmap* Mask, TRect Rect);
-  // An image item opened without pixels takes the whole picture as it was
-  // before the command (the layer has the new one): its buffer, no copy.
+  // An image item, or an every-layer one, opened without the image's pixels
+  // takes the whole picture as it was before the command (the layer has the
+  // new one): its buffer, no copy.
   void AdoptImage(TBitmap&& Before);
   // Writes the saved pixels back and keeps them.
   void Restore();
@@ -173,7 +174,8 @@ class TUndoBmpItem : public TUndoItem {
  protected:
   // For items whose snapshot depends on what they hold (see the layer items).
   TUndoBmpItem() = default;
-  void StoreWhole(TBitmap* Image, TBitmap* Mask);
+  // ImageLater: the image's pixels come later (AdoptImage).
+  void StoreWhole(TBitmap* Image, TBitmap* Mask, bool ImageLater = false);
   void StoreRegion(TBitmap* Image, TRect Rect, TBitmap* Mask);
   // Points Image and Mask at the live bitmaps again.
   virtual void Rebind() {}

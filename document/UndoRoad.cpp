@@ -46,7 +46,7 @@ std::unique_ptr<TUndoLayerItem> CreateItem(TEditContext& Ctx, TUndoKind Kind, in
     return std::make_unique<TUndoLayerItem>(Layer, Target, R);
   }
   switch (Kind) {
-    case ukAllLayers: return std::make_unique<TUndoAllLayers>(Layer);
+    case ukAllLayers: return std::make_unique<TUndoAllLayers>(Layer, PixelsLater);
     case ukLayerWhole: case ukMaskWhole: return std::make_unique<TUndoLayerItem>(Layer, Target);
     case ukLayerIndex: return std::make_unique<TUndoLayerIndex>(Layer);
     case ukTextOptions: return std::make_unique<TUndoTextData>(Layer);
@@ -171,7 +171,7 @@ void BeginUndoableAction(TEditContext& Ctx, TUndoKind Kind, const std::string& N
   }
   if (Index < 0 || Index >= Doc.Layers.GetCount() || (Kind == ukMergeDown && Index < 1)) return;
 
-  PixelsLater = PixelsLater && Kind == ukImage;
+  PixelsLater = PixelsLater && (Kind == ukImage || Kind == ukAllLayers);
   std::unique_ptr<TUndoLayerItem> Item = CreateItem(Ctx, Kind, Index, TargetCode(Kind, Current), Current, PixelsLater);
   TUndoLayerItem* Added = Item.get();
   Item->Name = Cleaned;

@@ -51,9 +51,10 @@ std::string CleanUndoName(const std::string& Name);
 // and sets the item's colour count, kind and resolution. When a snapshot
 // cannot get its memory, EOutOfMemory passes on to the command, which stops:
 // the history and the document are left as they were.
-// PixelsLater (image kinds over the work rectangle): the item opens with
-// the layer's properties but neither its pixels nor the before-copies; the
-// caller gives it the picture from before the command (AdoptImage).
+// PixelsLater (image kinds over the work rectangle, and every layer's kind):
+// the item opens with the layer's properties, and the mask for every layer's
+// kind, but neither the image's pixels nor the before-copies; the caller
+// gives it the picture from before the command (AdoptImage).
 void BeginUndoableAction(TEditContext& Ctx, TUndoKind Kind, const std::string& Name, bool PixelsLater = false);
 // Undoes the current item / redoes the next one; nothing without one.
 void UndoStep(TEditContext& Ctx);

@@ -51,15 +51,15 @@ std::string QuickAdjustHint(const TQuickAdjustButton& Button);
 bool IsQuickAdjustToggle(const TEditContext& Ctx, const TQuickAdjustButton& Button);
 
 template <int Index>
-void Adjust(TBitmap& Picture, TRect R) {
-  if constexpr (Index == 0) Brightness24(Picture, -8, R);
-  else if constexpr (Index == 1) Brightness24(Picture, 8, R);
-  else if constexpr (Index == 2) Saturation24(Picture, -20, R);
-  else if constexpr (Index == 3) Saturation24(Picture, 20, R);
-  else if constexpr (Index == 4) Contrast24(Picture, -10, R);
-  else if constexpr (Index == 5) Contrast24(Picture, 10, R);
-  else if constexpr (Index == 6) Gamma24(Picture, 0.8, R);
-  else Gamma24(Picture, 1.2, R);
+void Adjust(const TBitmap& Source, TBitmap& Picture, TRect R) {
+  if constexpr (Index == 0) Brightness24(Source, Picture, -8, R);
+  else if constexpr (Index == 1) Brightness24(Source, Picture, 8, R);
+  else if constexpr (Index == 2) Saturation24(Source, Picture, -20, R);
+  else if constexpr (Index == 3) Saturation24(Source, Picture, 20, R);
+  else if constexpr (Index == 4) Contrast24(Source, Picture, -10, R);
+  else if constexpr (Index == 5) Contrast24(Source, Picture, 10, R);
+  else if constexpr (Index == 6) Gamma24(Source, Picture, 0.8, R);
+  else Gamma24(Source, Picture, 1.2, R);
 }
 
 void Repaint(TEditContext& Ctx) {
@@ -69,13 +69,13 @@ void Repaint(TEditContext& Ctx) {
 }
 
 template <int Index>
-void AdjustWork(TCommandWork& W) { Adjust<Index>(W.Picture, W.R); }
+void AdjustWork(TCommandWork& W) { Adjust<Index>(W.Source(), W.Picture, W.R); }
 
 using N = TCommandNaming;
 constexpr TCommandRule Pixel = PixelCommandsAvailable;
 
 // The adjustment itself takes the pixel road (per pixel: over the whole
-// layer it is banded and keeps the old picture for undo without a copy),
+// layer it fills a new picture and keeps the old one for undo without a copy),
 // not remembered for Repeat: a second click of the pair is a step back.
 template <int Index>
 constexpr TCommand StepRow() {

@@ -55,9 +55,9 @@ void InnerBlur(TCommandWork& W) { FiltreFlouInt(W.Picture, W.Before, W.R); }
 void ReliefSoft(TCommandWork& W) { ApplyKernel3x3(W.Picture, KernelEmbossSoft, 100, W.R); }
 void ReliefWork(TCommandWork& W) { ApplyKernel3x3(W.Picture, KernelEmboss, 100, W.R); }
 void ReliefStrong(TCommandWork& W) { ApplyKernel3x3(W.Picture, KernelEmbossMore, 77, W.R); }
-void Saturate(TCommandWork& W) { Saturation24(W.Picture, 50, W.R); }
-void Desaturate(TCommandWork& W) { Saturation24(W.Picture, -70, W.R); }
-void Grey(TCommandWork& W) { Grayscale24(W.Picture, W.R); }
+void Saturate(TCommandWork& W) { Saturation24(W.Source(), W.Picture, 50, W.R); }
+void Desaturate(TCommandWork& W) { Saturation24(W.Source(), W.Picture, -70, W.R); }
+void Grey(TCommandWork& W) { Grayscale24(W.Source(), W.Picture, W.R); }
 void Sepia(TCommandWork& W) {
   Grayscale24(W.Picture, W.R);
   GammaRGB24(W.Picture, 1.2, 1, 0.5, W.R);
@@ -127,7 +127,7 @@ void AutoContrast(TCommandWork& W) { AutoContrast24(W.Picture, W.R); }
 void MoreShadows(TCommandWork& W) { ContrastInRange24(W.Picture, 33, 0, 100, 100, W.R); }
 void MoreHighlights(TCommandWork& W) { ContrastInRange24(W.Picture, 33, 150, 255, 150, W.R); }
 void Dither(TCommandWork& W) { DitherMonochrome24(W.Picture, W.R); }
-void Negative(TCommandWork& W) { Invert24(W.Picture, W.R); }
+void Negative(TCommandWork& W) { Invert24(W.Source(), W.Picture, W.R); }
 
 using N = TCommandNaming;
 constexpr TCommandRule Pixel = PixelCommandsAvailable;

@@ -78,30 +78,44 @@ void SnapshotUpperLayers(TEditContext& Ctx) {
   if (auto* Item = dynamic_cast<TUndoAllLayers*>(Ctx.History.GetCurrentItem())) Item->AddLayerSnapshots();
 }
 
-// The background to W x H from its before-copy: nearest neighbour, or the
-// filtered Resample with the mask bilinear and the picture brought back to
-// the document's colour count. The key colour stays the picture's.
+// The background to W x H from its old picture, which the undo item (opened
+// with the pixels later) then keeps without a copy, whether the work ends or
+// throws: nearest neighbour, or the filtered Resample with the mask bilinear
+// and the picture brought back to the document's colour count. The key colour
+// stays the picture's.
 template <class TResample>
-void ResizeBackground(TEditContext& Ctx, TLayerItem& B, int W, int H, bool Nearest, TResample Resample) {
-  const bool Keyed = B.Image.Transparent();
-  const TColor Key = Keyed ? B.Image.TransparentColor() : clNone;
-  TProgressPasses Passes(B.Mask.Empty() ? 1 : 2);
-  if (!B.Mask.Empty()) ResizeBitmap(W, H, Nearest ? 0 : 1, B.Mask);
-  if (Nearest) {
-    ResizeBitmapTo(W, H, 0, B.Image, Ctx.BeforeImage());
-  } else {
-    Resample(B.Image, Ctx.BeforeImage());
-    const int Colors = Ctx.Document.ColorCount;
-    if (Colors > 0 && Colors <= 256) {
-      if (Ctx.Window) Ctx.Window->BeginBusy(UiTextTable.GetTrStaPreparingColor, false);
-      ReduceBitmapColors(B.Image, Colors, 1, {});
-      if (Ctx.Window) Ctx.Window->BeginBusy("", false);
+void ResizeBackground(TEditContext& Ctx, const TUndoBmpItem* Previous, TLayerItem& B, int W, int H, bool Nearest,
+                      TResample Resample) {
+  TUndoBmpItem* Item = Ctx.History.GetCurrentItem();
+  if (Item == Previous) Item = nullptr;
+  TBitmap Old = std::move(B.Image);
+  try {
+    const bool Keyed = Old.Transparent();
+    const TColor Key = Keyed ? Old.TransparentColor() : clNone;
+    TProgressPasses Passes(B.Mask.Empty() ? 1 : 2);
+    if (!B.Mask.Empty()) ResizeBitmap(W, H, Nearest ? 0 : 1, B.Mask);
+    if (Nearest) {
+      ResizeBitmapTo(W, H, 0, B.Image, Old);
+    } else {
+      Resample(B.Image, Old);
+      const int Colors = Ctx.Document.ColorCount;
+      if (Colors > 0 && Colors <= 256) {
+        if (Ctx.Window) Ctx.Window->BeginBusy(UiTextTable.GetTrStaPreparingColor, false);
+        ReduceBitmapColors(B.Image, Colors, 1, {});
+        if (Ctx.Window) Ctx.Window->BeginBusy("", false);
+      }
     }
+    if (Keyed) {
+      B.Image.SetTransparentColor(Key);
+      B.Image.SetTransparent(true);
+    }
+  } catch (...) {
+    // The item's cancel puts the old picture back from its snapshot.
+    if (Item) Item->AdoptImage(std::move(Old));
+    else B.Image = std::move(Old);
+    throw;
   }
-  if (Keyed) {
-    B.Image.SetTransparentColor(Key);
-    B.Image.SetTransparent(true);
-  }
+  if (Item) Item->AdoptImage(std::move(Old));
 }
 
 void ScaleUpperLayers(TEditContext& Ctx, int OldW, int OldH, int W, int H) {
@@ -176,15 +190,17 @@ void ResizeImage(TEditContext& Ctx, const TFilterValues& Values, const std::stri
   if (!Values.Flag("Resample") || (W == OldW && H == OldH)) {
     BeginUndoableAction(Ctx, ukResolution, Name);
   } else {
-    BeginUndoableAction(Ctx, ukAllLayers, Name);
+    const TUndoBmpItem* Previous = Ctx.History.GetCurrentItem();
+    BeginUndoableAction(Ctx, ukAllLayers, Name, true);
     UnderItem(Ctx, [&] {
       const bool All = Values.Flag("AllLayers") && Doc.Layers.GetCount() > 1;
-      if (All) SnapshotUpperLayers(Ctx);
       TLayerItem& Back = *Background(Ctx);
       const int Filter = ResampleFilterIndex(Values.Get("Filter"), OldW, OldH, W, H);
       const bool Nearest = Filter < 0 || Back.Image.Transparent() || W <= 1 || H <= 1 || OldW == 1 || OldH == 1;
-      ResizeBackground(Ctx, Back, W, H, Nearest,
+      // First: until the item holds the background's picture, it cannot cancel.
+      ResizeBackground(Ctx, Previous, Back, W, H, Nearest,
                        [&](TBitmap& Dest, TBitmap& Source) { ResampleBitmap(W, H, Filter, Dest, Source); });
+      if (All) SnapshotUpperLayers(Ctx);
       if (All) ScaleUpperLayers(Ctx, OldW, OldH, W, H);
     });
     CanvasChanged(Ctx);
@@ -251,15 +267,17 @@ bool FitImage(TEditContext& Ctx, const TFilterValues& Values, const std::string&
   FittedSize(OldW, OldH, Values, W, H);
   if (W == OldW && H == OldH) return false;
   TBusy Busy(Ctx.Window);
-  BeginUndoableAction(Ctx, ukAllLayers, Name);
+  const TUndoBmpItem* Previous = Ctx.History.GetCurrentItem();
+  BeginUndoableAction(Ctx, ukAllLayers, Name, true);
   UnderItem(Ctx, [&] {
     const bool All = Values.Flag("AllLayers") && Ctx.Document.Layers.GetCount() > 1;
-    if (All) SnapshotUpperLayers(Ctx);
     TLayerItem& Back = *Background(Ctx);
     const bool Nearest = !Values.Flag("Optimize") || Back.Image.Transparent();
     constexpr TResizeQuality Filtered = 3;
-    ResizeBackground(Ctx, Back, W, H, Nearest,
+    // First: until the item holds the background's picture, it cannot cancel.
+    ResizeBackground(Ctx, Previous, Back, W, H, Nearest,
                      [&](TBitmap& Dest, TBitmap& Source) { ResizeBitmapTo(W, H, Filtered, Dest, Source); });
+    if (All) SnapshotUpperLayers(Ctx);
     if (All) ScaleUpperLayers(Ctx, OldW, OldH, W, H);
   });
   CanvasChanged(Ctx);

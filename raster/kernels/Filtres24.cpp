@@ -48,12 +48,46 @@ void ForEachPixel(TBitmap& Picture, const TRect& R, F&& Fn) {
   });
 }
 
-void MapTables(TBitmap& Picture, const TRect& R, const TTable& B, const TTable& G, const TTable& Rd) {
-  ForEachPixel(Picture, R, [&](uint8_t* p) {
-    p[0] = B[p[0]];
-    p[1] = G[p[1]];
-    p[2] = Rd[p[2]];
+// A pixel rule Fn(s, d) from Source's pixel to Picture's, on every core; the
+// two may be one picture (the rule reads its three bytes before writing any).
+template <class F>
+void ForEachPixelFrom(const TBitmap& Source, TBitmap& Picture, const TRect& R, F&& Fn) {
+  ParallelRows(R.Top, R.Bottom, 0, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* s = Source.ScanLine(y) + 3 * R.Left;
+      uint8_t* d = Picture.ScanLine(y) + 3 * R.Left;
+      for (int x = R.Left; x < R.Right; ++x, s += 3, d += 3) Fn(s, d);
+    }
   });
+}
+
+void MapTables(const TBitmap& Source, TBitmap& Picture, const TRect& R, const TTable& B, const TTable& G,
+               const TTable& Rd) {
+  ForEachPixelFrom(Source, Picture, R, [&](const uint8_t* s, uint8_t* d) {
+    const uint8_t b = B[s[0]], g = G[s[1]], r = Rd[s[2]];
+    d[0] = b;
+    d[1] = g;
+    d[2] = r;
+  });
+}
+
+void MapTables(TBitmap& Picture, const TRect& R, const TTable& B, const TTable& G, const TTable& Rd) {
+  MapTables(Picture, Picture, R, B, G, Rd);
+}
+
+// Clipped, 24-bit, not empty, and a source of the picture's size and format.
+bool Usable(const TBitmap& Source, const TBitmap& Picture, TRect& Rect) {
+  return Usable(Picture, Rect) && Source.PixelFormat() == pf24bit && Source.Width() == Picture.Width() &&
+         Source.Height() == Picture.Height();
+}
+
+// A routine from another picture that has nothing to change still gives
+// Picture the source's pixels.
+void CopyFrom(const TBitmap& Source, TBitmap& Picture, const TRect& R) {
+  if (&Source == &Picture) return;
+  const size_t Bytes = size_t(R.Width()) * 3;
+  CopyRowsParallel(R.Height(), Bytes, [&](int y) { return Picture.ScanLine(R.Top + y) + 3 * R.Left; },
+                   [&](int y) { return Source.ScanLine(R.Top + y) + 3 * R.Left; });
 }
 
 template <class F>
@@ -117,8 +151,9 @@ inline uint8_t GreyOf(const TGreyExact& t, unsigned B, unsigned G, unsigned R) {
   return uint8_t(q == d * 100 ? d - t.Down(B, G, R) : d);
 }
 
-void GreyRowPlain(const TGreyExact& t, uint8_t* p, int n) {
-  for (int x = 0; x < n; ++x, p += 3) p[0] = p[1] = p[2] = GreyOf(t, p[0], p[1], p[2]);
+// From p to d, which may be p.
+void GreyRowPlain(const TGreyExact& t, const uint8_t* p, uint8_t* d, int n) {
+  for (int x = 0; x < n; ++x, p += 3, d += 3) d[0] = d[1] = d[2] = GreyOf(t, p[0], p[1], p[2]);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
@@ -128,7 +163,8 @@ void GreyRowPlain(const TGreyExact& t, uint8_t* p, int n) {
 // Sixteen pixels at a time: pixels 0-7 in the low half, 8-15 in the high half,
 // Q from byte pairs (B, G) and (R, -) by multiply-add, Q div 100 by a high
 // multiply, the grey spread back three times. Answers the pixels done.
-__attribute__((target("arch=x86-64-v3"))) int GreyRowShuffled(const TGreyExact& t, uint8_t* p, int n) {
+__attribute__((target("arch=x86-64-v3"))) int GreyRowShuffled(const TGreyExact& t, const uint8_t* p, uint8_t* d,
+                                                               int n) {
   // Each half holds 8 pixels' 24 bytes as the 16 at +0 (pixels 0-4) and the 16 at +8 (pixels 5-7).
   const __m256i BG0 = _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 1, 3, 4, 6, 7, 9, 10, 12, 13, -128, -128, -128, -128, -128, -128));
   const __m256i BG8 = _mm256_broadcastsi128_si256(_mm_setr_epi8(-128, -128, -128, -128, -128, -128, -128, -128, -128, -128, 7, 8, 10, 11, 13, 14));
@@ -140,15 +176,15 @@ __attribute__((target("arch=x86-64-v3"))) int GreyRowShuffled(const TGreyExact& 
   const __m128i Grey1 = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
   const __m128i Grey2 = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
   int x = 0;
-  for (; x + 16 <= n; x += 16, p += 48) {
+  for (; x + 16 <= n; x += 16, p += 48, d += 48) {
     const __m256i V0 = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 24), reinterpret_cast<const __m128i*>(p));
     const __m256i V8 = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 32), reinterpret_cast<const __m128i*>(p + 8));
     const __m256i bg = _mm256_or_si256(_mm256_shuffle_epi8(V0, BG0), _mm256_shuffle_epi8(V8, BG8));
     const __m256i r = _mm256_or_si256(_mm256_shuffle_epi8(V0, R0), _mm256_shuffle_epi8(V8, R8));
     const __m256i q = _mm256_add_epi16(_mm256_maddubs_epi16(bg, WeightBG), _mm256_maddubs_epi16(r, WeightR));
-    const __m256i d = _mm256_srli_epi16(_mm256_mulhi_epu16(q, Reciprocal), 3);  // q div 100, exact for q <= 25500
-    const __m256i exact = _mm256_cmpeq_epi16(_mm256_mullo_epi16(d, Hundred), q);
-    __m128i v = _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(d, d), 0x08));
+    const __m256i g = _mm256_srli_epi16(_mm256_mulhi_epu16(q, Reciprocal), 3);  // q div 100, exact for q <= 25500
+    const __m256i exact = _mm256_cmpeq_epi16(_mm256_mullo_epi16(g, Hundred), q);
+    __m128i v = _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(g, g), 0x08));
     // A multiple of 100 in one pixel of 25 on a photograph, most of them white.
     if (!_mm256_testz_si256(exact, exact)) {
       alignas(16) uint8_t o[16];
@@ -159,21 +195,21 @@ __attribute__((target("arch=x86-64-v3"))) int GreyRowShuffled(const TGreyExact& 
       }
       v = _mm_load_si128(reinterpret_cast<const __m128i*>(o));
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_shuffle_epi8(v, Grey0));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), _mm_shuffle_epi8(v, Grey1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32), _mm_shuffle_epi8(v, Grey2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_shuffle_epi8(v, Grey0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), _mm_shuffle_epi8(v, Grey1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), _mm_shuffle_epi8(v, Grey2));
   }
   return x;
 }
 #endif
 
-void GreyRow(const TGreyExact& t, uint8_t* p, int n) {
+void GreyRow(const TGreyExact& t, const uint8_t* p, uint8_t* d, int n) {
   int x = 0;
 #ifdef QD_SHUFFLED_GREY
   static const bool Avx2 = __builtin_cpu_supports("avx2");
-  if (Avx2) x = GreyRowShuffled(t, p, n);
+  if (Avx2) x = GreyRowShuffled(t, p, d, n);
 #endif
-  GreyRowPlain(t, p + 3 * x, n - x);
+  GreyRowPlain(t, p + 3 * x, d + 3 * x, n - x);
 }
 
 TPixel24 ResolvedPixel(TColor Colour) { return ColorToPixel24(ColorToRGB(Colour)); }
@@ -188,20 +224,26 @@ void SetPixel(uint8_t* p, TPixel24 c) {
 
 int GreyLevel24(uint8_t B, uint8_t G, uint8_t R) { return GreyOf(GreyExact(), B, G, R); }
 
-void Grayscale24(TBitmap& Picture, TRect Rect) {
-  if (!Usable(Picture, Rect)) return;
+void Grayscale24(TBitmap& Picture, TRect Rect) { Grayscale24(Picture, Picture, Rect); }
+
+void Grayscale24(const TBitmap& Source, TBitmap& Picture, TRect Rect) {
+  if (!Usable(Source, Picture, Rect)) return;
   const TGreyExact& t = GreyExact();
   ParallelRows(Rect.Top, Rect.Bottom, 0, [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y) GreyRow(t, Picture.ScanLine(y) + 3 * Rect.Left, Rect.Width());
+    for (int y = y0; y < y1; ++y)
+      GreyRow(t, Source.ScanLine(y) + 3 * Rect.Left, Picture.ScanLine(y) + 3 * Rect.Left, Rect.Width());
   });
 }
 
-void Invert24(TBitmap& Picture, TRect Rect) {
-  if (!Usable(Picture, Rect)) return;
-  ForEachPixel(Picture, Rect, [](uint8_t* p) {
-    p[0] = uint8_t(255 - p[0]);
-    p[1] = uint8_t(255 - p[1]);
-    p[2] = uint8_t(255 - p[2]);
+void Invert24(TBitmap& Picture, TRect Rect) { Invert24(Picture, Picture, Rect); }
+
+void Invert24(const TBitmap& Source, TBitmap& Picture, TRect Rect) {
+  if (!Usable(Source, Picture, Rect)) return;
+  ForEachPixelFrom(Source, Picture, Rect, [](const uint8_t* s, uint8_t* d) {
+    const uint8_t b = uint8_t(255 - s[0]), g = uint8_t(255 - s[1]), r = uint8_t(255 - s[2]);
+    d[0] = b;
+    d[1] = g;
+    d[2] = r;
   });
 }
 
@@ -384,9 +426,26 @@ void Diffuse24(TBitmap& Picture, int Radius, int Mode, TRect Rect) {
   }
 }
 
-void Brightness24(TBitmap& Picture, int Percent, TRect Rect) {
-  if (Percent == 0) return;
-  BrightnessRGB24(Picture, Percent, Percent, Percent, Rect);
+namespace {
+void SaturateFrom(const TBitmap& Source, TBitmap& Picture, int Red, int Green, int Blue, const TRect& Rect) {
+  ForEachPixelFrom(Source, Picture, Rect, [&](const uint8_t* s, uint8_t* d) {
+    const int g = GreyLevel24(s[0], s[1], s[2]);
+    const uint8_t b = Clamp255(s[0] + Blue * (s[0] - g) / 100), gr = Clamp255(s[1] + Green * (s[1] - g) / 100),
+                  r = Clamp255(s[2] + Red * (s[2] - g) / 100);
+    d[0] = b;
+    d[1] = gr;
+    d[2] = r;
+  });
+}
+}  // namespace
+
+void Brightness24(TBitmap& Picture, int Percent, TRect Rect) { Brightness24(Picture, Picture, Percent, Rect); }
+
+void Brightness24(const TBitmap& Source, TBitmap& Picture, int Percent, TRect Rect) {
+  if (!Usable(Source, Picture, Rect)) return;
+  if (Percent == 0) return CopyFrom(Source, Picture, Rect);
+  const TTable t = BrightnessTable(Percent);
+  MapTables(Source, Picture, Rect, t, t, t);
 }
 
 void BrightnessRGB24(TBitmap& Picture, int Red, int Green, int Blue, TRect Rect) {
@@ -395,6 +454,13 @@ void BrightnessRGB24(TBitmap& Picture, int Red, int Green, int Blue, TRect Rect)
 }
 
 void Contrast24(TBitmap& Picture, int Percent, TRect Rect) { ContrastRGB24(Picture, Percent, Percent, Percent, Rect); }
+
+void Contrast24(const TBitmap& Source, TBitmap& Picture, int Percent, TRect Rect) {
+  if (!Usable(Source, Picture, Rect)) return;
+  if (Percent == 0) return CopyFrom(Source, Picture, Rect);
+  const TTable t = ContrastTable(Percent);
+  MapTables(Source, Picture, Rect, t, t, t);
+}
 
 void ContrastRGB24(TBitmap& Picture, int Red, int Green, int Blue, TRect Rect) {
   if ((Red == 0 && Green == 0 && Blue == 0) || !Usable(Picture, Rect)) return;
@@ -405,14 +471,15 @@ void Saturation24(TBitmap& Picture, int Percent, TRect Rect) {
   SaturationRGB24(Picture, Percent, Percent, Percent, Rect);
 }
 
+void Saturation24(const TBitmap& Source, TBitmap& Picture, int Percent, TRect Rect) {
+  if (!Usable(Source, Picture, Rect)) return;
+  if (Percent == 0) return CopyFrom(Source, Picture, Rect);
+  SaturateFrom(Source, Picture, Percent, Percent, Percent, Rect);
+}
+
 void SaturationRGB24(TBitmap& Picture, int Red, int Green, int Blue, TRect Rect) {
   if ((Red == 0 && Green == 0 && Blue == 0) || !Usable(Picture, Rect)) return;
-  ForEachPixel(Picture, Rect, [&](uint8_t* p) {
-    const int g = GreyLevel24(p[0], p[1], p[2]);
-    p[0] = Clamp255(p[0] + Blue * (p[0] - g) / 100);
-    p[1] = Clamp255(p[1] + Green * (p[1] - g) / 100);
-    p[2] = Clamp255(p[2] + Red * (p[2] - g) / 100);
-  });
+  SaturateFrom(Picture, Picture, Red, Green, Blue, Rect);
 }
 
 void ContrastInRange24(TBitmap& Picture, int Percent, int Lo, int Hi, int Centre, TRect Rect) {
@@ -422,24 +489,34 @@ void ContrastInRange24(TBitmap& Picture, int Percent, int Lo, int Hi, int Centre
   MapTables(Picture, Rect, t, t, t);
 }
 
+namespace {
+TTable GammaTable(double g) {
+  TTable t;
+  for (int v = 0; v < 256; ++v) {
+    if (!(g > 0) || g == 1) {
+      t[size_t(v)] = uint8_t(v);
+      continue;
+    }
+    const long double r = 255 * std::pow(v / 255.0L, 1 / (long double)g);
+    t[size_t(v)] = uint8_t(std::clamp<long double>(std::trunc(r), 0, 255));
+  }
+  return t;
+}
+bool NeutralGamma(double g) { return g == 0 || g == 1; }
+}  // namespace
+
 void Gamma24(TBitmap& Picture, double Gamma, TRect Rect) { GammaRGB24(Picture, Gamma, Gamma, Gamma, Rect); }
 
+void Gamma24(const TBitmap& Source, TBitmap& Picture, double Gamma, TRect Rect) {
+  if (!Usable(Source, Picture, Rect)) return;
+  if (NeutralGamma(Gamma)) return CopyFrom(Source, Picture, Rect);
+  const TTable t = GammaTable(Gamma);
+  MapTables(Source, Picture, Rect, t, t, t);
+}
+
 void GammaRGB24(TBitmap& Picture, double Red, double Green, double Blue, TRect Rect) {
-  auto neutral = [](double g) { return g == 0 || g == 1; };
-  if ((neutral(Red) && neutral(Green) && neutral(Blue)) || !Usable(Picture, Rect)) return;
-  auto table = [](double g) {
-    TTable t;
-    for (int v = 0; v < 256; ++v) {
-      if (!(g > 0) || g == 1) {
-        t[size_t(v)] = uint8_t(v);
-        continue;
-      }
-      const long double r = 255 * std::pow(v / 255.0L, 1 / (long double)g);
-      t[size_t(v)] = uint8_t(std::clamp<long double>(std::trunc(r), 0, 255));
-    }
-    return t;
-  };
-  MapTables(Picture, Rect, table(Blue), table(Green), table(Red));
+  if ((NeutralGamma(Red) && NeutralGamma(Green) && NeutralGamma(Blue)) || !Usable(Picture, Rect)) return;
+  MapTables(Picture, Rect, GammaTable(Blue), GammaTable(Green), GammaTable(Red));
 }
 
 namespace {

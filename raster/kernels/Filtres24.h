@@ -14,6 +14,17 @@ int GreyLevel24(uint8_t B, uint8_t G, uint8_t R);
 
 void Grayscale24(TBitmap& Picture, TRect Rect);
 void Invert24(TBitmap& Picture, TRect Rect);
+
+// The same routines from Source's pixels into Picture's (both 24-bit, of one
+// size; they may be one picture): every pixel of the rectangle is written,
+// even where nothing changes. A sized picture is filled without a copy first.
+void Grayscale24(const TBitmap& Source, TBitmap& Picture, TRect Rect);
+void Invert24(const TBitmap& Source, TBitmap& Picture, TRect Rect);
+void Brightness24(const TBitmap& Source, TBitmap& Picture, int Percent, TRect Rect);
+void Contrast24(const TBitmap& Source, TBitmap& Picture, int Percent, TRect Rect);
+void Saturation24(const TBitmap& Source, TBitmap& Picture, int Percent, TRect Rect);
+void Gamma24(const TBitmap& Source, TBitmap& Picture, double Gamma, TRect Rect);
+
 // Step <= 1 does nothing.
 void Posterize24(TBitmap& Picture, int Step, TRect Rect);
 // The clock reseeds the random generator at every call. Amount <= 0 does nothing.

@@ -15,7 +15,7 @@ namespace {
 // A direct command as a library adds it: a pure routine and one row.
 void Negate(TCommandWork& W) {
   for (int y = W.R.Top; y < W.R.Bottom; ++y)
-    for (int x = W.R.Left; x < W.R.Right; ++x) W.Picture.SetPixel(x, y, W.Picture.GetPixel(x, y) ^ 0xFFFFFF);
+    for (int x = W.R.Left; x < W.R.Right; ++x) W.Picture.SetPixel(x, y, W.Source().GetPixel(x, y) ^ 0xFFFFFF);
 }
 bool TrueColour(const TEditContext& Ctx) { return ActiveLayerTakesPixelCommands(Ctx); }
 const TCommand NegateRow[] = {

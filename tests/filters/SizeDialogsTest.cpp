@@ -818,6 +818,46 @@ TEST(AdapterForm, PresetFillsTheLimitsAndTypingReturnsToCustom) {
   D->close();
 }
 
+// With "Tous les calques" the undo item keeps the background's old picture
+// itself (its rows as they were, padding and all); undo and redo give every
+// layer's state back byte for byte, twice.
+TEST(SizeDialogs, EveryLayerResizedKeepsTheOldBackgroundAndUndoesWhole) {
+  for (bool Fit : {false, true}) {
+    SCOPED_TRACE(Fit ? "fit within limits" : "image size");
+    TSizeWindow W(61, 40);  // rows of 184 bytes for 183
+    TValuesFile Values;
+    W.Background().EnsureMask(false);
+    W.Background().Mask.SetPixel(3, 5, clBlack);
+    W.AddUpper(TPoint(10, 8));
+    W.AddUpper(TPoint(30, 20), 16, 12);
+    const size_t OldRowBytes = W.Background().Image.RowBytes();
+    const undo_test::TDocumentDump Before = undo_test::DumpDocument(W.Doc);
+    if (Fit) {
+      TAdapterForm* D = OpenFitImageDialog();
+      ASSERT_TRUE(D->CBTous->Checked());
+      QTest::mouseClick(D->BOk, Qt::LeftButton);
+    } else {
+      TRedimForm* D = OpenImageSizeDialog();
+      ASSERT_TRUE(D->CBTous->Checked());
+      D->CmbFiltres->SetItemIndex(6);
+      Type(D->EdiL, "122");
+      QTest::mouseClick(D->BOk, Qt::LeftButton);
+    }
+    ASSERT_EQ(W.Items(), 1);
+    const undo_test::TDocumentDump After = undo_test::DumpDocument(W.Doc);
+    EXPECT_NE(W.Background().Image.Width(), 61);
+    EXPECT_NE(W.Doc.Layers.GetItem(2).Image.Width(), 16);
+    EXPECT_NE(W.Background().Mask.Width(), 61);
+    EXPECT_EQ(W.Current()->SavedImage.Stride(), OldRowBytes);
+    for (int Round = 0; Round < 2; ++Round) {
+      UndoStep(W.Ctx);
+      EXPECT_EQ(undo_test::FirstDifference(undo_test::DumpDocument(W.Doc), Before), "");
+      RedoStep(W.Ctx);
+      EXPECT_EQ(undo_test::FirstDifference(undo_test::DumpDocument(W.Doc), After), "");
+    }
+  }
+}
+
 // ---- failures ---------------------------------------------------------------------------
 
 TEST(SizeDialogs, APictureTooLargeForTheMemoryIsReportedAndChangesNothing) {

@@ -320,3 +320,58 @@ TEST(Filtres24, KernelWrappersReachTheConvolution) {
   SharpenLevel24(r, 50, 0, UnboundedRect);
   EXPECT_EQ(Red(r, 2, 2), 132);
 }
+
+// From another picture, each per-pixel routine writes what it gives in place,
+// within the rectangle only, leaving the source alone; where it has nothing to
+// change it still gives the source's pixels.
+TEST(Filtres24, FromAnotherPictureTheSameBytesAsInPlace) {
+  // 83 pixels a row (padded rows, the vector loop's tail), every grey sum's remainder.
+  TBitmap Source(83, 120, pf24bit);
+  for (int y = 0; y < Source.Height(); ++y)
+    for (int x = 0; x < Source.Width(); ++x)
+      Source.SetPixel(x, y, RGB((x * 7 + y * 3) & 255, (x * 13 + y * 5) & 255, (x * 29 + y * 11) & 255));
+  struct Case {
+    const char* name;
+    void (*inPlace)(TBitmap&, TRect);
+    void (*from)(const TBitmap&, TBitmap&, TRect);
+  } cases[] = {
+      {"grey", [](TBitmap& p, TRect r) { Grayscale24(p, r); }, [](const TBitmap& s, TBitmap& p, TRect r) { Grayscale24(s, p, r); }},
+      {"invert", [](TBitmap& p, TRect r) { Invert24(p, r); }, [](const TBitmap& s, TBitmap& p, TRect r) { Invert24(s, p, r); }},
+      {"brightness -8", [](TBitmap& p, TRect r) { Brightness24(p, -8, r); }, [](const TBitmap& s, TBitmap& p, TRect r) { Brightness24(s, p, -8, r); }},
+      {"brightness 0", [](TBitmap& p, TRect r) { Brightness24(p, 0, r); }, [](const TBitmap& s, TBitmap& p, TRect r) { Brightness24(s, p, 0, r); }},
+      {"contrast 10", [](TBitmap& p, TRect r) { Contrast24(p, 10, r); }, [](const TBitmap& s, TBitmap& p, TRect r) { Contrast24(s, p, 10, r); }},
+      {"contrast 0", [](TBitmap& p, TRect r) { Contrast24(p, 0, r); }, [](const TBitmap& s, TBitmap& p, TRect r) { Contrast24(s, p, 0, r); }},
+      {"saturation -70", [](TBitmap& p, TRect r) { Saturation24(p, -70, r); }, [](const TBitmap& s, TBitmap& p, TRect r) { Saturation24(s, p, -70, r); }},
+      {"saturation 50", [](TBitmap& p, TRect r) { Saturation24(p, 50, r); }, [](const TBitmap& s, TBitmap& p, TRect r) { Saturation24(s, p, 50, r); }},
+      {"saturation 0", [](TBitmap& p, TRect r) { Saturation24(p, 0, r); }, [](const TBitmap& s, TBitmap& p, TRect r) { Saturation24(s, p, 0, r); }},
+      {"gamma 0.8", [](TBitmap& p, TRect r) { Gamma24(p, 0.8, r); }, [](const TBitmap& s, TBitmap& p, TRect r) { Gamma24(s, p, 0.8, r); }},
+      {"gamma 1", [](TBitmap& p, TRect r) { Gamma24(p, 1, r); }, [](const TBitmap& s, TBitmap& p, TRect r) { Gamma24(s, p, 1, r); }},
+      {"gamma 0", [](TBitmap& p, TRect r) { Gamma24(p, 0, r); }, [](const TBitmap& s, TBitmap& p, TRect r) { Gamma24(s, p, 0, r); }},
+  };
+  const TRect Inner(5, 7, 70, 101);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (TRect R : {UnboundedRect, Inner}) {
+      TBitmap Want(Source);
+      c.inPlace(Want, R);
+      TBitmap Got = Filled(Source.Width(), Source.Height(), RGB(1, 2, 3));
+      const TBitmap Untouched(Got), SourceBefore(Source);
+      c.from(Source, Got, R);
+      EXPECT_TRUE(SamePixels(Source, SourceBefore));
+      for (int y = 0; y < Got.Height(); ++y)
+        for (int x = 0; x < Got.Width(); ++x) {
+          const bool In = x >= R.Left && x < R.Right && y >= R.Top && y < R.Bottom;
+          ASSERT_EQ(Got.GetPixel(x, y), In ? Want.GetPixel(x, y) : Untouched.GetPixel(x, y)) << x << "," << y;
+        }
+      // The same object as source and picture is the routine in place.
+      TBitmap Same(Source);
+      c.from(Same, Same, R);
+      EXPECT_TRUE(SamePixels(Same, Want));
+    }
+    // A source of another size is no source: the picture stays as it was.
+    TBitmap Picture = Filled(Source.Width(), Source.Height(), RGB(1, 2, 3));
+    const TBitmap Before(Picture), Smaller = Filled(10, 10, clRed);
+    c.from(Smaller, Picture, UnboundedRect);
+    EXPECT_TRUE(SamePixels(Picture, Before));
+  }
+}
