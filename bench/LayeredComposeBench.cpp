@@ -2,7 +2,9 @@
 // 6000 x 4000 document (masks, opacities, the normal and multiply blend modes,
 // one drop shadow): a full paint at 100 % (middle of the canvas) and fitted to
 // the window, drawn layer by layer or, with smoothing, flattened at full size
-// and stretched with half-tone.
+// and stretched with half-tone; the same three while only the top layer
+// changes (its opacity, as a stroke or a preview changes it), the layers below
+// it kept composed.
 #include <benchmark/benchmark.h>
 
 #include "BenchDocument.h"
@@ -27,6 +29,32 @@ void Compose(benchmark::State& state, bool Fit, TOptimizeMode Mode) {
   }
   Doc.PaintPending();
   for (auto _ : state) {
+    Doc.Invalidate();
+    Doc.PaintPending();
+    benchmark::ClobberMemory();
+  }
+  state.counters["zoom"] = Doc.GetZoom();
+  state.SetItemsProcessed(int64_t(state.iterations()) * ViewWidth * ViewHeight);
+}
+
+// An edit of the top layer alone: each repaint follows a change of its opacity.
+void ComposeTopLayerEdit(benchmark::State& state, bool Fit, TOptimizeMode Mode) {
+  TMyImageLayered Doc;
+  BuildBenchDocument(Doc);
+  Doc.SetClientSize(ViewWidth, ViewHeight);
+  Doc.SetOptimizeMode(Mode);
+  if (Fit) {
+    Doc.FitToWindow();
+  } else {
+    Doc.SetZoom(1);
+    Doc.UserScroll(Doc.HorzMax() / 2, Doc.VertMax() / 2);
+  }
+  Doc.SetActiveIndex(Doc.Layers.GetCount() - 1);
+  TActiveLayerEdit Edit(Doc);
+  Doc.PaintPending();
+  TLayerItem& Top = *Doc.GetActiveLayer();
+  for (auto _ : state) {
+    Top.Opacity = Top.Opacity == 40 ? 60 : 40;
     Doc.Invalidate();
     Doc.PaintPending();
     benchmark::ClobberMemory();
@@ -66,4 +94,13 @@ BENCHMARK_CAPTURE(ComposeOneLayer, zoom100, false)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ComposeOneLayer, fitted, true)
     ->Name("BM_Layered_Compose1_1920x1080_6000x4000_Fitted")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ComposeTopLayerEdit, zoom100, false, omNone)
+    ->Name("BM_Layered_ComposeTopEdit10_1920x1080_6000x4000_Zoom100")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ComposeTopLayerEdit, fitted, true, omNone)
+    ->Name("BM_Layered_ComposeTopEdit10_1920x1080_6000x4000_Fitted")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ComposeTopLayerEdit, fittedSmooth, true, omReduction)
+    ->Name("BM_Layered_ComposeTopEdit10_1920x1080_6000x4000_Fitted_Halftone")
     ->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 #include "document/MyImageLayered.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "document/SelectionControl.h"
@@ -59,6 +60,18 @@ struct TLayerPass {
   TLayerItem* Item;
   bool WithShadow;
 };
+
+// The visible layers First..Last-1 of the view.
+std::vector<TLayerPass> VisiblePasses(TMyImageLayered& Doc, int First, int Last) {
+  std::vector<TLayerPass> Passes;
+  for (int i = First; i < Last; ++i) {
+    TLayerItem& L = Doc.Layers.GetItem(i);
+    if (!L.Visible || L.Opacity == 0) continue;
+    // The shadow of the layer being dragged waits for the end of the drag.
+    Passes.push_back({&L, !(i == Doc.ActiveIndex && Doc.LayerMoveState == 2)});
+  }
+  return Passes;
+}
 
 constexpr TBlendMode DiffusionMode = 1;
 
@@ -161,11 +174,76 @@ TRect Moved(TRect R, int DX, int DY) {
 
 namespace {
 uint64_t LastDocumentSerial = 0;
+
+// What the composition of a layer depends on, its pixels' contents aside:
+// those change only through the active layer while the copy is kept.
+struct TLayerStamp {
+  uint64_t Serial;
+  bool Visible;
+  int32_t BlendMode;
+  TLayerKind Kind;
+  TColor FillColor;
+  int32_t FillInvert;
+  TPoint Position;
+  uint8_t Opacity;
+  TSize ImageSize, MaskSize;
+  const uint8_t* ImagePixels;
+  const uint8_t* MaskPixels;
+  TPixelFormat ImageFormat;
+  bool Keyed;
+  TColor KeyColour;
+  TAdjustParams Adjust;
+  TShadowParams Shadow;
+  const TLayerData* Data;
+  const TTransformation* Transformation;
+  friend bool operator==(const TLayerStamp&, const TLayerStamp&) = default;
+};
+
+const uint8_t* FirstRow(const TBitmap& B) { return B.Empty() ? nullptr : B.ScanLine(0); }
+
+TLayerStamp StampOf(const TLayerItem& L) {
+  return {L.Serial, L.Visible, L.BlendMode, L.Kind, L.FillColor, L.FillInvert, L.Position, L.Opacity,
+          TSize(L.Image.Width(), L.Image.Height()), TSize(L.Mask.Width(), L.Mask.Height()), FirstRow(L.Image),
+          FirstRow(L.Mask), L.Image.PixelFormat(), L.Image.Transparent(),
+          L.Image.Transparent() ? L.Image.TransparentColor() : clNone, L.AdjustParams, L.ShadowParams,
+          L.LayerData.get(), L.Transformation.get()};
+}
+
 }  // namespace
+
+// What a composition of the layers below the active one was made from.
+struct TMyImageLayered::TBelowKey {
+  TSize Size;  // of the composition's target
+  TRect Image;
+  TPoint Origin;
+  double Zoom = 0;
+  int CheckerSize = 0;
+  bool Checker = false;
+  TColor Background = clNone;
+  int ActiveIndex = -1;
+  uint64_t ActiveSerial = 0;
+  std::vector<TLayerStamp> Layers;
+  friend bool operator==(const TBelowKey&, const TBelowKey&) = default;
+};
+
+// The layers below the active one composed over the whole target.
+struct TMyImageLayered::TBelowCache {
+  TBelowKey Key;
+  TBitmap Pixels;
+};
 
 TMyImageLayered::TMyImageLayered() : Serial(++LastDocumentSerial) { CheckerSize = 8; }
 
 TMyImageLayered::~TMyImageLayered() = default;
+
+TActiveLayerEdit::TActiveLayerEdit(TMyImageLayered& Doc) : FDoc(&Doc), FLife(Doc.FLife) { ++Doc.FActiveEdits; }
+
+TActiveLayerEdit::~TActiveLayerEdit() {
+  if (FLife.expired()) return;
+  if (--FDoc->FActiveEdits > 0) return;
+  FDoc->FBelow.reset();
+  FDoc->FFlatBelow.reset();
+}
 
 TLayerItem* TMyImageLayered::GetActiveLayer() const {
   if (ActiveIndex < 0 || ActiveIndex >= Layers.GetCount()) return nullptr;
@@ -460,24 +538,67 @@ void TMyImageLayered::ComposeRect(TRect R) {
 }
 
 void TMyImageLayered::ComposeLayersDirect(TRect R) {
-  std::vector<TLayerPass> Passes;
-  for (int i = 0; i < Layers.GetCount(); ++i) {
-    TLayerItem& L = Layers.GetItem(i);
-    if (!L.Visible || L.Opacity == 0) continue;
-    // The shadow of the layer being dragged waits for the end of the drag.
-    Passes.push_back({&L, !(i == ActiveIndex && LayerMoveState == 2)});
-  }
   const bool Checker = BackgroundNeedsChecker();
   if (Checker && !FChecker) FChecker = CreateCheckerBitmap(CheckerSize);
+  auto ToDest = [this](TRect C) { return ImageToBufferRect(C); };
+  auto ToCanvas = [this](TRect B) { return BufferToImageRect(B); };
   // As DrawCheckerboard, with the view's geometry taken before the bands.
   const TRect I = GetImageScreenRect();
   const TPoint O = GetBufferOrigin();
+  auto Under = [&](TBitmap& Dest, TRect B) {
+    if (Checker) TilePatternRect(*FChecker, Dest, I.Left - O.X, I.Top - O.Y, B, 100);
+  };
+  if (KeepingBelow()) {
+    TBelowKey Key = BelowKey(Buffer, Checker);
+    Key.Image = I;
+    Key.Origin = O;
+    Key.Zoom = GetZoom();
+    Key.CheckerSize = CheckerSize;
+    ComposeOverBelow(FBelow, std::move(Key), Buffer, R, Under, ToDest, ToCanvas);
+    return;
+  }
+  FBelow.reset();
   ComposeLayers(
-      Passes, Buffer, R,
+      VisiblePasses(*this, 0, Layers.GetCount()), Buffer, R, [&](TRect B) { Under(Buffer, B); }, ToDest, ToCanvas);
+}
+
+bool TMyImageLayered::KeepingBelow() const {
+  return FActiveEdits > 0 && ActiveIndex > 0 && ActiveIndex < Layers.GetCount();
+}
+
+TMyImageLayered::TBelowKey TMyImageLayered::BelowKey(const TBitmap& Dest, bool Checker) const {
+  TBelowKey Key;
+  Key.Size = TSize(Dest.Width(), Dest.Height());
+  Key.Checker = Checker;
+  Key.ActiveIndex = ActiveIndex;
+  Key.ActiveSerial = Layers.GetItem(ActiveIndex).Serial;
+  Key.Layers.reserve(size_t(ActiveIndex));
+  for (int i = 0; i < ActiveIndex; ++i) Key.Layers.push_back(StampOf(Layers.GetItem(i)));
+  return Key;
+}
+
+template <class TUnder, class TToDest, class TToCanvas>
+void TMyImageLayered::ComposeOverBelow(std::unique_ptr<TBelowCache>& Kept, TBelowKey Key, TBitmap& Dest, TRect R,
+                                       TUnder Under, TToDest ToDest, TToCanvas ToCanvas) {
+  if (!Kept || !(Kept->Key == Key)) {
+    Kept.reset();
+    auto Below = std::make_unique<TBelowCache>();
+    TBitmap& P = Below->Pixels;
+    NewBitmap24(P, Dest.Width(), Dest.Height(), clWhite);
+    ComposeLayers(
+        VisiblePasses(*this, 0, ActiveIndex), P, GraphicRect(P), [&](TRect B) { Under(P, B); }, ToDest, ToCanvas);
+    Below->Key = std::move(Key);
+    Kept = std::move(Below);
+  }
+  const TBitmap& P = Kept->Pixels;
+  ComposeLayers(
+      VisiblePasses(*this, ActiveIndex, Layers.GetCount()), Dest, R,
       [&](TRect B) {
-        if (Checker) TilePatternRect(*FChecker, Buffer, I.Left - O.X, I.Top - O.Y, B, 100);
+        const size_t Bytes = size_t(B.Width()) * 3;
+        for (int y = B.Top; y < B.Bottom; ++y)
+          std::memcpy(Dest.ScanLine(y) + size_t(B.Left) * 3, P.ScanLine(y) + size_t(B.Left) * 3, Bytes);
       },
-      [this](TRect C) { return ImageToBufferRect(C); }, [this](TRect B) { return BufferToImageRect(B); });
+      ToDest, ToCanvas);
 }
 
 void TMyImageLayered::DrawCheckerboard(TRect R) {
@@ -490,7 +611,20 @@ void TMyImageLayered::DrawCheckerboard(TRect R) {
 void TMyImageLayered::ComposeViaPicture(TRect R) {
   TRect Needed = BufferToImageRect(R);
   GrowForZoom(Needed);
-  FlattenRect(Picture, 0, 0, Needed, false);
+  if (KeepingBelow()) {
+    // As FlattenRect, the layers below the active one flattened once.
+    const bool Checker = BackgroundNeedsChecker();
+    auto Under = [&](TBitmap& P, TRect B) {
+      if (Checker) DrawColorLayerNormal(P, FlattenBackground, 100, false, B);
+    };
+    TBelowKey Key = BelowKey(Picture, Checker);
+    Key.Background = FlattenBackground;
+    auto Same = [](TRect C) { return C; };
+    ComposeOverBelow(FFlatBelow, std::move(Key), Picture, Needed, Under, Same, Same);
+  } else {
+    FFlatBelow.reset();
+    FlattenRect(Picture, 0, 0, Needed, false);
+  }
   DrawPictureOnly(R);
 }
 

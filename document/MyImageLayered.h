@@ -20,6 +20,7 @@
 
 class TTextData;
 class TMyImageLayered;
+class TActiveLayerEdit;
 
 // Stage 0 a drag starts, 1 the layer moved during a drag, 2 the drag ended,
 // 3 the position changed outside a drag or at the end of a drag that moved it.
@@ -74,6 +75,12 @@ class TMyImageLayered : public TMyImage, public TPersistent {
 
   // The background is keyed, masked, hidden or below 100 %: the checkerboard shows.
   bool BackgroundNeedsChecker() const;
+  // While only the active layer changes (a stroke, a preview, the layer's
+  // options), the view keeps the layers below it composed and draws only the
+  // active layer and those above over that copy; TActiveLayerEdit holds it.
+  // A change of the view or of any property of a layer below (or of which
+  // layer is active) composes them again.
+  bool KeepsLayersBelow() const { return FActiveEdits > 0; }
   // R in active-layer coordinates, grown by the active layer's shadow.
   void InvalidateLayerRect(TRect R);
   // Picture takes the background's size (white) when it differs; call it after
@@ -170,6 +177,18 @@ class TMyImageLayered : public TMyImage, public TPersistent {
   void KeyUp(uint16_t& Key, TShiftState Shift) override;
 
  private:
+  friend class TActiveLayerEdit;
+  struct TBelowCache;
+  struct TBelowKey;
+  // What the layers below the active one composed into Dest depend on.
+  TBelowKey BelowKey(const TBitmap& Dest, bool Checker) const;
+  // An edit of the active layer lasts and a layer lies below it.
+  bool KeepingBelow() const;
+  // Into Dest within R: Kept (made again, over Under, when its key is not
+  // Key), then the active layer and those above.
+  template <class TUnder, class TToDest, class TToCanvas>
+  void ComposeOverBelow(std::unique_ptr<TBelowCache>& Kept, TBelowKey Key, TBitmap& Dest, TRect R, TUnder Under,
+                        TToDest ToDest, TToCanvas ToCanvas);
   int AppendLayer(std::unique_ptr<TLayerItem> Item);
   bool Smoothing() const;
   // Item is to become the background: a picture layer only, grown or cut to
@@ -183,6 +202,25 @@ class TMyImageLayered : public TMyImage, public TPersistent {
   TPoint FStartPosition;  // the active layer's position at the press
   TPoint FMousePoint;     // client point of the last mouse event
   bool FShiftState = false;
+  int FActiveEdits = 0;
+  std::unique_ptr<TBelowCache> FBelow;      // for Buffer, at the view's scale
+  std::unique_ptr<TBelowCache> FFlatBelow;  // for Picture, flattened
+  // Lets a TActiveLayerEdit outlive its document harmlessly.
+  std::shared_ptr<int> FLife = std::make_shared<int>(0);
+};
+
+// Keeps the layers below the active one composed for the view while it lives
+// (see KeepsLayersBelow); nested ones count. May outlive the document.
+class TActiveLayerEdit {
+ public:
+  explicit TActiveLayerEdit(TMyImageLayered& Doc);
+  ~TActiveLayerEdit();
+  TActiveLayerEdit(const TActiveLayerEdit&) = delete;
+  TActiveLayerEdit& operator=(const TActiveLayerEdit&) = delete;
+
+ private:
+  TMyImageLayered* FDoc;
+  std::weak_ptr<int> FLife;
 };
 
 // The background shows through: layer 0 has a mask, is hidden or is below 100 % opacity.

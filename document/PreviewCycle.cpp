@@ -1,13 +1,25 @@
 #include "document/PreviewCycle.h"
 
 #include "document/CommandHost.h"
+#include "document/MyImageLayered.h"
 #include "document/SelMask.h"
+
+namespace {
+
+// The undo kinds whose commands change the active layer alone.
+bool ChangesActiveLayerOnly(int Kind) {
+  return (Kind >= ukLayerWhole && Kind <= ukImageMaskPaint) || Kind == ukLayerOptions || Kind == ukTextOptions;
+}
+
+}  // namespace
 
 TPreviewCycle::TPreviewCycle() = default;
 TPreviewCycle::~TPreviewCycle() = default;
 
 void TPreviewCycle::Open(std::unique_ptr<TEditContext> Ctx, int Kind, const std::string& Name) {
+  FEdit.reset();
   FCtx = std::move(Ctx);
+  if (FCtx && ChangesActiveLayerOnly(Kind)) FEdit = std::make_unique<TActiveLayerEdit>(FCtx->Document);
   if (FCtx && Kind >= 0) BeginUndoableAction(*FCtx, TUndoKind(Kind), Name);
 }
 
@@ -38,10 +50,12 @@ void TPreviewCycle::Confirm(const std::string& Name, const void* Sender, int Rep
     RememberLastCommand(*FCtx, Name, Sender, RepeatKind, std::move(Handler));
   else
     ForgetLastCommand();
+  FEdit.reset();
   if (FCtx && FCtx->Window) FCtx->Window->AfterCommandRefresh();
 }
 
 void TPreviewCycle::Cancel() {
+  FEdit.reset();
   if (FCtx) CancelCommand(*FCtx, Applied);
   Applied = false;
 }

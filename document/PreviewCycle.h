@@ -14,6 +14,8 @@
 #include "document/LastFilter.h"
 #include "document/UndoRoad.h"
 
+class TActiveLayerEdit;
+
 class TPreviewCycle {
  public:
   TPreviewCycle();
@@ -45,4 +47,6 @@ class TPreviewCycle {
 
  private:
   std::unique_ptr<TEditContext> FCtx;
+  // From Open to the close when the command changes only the active layer.
+  std::unique_ptr<TActiveLayerEdit> FEdit;
 };

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 #include <thread>
 
 #include "LayeredFixtures.h"
@@ -223,4 +225,137 @@ TEST(LayeredBands, FlatteningOnEveryCoreIsTheOneOfOneThread) {
       S.Doc.FlattenRect(W, 0, 0, UnboundedRect, false);
       return W.GetPixel(P.X, P.Y);
     }());
+}
+
+// While only the active layer changes, the layers below it are composed once
+// and kept: every repaint, whole or partial, on one thread or many, still
+// gives the composition of all the layers, and a change of the view or of a
+// layer below composes them again.
+TEST(LayeredBands, TheLayersBelowTheActiveOneAreKeptWhileItAloneChanges) {
+  TBlockTextUpdater Text;
+  struct Case {
+    const char* What;
+    bool MaskedBackground;
+    double Zoom;  // 0: fitted to the window
+  };
+  const Case Cases[] = {{"100 %, scrolled", false, 1}, {"fitted, checkerboard", true, 0}, {"200 %", false, 2}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TShownDocument S(120, 90);
+    BuildDocument(S.Doc, C.MaskedBackground);
+    if (C.Zoom == 0) S.Doc.FitToWindow();
+    else S.Doc.SetZoom(C.Zoom);
+    S.Doc.UserScroll(S.Doc.HorzMax() / 2, S.Doc.VertMax() / 2);
+    S.Doc.SetActiveIndex(8);
+    TLayerItem& Active = *S.Doc.GetActiveLayer();
+    ASSERT_EQ(Active.Kind, lkBitmap);
+    TActiveLayerEdit Edit(S.Doc);
+    EXPECT_TRUE(S.Doc.KeepsLayersBelow());
+    auto Check = [&](const char* Step) {
+      SCOPED_TRACE(Step);
+      TBitmap One, Many;
+      {
+        TScopedPixelThreads Threads(1);
+        S.Paint();
+        One = S.Doc.Buffer;
+      }
+      {
+        TScopedPixelThreads Threads(ManyThreads());
+        S.Paint();
+        Many = S.Doc.Buffer;
+      }
+      EXPECT_TRUE(Same(One, Many));
+      EXPECT_TRUE(Same(Many, LayerByLayer(S.Doc)));
+    };
+    Check("first paint");
+    Active.Opacity = 20;
+    Active.BlendMode = 0;
+    Check("the active layer's opacity and mode");
+    Active.Image.FillColor(clYellow);
+    Active.Position.X += 7;
+    Check("its pixels and position");
+    // A partial repaint draws over the kept layers inside its rectangle only.
+    Active.Image.FillColor(clNavy);
+    S.Doc.InvalidateLayerRect(TRect(0, 0, 6, 4));
+    S.Doc.PaintPending();
+    TBitmap Partial = S.Doc.Buffer;
+    S.Doc.InvalidateLayerRect(GraphicRect(Active.Image));
+    S.Doc.PaintPending();
+    EXPECT_TRUE(Same(S.Doc.Buffer, LayerByLayer(S.Doc)));
+    EXPECT_FALSE(Same(Partial, S.Doc.Buffer));
+    S.Doc.Layers.GetItem(3).Opacity = 90;
+    S.Doc.Layers.GetItem(2).Visible = false;
+    Check("a layer below changed");
+    S.Doc.UserScroll(S.Doc.HorzPosition() + 5, S.Doc.VertPosition() + 3);
+    Check("scrolled");
+    S.Doc.SetZoom(S.Doc.GetZoom() * 1.5);
+    Check("zoomed");
+    S.Doc.SetActiveIndex(12);
+    Check("another active layer");
+  }
+}
+
+// The kept layers are not read again while the edit lasts (a change below
+// that none of their properties shows stays unseen), and are let go with it.
+TEST(LayeredBands, TheKeptLayersAreLetGoWhenTheEditEnds) {
+  TShownDocument S(100, 80);
+  S.Doc.NewFromBitmap(Solid(100, 80, clRed), nullptr, "fond");
+  S.Doc.AddBitmapLayer(Solid(40, 30, clBlue), nullptr, "l", 100, TPoint(50, 40));
+  S.Paint();
+  {
+    TActiveLayerEdit Edit(S.Doc);
+    {
+      TActiveLayerEdit Nested(S.Doc);
+      S.Paint();
+    }
+    EXPECT_TRUE(S.Doc.KeepsLayersBelow());
+    S.Doc.Layers.GetItem(0).Image.FillColor(clLime);
+    S.Paint();
+    EXPECT_EQ(S.Composed(5, 5), clRed);
+    EXPECT_EQ(S.Composed(60, 50), clBlue);
+  }
+  EXPECT_FALSE(S.Doc.KeepsLayersBelow());
+  S.Paint();
+  EXPECT_EQ(S.Composed(5, 5), clLime);
+  // An edit may outlive its document.
+  auto Doc = std::make_unique<TMyImageLayered>();
+  auto Edit = std::make_unique<TActiveLayerEdit>(*Doc);
+  Doc.reset();
+  Edit.reset();
+}
+
+// Smoothed, the view flattens the canvas before shrinking it: during an edit
+// of the active layer the layers below it are flattened once, and the picture
+// and the view come out as a document without the edit gives them.
+TEST(LayeredBands, ASmoothedViewFlattensOverTheKeptLayersAsWithoutThem) {
+  TBlockTextUpdater Text;
+  TShownDocument Kept(120, 90), Plain(120, 90);
+  for (TShownDocument* S : {&Kept, &Plain}) {
+    BuildDocument(S->Doc, false);
+    S->Doc.SetOptimizeMode(omReduction);
+    S->Doc.SetZoom(0.5);
+    S->Doc.SetActiveIndex(8);
+  }
+  TActiveLayerEdit Edit(Kept.Doc);
+  const std::function<void(TMyImageLayered&)> Steps[] = {
+      [](TMyImageLayered&) {},
+      [](TMyImageLayered& D) { D.GetActiveLayer()->Opacity = 25; },
+      [](TMyImageLayered& D) { D.GetActiveLayer()->Image.FillColor(clTeal); },
+      [](TMyImageLayered& D) { D.Layers.GetItem(4).BlendMode = 0; },
+      [](TMyImageLayered& D) { D.SetZoom(0.4); },
+  };
+  for (size_t i = 0; i < std::size(Steps); ++i) {
+    SCOPED_TRACE(i);
+    for (TShownDocument* S : {&Kept, &Plain}) {
+      Steps[i](S->Doc);
+      S->Paint();
+    }
+    ASSERT_TRUE(Kept.Doc.ZoomEngine().Halftone);
+    EXPECT_TRUE(Same(Kept.Doc.Picture, Plain.Doc.Picture));
+    EXPECT_TRUE(Same(Kept.Doc.Buffer, Plain.Doc.Buffer));
+  }
+  // The kept layers are not read again while the edit lasts.
+  Kept.Doc.Layers.GetItem(0).Image.FillColor(clBlack);
+  Kept.Paint();
+  EXPECT_TRUE(Same(Kept.Doc.Picture, Plain.Doc.Picture));
 }

@@ -99,3 +99,30 @@ TEST(PreviewCycle, ARestartAlwaysWritesTheSnapshotBackEvenWithoutAPreview) {
   EXPECT_FALSE(Cycle.Applied);
   EXPECT_EQ(W.UndoList.GetCount(), 1);
 }
+
+// A preview of a command on the active layer alone lets the view keep the
+// layers below it composed until OK or cancel; one on every layer does not.
+TEST(PreviewCycle, TheViewKeepsTheLayersBelowForActiveLayerCommandsOnly) {
+  struct Case {
+    int Kind;
+    bool Kept;
+    bool Ok;
+  };
+  const Case Cases[] = {{ukImage, true, true},       {ukLayerWhole, true, false}, {ukImageMaskPaint, true, true},
+                        {ukLayerOptions, true, false}, {ukAllLayers, false, true},
+                        {-1, false, true}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Kind);
+    TWindow W;
+    TPreviewCycle Cycle;
+    Cycle.Open(W.ActiveEditContext(), C.Kind, "Brume");
+    EXPECT_EQ(W.Doc.KeepsLayersBelow(), C.Kept);
+    Cycle.Restart();
+    W.Paint(clRed);
+    Cycle.Finish(true);
+    EXPECT_EQ(W.Doc.KeepsLayersBelow(), C.Kept);
+    if (C.Ok) Cycle.Confirm("Brume", &Cycle, rkAlways, nullptr);
+    else Cycle.Cancel();
+    EXPECT_FALSE(W.Doc.KeepsLayersBelow());
+  }
+}

@@ -226,6 +226,8 @@ TEST_F(LayerDialogsTest, ShadowOptionsFollowTheBoxAndCancelPutsTheLayerBack) {
   Click("MenuCalqueOptions");
   TOpCalqueForm& F = Options();
   EXPECT_EQ(F.windowTitle(), "Options");
+  // Only the active layer changes meanwhile: the view keeps the layers below.
+  EXPECT_TRUE(Doc().KeepsLayersBelow());
   EXPECT_FALSE(F.EdiDX->isEnabled());
   F.CBOmbre->click();
   EXPECT_TRUE(F.EdiDX->isEnabled());
@@ -244,6 +246,7 @@ TEST_F(LayerDialogsTest, ShadowOptionsFollowTheBoxAndCancelPutsTheLayerBack) {
   Press(F.BAnnuler);
   EXPECT_EQ(FirstDifference(DumpDocument(Doc()), Start), "");
   EXPECT_EQ(History().GetCount(), 0);
+  EXPECT_FALSE(Doc().KeepsLayersBelow());
 }
 
 TEST_F(LayerDialogsTest, CancelKeepsAnEarlierOpacityChangeUndoable) {
@@ -409,6 +412,7 @@ TEST_F(LayerDialogsTest, EditCancelLeavesTheTextLayerAsItWasAndOkIsOneOptionsSte
   Press(F.BAnnuler);
   EXPECT_EQ(FirstDifference(DumpDocument(Doc()), Start), "");
   EXPECT_EQ(History().GetCount(), 0);
+  EXPECT_FALSE(Doc().KeepsLayersBelow());
 
   Click("MenuCalqueOptions");
   F.Memo->SetText("Autre");

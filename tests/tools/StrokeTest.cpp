@@ -161,9 +161,12 @@ TEST(Stroke, UndoAndRedoAreExact) {
   const TBitmap Before = Layer;
   TSquareTool Tool;
   ASSERT_TRUE(BeginStroke(*ActiveEditContext(), Tool.ReadOptions(mbLeft), TPoint(10, 10)));
+  // The view keeps the layers below the painted one for the stroke's length.
+  EXPECT_TRUE(W.Image().KeepsLayersBelow());
   StrokeTo(Tool, TPoint(150, 110));
   StrokeTo(Tool, TPoint(20, 100));
   ReleaseStroke(true);
+  EXPECT_FALSE(W.Image().KeepsLayersBelow());
   const TBitmap Painted = Layer;
   EXPECT_FALSE(SameBytes(Painted, Before));
   ASSERT_EQ(W.UndoList().GetCount(), 1);

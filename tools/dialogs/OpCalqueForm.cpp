@@ -317,10 +317,12 @@ void TOpCalqueForm::DoShow() {
   setWindowTitle(QStr(NewLayer ? LayerMenuCaption("MenuCalqueNouveau", "Nouveau")
                                : LayerMenuCaption("MenuCalqueOptions", "Options...")));
   FCopy.reset();
+  FEdit.reset();
   FOpenedUndo = false;
   if (std::unique_ptr<TEditContext> Ctx = ActiveEditContext(); Ctx && Ctx->Layer()) {
     FCopy = std::make_unique<TLayerItem>();
     FCopy->AssignProperties(*Ctx->Layer());
+    FEdit = std::make_unique<TActiveLayerEdit>(Ctx->Document);
     if (!NewLayer) {
       const TUndoBmpItem* Before = Ctx->History.GetCurrentItem();
       AddLayerOptionsUndo(*Ctx, LayerOptionsUndoName());
@@ -350,6 +352,7 @@ void TOpCalqueForm::DoHide() {
   }
   FCopy.reset();
   FOpenedUndo = false;
+  FEdit.reset();
 }
 
 void TOpCalqueForm::ApplyToLayer() {

@@ -12,6 +12,7 @@
 #include "widgets/DlgMain.h"
 
 class QWidget;
+class TActiveLayerEdit;
 class TButton;
 class TCheckBox;
 class TColorEdit;
@@ -110,6 +111,9 @@ class TOpCalqueForm : public TMainDialogForm {
   std::unique_ptr<TLayerItem> FCopy;
   // This use opened the options undo item (not reusing an earlier one).
   bool FOpenedUndo = false;
+  // Only the active layer changes while the dialog shows: the view keeps the
+  // layers below it composed.
+  std::unique_ptr<TActiveLayerEdit> FEdit;
 };
 
 // The one dialog, made on first use.

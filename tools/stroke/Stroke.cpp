@@ -83,6 +83,7 @@ bool BeginStroke(TEditContext& Ctx, const TStrokeSpec& Spec, TPoint P) {
   BeginUndoableAction(Ctx, Spec.Kind, Spec.Name);
   S.Stroke = true;
   S.Document = Doc;
+  S.Edit = std::make_unique<TActiveLayerEdit>(*Doc);
   S.History = &Ctx.History;
   S.Window = Ctx.Window;
   S.Smoothing = Ctx.Smoothing;
@@ -218,6 +219,7 @@ void ReleaseStroke(bool Smooth) {
   if (TCommandHost* C = S.Window) C->AfterCommandRefresh();
   S.History = nullptr;
   S.Window = nullptr;
+  S.Edit.reset();
 }
 
 void ReleaseStrokeSelection() {

@@ -20,6 +20,7 @@ int DabSpacing(int Size);
 // Trackbar position 1..9 to an opacity; 10 and anything else give 100.
 int PressureTable(int Position);
 
+class TActiveLayerEdit;
 class TCommandHost;
 class TEditContext;
 class TUndoList;
@@ -29,6 +30,8 @@ struct TStrokeState {
   bool Preview = false;  // the clone stamp's right-button drag
   bool Scroll = false;   // the move tool's drag
   TMyImageLayered* Document = nullptr;
+  // The view keeps the layers below the painted one composed meanwhile.
+  std::unique_ptr<TActiveLayerEdit> Edit;
   // Of the context the stroke began on: its history, window and smoothing.
   TUndoList* History = nullptr;
   TCommandHost* Window = nullptr;
