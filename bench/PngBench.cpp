@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "BenchPhoto.h"
-#include "formats/png/DeflateWalk.h"
+#include "raster/pixels/DeflateWalk.h"
 #include "formats/png/PngObject.h"
 #include "platform/Streams.h"
 
