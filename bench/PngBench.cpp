@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "BenchPhoto.h"
-#include "formats/png/DeflateWalk.h"
+#include "raster/pixels/DeflateWalk.h"
 #include "formats/png/PngObject.h"
 #include "platform/Streams.h"
 
@@ -162,5 +162,37 @@ void BM_LibpngEncode_6000x4000(benchmark::State& state) {
   state.counters["file_MB"] = double(size) / 1e6;
 }
 BENCHMARK(BM_LibpngEncode_6000x4000)->Unit(benchmark::kMillisecond);
+
+// Our decoder on the photograph as libpng writes it (one zlib stream, adaptive
+// filters), as most files from elsewhere come.
+void BM_PngDecodeForeign_6000x4000(benchmark::State& state) {
+  const TLibpng& lib = Libpng();
+  if (!lib.Ok()) return state.SkipWithError("libpng16 not loadable");
+  static const std::vector<uint8_t> file = [&] {
+    const TBitmap& photo = BenchPhoto();
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < photo.Height(); ++y)
+      pixels.insert(pixels.end(), photo.ScanLine(y), photo.ScanLine(y) + size_t(photo.Width()) * 3);
+    std::vector<uint8_t> out(pixels.size() + (pixels.size() >> 3) + 65536);
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(photo.Width());
+    image.height = png_uint_32(photo.Height());
+    image.format = PNG_FORMAT_BGR;
+    png_alloc_size_t size = out.size();
+    lib.WriteToMemory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr);
+    out.resize(size);
+    return out;
+  }();
+  for (auto _ : state) {
+    TBytesReadStream in(file.data(), file.size());
+    TPNGObject png;
+    png.LoadFromStream(in);
+    benchmark::DoNotOptimize(png.PixelRow(0));
+  }
+  state.counters["file_MB"] = double(file.size()) / 1e6;
+}
+BENCHMARK(BM_PngDecodeForeign_6000x4000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

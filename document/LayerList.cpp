@@ -128,19 +128,23 @@ void TLayerItem::Assign(const TLayerItem& Source) {
   SpareBitmap.Assign(Source.SpareBitmap);
 }
 
-void TLayerItem::SaveToStream(TStream& S) const {
-  WriteStoredString(S, Name);
-  WriteU8(S, Visible ? 1 : 0);
-  WriteU8(S, Locked ? 1 : 0);
-  WriteI32LE(S, BlendMode);
-  for (int32_t R : Reserved) WriteI32LE(S, R);
-  WriteU8(S, Kind);
-  WriteI32LE(S, FillColor);
-  WriteI32LE(S, FillInvert);
-  WriteI32LE(S, Position.X);
-  WriteI32LE(S, Position.Y);
-  WriteU8(S, Opacity);
-  const bool Pixels = Kind == lkBitmap;
+namespace {
+// The item's record with these pictures standing for its own, so that saving a
+// picture held elsewhere, or one that needs no trimming, copies nothing.
+void SaveItemRecord(const TLayerItem& Item, const TBitmap& Image, const TBitmap& Mask, const TBitmap& SpareBitmap,
+                    TStream& S) {
+  WriteStoredString(S, Item.Name);
+  WriteU8(S, Item.Visible ? 1 : 0);
+  WriteU8(S, Item.Locked ? 1 : 0);
+  WriteI32LE(S, Item.BlendMode);
+  for (int32_t R : Item.Reserved) WriteI32LE(S, R);
+  WriteU8(S, Item.Kind);
+  WriteI32LE(S, Item.FillColor);
+  WriteI32LE(S, Item.FillInvert);
+  WriteI32LE(S, Item.Position.X);
+  WriteI32LE(S, Item.Position.Y);
+  WriteU8(S, Item.Opacity);
+  const bool Pixels = Item.Kind == lkBitmap;
   // Every item costs two progress passes, stored pictures or not.
   if (Pixels && !Image.Empty()) {
     WriteU8(S, 1);
@@ -162,15 +166,18 @@ void TLayerItem::SaveToStream(TStream& S) const {
   } else {
     WriteU8(S, 0);
   }
-  WriteAdjustParams(S, AdjustParams);
-  WriteShadowParams(S, ShadowParams);
-  if (Kind == lkText && LayerData) {
+  WriteAdjustParams(S, Item.AdjustParams);
+  WriteShadowParams(S, Item.ShadowParams);
+  if (Item.Kind == lkText && Item.LayerData) {
     WriteU8(S, 1);
-    LayerData->SaveToStream(S);
+    Item.LayerData->SaveToStream(S);
   } else {
     WriteU8(S, 0);
   }
 }
+}  // namespace
+
+void TLayerItem::SaveToStream(TStream& S) const { SaveItemRecord(*this, Image, Mask, SpareBitmap, S); }
 
 void TLayerItem::LoadFromStream(TStream& S) {
   // Everything is read and checked before the item changes.
@@ -417,13 +424,18 @@ void TLayerList::SaveToStream(TStream& S, const TBitmap* Preview) const {
   if (WithPreview) {
     TLayerItem PreviewItem;
     PreviewItem.Name = "Preview";
-    CopyBitmap24(*Preview, PreviewItem.Image);
     PreviewItem.Opacity = 100;
-    PreviewItem.SaveToStream(S);
+    if (Preview->PixelFormat() == pf24bit) {
+      SaveItemRecord(PreviewItem, *Preview, PreviewItem.Mask, PreviewItem.SpareBitmap, S);
+    } else {
+      CopyBitmap24(*Preview, PreviewItem.Image);
+      PreviewItem.SaveToStream(S);
+    }
   }
   for (int i = 0; i < Count; ++i) {
     const TLayerItem& Item = *FItems[size_t(i)];
-    if (i > 0 && Item.Kind == lkBitmap) {
+    TRect Kept;
+    if (i > 0 && Item.Kind == lkBitmap && LayerTrimRect(Item.Mask, Kept)) {
       TLayerItem Cropped;
       Cropped.Assign(Item);
       Cropped.Trim();

@@ -120,8 +120,12 @@ int64_t TMemoryStream::Read(void* buffer, int64_t count) {
 
 int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
   if (count <= 0) return 0;
-  if (FPos + count > int64_t(FData.size())) FData.resize(size_t(FPos + count));
-  std::memcpy(FData.data() + FPos, buffer, size_t(count));
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  // Bytes past the end are appended, not zeroed first and then overwritten.
+  if (FPos > int64_t(FData.size())) FData.resize(size_t(FPos));
+  const size_t over = size_t(std::min<int64_t>(count, int64_t(FData.size()) - FPos));
+  if (over) std::memcpy(FData.data() + FPos, bytes, over);
+  FData.insert(FData.end(), bytes + over, bytes + count);
   FPos += count;
   return count;
 }

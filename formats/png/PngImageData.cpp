@@ -236,64 +236,71 @@ void DecodeRow(TChunkIHDR& h, const uint8_t* g, const uint8_t* s, int y, size_t 
 }
 
 
-// The rows of a plain (not interlaced) picture in blocks: while one block's rows
-// are put into the picture on every core, the next block is inflated and
-// unfiltered, which only one thread can do. ReadRow(cur, prev, rowBytes) fills
-// and unfilters a row. Rows read before a failure are in the picture when it is
-// raised, as when each row is put in as it is read.
-template <class FRead>
-void DecodeRowsPipelined(TChunkIHDR& h, const uint8_t* gamma, size_t rowBytes, FRead&& ReadRow) {
+// The rows of a plain (not interlaced) picture in blocks, three stages side by
+// side: while one thread inflates a block, another unfilters the block before
+// it (each row needs the one above, so one thread does it) and the others put
+// the block before that into the picture. Inflate(cur, rowBytes) fills a row's
+// filtered bytes, Unfilter(cur, prev, rowBytes) unfilters it in place. Rows
+// read before a failure are in the picture when it is raised, and the failure
+// raised is that of the first row that fails, as when each row is put in as it
+// is read.
+template <class FInflate, class FUnfilter>
+void DecodeRowsPipelined(TChunkIHDR& h, const uint8_t* gamma, size_t rowBytes, FInflate&& Inflate,
+                         FUnfilter&& Unfilter) {
   constexpr int kBlockRows = 32;
   const int height = int(h.Height), cols = int(h.Width);
+  const int blocks = (height + kBlockRows - 1) / kBlockRows;
   const size_t stride = rowBytes + 1;
   std::vector<uint8_t> zero(stride, 0);
-  std::vector<uint8_t> blocks[2] = {std::vector<uint8_t>(stride * kBlockRows), std::vector<uint8_t>(stride * kBlockRows)};
-  // Reads the rows [y0, y1) into block b; answers the rows read, the failure in error.
-  auto read = [&](int b, int y0, int y1, std::exception_ptr& error) {
-    uint8_t* base = blocks[b].data();
-    const uint8_t* prev = y0 == 0 ? zero.data() : blocks[1 - b].data() + stride * size_t((y0 - 1) % kBlockRows);
-    int y = y0;
+  std::vector<uint8_t> buffers[3];
+  for (std::vector<uint8_t>& b : buffers) b.resize(stride * kBlockRows);
+  auto row = [&](int y) { return buffers[(y / kBlockRows) % 3].data() + stride * size_t(y % kBlockRows); };
+  auto first = [](int k) { return k * kBlockRows; };
+  auto last = [&](int k) { return std::min(height, (k + 1) * kBlockRows); };
+  // Rows [0, inflated) are inflated, [0, unfiltered) unfiltered, [0, put) in the picture.
+  int inflated = 0, unfiltered = 0, put = 0;
+  std::exception_ptr inflateError, unfilterError;
+  auto inflateRows = [&](int y1) {
     try {
-      for (; y < y1; ++y) {
-        uint8_t* cur = base + stride * size_t(y - y0);
-        ReadRow(cur, prev, rowBytes);
-        prev = cur;
-      }
+      for (; inflated < y1; ++inflated) Inflate(row(inflated), rowBytes);
     } catch (...) {
-      error = std::current_exception();
+      inflateError = std::current_exception();
     }
-    return y;
   };
-  auto put = [&](int b, int y0, int y1) {
-    for (int y = y0; y < y1; ++y)
-      DecodeRow(h, gamma, blocks[b].data() + stride * size_t(y % kBlockRows) + 1, y, 0, 1, size_t(cols));
+  auto unfilterRows = [&](int y1) {
+    try {
+      for (; unfiltered < y1; ++unfiltered)
+        Unfilter(row(unfiltered), unfiltered == 0 ? zero.data() : row(unfiltered - 1), rowBytes);
+    } catch (...) {
+      unfilterError = std::current_exception();
+    }
   };
-  std::exception_ptr error;
-  int y0 = 0, y1 = read(0, 0, std::min(kBlockRows, height), error);  // block b holds rows [y0, y1)
-  if (error) {
-    put(0, 0, y1);
-    std::rethrow_exception(error);
-  }
-  for (int b = 0; y0 < height; b = 1 - b) {
-    const int n1 = std::min(height, y1 + kBlockRows);
-    const int parts = std::max(1, std::min(PixelThreadCount(), y1 - y0));
-    int next = y1;
-    // Part 0 reads the next block; the others put this block's rows in.
-    ParallelRows(0, parts + 1, 1, [&](int p0, int p1) {
+  auto putRows = [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) DecodeRow(h, gamma, row(y) + 1, y, 0, 1, size_t(cols));
+  };
+  const int converters = std::max(1, PixelThreadCount() - 2);
+  // Wave w inflates block w, unfilters block w - 1 and puts block w - 2 in.
+  for (int w = 0; w < blocks + 2; ++w) {
+    const int putFrom = w >= 2 ? first(w - 2) : 0, putTo = w >= 2 ? last(w - 2) : 0;
+    ParallelRows(0, 2 + converters, 1, [&](int p0, int p1) {
       for (int p = p0; p < p1; ++p) {
         if (p == 0) {
-          if (y1 < n1) next = read(1 - b, y1, n1, error);
+          if (w < blocks) inflateRows(last(w));
+        } else if (p == 1) {
+          if (w >= 1 && w - 1 < blocks) unfilterRows(last(w - 1));
         } else {
-          put(b, y0 + (y1 - y0) * (p - 1) / parts, y0 + (y1 - y0) * p / parts);
+          const int n = putTo - putFrom, part = p - 2;
+          putRows(putFrom + n * part / converters, putFrom + n * (part + 1) / converters);
         }
       }
     });
-    if (error) {
-      put(1 - b, y1, next);
-      std::rethrow_exception(error);
+    put = putTo;
+    if (inflateError || unfilterError) {
+      // The rows inflated before the failure are unfiltered and put in.
+      if (!unfilterError) unfilterRows(inflated);
+      putRows(put, unfiltered);
+      std::rethrow_exception(unfilterError ? unfilterError : inflateError);
     }
-    y0 = y1;
-    y1 = next;
   }
 }
 }  // namespace
@@ -325,13 +332,17 @@ bool TChunkIDAT::LoadChunk(TPngDecodeContext& context, TPngReader& stream, const
   const uint8_t* gamma = context.DecodeGamma.data();
   TIdatInflater input(stream, size);
   // One row of filtered bytes, unfiltered in place against the row before.
-  auto readRow = [&](uint8_t* cur, const uint8_t* prev, size_t rowBytes) {
-    input.Fill(cur, rowBytes + 1);
+  auto inflateRow = [&](uint8_t* cur, size_t rowBytes) { input.Fill(cur, rowBytes + 1); };
+  auto unfilterRow = [&](uint8_t* cur, const uint8_t* prev, size_t rowBytes) {
     if (cur[0] > 4) RaisePngError<EPNGZLIBError>(std::string(pnglang::EPNGZLIBErrorText) + "invalid filter type");
     Unfilter(cur[0], cur + 1, prev + 1, rowBytes, pixelBytes);
   };
+  auto readRow = [&](uint8_t* cur, const uint8_t* prev, size_t rowBytes) {
+    inflateRow(cur, rowBytes);
+    unfilterRow(cur, prev, rowBytes);
+  };
   if (context.InterlaceKind != 1 && maxRow > 0 && h.Height > 1) {
-    DecodeRowsPipelined(h, gamma, maxRow, readRow);
+    DecodeRowsPipelined(h, gamma, maxRow, inflateRow, unfilterRow);
     input.Finish();
     return true;
   }

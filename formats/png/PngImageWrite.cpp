@@ -7,7 +7,7 @@
 #include <cstring>
 #include <utility>
 
-#include "formats/png/BandDeflate.h"
+#include "raster/pixels/BandDeflate.h"
 #include "formats/png/PngChunks.h"
 #include "formats/png/PngErrors.h"
 #include "formats/png/PngObject.h"

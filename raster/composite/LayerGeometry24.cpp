@@ -129,11 +129,15 @@ void ResizeLayerBitmaps(int Width, int Height, TBitmap& Colour, TBitmap* Mask) {
   ResizeBitmap(Width, Height, 3, Colour);
 }
 
+bool LayerTrimRect(const TBitmap& Mask, TRect& Kept) {
+  if (Mask.Empty()) return false;
+  FindTrimRect(Mask, 0, clWhite, Kept);
+  return !(Kept.IsEmpty() || Kept == GraphicRect(Mask));
+}
+
 void TrimLayerToMask(TBitmap& Colour, TBitmap& Mask, TPoint& Origin) {
-  if (Mask.Empty()) return;
   TRect R;
-  FindTrimRect(Mask, 0, clWhite, R);
-  if (R.IsEmpty() || R == GraphicRect(Mask)) return;
+  if (!LayerTrimRect(Mask, R)) return;
   CropBitmapInPlace(Colour, R);
   CropBitmapInPlace(Mask, R);
   Origin.X += R.Left;

@@ -33,6 +33,8 @@ void ResizeLayerBitmaps(int Width, int Height, TBitmap& Colour, TBitmap* Mask);
 // Both pictures cropped to the bounds of the mask's pixels below 255; Origin
 // moves by the cut. Nothing for a mask transparent everywhere or with no border to cut.
 void TrimLayerToMask(TBitmap& Colour, TBitmap& Mask, TPoint& Origin);
+// Whether that trim would cut anything, and Kept, the part it keeps.
+bool LayerTrimRect(const TBitmap& Mask, TRect& Kept);
 // A layer's colour picture and mask from any picture: 0 no transparency, 1 from
 // a key colour, 2 from an alpha channel.
 int SplitBitmapToLayer(const TBitmap& Bitmap, TBitmap& Colour, TBitmap& Mask);

@@ -11,6 +11,7 @@
 #include "platform/Exceptions.h"
 #include "raster/pixels/FilterEvent.h"
 #include "raster/pixels/LayerRecords.h"
+#include "raster/pixels/Paste24.h"
 
 namespace {
 
@@ -595,6 +596,44 @@ TEST(LayerList, BitmapLayersAboveTheBackgroundAreStoredCropped) {
   EXPECT_EQ(back.GetItem(1).Position, TPoint(7, 1));
   EXPECT_EQ(back.GetItem(1).Image.GetPixel(0, 0), firstKept);
   EXPECT_EQ(TextOf(back.GetItem(2)).Lines, (std::vector<std::string>{"bonjour"}));
+}
+
+// The preview and the layers that need no trimming are stored as the copies the
+// list used to make of them would be, transparency included.
+TEST(LayerList, PreviewAndUntrimmedLayersAreStoredAsTheirCopies) {
+  const struct {
+    TPixelFormat Format;
+    bool Transparent;
+  } cases[] = {{pf24bit, false}, {pf24bit, true}, {pf8bit, false}, {pf32bit, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "format " << int(c.Format) << ", transparent " << c.Transparent);
+    TLayerList list;
+    list.Add(BitmapItem(6, 5, 1));
+    auto layer = BitmapItem(5, 4, 2);
+    layer->Position = TPoint(1, 1);
+    layer->Mask = Grey(5, 4, 0);
+    layer->Mask.SetPixel(0, 0, clWhite);  // a transparent corner leaves nothing to trim
+    layer->Image.SetTransparent(true);
+    list.Add(std::move(layer));
+    TBitmap preview = Picture(6, 5, 3);
+    preview.SetPixelFormat(c.Format);
+    preview.SetTransparent(c.Transparent);
+    TMemoryStream s;
+    list.SaveToStream(s, &preview);
+
+    TLayerItem copy;
+    copy.Name = "Preview";
+    copy.Opacity = 100;
+    CopyBitmap24(preview, copy.Image);
+    TLayerItem layerCopy;
+    layerCopy.Assign(list.GetItem(1));
+    std::vector<uint8_t> expected{2, 0, 0, 0};
+    for (const TLayerItem* item : {&copy, &list.GetItem(0), &layerCopy}) {
+      const std::vector<uint8_t> b = Bytes(*item);
+      expected.insert(expected.end(), b.begin(), b.end());
+    }
+    EXPECT_EQ(s.Data(), expected);
+  }
 }
 
 TEST(LayerList, OneLayerIsStoredWithoutAPreview) {

@@ -20,6 +20,24 @@ TEST(Streams, ReadBufferPastEndRaises) {
   EXPECT_EQ(ReadU32BE(m), 0x04030201u);
 }
 
+// Writes into, across and beyond the end of a memory stream: a gap left by a
+// seek past the end reads as zeros.
+TEST(Streams, MemoryStreamWritesAnywhere) {
+  const struct {
+    int64_t At;
+    std::string Written, After;
+  } cases[] = {{0, "xy", "xycdef"},       {2, "XY", "abXYef"},     {4, "WXYZ", "abcdWXYZ"},
+               {6, "!", "abcdef!"},       {8, "!", std::string("abcdef\0\0!", 9)}, {3, "", "abcdef"}};
+  for (const auto& c : cases) {
+    TMemoryStream m;
+    m.WriteBuffer("abcdef", 6);
+    m.SetPosition(c.At);
+    m.WriteBuffer(c.Written.data(), int64_t(c.Written.size()));
+    EXPECT_EQ(std::string(m.Data().begin(), m.Data().end()), c.After) << c.At << " " << c.Written;
+    EXPECT_EQ(m.Position(), c.At + int64_t(c.Written.size()));
+  }
+}
+
 TEST(Streams, SafeFileStreamKeepsOldFileUntilCommit) {
   const std::string path = TempFilePath("safe.bin");
   SaveFileBytes(path, "old", 3);

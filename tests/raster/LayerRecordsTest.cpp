@@ -10,6 +10,7 @@
 #include "RasterTestUtil.h"
 #include "platform/Exceptions.h"
 #include "raster/pixels/FilterEvent.h"
+#include "raster/pixels/ParallelRows.h"
 #include "raster/resample/Resize24.h"
 
 using rastertest::Numbered;
@@ -370,6 +371,129 @@ TEST_F(LayerRecordsTest, EachBlockIsOneProgressRun) {
   // Raw: one step per row; zlib: the uncompressed bytes.
   EXPECT_EQ(rec.begins, (std::vector<int>{3, 3 * 16, 15}));
   EXPECT_EQ(rec.ends, 3);
+}
+
+// Pixels that deflate poorly, so that a picture of a few megabytes makes a
+// stream of many bands and a reader splits it between threads.
+TBitmap Noisy(int w, int h, uint32_t seed) {
+  TBitmap b(w, h, pf24bit);
+  uint32_t r = seed;
+  for (int y = 0; y < h; ++y) {
+    uint8_t* p = b.ScanLine(y);
+    for (int i = 0; i < 3 * w; ++i) {
+      r = r * 1664525u + 1013904223u;
+      // Some runs too, so that the compressor has matches to find.
+      p[i] = (i / 48) % 3 == 0 ? uint8_t(y) : uint8_t(r >> 24);
+    }
+  }
+  return b;
+}
+
+// Large records span many bands: the file's bytes do not depend on the thread
+// count, any inflater reads them, and they read back alike on one thread and on
+// several.
+TEST_F(LayerRecordsTest, LargeRecordsAreTheSameOnOneThreadAndOnSeveral) {
+  const TBitmap b = Noisy(1001, 1200, 7);
+  TBitmap m = Noisy(900, 1500, 11);
+  Bytes picture[2], mask[2];
+  for (int threads : {1, 6}) {
+    TScopedPixelThreads t(threads);
+    picture[threads > 1] = Write(WriteLayerBitmap, b, cmZlib);
+    mask[threads > 1] = Write(WriteLayerMask, m, cmZlib);
+  }
+  EXPECT_EQ(picture[0], picture[1]);
+  EXPECT_EQ(mask[0], mask[1]);
+  ASSERT_GT(picture[0].size(), size_t(2) << 20);  // big enough for the split reader
+
+  // zlib reads the stream whole: the bottom-up padded rows.
+  const size_t p = (1001 * 3 + 3) & ~size_t(3);
+  Bytes raw(p * 1200);
+  uLongf len = uLongf(raw.size());
+  ASSERT_EQ(uncompress(raw.data(), &len, &picture[0][13], uLong(picture[0].size() - 18)), Z_OK);
+  ASSERT_EQ(len, raw.size());
+  for (int y : {0, 1, 599, 1199}) EXPECT_EQ(std::memcmp(&raw[(1199 - size_t(y)) * p], b.ScanLine(y), 3003), 0) << y;
+
+  for (int threads : {1, 6}) {
+    TScopedPixelThreads t(threads);
+    TMemoryStream ps(picture[0]);
+    ps.Seek(0, soEnd);
+    ps.WriteBuffer("tail", 4);
+    ps.SetPosition(0);
+    TBitmap back;
+    ReadLayerBitmap(back, ps);
+    EXPECT_TRUE(SamePixels(b, back)) << threads << ": " << rastertest::FirstDifference(b, back);
+    EXPECT_EQ(ps.Remaining(), 4) << threads;
+    for (int y : {0, 600, 1199}) EXPECT_EQ(back.ScanLine(y)[3003], 0) << "filler of row " << y;
+
+    TMemoryStream ms(mask[0]);
+    TBitmap mb;
+    ReadLayerMask(mb, ms);
+    EXPECT_EQ(ms.Remaining(), 0);
+    bool same = mb.Width() == 900 && mb.Height() == 1500;
+    for (int y = 0; same && y < 1500; ++y)
+      for (int x = 0; same && x < 900; ++x) {
+        const uint8_t v = m.ScanLine(y)[3 * x];
+        same = mb.GetPixel(x, y) == RGB(v, v, v);
+      }
+    EXPECT_TRUE(same) << threads;
+  }
+}
+
+// Streams from other writers: one zlib stream whose sync points are followed by
+// data that refers back across them, and broken copies of a large record. The
+// reader gives the right pixels or the read error, on any thread count.
+TEST_F(LayerRecordsTest, LargeStreamsOfOtherWritersOrBrokenRead) {
+  const int w = 1000, h = 1000;
+  const size_t p = 3000;
+  Bytes rows(p * h);
+  uint32_t r = 3;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    r = r * 1664525u + 1013904223u;
+    // Stretches that repeat the kilobyte before them, one at every sync point:
+    // matches reach behind those.
+    rows[i] = i >= 1000 && (i / 5000) % 2 == 0 ? rows[i - 1000] : uint8_t(r >> 24);
+  }
+  z_stream zs{};
+  ASSERT_EQ(deflateInit(&zs, 6), Z_OK);
+  Bytes stream(deflateBound(&zs, uLong(rows.size())) + 1024);
+  zs.next_out = stream.data();
+  zs.avail_out = uInt(stream.size());
+  for (size_t at = 0; at < rows.size(); at += 150000) {
+    zs.next_in = &rows[at];
+    zs.avail_in = uInt(std::min<size_t>(150000, rows.size() - at));
+    ASSERT_NE(deflate(&zs, at + 150000 >= rows.size() ? Z_FINISH : Z_SYNC_FLUSH), Z_STREAM_ERROR);
+  }
+  stream.resize(zs.total_out);
+  deflateEnd(&zs);
+  auto record = [&](const Bytes& z) {
+    Bytes b{1};
+    PutI32(b, w);
+    PutI32(b, h);
+    PutI32(b, 4 + int32_t(z.size()));
+    b.insert(b.end(), z.begin(), z.end());
+    b.push_back(0);
+    PutI32(b, 0);
+    return b;
+  };
+  Bytes badTrailer = stream, badMiddle = stream, cut = stream;
+  badTrailer.back() ^= 1;
+  badMiddle[badMiddle.size() / 2] ^= 0x5A;
+  cut.resize(cut.size() - 1000);
+  for (int threads : {1, 6}) {
+    TScopedPixelThreads t(threads);
+    TMemoryStream s(record(stream));
+    TBitmap back;
+    ReadLayerBitmap(back, s);
+    EXPECT_EQ(s.Remaining(), 0);
+    bool same = back.Width() == w && back.Height() == h;
+    for (int y = 0; same && y < h; ++y) same = std::memcmp(back.ScanLine(y), &rows[size_t(h - 1 - y) * p], p) == 0;
+    EXPECT_TRUE(same) << threads;
+    for (const Bytes* bad : {&badTrailer, &badMiddle, &cut}) {
+      TMemoryStream bs(record(*bad));
+      TBitmap b;
+      EXPECT_THROW(ReadLayerBitmap(b, bs), EReadError) << threads;
+    }
+  }
 }
 
 TEST_F(LayerRecordsTest, FileThumbnailFitsTheBox) {

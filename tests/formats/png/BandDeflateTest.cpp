@@ -8,8 +8,8 @@
 #include <stdexcept>
 
 #include "PngTestUtil.h"
-#include "formats/png/BandDeflate.h"
-#include "formats/png/DeflateWalk.h"
+#include "raster/pixels/BandDeflate.h"
+#include "raster/pixels/DeflateWalk.h"
 
 using namespace pngtest;
 

@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "formats/png/DeflateWalk.h"
+#include "raster/pixels/DeflateWalk.h"
 
 namespace {
 

@@ -712,3 +712,44 @@ TEST(PngImageData, RowsBeforeTheEndOfTheDataAreKept) {
     }
   }
 }
+
+// A row with an unknown filter stops the reading there: the rows above it are in
+// the picture, the rest still zero, and its error is the one raised even when
+// the data is also cut short a little further on, whatever the thread count.
+TEST(PngImageData, UnknownFilterStopsAtItsRow) {
+  Bytes full;
+  const uint32_t w = 45, h = 150;
+  const Bytes file = TallPicture(2, 8, w, h, full);
+  const Bytes raw = ImageDataOf(file);
+  const size_t stride = 3 * w + 1, pictureRow = size_t(4) * w;
+  const struct {
+    size_t BadRow, CutRow;  // CutRow h: not cut
+  } cases[] = {{0, h}, {31, h}, {32, h}, {100, h}, {149, h}, {40, 41}, {63, 64}, {64, 90}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "bad row " << c.BadRow << ", cut at " << c.CutRow);
+    Bytes data(raw.begin(), raw.begin() + ptrdiff_t(std::min(raw.size(), c.CutRow * stride + stride / 2)));
+    data[c.BadRow * stride] = 5;
+    Bytes f = Signature();
+    AddChunk(f, "IHDR", Ihdr(w, h, 8, 2));
+    AddChunk(f, "IDAT", Deflate(data));
+    AddChunk(f, "IEND", {});
+    for (int threads : {1, 0}) {
+      TScopedPixelThreads scope(threads);
+      TPNGObject png;
+      try {
+        Load(png, f);
+        ADD_FAILURE() << "no error";
+      } catch (const EPNGZLIBError& e) {
+        EXPECT_NE(std::string(e.what()).find("invalid filter type"), std::string::npos) << e.what();
+      }
+      const Bytes got = PictureRGBA(png);
+      ASSERT_EQ(got.size(), full.size());
+      EXPECT_TRUE(std::equal(got.begin(), got.begin() + ptrdiff_t(c.BadRow * pictureRow), full.begin())) << threads;
+      size_t nonZero = 0;
+      for (size_t y = c.BadRow; y < h; ++y)
+        for (size_t x = 0; x < w; ++x)
+          nonZero += got[y * pictureRow + 4 * x] | got[y * pictureRow + 4 * x + 1] | got[y * pictureRow + 4 * x + 2];
+      EXPECT_EQ(nonZero, 0u) << threads;
+    }
+  }
+}

@@ -1,4 +1,4 @@
-#include "formats/png/BandDeflate.h"
+#include "raster/pixels/BandDeflate.h"
 
 #include <libdeflate.h>
 #include <zlib.h>
@@ -8,7 +8,7 @@
 #include <climits>
 #include <memory>
 
-#include "formats/png/DeflateWalk.h"
+#include "raster/pixels/DeflateWalk.h"
 #include "platform/Streams.h"
 #include "raster/pixels/ParallelRows.h"
 

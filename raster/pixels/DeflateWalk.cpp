@@ -1,4 +1,4 @@
-#include "formats/png/DeflateWalk.h"
+#include "raster/pixels/DeflateWalk.h"
 
 #include <algorithm>
 #include <bit>

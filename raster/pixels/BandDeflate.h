@@ -13,7 +13,8 @@ struct TBandDeflateJob {
   // Fills the band's uncompressed bytes; called for different bands at once on
   // the pixel-loop pool, never twice for one band.
   std::function<void(size_t band, std::vector<uint8_t>& bytes)> Produce;
-  // Receives the compressed stream in order, on the calling thread.
+  // Receives the compressed stream in order, on the calling thread: the
+  // header, then one piece per band, then the trailer.
   std::function<void(const uint8_t* data, size_t size)> Sink;
   int Level = 6;         // zlib's scale, 0..9
   int Strategy = 0;      // Z_DEFAULT_STRATEGY; for the header and the zlib bands
