@@ -7,6 +7,7 @@
 // clang-format on
 #include <csetjmp>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -181,10 +182,19 @@ bool DecodeBanded(const uint8_t* data, size_t size, int scale, bool smoothing, b
   const JDIMENSION height = JDIMENSION(out.Height());
   if (threads < 2 || height < kBandedRows) return false;
   // Bands of whole rows of MCUs, the lower ones smaller: a band's cost grows
-  // with the rows above it that it entropy-decodes and skips.
+  // with the rows above it that it entropy-decodes and skips. With a the
+  // entropy decoding's share of a whole decode (about 0.4 for photographs),
+  // band k ending at fraction e[k+1] = e[k] (1 - a) + t costs every band the
+  // same t, where e[n] = 1 gives t = a / (1 - (1 - a)^n).
   const int bands = std::min(threads, int(height / (kBandedRows / 2)));
+  constexpr double a = 0.4;
+  const double t = a / (1 - std::pow(1 - a, bands));
   std::vector<JDIMENSION> edges(size_t(bands) + 1, 0);
-  for (int b = 1; b < bands; ++b) edges[size_t(b)] = JDIMENSION((int64_t(height) * b / bands) / 16 * 16);
+  double e = 0;
+  for (int b = 1; b < bands; ++b) {
+    e = e * (1 - a) + t;
+    edges[size_t(b)] = std::max(edges[size_t(b) - 1], JDIMENSION(e * height) / 16 * 16);
+  }
   edges[size_t(bands)] = height;
   std::vector<char> failed(size_t(bands), 0), hurt(size_t(bands), 0);
   const bool whole = ParallelRows(0, bands, 1, [&](int b0, int b1) {

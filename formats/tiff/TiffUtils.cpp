@@ -555,12 +555,21 @@ void WriteStrips(TIFF* tif, const TBitmap& picture, int swapBytes) {
       uint32_t(std::clamp<uint64_t>(kStripBytes / uint64_t(rowBytes), 1, std::max<uint32_t>(height, 1)));
   SetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
   const int strips = int((height + rowsPerStrip - 1) / rowsPerStrip);
-  std::vector<std::vector<uint8_t>> coded(static_cast<size_t>(strips));
+  // Each band's strips lie one after another in its own memory; a strip is
+  // known by its band (that band's first strip) and its place there.
+  struct TSpan {
+    int Band;
+    size_t Offset, Size;
+  };
+  std::vector<std::vector<uint8_t>> bands(static_cast<size_t>(strips));
+  std::vector<TSpan> spans(static_cast<size_t>(strips));
   ParallelRows(0, strips, 0, [&](int s0, int s1) {
     const uint32_t top = uint32_t(s0) * rowsPerStrip;
     const uint32_t rows = std::min(height, uint32_t(s1) * rowsPerStrip) - top;
     std::vector<uint8_t> strip(size_t(rowBytes) * rowsPerStrip);
     TMemoryStream memory;
+    // Room for the band coded as it stands and a little more: growing would copy it.
+    memory.Data().reserve(size_t(rowBytes) * rows + size_t(rowBytes) * rows / 8 + 65536);
     std::optional<TTiffHandle> coder;
     if (compression != COMPRESSION_NONE) {
       coder.emplace(memory, "w");
@@ -571,22 +580,23 @@ void WriteStrips(TIFF* tif, const TBitmap& picture, int swapBytes) {
       for (uint32_t r = 0; r < n; ++r)
         FileRow(picture, int(y0 + r), swapBytes, strip.data() + size_t(r) * size_t(rowBytes), size_t(rowBytes));
       const size_t bytes = size_t(rowBytes) * n;
-      std::vector<uint8_t>& out = coded[size_t(s)];
       if (!coder) {
-        out.assign(strip.begin(), strip.begin() + ptrdiff_t(bytes));
+        spans[size_t(s)] = {s0, size_t(memory.Position()), bytes};
+        memory.WriteBuffer(strip.data(), int64_t(bytes));
         continue;
       }
       const uint32_t index = uint32_t(s - s0);
       if (TIFFWriteEncodedStrip(**coder, index, strip.data(), tmsize_t(bytes)) < 0) Fail();
-      const uint64_t offset = TIFFGetStrileOffset(**coder, index), size = TIFFGetStrileByteCount(**coder, index);
-      if (offset > memory.Data().size() || size > memory.Data().size() - offset) Fail();
-      out.assign(memory.Data().begin() + ptrdiff_t(offset), memory.Data().begin() + ptrdiff_t(offset + size));
+      spans[size_t(s)] = {s0, size_t(TIFFGetStrileOffset(**coder, index)), size_t(TIFFGetStrileByteCount(**coder, index))};
     }
+    coder.reset();
+    bands[size_t(s0)] = std::move(memory.Data());
   });
   for (int s = 0; s < strips; ++s) {
-    const std::vector<uint8_t>& out = coded[size_t(s)];
-    if (TIFFWriteRawStrip(tif, uint32_t(s), const_cast<uint8_t*>(out.data()), tmsize_t(out.size())) !=
-        tmsize_t(out.size()))
+    const TSpan& span = spans[size_t(s)];
+    std::vector<uint8_t>& band = bands[size_t(span.Band)];
+    if (span.Offset > band.size() || span.Size > band.size() - span.Offset) Fail();
+    if (TIFFWriteRawStrip(tif, uint32_t(s), band.data() + span.Offset, tmsize_t(span.Size)) != tmsize_t(span.Size))
       Fail();
   }
 }
