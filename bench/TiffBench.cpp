@@ -1,7 +1,7 @@
 // TIFF reading and writing (LZW with horizontal prediction) of the 6000 x 4000
 // photograph by the picture class, beside libtiff's own tiffcp in the same
-// sitting (process time: it reads and writes files in /dev/shm, which the
-// class's figures, in memory, do not include).
+// sitting (process time: it reads and writes files in /dev/shm; the class
+// reads from memory and writes a file in /dev/shm).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -55,11 +55,11 @@ bool HaveTiffcp(benchmark::State& state) {
   return false;
 }
 
-// The same photograph as tiffcp lays it out (rows per strip of its own choice).
+// The same photograph in strips of one row, as libtiff lays it out by default (8 KB strips).
 const std::vector<uint8_t>& TiffcpLzw() {
   static const std::vector<uint8_t> bytes = [] {
     const std::string out = "/dev/shm/qd_bench_tiffcp_lzw.tif";
-    if (std::system(("tiffcp -c lzw:2 " + OursPlainFile() + " " + out).c_str()) != 0) return std::vector<uint8_t>();
+    if (std::system(("tiffcp -c lzw:2 -r 1 " + OursPlainFile() + " " + out).c_str()) != 0) return std::vector<uint8_t>();
     return LoadFileBytes(out);
   }();
   return bytes;
@@ -99,13 +99,13 @@ void BM_TiffReadLZW_tiffcp(benchmark::State& state) {
 }
 BENCHMARK(BM_TiffReadLZW_tiffcp)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Saved to a file in /dev/shm, as tiffcp's output.
 void BM_TiffWriteLZW(benchmark::State& state) {
   TTiffImage tiff;
   tiff.Bitmap().Assign(BenchPhoto());
   for (auto _ : state) {
-    TMemoryStream out;
+    TFileStream out("/dev/shm/qd_bench_ours_out.tif", fmCreate);
     tiff.SaveToStream(out);
-    benchmark::DoNotOptimize(out.Memory());
   }
 }
 BENCHMARK(BM_TiffWriteLZW)->Unit(benchmark::kMillisecond)->UseRealTime();

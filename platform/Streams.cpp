@@ -120,8 +120,16 @@ int64_t TMemoryStream::Read(void* buffer, int64_t count) {
 
 int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
   if (count <= 0) return 0;
-  if (FPos + count > int64_t(FData.size())) FData.resize(size_t(FPos + count));
-  std::memcpy(FData.data() + FPos, buffer, size_t(count));
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  if (FPos >= int64_t(FData.size())) {
+    // Appended without zeroing the new room first: a stream written from start
+    // to end touches its memory once.
+    FData.resize(size_t(FPos));
+    FData.insert(FData.end(), bytes, bytes + count);
+  } else {
+    if (FPos + count > int64_t(FData.size())) FData.resize(size_t(FPos + count));
+    std::memcpy(FData.data() + FPos, buffer, size_t(count));
+  }
   FPos += count;
   return count;
 }

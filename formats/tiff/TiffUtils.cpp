@@ -563,41 +563,50 @@ void WriteStrips(TIFF* tif, const TBitmap& picture, int swapBytes) {
   };
   std::vector<std::vector<uint8_t>> bands(static_cast<size_t>(strips));
   std::vector<TSpan> spans(static_cast<size_t>(strips));
-  ParallelRows(0, strips, 0, [&](int s0, int s1) {
-    const uint32_t top = uint32_t(s0) * rowsPerStrip;
-    const uint32_t rows = std::min(height, uint32_t(s1) * rowsPerStrip) - top;
-    std::vector<uint8_t> strip(size_t(rowBytes) * rowsPerStrip);
-    TMemoryStream memory;
-    // Room for the band coded as it stands and a little more: growing would copy it.
-    memory.Data().reserve(size_t(rowBytes) * rows + size_t(rowBytes) * rows / 8 + 65536);
-    std::optional<TTiffHandle> coder;
-    if (compression != COMPRESSION_NONE) {
-      coder.emplace(memory, "w");
-      CopyCodingTags(tif, **coder, width, rows, rowsPerStrip);
-    }
-    for (int s = s0; s < s1; ++s) {
-      const uint32_t y0 = uint32_t(s) * rowsPerStrip, n = std::min(rowsPerStrip, height - y0);
-      for (uint32_t r = 0; r < n; ++r)
-        FileRow(picture, int(y0 + r), swapBytes, strip.data() + size_t(r) * size_t(rowBytes), size_t(rowBytes));
-      const size_t bytes = size_t(rowBytes) * n;
-      if (!coder) {
-        spans[size_t(s)] = {s0, size_t(memory.Position()), bytes};
-        memory.WriteBuffer(strip.data(), int64_t(bytes));
-        continue;
+  // Rounds of a few bands per core, stored and let go before the next: the
+  // memory a round takes is reused by the next instead of fresh pages.
+  constexpr int kBandStrips = 4;
+  const int roundStrips = kBandStrips * 4 * PixelThreadCount();
+  for (int r0 = 0; r0 < strips; r0 += roundStrips) {
+    const int r1 = std::min(strips, r0 + roundStrips);
+    ParallelRows(r0, r1, kBandStrips, [&](int s0, int s1) {
+      const uint32_t top = uint32_t(s0) * rowsPerStrip;
+      const uint32_t rows = std::min(height, uint32_t(s1) * rowsPerStrip) - top;
+      std::vector<uint8_t> strip(size_t(rowBytes) * rowsPerStrip);
+      TMemoryStream memory;
+      // Room for the band coded as it stands and a little more: growing would copy it.
+      memory.Data().reserve(size_t(rowBytes) * rows + size_t(rowBytes) * rows / 8 + 65536);
+      std::optional<TTiffHandle> coder;
+      if (compression != COMPRESSION_NONE) {
+        coder.emplace(memory, "w");
+        CopyCodingTags(tif, **coder, width, rows, rowsPerStrip);
       }
-      const uint32_t index = uint32_t(s - s0);
-      if (TIFFWriteEncodedStrip(**coder, index, strip.data(), tmsize_t(bytes)) < 0) Fail();
-      spans[size_t(s)] = {s0, size_t(TIFFGetStrileOffset(**coder, index)), size_t(TIFFGetStrileByteCount(**coder, index))};
+      for (int s = s0; s < s1; ++s) {
+        const uint32_t y0 = uint32_t(s) * rowsPerStrip, n = std::min(rowsPerStrip, height - y0);
+        for (uint32_t r = 0; r < n; ++r)
+          FileRow(picture, int(y0 + r), swapBytes, strip.data() + size_t(r) * size_t(rowBytes), size_t(rowBytes));
+        const size_t bytes = size_t(rowBytes) * n;
+        if (!coder) {
+          spans[size_t(s)] = {s0, size_t(memory.Position()), bytes};
+          memory.WriteBuffer(strip.data(), int64_t(bytes));
+          continue;
+        }
+        const uint32_t index = uint32_t(s - s0);
+        if (TIFFWriteEncodedStrip(**coder, index, strip.data(), tmsize_t(bytes)) < 0) Fail();
+        spans[size_t(s)] = {s0, size_t(TIFFGetStrileOffset(**coder, index)),
+                            size_t(TIFFGetStrileByteCount(**coder, index))};
+      }
+      coder.reset();
+      bands[size_t(s0)] = std::move(memory.Data());
+    });
+    for (int s = r0; s < r1; ++s) {
+      const TSpan& span = spans[size_t(s)];
+      std::vector<uint8_t>& band = bands[size_t(span.Band)];
+      if (span.Offset > band.size() || span.Size > band.size() - span.Offset) Fail();
+      if (TIFFWriteRawStrip(tif, uint32_t(s), band.data() + span.Offset, tmsize_t(span.Size)) != tmsize_t(span.Size))
+        Fail();
     }
-    coder.reset();
-    bands[size_t(s0)] = std::move(memory.Data());
-  });
-  for (int s = 0; s < strips; ++s) {
-    const TSpan& span = spans[size_t(s)];
-    std::vector<uint8_t>& band = bands[size_t(span.Band)];
-    if (span.Offset > band.size() || span.Size > band.size() - span.Offset) Fail();
-    if (TIFFWriteRawStrip(tif, uint32_t(s), band.data() + span.Offset, tmsize_t(span.Size)) != tmsize_t(span.Size))
-      Fail();
+    for (int s = r0; s < r1; ++s) std::vector<uint8_t>().swap(bands[size_t(s)]);
   }
 }
 
