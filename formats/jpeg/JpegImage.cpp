@@ -186,7 +186,9 @@ bool DecodeBanded(const uint8_t* data, size_t size, int scale, bool smoothing, b
   // entropy decoding's share of a whole decode (about 0.4 for photographs),
   // band k ending at fraction e[k+1] = e[k] (1 - a) + t costs every band the
   // same t, where e[n] = 1 gives t = a / (1 - (1 - a)^n).
-  const int bands = std::min(threads, int(height / (kBandedRows / 2)));
+  // Four bands at most: each band more saves little time (t falls from 0.46
+  // at four to 0.42 at six) and costs a whole band's decoding in processor time.
+  const int bands = std::min({threads, 4, int(height / (kBandedRows / 2))});
   constexpr double a = 0.4;
   const double t = a / (1 - std::pow(1 - a, bands));
   std::vector<JDIMENSION> edges(size_t(bands) + 1, 0);

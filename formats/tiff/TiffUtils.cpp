@@ -410,8 +410,10 @@ bool ReadDirect(const std::vector<uint8_t>& bytes, TIFF* tif, const TDirectLayou
   const size_t samples = layout.Kind == TDirectKind::Rgb ? 3 : layout.Kind == TDirectKind::Rgba ? 4 : 1;
   const uint64_t blockRowBytes = uint64_t(blockWidth) * samples;
   const uint64_t blockBytes = blockRowBytes * blockHeight;
-  // A tile may overhang the picture, never by more than itself.
-  if (blockBytes > uint64_t(width + blockWidth) * (height + blockHeight) * samples) return false;
+  // Tiles may overhang the picture; one far larger than the picture or than
+  // 16 MB (a hostile size) is left to the RGBA reader, which refuses it or
+  // reads it within libtiff's own limits.
+  if (blockBytes > std::max<uint64_t>(uint64_t(width) * height * samples, uint64_t(1) << 24)) return false;
   const uint32_t across = (width + blockWidth - 1) / blockWidth;
   const uint64_t count64 = uint64_t(across) * ((height + blockHeight - 1) / blockHeight);
   const uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);

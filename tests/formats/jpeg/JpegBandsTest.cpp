@@ -1,6 +1,6 @@
 // Decoding on one core and on six gives the same picture and the same damage
 // report: the corpus's large files (the corrupt one included), and a large
-// picture of each sampling cut short or hit in its middle.
+// picture whole (colour, grey, at half size), cut short or hit in its middle.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,11 +24,13 @@ struct TDecoded {
   std::vector<uint8_t> Rows;
 };
 
-TDecoded DecodeAt(const std::vector<uint8_t>& bytes, int threads, bool grey = false) {
+TDecoded DecodeAt(const std::vector<uint8_t>& bytes, int threads, bool grey = false,
+                  TJPEGScale scale = jsFullSize) {
   TScopedPixelThreads scoped(threads);
   TDecoded d;
   TJPEGImage jpeg;
   jpeg.Grayscale = grey;
+  jpeg.Scale = scale;
   TBytesReadStream in(bytes.data(), bytes.size());
   try {
     jpeg.LoadFromStream(in);
@@ -45,8 +47,8 @@ TDecoded DecodeAt(const std::vector<uint8_t>& bytes, int threads, bool grey = fa
   return d;
 }
 
-void ExpectSameOnOneAndSix(const std::vector<uint8_t>& bytes, bool grey = false) {
-  const TDecoded one = DecodeAt(bytes, 1, grey), six = DecodeAt(bytes, 6, grey);
+void ExpectSameOnOneAndSix(const std::vector<uint8_t>& bytes, bool grey = false, TJPEGScale scale = jsFullSize) {
+  const TDecoded one = DecodeAt(bytes, 1, grey, scale), six = DecodeAt(bytes, 6, grey, scale);
   ASSERT_EQ(one.Ok, six.Ok);
   EXPECT_EQ(one.Damaged, six.Damaged);
   EXPECT_EQ(one.Width, six.Width);
@@ -96,6 +98,7 @@ TEST(JpegBands, CutAndCorruptFilesDecodeAlikeOnOneAndSixCores) {
     SCOPED_TRACE("whole");
     ExpectSameOnOneAndSix(whole);
     ExpectSameOnOneAndSix(whole, true);
+    ExpectSameOnOneAndSix(whole, false, jsHalf);
     EXPECT_FALSE(DecodeAt(whole, 6).Damaged);
   }
   for (size_t cut : {whole.size() / 5, whole.size() / 2, whole.size() * 9 / 10}) {

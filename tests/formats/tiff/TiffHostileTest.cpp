@@ -74,6 +74,41 @@ TEST(TiffHostile, StripsOutsideTheFileAreRefused) {
   EXPECT_EQ(Refusal(bytes), Format(TiffMsgDataShort, {64, 64}));
 }
 
+// A small tiled picture whose tiles are stated enormous: refused or read,
+// without taking memory for the stated tile size.
+TEST(TiffHostile, EnormousStatedTilesTakeNoMemoryForThem) {
+  const std::string path = ScratchFile("enormous-tiles.tif");
+  {
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 32);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 32);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, 16);
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, 16);
+    Bytes tile(16 * 16 * 3, 90);
+    for (uint32_t y = 0; y < 32; y += 16)
+      for (uint32_t x = 0; x < 32; x += 16) TIFFWriteTile(tif, tile.data(), x, y, 0, 0);
+    TIFFClose(tif);
+  }
+  Bytes bytes = LoadFileBytes(path);
+  int patched = 0;
+  for (size_t i = 8; i + 12 <= bytes.size(); i += 2) {
+    const uint16_t tag = GetU16LE(&bytes[i]), type = GetU16LE(&bytes[i + 2]);
+    if ((tag != 322 && tag != 323) || GetU32LE(&bytes[i + 4]) != 1 || GetU32LE(&bytes[i + 8]) != 16) continue;
+    PutU32LE(&bytes[i + 8], type == 3 ? 65520u : 0x00FFFF00u);
+    ++patched;
+  }
+  ASSERT_EQ(patched, 2);
+  qdtest::TAllocationCounter counter;
+  Refusal(bytes);
+  if (counter.Available()) EXPECT_LT(counter.Bytes(), uint64_t(64) << 20);
+}
+
 TEST(TiffHostile, LayoutsNotReadAreNamed) {
   struct TCase {
     const char* Name;
