@@ -121,6 +121,23 @@ void CmykRowToBgr(const JSAMPLE* in, uint8_t* out, JDIMENSION width) {
   }
 }
 
+// A decompressor over the bytes, its header read, at the scale and smoothing
+// asked. Called after the caller's setjmp: libjpeg's errors return there.
+void BeginDecode(jpeg_decompress_struct& cinfo, TProgressMgr& progress, bool report, const uint8_t* data, size_t size,
+                 int scale, bool smoothing) {
+  jpeg_create_decompress(&cinfo);
+  progress.pub.progress_monitor = ProgressMonitor;
+  progress.report = report;
+  progress.lastPercent = -1;
+  cinfo.progress = &progress.pub;
+  cinfo.mem->max_memory_to_use = long(JpegMaxPixels * 8);
+  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.scale_num = 1;
+  cinfo.scale_denom = 1u << scale;
+  cinfo.do_block_smoothing = smoothing ? TRUE : FALSE;
+}
+
 // Smallest picture decoded in bands, in output rows.
 constexpr JDIMENSION kBandedRows = 512;
 
@@ -141,20 +158,11 @@ std::string DecodeBand(const uint8_t* data, size_t size, int scale, bool smoothi
     jpeg_destroy_decompress(&cinfo);
     return err.message[0] ? std::string(err.message) : std::string("JPEG error");
   }
-  jpeg_create_decompress(&cinfo);
-  progress.pub.progress_monitor = ProgressMonitor;
-  progress.report = false;
-  progress.lastPercent = -1;
-  cinfo.progress = &progress.pub;
-  cinfo.mem->max_memory_to_use = long(JpegMaxPixels * 8);
-  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
-  jpeg_read_header(&cinfo, TRUE);
-  cinfo.scale_num = 1;
-  cinfo.scale_denom = 1u << scale;
-  cinfo.do_block_smoothing = smoothing ? TRUE : FALSE;
+  BeginDecode(cinfo, progress, false, data, size, scale, smoothing);
   cinfo.out_color_space = greyOut ? JCS_GRAYSCALE : JCS_EXT_BGR;
   jpeg_start_decompress(&cinfo);
-  if (first > 0 && jpeg_skip_scanlines(&cinfo, first) != first) Fail(reinterpret_cast<j_common_ptr>(&cinfo), "JPEG band skip failed");
+  if (first > 0 && jpeg_skip_scanlines(&cinfo, first) != first)
+    Fail(reinterpret_cast<j_common_ptr>(&cinfo), "JPEG band skip failed");
   const int group = cinfo.rec_outbuf_height > 0 ? cinfo.rec_outbuf_height : 1;
   JSAMPROW rows[16];
   while (cinfo.output_scanline < last) {
@@ -219,7 +227,6 @@ bool DecodeBanded(const uint8_t* data, size_t size, int scale, bool smoothing, b
 // missing or corrupt.
 std::string DecodeInto(const uint8_t* data, size_t size, int scale, bool grey, bool smoothing, TProgressRun* run,
                        TBitmap& out, bool& damaged) {
-  const bool report = run != nullptr;
   jpeg_decompress_struct cinfo{};
   TErrorMgr err;
   TProgressMgr progress{};
@@ -229,17 +236,7 @@ std::string DecodeInto(const uint8_t* data, size_t size, int scale, bool grey, b
     jpeg_destroy_decompress(&cinfo);
     return err.message[0] ? std::string(err.message) : std::string("JPEG error");
   }
-  jpeg_create_decompress(&cinfo);
-  progress.pub.progress_monitor = ProgressMonitor;
-  progress.report = report;
-  progress.lastPercent = -1;
-  cinfo.progress = &progress.pub;
-  cinfo.mem->max_memory_to_use = long(JpegMaxPixels * 8);
-  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
-  jpeg_read_header(&cinfo, TRUE);
-  cinfo.scale_num = 1;
-  cinfo.scale_denom = 1u << scale;
-  cinfo.do_block_smoothing = smoothing ? TRUE : FALSE;
+  BeginDecode(cinfo, progress, run != nullptr, data, size, scale, smoothing);
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   const bool greyOut = !cmyk && (grey || cinfo.jpeg_color_space == JCS_GRAYSCALE);
   cinfo.out_color_space = cmyk ? JCS_CMYK : (greyOut ? JCS_GRAYSCALE : JCS_EXT_BGR);

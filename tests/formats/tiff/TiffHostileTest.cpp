@@ -78,23 +78,7 @@ TEST(TiffHostile, StripsOutsideTheFileAreRefused) {
 // without taking memory for the stated tile size.
 TEST(TiffHostile, EnormousStatedTilesTakeNoMemoryForThem) {
   const std::string path = ScratchFile("enormous-tiles.tif");
-  {
-    TIFF* tif = TIFFOpen(path.c_str(), "w");
-    ASSERT_NE(tif, nullptr);
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 32);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 32);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-    TIFFSetField(tif, TIFFTAG_TILEWIDTH, 16);
-    TIFFSetField(tif, TIFFTAG_TILELENGTH, 16);
-    Bytes tile(16 * 16 * 3, 90);
-    for (uint32_t y = 0; y < 32; y += 16)
-      for (uint32_t x = 0; x < 32; x += 16) TIFFWriteTile(tif, tile.data(), x, y, 0, 0);
-    TIFFClose(tif);
-  }
+  WriteTiledRgbWithLibtiff(path, 32, 32, 16, 16, Bytes(32 * 32 * 3, 90));
   Bytes bytes = LoadFileBytes(path);
   int patched = 0;
   for (size_t i = 8; i + 12 <= bytes.size(); i += 2) {

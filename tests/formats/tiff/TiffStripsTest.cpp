@@ -33,13 +33,6 @@ TBitmap VariedPicture(int w, int h, TPixelFormat format) {
   return b;
 }
 
-TRgbaPicture ExpectedRgba(const TBitmap& picture) {
-  if (picture.PixelFormat() == pf32bit) return PictureRgba(picture);
-  TBitmap rgb(picture);
-  rgb.SetPixelFormat(pf24bit);
-  return PictureRgba(rgb);
-}
-
 Bytes SaveAt(const TBitmap& picture, bool autoCompression, uint8_t compression, int threads) {
   TScopedPixelThreads scoped(threads);
   TTiffImage tiff;
@@ -150,28 +143,7 @@ TEST(TiffStripReader, ManyStripsAndTilesReadAlikeOnOneAndSixCores) {
 
   // Tiles overhanging the right and bottom edges.
   const std::string tiled = ScratchFile("many-tiles.tif");
-  TIFF* tif = TIFFOpen(tiled.c_str(), "w");
-  ASSERT_NE(tif, nullptr);
-  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
-  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
-  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-  TIFFSetField(tif, TIFFTAG_TILEWIDTH, 32);
-  TIFFSetField(tif, TIFFTAG_TILELENGTH, 48);
-  Bytes tile(32 * 48 * 3);
-  for (uint32_t ty = 0; ty < h; ty += 48)
-    for (uint32_t tx = 0; tx < w; tx += 32) {
-      std::fill(tile.begin(), tile.end(), 0);
-      for (uint32_t y = ty; y < std::min(h, ty + 48); ++y)
-        for (uint32_t x = tx; x < std::min(w, tx + 32); ++x)
-          for (int c = 0; c < 3; ++c)
-            tile[((y - ty) * 32 + (x - tx)) * 3 + c] = samples[(size_t(y) * w + x) * 3 + c];
-      ASSERT_GT(TIFFWriteTile(tif, tile.data(), tx, ty, 0, 0), 0);
-    }
-  TIFFClose(tif);
+  WriteTiledRgbWithLibtiff(tiled, w, h, 32, 48, samples);
   const Bytes bytes = LoadFileBytes(tiled);
   const TBitmap one = LoadAt(bytes, 1);
   ExpectSameRgba(PictureRgba(one), RgbSamplesAsRgba(samples, w, h), false);
