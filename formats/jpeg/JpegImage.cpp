@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -333,8 +334,12 @@ std::string EncodeInto(const TBitmap& bmp, int quality, bool progressive, bool g
   TVectorDest dest;
   out.clear();
   // Room for the coded bytes of all but the least compressible pictures,
-  // only reserved: pages never written are never touched.
-  out.reserve(size_t(bmp.Width()) * size_t(bmp.Height()) * (bmp.PixelFormat() == pf8bit ? 1 : 3) / 3 + 4096);
+  // only reserved: pages never written are never touched. Without it the
+  // bytes still come, growing as they go.
+  try {
+    out.reserve(size_t(bmp.Width()) * size_t(bmp.Height()) * (bmp.PixelFormat() == pf8bit ? 1 : 3) / 3 + 4096);
+  } catch (const std::bad_alloc&) {
+  }
   InitErrors(err);
   cinfo.err = &err.pub;
   if (setjmp(err.jump)) {
