@@ -6,12 +6,17 @@
 #include <jerror.h>
 // clang-format on
 #include <csetjmp>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
+#include <vector>
 
 #include "platform/Streams.h"
 #include "raster/pixels/FilterEvent.h"
+#include "raster/pixels/ParallelRows.h"
 
 // Limits: JpegMaxPixels bounds the decoded picture, and libjpeg's whole-image
 // buffers (progressive and multi-scan files) may take 8 bytes per pixel of it;
@@ -117,19 +122,10 @@ void CmykRowToBgr(const JSAMPLE* in, uint8_t* out, JDIMENSION width) {
   }
 }
 
-// Empty on success, else libjpeg's message; damaged tells whether data was
-// missing or corrupt.
-std::string DecodeInto(const uint8_t* data, size_t size, int scale, bool grey, bool smoothing, bool report,
-                       TBitmap& out, bool& damaged) {
-  jpeg_decompress_struct cinfo{};
-  TErrorMgr err;
-  TProgressMgr progress{};
-  InitErrors(err);
-  cinfo.err = &err.pub;
-  if (setjmp(err.jump)) {
-    jpeg_destroy_decompress(&cinfo);
-    return err.message[0] ? std::string(err.message) : std::string("JPEG error");
-  }
+// A decompressor over the bytes, its header read, at the scale and smoothing
+// asked. Called after the caller's setjmp: libjpeg's errors return there.
+void BeginDecode(jpeg_decompress_struct& cinfo, TProgressMgr& progress, bool report, const uint8_t* data, size_t size,
+                 int scale, bool smoothing) {
   jpeg_create_decompress(&cinfo);
   progress.pub.progress_monitor = ProgressMonitor;
   progress.report = report;
@@ -141,6 +137,107 @@ std::string DecodeInto(const uint8_t* data, size_t size, int scale, bool grey, b
   cinfo.scale_num = 1;
   cinfo.scale_denom = 1u << scale;
   cinfo.do_block_smoothing = smoothing ? TRUE : FALSE;
+}
+
+// Smallest picture decoded in bands, in output rows.
+constexpr JDIMENSION kBandedRows = 512;
+
+// Rows [first, last) of a one-scan file decoded on their own: the rows above
+// are entropy-decoded and skipped (a Huffman stream cannot be entered in the
+// middle), so what a band costs beyond its own rows is the entropy decoding of
+// those above. libjpeg gives skipped and read rows the same context, so the
+// band's rows are those of a whole decode. The band ending the picture also
+// reads the file's end. Empty on success, else libjpeg's message.
+std::string DecodeBand(const uint8_t* data, size_t size, int scale, bool smoothing, bool greyOut, JDIMENSION first,
+                       JDIMENSION last, TBitmap& out, bool& damaged) {
+  jpeg_decompress_struct cinfo{};
+  TErrorMgr err;
+  TProgressMgr progress{};
+  InitErrors(err);
+  cinfo.err = &err.pub;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return err.message[0] ? std::string(err.message) : std::string("JPEG error");
+  }
+  BeginDecode(cinfo, progress, false, data, size, scale, smoothing);
+  cinfo.out_color_space = greyOut ? JCS_GRAYSCALE : JCS_EXT_BGR;
+  jpeg_start_decompress(&cinfo);
+  if (first > 0 && jpeg_skip_scanlines(&cinfo, first) != first)
+    Fail(reinterpret_cast<j_common_ptr>(&cinfo), "JPEG band skip failed");
+  const int group = cinfo.rec_outbuf_height > 0 ? cinfo.rec_outbuf_height : 1;
+  JSAMPROW rows[16];
+  while (cinfo.output_scanline < last) {
+    const JDIMENSION y = cinfo.output_scanline;
+    const JDIMENSION n = std::min<JDIMENSION>({last - y, JDIMENSION(group), JDIMENSION(16)});
+    for (JDIMENSION i = 0; i < n; ++i) rows[i] = out.ScanLine(int(y + i));
+    if (jpeg_read_scanlines(&cinfo, rows, n) == 0) break;
+  }
+  if (last == cinfo.output_height)
+    jpeg_finish_decompress(&cinfo);
+  else
+    jpeg_abort_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  damaged = err.damaged;
+  return std::string();
+}
+
+// A one-scan colour or grey file of many rows decoded in bands on every core,
+// into `out` already sized; false when it is not worth it or a band failed
+// (the caller then decodes the whole file in one pass, which gives libjpeg's
+// own message and outcome).
+bool DecodeBanded(const uint8_t* data, size_t size, int scale, bool smoothing, bool greyOut, TProgressRun* run,
+                  TBitmap& out, bool& damaged) {
+  const int threads = PixelThreadCount();
+  const JDIMENSION height = JDIMENSION(out.Height());
+  if (threads < 2 || height < kBandedRows) return false;
+  // Bands of whole rows of MCUs, the lower ones smaller: a band's cost grows
+  // with the rows above it that it entropy-decodes and skips. With a the
+  // entropy decoding's share of a whole decode (about 0.4 for photographs),
+  // band k ending at fraction e[k+1] = e[k] (1 - a) + t costs every band the
+  // same t, where e[n] = 1 gives t = a / (1 - (1 - a)^n).
+  // Four bands at most: each band more saves little time (t falls from 0.46
+  // at four to 0.42 at six) and costs a whole band's decoding in processor time.
+  const int bands = std::min({threads, 4, int(height / (kBandedRows / 2))});
+  constexpr double a = 0.4;
+  const double t = a / (1 - std::pow(1 - a, bands));
+  std::vector<JDIMENSION> edges(size_t(bands) + 1, 0);
+  double e = 0;
+  for (int b = 1; b < bands; ++b) {
+    e = e * (1 - a) + t;
+    edges[size_t(b)] = std::max(edges[size_t(b) - 1], JDIMENSION(e * height) / 16 * 16);
+  }
+  edges[size_t(bands)] = height;
+  std::vector<char> failed(size_t(bands), 0), hurt(size_t(bands), 0);
+  const bool whole = ParallelRows(0, bands, 1, [&](int b0, int b1) {
+    for (int b = b0; b < b1; ++b) {
+      bool d = false;
+      failed[size_t(b)] = !DecodeBand(data, size, scale, smoothing, greyOut, edges[size_t(b)], edges[size_t(b) + 1],
+                                      out, d).empty();
+      hurt[size_t(b)] = d;
+    }
+  }, run, 0, 100 / bands);
+  if (!whole) return false;
+  for (int b = 0; b < bands; ++b)
+    if (failed[size_t(b)]) return false;
+  damaged = false;
+  for (int b = 0; b < bands; ++b) damaged = damaged || hurt[size_t(b)];
+  return true;
+}
+
+// Empty on success, else libjpeg's message; damaged tells whether data was
+// missing or corrupt.
+std::string DecodeInto(const uint8_t* data, size_t size, int scale, bool grey, bool smoothing, TProgressRun* run,
+                       TBitmap& out, bool& damaged) {
+  jpeg_decompress_struct cinfo{};
+  TErrorMgr err;
+  TProgressMgr progress{};
+  InitErrors(err);
+  cinfo.err = &err.pub;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return err.message[0] ? std::string(err.message) : std::string("JPEG error");
+  }
+  BeginDecode(cinfo, progress, run != nullptr, data, size, scale, smoothing);
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   const bool greyOut = !cmyk && (grey || cinfo.jpeg_color_space == JCS_GRAYSCALE);
   cinfo.out_color_space = cmyk ? JCS_CMYK : (greyOut ? JCS_GRAYSCALE : JCS_EXT_BGR);
@@ -156,6 +253,11 @@ std::string DecodeInto(const uint8_t* data, size_t size, int scale, bool grey, b
     out.SetSizeZeroed(int(cinfo.output_width), int(cinfo.output_height));
   }
   if (greyOut) out.SetPalette(GreyPalette());
+  if (!cmyk && !jpeg_has_multiple_scans(&cinfo) && !cinfo.progressive_mode &&
+      DecodeBanded(data, size, scale, smoothing, greyOut, run, out, damaged)) {
+    jpeg_destroy_decompress(&cinfo);
+    return std::string();
+  }
   jpeg_start_decompress(&cinfo);
   const JDIMENSION height = cinfo.output_height;
   if (cmyk) {
@@ -183,19 +285,66 @@ std::string DecodeInto(const uint8_t* data, size_t size, int scale, bool grey, b
   return std::string();
 }
 
+// libjpeg's output gathered in a small buffer that stays in cache and is
+// appended to the coded bytes when full. (libjpeg's memory destination grows
+// its buffer by doubling, each step a fresh allocation and a copy of all so
+// far; with the copy into the result that was a third of the coding time.)
+struct TVectorDest {
+  jpeg_destination_mgr pub;
+  std::vector<uint8_t>* out;
+  JOCTET buffer[64 * 1024];
+};
+
+void InitDestination(j_compress_ptr cinfo) {
+  auto* d = reinterpret_cast<TVectorDest*>(cinfo->dest);
+  d->pub.next_output_byte = d->buffer;
+  d->pub.free_in_buffer = sizeof d->buffer;
+}
+
+// Appends the first `count` bytes of the buffer; false when memory ran out.
+bool Flush(TVectorDest& d, size_t count) {
+  try {
+    d.out->insert(d.out->end(), d.buffer, d.buffer + count);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+boolean EmptyOutputBuffer(j_compress_ptr cinfo) {
+  auto* d = reinterpret_cast<TVectorDest*>(cinfo->dest);
+  if (!Flush(*d, sizeof d->buffer)) Fail(reinterpret_cast<j_common_ptr>(cinfo), "JPEG output out of memory");
+  d->pub.next_output_byte = d->buffer;
+  d->pub.free_in_buffer = sizeof d->buffer;
+  return TRUE;
+}
+
+void TermDestination(j_compress_ptr cinfo) {
+  auto* d = reinterpret_cast<TVectorDest*>(cinfo->dest);
+  if (!Flush(*d, sizeof d->buffer - d->pub.free_in_buffer))
+    Fail(reinterpret_cast<j_common_ptr>(cinfo), "JPEG output out of memory");
+}
+
 // Empty on success, else libjpeg's message; bmp is 24-bit, 32-bit or 8-bit grey.
 std::string EncodeInto(const TBitmap& bmp, int quality, bool progressive, bool grey, bool report,
                        std::vector<uint8_t>& out) {
   jpeg_compress_struct cinfo{};
   TErrorMgr err;
   TProgressMgr progress{};
-  unsigned char* buffer = nullptr;
-  unsigned long bufferSize = 0;
+  TVectorDest dest;
+  out.clear();
+  // Room for the coded bytes of all but the least compressible pictures,
+  // only reserved: pages never written are never touched. Without it the
+  // bytes still come, growing as they go.
+  try {
+    out.reserve(size_t(bmp.Width()) * size_t(bmp.Height()) * (bmp.PixelFormat() == pf8bit ? 1 : 3) / 3 + 4096);
+  } catch (const std::bad_alloc&) {
+  }
   InitErrors(err);
   cinfo.err = &err.pub;
   if (setjmp(err.jump)) {
     jpeg_destroy_compress(&cinfo);
-    std::free(buffer);
+    out.clear();
     return err.message[0] ? std::string(err.message) : std::string("JPEG error");
   }
   jpeg_create_compress(&cinfo);
@@ -203,7 +352,11 @@ std::string EncodeInto(const TBitmap& bmp, int quality, bool progressive, bool g
   progress.report = report;
   progress.lastPercent = -1;
   cinfo.progress = &progress.pub;
-  jpeg_mem_dest(&cinfo, &buffer, &bufferSize);
+  dest.out = &out;
+  dest.pub.init_destination = InitDestination;
+  dest.pub.empty_output_buffer = EmptyOutputBuffer;
+  dest.pub.term_destination = TermDestination;
+  cinfo.dest = &dest.pub;
   cinfo.image_width = JDIMENSION(bmp.Width());
   cinfo.image_height = JDIMENSION(bmp.Height());
   switch (bmp.PixelFormat()) {
@@ -235,8 +388,6 @@ std::string EncodeInto(const TBitmap& bmp, int quality, bool progressive, bool g
   }
   jpeg_finish_compress(&cinfo);
   jpeg_destroy_compress(&cinfo);
-  out.assign(buffer, buffer + bufferSize);
-  std::free(buffer);
   return std::string();
 }
 
@@ -259,7 +410,8 @@ void TJPEGImage::Decode() {
   {
     std::optional<TProgressRun> run;
     if (ReportProgress) run.emplace(100);
-    error = DecodeInto(FData.data(), FData.size(), int(Scale), Grayscale, Smoothing, ReportProgress, picture, Damaged);
+    error = DecodeInto(FData.data(), FData.size(), int(Scale), Grayscale, Smoothing, run ? &*run : nullptr, picture,
+                       Damaged);
   }
   if (!error.empty()) throw EJPEG(error);
   FBitmap = std::move(picture);

@@ -3,13 +3,17 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/Files.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
+#include "raster/pixels/ParallelRows.h"
 
 int64_t TiffMaxPixels = int64_t(1) << 28;  // 268 million pixels, as the PNG reader
 std::string TiffSoftwareText = "Quadrivelle 7";
@@ -299,6 +303,153 @@ void CheckDataCanFill(TIFF* tif, uint64_t fileSize, uint32_t width, uint32_t hei
   Refuse(TiffMsgDataShort, {int64_t(width), int64_t(height)});
 }
 
+// ---- reading strips and tiles straight into the picture's rows
+
+// The layouts read without libtiff's RGBA reader, with the pixels it would
+// give: 8-bit RGB, RGB with one declared alpha, grey and palette, top-down.
+enum class TDirectKind { Rgb, Rgba, Grey, Palette };
+
+struct TDirectLayout {
+  TDirectKind Kind = TDirectKind::Rgb;
+  bool Associated = false;
+  TRGBQuad Map[256]{};  // palette colours as the RGBA reader scales them
+};
+
+bool DirectLayoutOf(TIFF* tif, TDirectLayout& layout) {
+  uint16_t compression = COMPRESSION_NONE, format = SAMPLEFORMAT_UINT, bits = 1, samples = 1, photometric = 0,
+           planar = PLANARCONFIG_CONTIG, orientation = ORIENTATION_TOPLEFT, extraCount = 0;
+  uint16_t* extra = nullptr;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+  if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric)) return false;
+  if (compression == COMPRESSION_OJPEG || !TIFFIsCODECConfigured(compression)) return false;
+  if (format != SAMPLEFORMAT_UINT || bits != 8 || planar != PLANARCONFIG_CONTIG || orientation != ORIENTATION_TOPLEFT)
+    return false;
+  if (photometric == PHOTOMETRIC_RGB && samples == 3 && extraCount == 0) {
+    layout.Kind = TDirectKind::Rgb;
+    return true;
+  }
+  if (photometric == PHOTOMETRIC_RGB && samples == 4 && extraCount == 1 &&
+      (extra[0] == EXTRASAMPLE_UNASSALPHA || extra[0] == EXTRASAMPLE_ASSOCALPHA)) {
+    layout.Kind = TDirectKind::Rgba;
+    layout.Associated = extra[0] == EXTRASAMPLE_ASSOCALPHA;
+    return true;
+  }
+  if (samples != 1 || extraCount != 0) return false;
+  if (photometric == PHOTOMETRIC_MINISBLACK) {
+    layout.Kind = TDirectKind::Grey;
+    return true;
+  }
+  uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+  if (photometric != PHOTOMETRIC_PALETTE || !TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue)) return false;
+  // A map whose entries all fit in 8 bits is taken as an 8-bit map, as the
+  // RGBA reader does; otherwise each entry keeps its high byte.
+  bool sixteen = false;
+  for (int i = 0; i < 256; ++i) sixteen = sixteen || red[i] >= 256 || green[i] >= 256 || blue[i] >= 256;
+  for (int i = 0; i < 256; ++i) {
+    const auto scale = [&](uint16_t v) { return uint8_t(sixteen ? v >> 8 : v); };
+    layout.Map[i] = TRGBQuad{scale(blue[i]), scale(green[i]), scale(red[i]), 255};
+  }
+  layout.Kind = TDirectKind::Palette;
+  return true;
+}
+
+// Count pixels of the file's samples into the picture's row.
+void ConvertRun(const TDirectLayout& layout, const uint8_t* src, uint8_t* dst, size_t count) {
+  switch (layout.Kind) {
+    case TDirectKind::Rgb:
+      for (size_t x = 0; x < count; ++x, src += 3, dst += 3) {
+        dst[0] = src[2];
+        dst[1] = src[1];
+        dst[2] = src[0];
+      }
+      break;
+    case TDirectKind::Rgba:
+      for (size_t x = 0; x < count; ++x, src += 4, dst += 4) {
+        dst[0] = src[2];
+        dst[1] = src[1];
+        dst[2] = src[0];
+        dst[3] = src[3];
+      }
+      break;
+    case TDirectKind::Grey:
+      for (size_t x = 0; x < count; ++x, dst += 3) dst[0] = dst[1] = dst[2] = src[x];
+      break;
+    case TDirectKind::Palette:
+      for (size_t x = 0; x < count; ++x, dst += 3) {
+        const TRGBQuad& q = layout.Map[src[x]];
+        dst[0] = q.rgbBlue;
+        dst[1] = q.rgbGreen;
+        dst[2] = q.rgbRed;
+      }
+      break;
+  }
+}
+
+// Decodes every strip or tile, several at once (each band of them through a
+// handle of its own: a libtiff handle serves one thread), into a picture of
+// 24 bits, or 32 with alpha. False when a strip or tile does not decode
+// whole: the RGBA reader then reads the file as it always has, damage and all.
+bool ReadDirect(const std::vector<uint8_t>& bytes, TIFF* tif, const TDirectLayout& layout, uint32_t width,
+                uint32_t height, TBitmap& picture) {
+  const bool tiled = TIFFIsTiled(tif);
+  uint32_t blockWidth = width, blockHeight = 0;
+  if (tiled) {
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &blockWidth);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &blockHeight);
+  } else {
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &blockHeight);
+    blockHeight = std::min(blockHeight, height);
+  }
+  if (blockWidth == 0 || blockHeight == 0) return false;
+  const size_t samples = layout.Kind == TDirectKind::Rgb ? 3 : layout.Kind == TDirectKind::Rgba ? 4 : 1;
+  const uint64_t blockRowBytes = uint64_t(blockWidth) * samples;
+  const uint64_t blockBytes = blockRowBytes * blockHeight;
+  // Tiles may overhang the picture; one far larger than the picture or than
+  // 16 MB (a hostile size) is left to the RGBA reader, which refuses it or
+  // reads it within libtiff's own limits.
+  if (blockBytes > std::max<uint64_t>(uint64_t(width) * height * samples, uint64_t(1) << 24)) return false;
+  const uint32_t across = (width + blockWidth - 1) / blockWidth;
+  const uint64_t count64 = uint64_t(across) * ((height + blockHeight - 1) / blockHeight);
+  const uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  if (count64 != count || count == 0) return false;
+
+  picture.Clear();
+  picture.SetPixelFormat(layout.Kind == TDirectKind::Rgba ? pf32bit : pf24bit);
+  picture.SetSizeForOverwrite(int(width), int(height));
+  const size_t pixelBytes = layout.Kind == TDirectKind::Rgba ? 4 : 3;
+  std::atomic<bool> failed{false};
+  ParallelRows(0, int(count), 0, [&](int b0, int b1) {
+    try {
+      TTiffHandle own(bytes);
+      std::vector<uint8_t> block(blockBytes);
+      for (int b = b0; b < b1 && !failed; ++b) {
+        const uint32_t x0 = uint32_t(b) % across * blockWidth, y0 = uint32_t(b) / across * blockHeight;
+        const uint32_t columns = std::min(blockWidth, width - x0), rows = std::min(blockHeight, height - y0);
+        const tmsize_t want = tmsize_t(tiled ? blockBytes : blockRowBytes * rows);
+        const tmsize_t got = tiled ? TIFFReadEncodedTile(*own, uint32_t(b), block.data(), want)
+                                   : TIFFReadEncodedStrip(*own, uint32_t(b), block.data(), want);
+        if (got != want) {
+          failed = true;
+          return;
+        }
+        for (uint32_t r = 0; r < rows; ++r)
+          ConvertRun(layout, block.data() + r * blockRowBytes, picture.ScanLine(int(y0 + r)) + x0 * pixelBytes,
+                     columns);
+      }
+    } catch (const std::exception&) {
+      failed = true;
+    }
+  });
+  if (failed) picture.Clear();
+  return !failed;
+}
+
 // ---- writing
 
 void SetField(TIFF* tif, uint32_t tag, auto... values) {
@@ -347,22 +498,117 @@ void SetOneStrip(TIFF* tif, const TBitmap& picture) {
   SetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, uint32_t(picture.Height())));
 }
 
-void WriteRow(TIFF* tif, const uint8_t* row, int y) {
-  if (TIFFWriteScanline(tif, const_cast<uint8_t*>(row), uint32_t(y), 0) != 1) Fail();
+// Picture row y as the file stores it: as kept, or B, G, R (, A) turned to
+// R, G, B (, A) when swapBytes (3 or 4) is set.
+void FileRow(const TBitmap& picture, int y, int swapBytes, uint8_t* out, size_t bytes) {
+  std::memcpy(out, picture.ScanLine(y), bytes);
+  if (swapBytes)
+    for (size_t i = 0; i + 2 < bytes; i += size_t(swapBytes)) std::swap(out[i], out[i + 2]);
 }
 
-void WriteStoredRows(TIFF* tif, const TBitmap& picture) {
-  for (int y = 0; y < picture.Height(); ++y) WriteRow(tif, picture.ScanLine(y), y);
+// Decoded bytes a strip aims at: several strips per core for a large
+// picture, one for a small one.
+constexpr size_t kStripBytes = size_t(256) << 10;
+
+// The coding tags of `from` on a handle that codes `rows` rows of its strips.
+// A palette codes as grey: the samples are coded alike, and the map is not needed.
+void CopyCodingTags(TIFF* from, TIFF* to, uint32_t width, uint32_t rows, uint32_t rowsPerStrip) {
+  uint16_t photometric = 0, samples = 1, bits = 1, compression = COMPRESSION_NONE, predictor = PREDICTOR_NONE,
+           extraCount = 0;
+  uint16_t* extra = nullptr;
+  TIFFGetField(from, TIFFTAG_PHOTOMETRIC, &photometric);
+  TIFFGetFieldDefaulted(from, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(from, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(from, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetFieldDefaulted(from, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+  SetField(to, TIFFTAG_IMAGEWIDTH, width);
+  SetField(to, TIFFTAG_IMAGELENGTH, rows);
+  SetLayout(to, photometric == PHOTOMETRIC_PALETTE ? uint16_t(PHOTOMETRIC_MINISBLACK) : photometric, samples, bits);
+  if (extraCount) SetField(to, TIFFTAG_EXTRASAMPLES, extraCount, extra);
+  SetField(to, TIFFTAG_COMPRESSION, compression);
+  if (compression == COMPRESSION_LZW) {
+    TIFFGetFieldDefaulted(from, TIFFTAG_PREDICTOR, &predictor);
+    SetField(to, TIFFTAG_PREDICTOR, predictor);
+  }
+  SetField(to, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
 }
 
-// 24-bit B, G, R or 32-bit B, G, R, A rows written as R, G, B (, A).
-void WriteSwappedRows(TIFF* tif, const TBitmap& picture, int bytesPerPixel) {
-  std::vector<uint8_t> row(size_t(picture.Width()) * size_t(bytesPerPixel));
-  for (int y = 0; y < picture.Height(); ++y) {
-    const uint8_t* src = picture.ScanLine(y);
-    std::copy(src, src + row.size(), row.begin());
-    for (size_t i = 0; i < row.size(); i += size_t(bytesPerPixel)) std::swap(row[i], row[i + 2]);
-    WriteRow(tif, row.data(), y);
+// The picture's rows in strips coded several at once, each band of strips
+// through a handle of its own over memory, then stored in order as they came
+// out. A strip's bytes depend on its rows alone, so the file is the same on
+// any number of cores. JPEG keeps one strip coded in place (its tables are
+// shared by the strips).
+void WriteStrips(TIFF* tif, const TBitmap& picture, int swapBytes) {
+  uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  const uint32_t width = uint32_t(picture.Width()), height = uint32_t(picture.Height());
+  const tmsize_t rowBytes = TIFFScanlineSize(tif);
+  if (rowBytes <= 0) Fail();
+  if (compression == COMPRESSION_JPEG) {
+    SetOneStrip(tif, picture);
+    std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
+    for (uint32_t y = 0; y < height; ++y) {
+      FileRow(picture, int(y), swapBytes, row.data(), row.size());
+      if (TIFFWriteScanline(tif, row.data(), y, 0) != 1) Fail();
+    }
+    return;
+  }
+  const uint32_t rowsPerStrip =
+      uint32_t(std::clamp<uint64_t>(kStripBytes / uint64_t(rowBytes), 1, std::max<uint32_t>(height, 1)));
+  SetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+  const int strips = int((height + rowsPerStrip - 1) / rowsPerStrip);
+  // Each band's strips lie one after another in its own memory; a strip is
+  // known by its band (that band's first strip) and its place there.
+  struct TSpan {
+    int Band;
+    size_t Offset, Size;
+  };
+  std::vector<std::vector<uint8_t>> bands(static_cast<size_t>(strips));
+  std::vector<TSpan> spans(static_cast<size_t>(strips));
+  // Rounds of a few bands per core, stored and let go before the next: the
+  // memory a round takes is reused by the next instead of fresh pages.
+  constexpr int kBandStrips = 4;
+  const int roundStrips = kBandStrips * 4 * PixelThreadCount();
+  for (int r0 = 0; r0 < strips; r0 += roundStrips) {
+    const int r1 = std::min(strips, r0 + roundStrips);
+    ParallelRows(r0, r1, kBandStrips, [&](int s0, int s1) {
+      const uint32_t top = uint32_t(s0) * rowsPerStrip;
+      const uint32_t rows = std::min(height, uint32_t(s1) * rowsPerStrip) - top;
+      std::vector<uint8_t> strip(size_t(rowBytes) * rowsPerStrip);
+      TMemoryStream memory;
+      // Room for the band coded as it stands and a little more: growing would copy it.
+      memory.Data().reserve(size_t(rowBytes) * rows + size_t(rowBytes) * rows / 8 + 65536);
+      std::optional<TTiffHandle> coder;
+      if (compression != COMPRESSION_NONE) {
+        coder.emplace(memory, "w");
+        CopyCodingTags(tif, **coder, width, rows, rowsPerStrip);
+      }
+      for (int s = s0; s < s1; ++s) {
+        const uint32_t y0 = uint32_t(s) * rowsPerStrip, n = std::min(rowsPerStrip, height - y0);
+        for (uint32_t r = 0; r < n; ++r)
+          FileRow(picture, int(y0 + r), swapBytes, strip.data() + size_t(r) * size_t(rowBytes), size_t(rowBytes));
+        const size_t bytes = size_t(rowBytes) * n;
+        if (!coder) {
+          spans[size_t(s)] = {s0, size_t(memory.Position()), bytes};
+          memory.WriteBuffer(strip.data(), int64_t(bytes));
+          continue;
+        }
+        const uint32_t index = uint32_t(s - s0);
+        if (TIFFWriteEncodedStrip(**coder, index, strip.data(), tmsize_t(bytes)) < 0) Fail();
+        spans[size_t(s)] = {s0, size_t(TIFFGetStrileOffset(**coder, index)),
+                            size_t(TIFFGetStrileByteCount(**coder, index))};
+      }
+      coder.reset();
+      bands[size_t(s0)] = std::move(memory.Data());
+    });
+    for (int s = r0; s < r1; ++s) {
+      const TSpan& span = spans[size_t(s)];
+      std::vector<uint8_t>& band = bands[size_t(span.Band)];
+      if (span.Offset > band.size() || span.Size > band.size() - span.Offset) Fail();
+      if (TIFFWriteRawStrip(tif, uint32_t(s), band.data() + span.Offset, tmsize_t(span.Size)) != tmsize_t(span.Size))
+        Fail();
+    }
+    for (int s = r0; s < r1; ++s) std::vector<uint8_t>().swap(bands[size_t(s)]);
   }
 }
 
@@ -390,8 +636,7 @@ void Write1Bit(TIFF* tif, const TBitmap& picture, uint8_t compression) {
   } else {
     SetCompression(tif, COMPRESSION_NONE);
   }
-  SetOneStrip(tif, picture);
-  WriteStoredRows(tif, picture);
+  WriteStrips(tif, picture, 0);
 }
 
 void WritePalette(TIFF* tif, const TBitmap& picture, uint8_t compression) {
@@ -400,8 +645,7 @@ void WritePalette(TIFF* tif, const TBitmap& picture, uint8_t compression) {
   SetLayout(tif, PHOTOMETRIC_PALETTE, 1, four ? 4 : 8);
   SetColorMap(tif, picture.Palette());
   SetCompression(tif, compression == tcLZW ? COMPRESSION_LZW : COMPRESSION_NONE);
-  SetOneStrip(tif, picture);
-  WriteStoredRows(tif, picture);
+  WriteStrips(tif, picture, 0);
 }
 
 void WriteRgba(TIFF* tif, const TBitmap& picture, uint8_t compression) {
@@ -413,8 +657,7 @@ void WriteRgba(TIFF* tif, const TBitmap& picture, uint8_t compression) {
   } else {
     SetCompression(tif, COMPRESSION_NONE);
   }
-  SetOneStrip(tif, picture);
-  WriteSwappedRows(tif, picture, 4);
+  WriteStrips(tif, picture, 4);
 }
 
 void WriteRgb(TIFF* tif, const TBitmap& picture, uint8_t compression, uint16_t jpegQuality) {
@@ -428,8 +671,7 @@ void WriteRgb(TIFF* tif, const TBitmap& picture, uint8_t compression, uint16_t j
   } else {
     SetCompression(tif, COMPRESSION_NONE);
   }
-  SetOneStrip(tif, picture);
-  WriteSwappedRows(tif, picture, 3);
+  WriteStrips(tif, picture, 3);
 }
 
 }  // namespace
@@ -456,22 +698,28 @@ void TTiffImage::LoadFromStream(TStream& stream) {
 
   TBitmap& picture = Bitmap();
   picture.Clear();
-  TRgbaReader reader(*tif);
-  TIFFRGBAImage& image = reader.Image();
-  image.req_orientation = ORIENTATION_TOPLEFT;
-  KeepStraightColour(image);
-  picture.SetPixelFormat(pf32bit);
-  // 32-bit rows have no padding: libtiff fills the picture's memory directly.
-  // Parts a damaged file does not reach stay zero.
-  picture.SetSizeZeroed(int(width), int(height));
-  if (!TIFFRGBAImageGet(&image, reinterpret_cast<uint32_t*>(picture.Bits()), width, height)) {
-    picture.Clear();
-    Refuse(TiffMsgUnreadable);
+  TDirectLayout layout;
+  const bool direct = DirectLayoutOf(*tif, layout) && ReadDirect(bytes, *tif, layout, width, height, picture);
+  if (direct) {
+    if (layout.Associated) Unpremultiply(picture);
+  } else {
+    TRgbaReader reader(*tif);
+    TIFFRGBAImage& image = reader.Image();
+    image.req_orientation = ORIENTATION_TOPLEFT;
+    KeepStraightColour(image);
+    picture.SetPixelFormat(pf32bit);
+    // 32-bit rows have no padding: libtiff fills the picture's memory directly.
+    // Parts a damaged file does not reach stay zero.
+    picture.SetSizeZeroed(int(width), int(height));
+    if (!TIFFRGBAImageGet(&image, reinterpret_cast<uint32_t*>(picture.Bits()), width, height)) {
+      picture.Clear();
+      Refuse(TiffMsgUnreadable);
+    }
+    RgbaToBgra(picture);
+    if (image.alpha == EXTRASAMPLE_ASSOCALPHA) Unpremultiply(picture);
   }
-  RgbaToBgra(picture);
-  if (image.alpha == EXTRASAMPLE_ASSOCALPHA) Unpremultiply(picture);
 
-  if (HasTransparency(picture)) {
+  if (picture.PixelFormat() == pf32bit && HasTransparency(picture)) {
     LastSourceFormat = pf32bit;
   } else {
     picture.SetPixelFormat(pf24bit);

@@ -1,7 +1,9 @@
 #pragma once
-// TIFF files through libtiff. Reading goes through libtiff's RGBA reader, so
-// every layout libtiff can render opens; writing picks the layout from the
-// picture's pixel format and puts the whole picture in one strip.
+// TIFF files through libtiff. 8-bit RGB, RGBA, grey and palette files are
+// read strip by strip (or tile by tile) straight into the picture; every other
+// layout libtiff can render opens through its RGBA reader. Writing picks the
+// layout from the picture's pixel format and codes strips on every core (JPEG:
+// one strip).
 #include <cstdint>
 #include <string>
 

@@ -255,9 +255,11 @@ void StretchFiltered(TResampleFilterFunction Filter, const TBitmap& Source, TBit
   // Whole column blocks, with at least the byte FilterRow stores past the row.
   const size_t ringRow = (tRow + ColumnBlock) / ColumnBlock * ColumnBlock;
   const int slots = cy.Stride;
-  // Bands of destination rows on every core, each with its own ring (the source
-  // rows at a band's edge are filtered by both bands, with the same result).
-  const int grain = std::max(8, dh / (4 * PixelThreadCount()));
+  // One band of destination rows per core, each with its own ring: the source
+  // rows at a band's edge are filtered by both bands (with the same result),
+  // so the fewer the bands the less is filtered twice.
+  const int threads = PixelThreadCount();
+  const int grain = std::max(8, (dh + threads - 1) / threads);
   const int scale = int(std::max<int64_t>(1, (total - dw - dh) / dh));
   ParallelRows(0, dh, grain, [&](int i0, int i1) {
     std::vector<uint8_t> ring(ringRow * size_t(slots));

@@ -38,6 +38,23 @@ TEST(Streams, MemoryStreamWritesAnywhere) {
   }
 }
 
+// Writes at the end, past it (the gap reads as zeros) and over the middle
+// running past the end.
+TEST(Streams, MemoryStreamWritesAppendOverwriteAndFillGaps) {
+  TMemoryStream m;
+  m.WriteBuffer("abc", 3);
+  m.SetPosition(5);
+  m.WriteBuffer("xy", 2);
+  EXPECT_EQ(m.Data(), (std::vector<uint8_t>{'a', 'b', 'c', 0, 0, 'x', 'y'}));
+  m.SetPosition(6);
+  m.WriteBuffer("PQR", 3);
+  EXPECT_EQ(m.Data(), (std::vector<uint8_t>{'a', 'b', 'c', 0, 0, 'x', 'P', 'Q', 'R'}));
+  m.SetPosition(1);
+  m.WriteBuffer("Z", 1);
+  EXPECT_EQ(m.Position(), 2);
+  EXPECT_EQ(m.Data(), (std::vector<uint8_t>{'a', 'Z', 'c', 0, 0, 'x', 'P', 'Q', 'R'}));
+}
+
 TEST(Streams, SafeFileStreamKeepsOldFileUntilCommit) {
   const std::string path = TempFilePath("safe.bin");
   SaveFileBytes(path, "old", 3);

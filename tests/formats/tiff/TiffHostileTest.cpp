@@ -74,6 +74,25 @@ TEST(TiffHostile, StripsOutsideTheFileAreRefused) {
   EXPECT_EQ(Refusal(bytes), Format(TiffMsgDataShort, {64, 64}));
 }
 
+// A small tiled picture whose tiles are stated enormous: refused or read,
+// without taking memory for the stated tile size.
+TEST(TiffHostile, EnormousStatedTilesTakeNoMemoryForThem) {
+  const std::string path = ScratchFile("enormous-tiles.tif");
+  WriteTiledRgbWithLibtiff(path, 32, 32, 16, 16, Bytes(32 * 32 * 3, 90));
+  Bytes bytes = LoadFileBytes(path);
+  int patched = 0;
+  for (size_t i = 8; i + 12 <= bytes.size(); i += 2) {
+    const uint16_t tag = GetU16LE(&bytes[i]), type = GetU16LE(&bytes[i + 2]);
+    if ((tag != 322 && tag != 323) || GetU32LE(&bytes[i + 4]) != 1 || GetU32LE(&bytes[i + 8]) != 16) continue;
+    PutU32LE(&bytes[i + 8], type == 3 ? 65520u : 0x00FFFF00u);
+    ++patched;
+  }
+  ASSERT_EQ(patched, 2);
+  qdtest::TAllocationCounter counter;
+  Refusal(bytes);
+  if (counter.Available()) EXPECT_LT(counter.Bytes(), uint64_t(64) << 20);
+}
+
 TEST(TiffHostile, LayoutsNotReadAreNamed) {
   struct TCase {
     const char* Name;

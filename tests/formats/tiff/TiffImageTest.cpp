@@ -30,13 +30,6 @@ TBitmap NoisePicture(int w, int h, TPixelFormat format, uint32_t seed = 1) {
   return b;
 }
 
-// The picture's colours as straight RGBA (palette looked up).
-TRgbaPicture ExpectedRgba(const TBitmap& picture) {
-  if (picture.PixelFormat() == pf32bit) return PictureRgba(picture);
-  TBitmap rgb(picture);
-  rgb.SetPixelFormat(pf24bit);
-  return PictureRgba(rgb);
-}
 
 struct TWriteCase {
   const char* Name;

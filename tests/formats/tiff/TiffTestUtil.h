@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -155,6 +156,42 @@ inline void WriteTiffWithLibtiff(const std::string& path, uint32_t w, uint32_t h
   for (uint32_t y = 0; y < h; ++y)
     TIFFWriteScanline(tif, const_cast<uint8_t*>(samples.data() + y * rowBytes), y, 0);
   TIFFClose(tif);
+}
+
+// An 8-bit RGB file in LZW-coded tiles of tw x th, written with libtiff from
+// RGB samples (top row first); tiles overhanging the picture are padded with 0.
+inline void WriteTiledRgbWithLibtiff(const std::string& path, uint32_t w, uint32_t h, uint32_t tw, uint32_t th,
+                                     const Bytes& samples) {
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(tif, nullptr);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  TIFFSetField(tif, TIFFTAG_TILEWIDTH, tw);
+  TIFFSetField(tif, TIFFTAG_TILELENGTH, th);
+  Bytes tile(size_t(tw) * th * 3);
+  for (uint32_t ty = 0; ty < h; ty += th)
+    for (uint32_t tx = 0; tx < w; tx += tw) {
+      std::fill(tile.begin(), tile.end(), 0);
+      for (uint32_t y = ty; y < std::min(h, ty + th); ++y)
+        for (uint32_t x = tx; x < std::min(w, tx + tw); ++x)
+          for (int c = 0; c < 3; ++c)
+            tile[(size_t(y - ty) * tw + (x - tx)) * 3 + c] = samples[(size_t(y) * w + x) * 3 + c];
+      EXPECT_GT(TIFFWriteTile(tif, tile.data(), tx, ty, 0, 0), 0);
+    }
+  TIFFClose(tif);
+}
+
+// The picture's colours as straight RGBA (palette looked up).
+inline TRgbaPicture ExpectedRgba(const TBitmap& picture) {
+  if (picture.PixelFormat() == pf32bit) return PictureRgba(picture);
+  TBitmap rgb(picture);
+  rgb.SetPixelFormat(pf24bit);
+  return PictureRgba(rgb);
 }
 
 // tiffinfo's report of a file.
