@@ -119,7 +119,8 @@ bool TMainForm::OpenImage(const std::string& fileName, bool inNewWindow, bool re
   const bool native = opened != nullptr;
   if (!native) opened = std::make_unique<TMyImageLayered>();
   FDecodeColorCount = facts.ColorCount;
-  const int colorCount = DetermineOpenedColorCount(facts, picture);
+  // Force16M makes every opened picture true colour: nothing to count.
+  const int colorCount = FSettings.Force16M ? TrueColorCount : DetermineOpenedColorCount(facts, picture);
   FExifOrientation = native || !FSettings.ExifRotation ? 0 : facts.ExifOrientation;
   ApplyExifOrientation(picture);
 
