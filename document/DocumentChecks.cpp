@@ -5,13 +5,6 @@
 #include "platform/Clipboard.h"
 #include "raster/pixels/ColorCount.h"
 
-std::string GetTrDlgLayer1 = "Vous devez fusionner tous les calques avant de continuer !";
-std::string GetTrDlgLayer2 =
-    "Vous devez convertir les textes en calque image avant d'appliquer\rune transformation globale !";
-std::string GetTrDlgLayer4 = "Cette fonction nécessite plusieurs calques !";
-std::string GetTrDlgGlb5 = "Aucun pixel à traiter !";
-std::string GetTrDlgGlb7 = "Le presse-papiers est vide ou non reconnu !";
-
 namespace {
 bool GoOnOrWarn(bool GoOn, const std::string& Warning) {
   if (!GoOn) ShowWarning(Warning);

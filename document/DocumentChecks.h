@@ -5,15 +5,9 @@
 #include <cstdint>
 #include <string>
 
-class TMyImageLayered;
+#include "platform/SharedWords.h"  // their texts
 
-// Their texts, which the language step replaces with the rest of the word
-// table (widgets/LibLang.h includes this header).
-extern std::string GetTrDlgLayer1;  // merge the layers first
-extern std::string GetTrDlgLayer2;  // convert the text layers first
-extern std::string GetTrDlgLayer4;  // several layers needed
-extern std::string GetTrDlgGlb5;    // no pixel to work on
-extern std::string GetTrDlgGlb7;    // nothing usable on the clipboard
+class TMyImageLayered;
 
 // True to go on: exactly one layer.
 bool CheckSingleLayer(const TMyImageLayered& Doc);

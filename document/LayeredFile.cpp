@@ -116,8 +116,19 @@ void TMyImageLayeredReg::LoadFromFile(const std::string& FileName) {
   LoadFromStream(S);
 }
 
+TMyImageLayeredReg::TMyImageLayeredReg() = default;
+TMyImageLayeredReg::~TMyImageLayeredReg() = default;
+
 void TMyImageLayeredReg::LoadFromStream(TStream& S) {
+  const int64_t Start = S.Position();
   ReadHeader(S);
+  if (WholeDocument && !ThumbnailOnly) {
+    S.SetPosition(Start);
+    auto Whole = std::make_unique<TMyImageLayered>();
+    DocumentComplete = Whole->LoadFromStream(S);
+    Document = std::move(Whole);
+    return;
+  }
   if (ThumbnailOnly) {
     TBitmap Thumbnail;
     AsInvalidData([&] { ReadThumbnailBlock(Thumbnail, S, ThumbnailSize); });

@@ -4,6 +4,7 @@
 // browsers and the open road. The document itself writes and reads the whole
 // file (TMyImageLayered::SaveToStream and LoadFromStream, in LayeredFile.cpp).
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/Bitmap.h"
@@ -39,14 +40,23 @@ int32_t QdiThousandths(double Dpi);
 // Moves past the thumbnail block; a size the data cannot hold raises EReadError.
 void SkipThumbnailBlock(TStream& Stream);
 
+class TMyImageLayered;
+
 class TMyImageLayeredReg : public TGraphic {
  public:
   static constexpr const char* ClassName = "TMyImageLayeredReg";
+  TMyImageLayeredReg();
+  ~TMyImageLayeredReg() override;
 
   // Set before loading: the stored thumbnail, or the first stored item (the
   // preview, or the background of a one-layer or version-1 file).
   bool ThumbnailOnly = false;
   bool LoadPreview = false;
+  // Set before loading: the whole document into Document, in the same read
+  // as the header; DocumentComplete false when the file was cut short.
+  bool WholeDocument = false;
+  std::unique_ptr<TMyImageLayered> Document;
+  bool DocumentComplete = false;
   // From the header.
   int32_t Version = 0;
   int32_t ImageWidth = 0;

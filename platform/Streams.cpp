@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/Exceptions.h"
+#include "platform/FileOpenWatch.h"
 #include "platform/Files.h"
 
 void TStream::ReadBuffer(void* buffer, int64_t count) {
@@ -42,7 +43,15 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
 
 // ---- TFileStream
 
+namespace {
+TFileOpenWatch* gFileOpenWatch = nullptr;
+}  // namespace
+
+void InstallFileOpenWatch(TFileOpenWatch* watch) { gFileOpenWatch = watch; }
+TFileOpenWatch* CurrentFileOpenWatch() { return gFileOpenWatch; }
+
 TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : FFileName(fileName) {
+  if (gFileOpenWatch) gFileOpenWatch->FileOpening(fileName, mode);
   const char* how = mode == fmCreate ? "w+b" : mode == fmOpenRead ? "rb" : "r+b";
   FFile = std::fopen(fileName.c_str(), how);
   if (!FFile) {

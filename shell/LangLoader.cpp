@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "document/InvalidData.h"
+#include "formats/hub/FileWords.h"
 #include "platform/DynLib.h"
 #include "platform/FileSearch.h"
 #include "platform/Files.h"

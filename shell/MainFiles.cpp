@@ -18,20 +18,12 @@
 #include "document/MyImageLayered.h"
 #include "document/ui/ImageViewWidget.h"
 #include "document/ui/NewImgForm.h"
-#include "formats/gif/GIFImage.h"
 #include "formats/hub/BmpConvert.h"
 #include "formats/hub/BmpOE2.h"
+#include "formats/hub/FileFormatList.h"
 #include "formats/hub/FileWords.h"
 #include "formats/hub/GraphicUtils.h"
-#include "formats/icons/IconGraphic.h"
-#include "formats/icons/IconUtils.h"
-#include "formats/foreign/TargaGraphic.h"
-#include "formats/hub/MetafileGraphic.h"
 #include "formats/jpeg/JpegUtils.h"
-#include "formats/metadata/ImageInfo.h"
-#include "formats/metadata/ImgData.h"
-#include "formats/png/PngUtils.h"
-#include "formats/tiff/TiffUtils.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
 #include "platform/qt/Controls.h"
@@ -109,40 +101,28 @@ bool TMainForm::OpenImage(const std::string& fileName, bool inNewWindow, bool re
   if (!inNewWindow && !target) return false;
   BeginFileBusy(UiTextTable.GetTrStaOpening);
   for (TNewImgForm* w : ImageWindows()) w->ViewWidget().repaint();
-  // Whatever happens below, the hooks go, the header-only flag comes back
-  // and the busy state ends.
+  // Whatever happens below, the hook goes and the busy state ends.
   struct TOpenScope {
     TMainForm& Form;
     TScopedLoadSaveHook Hook;
-    TScopedMetadataHook Metadata;
-    TOpenScope(TMainForm& f) : Form(f), Hook(&f), Metadata(&f) { OptionsOE.LoadFirstLayer = false; }
-    ~TOpenScope() {
-      OptionsOE.LoadFirstLayer = true;
-      Form.FOpening = nullptr;
-      Form.FResolutionPending = false;
-      Form.EndFileBusy();
-    }
+    explicit TOpenScope(TMainForm& f) : Form(f), Hook(&f) {}
+    ~TOpenScope() { Form.EndFileBusy(); }
   } scope(*this);
-  auto opened = std::make_unique<TMyImageLayered>();
-  FOpening = opened.get();
-  FDecodeColorCount = -1;
   std::string name = fileName;
   TBitmap picture;
-  if (OpenImageFile(name, picture, FSettings.OpenDir) <= 0) return false;
-  const bool native = IsQdiFile(name);
-  bool damaged = false;
-  if (native) {
-    // The hub read the header only: the whole stack now.
-    try {
-      damaged = !opened->LoadFromFile(name);
-    } catch (const std::exception&) {
-      ShowMessageBox(FormatOr(GetOeMsgErrorOpening, {name}), mtError, mbOK);
-      return false;
-    }
-  }
-  const int colorCount = DetermineOpenedColorCount(name, *opened, picture);
-  if (!native) ApplyExifOrientation(name, picture);
-  else FExifOrientation = 0;
+  TPictureFacts facts;
+  TReadRequest request;
+  // The native file is read once, whole.
+  request.WholeDocument = true;
+  if (ReadImageFile(name, picture, facts, request, FSettings.OpenDir) <= 0) return false;
+  std::unique_ptr<TMyImageLayered> opened = std::move(facts.Document);
+  const bool native = opened != nullptr;
+  if (!native) opened = std::make_unique<TMyImageLayered>();
+  FDecodeColorCount = facts.ColorCount;
+  // Force16M makes every opened picture true colour: nothing to count.
+  const int colorCount = FSettings.Force16M ? TrueColorCount : DetermineOpenedColorCount(facts, picture);
+  FExifOrientation = native || !FSettings.ExifRotation ? 0 : facts.ExifOrientation;
+  ApplyExifOrientation(picture);
 
   TNewImgForm* window = target;
   if (!window) {
@@ -163,9 +143,7 @@ bool TMainForm::OpenImage(const std::string& fileName, bool inNewWindow, bool re
   }
   window->ExifOrientation = FExifOrientation;
   TMyImageLayered& doc = window->Image();
-  // From here on the metadata hook writes into the window's document.
-  FOpening = &doc;
-  if (damaged) window->KeptModified = true;
+  if (native && !facts.DocumentComplete) window->KeptModified = true;
 
   if (FSettings.Force16M) {
     doc.ColorCount = TrueColorCount;
@@ -181,20 +159,11 @@ bool TMainForm::OpenImage(const std::string& fileName, bool inNewWindow, bool re
     RefreshCommandStates();
   }
 
-  FResolutionPending = !native;
-  if (SupportsMetadata(name)) {
-    bool exif = false, iptc = false;
-    std::string comment;
-    GetMetadataPresence(name, exif, iptc, comment);
-    window->HasMetadata = exif || iptc;
-    doc.Comment = comment;
-  } else {
-    window->HasMetadata = false;
-    if (!native) doc.Comment = GetImageComment(name);
-  }
-  if (FResolutionPending) {
-    doc.ResolutionX = doc.ResolutionY = GetImageResolution(name);
-    FResolutionPending = false;
+  // The native document keeps its own comment and resolution.
+  window->HasMetadata = facts.HasExif || facts.HasIptc;
+  if (!native) {
+    doc.Comment = facts.Comment;
+    doc.ResolutionX = doc.ResolutionY = facts.Resolution;
   }
 
   if (remember) {
@@ -222,9 +191,8 @@ bool TMainForm::CheckAlreadyOpen(const std::string& fileName) {
   return true;
 }
 
-int TMainForm::DetermineOpenedColorCount(const std::string& fileName, TMyImageLayered& opened, TBitmap& picture) {
-  if (IsQdiFile(fileName)) return opened.ColorCount > 0 ? opened.ColorCount : TrueColorCount;
-  if (FDecodeColorCount != -1) return FDecodeColorCount;
+int TMainForm::DetermineOpenedColorCount(const TPictureFacts& facts, TBitmap& picture) {
+  if (facts.ColorCount != -1) return facts.ColorCount;
   if (picture.PixelFormat() != pf24bit) {
     TBitmap wide(picture);
     wide.SetPixelFormat(pf24bit);
@@ -233,27 +201,13 @@ int TMainForm::DetermineOpenedColorCount(const std::string& fileName, TMyImageLa
   return PixelFormatColorCount(PixelFormatForColorCount(CountBitmapColors(picture)));
 }
 
-void TMainForm::ApplyExifOrientation(const std::string& fileName, TBitmap& bitmap) {
-  FExifOrientation = FSettings.ExifRotation ? GetExifOrientation(fileName) : 0;
+void TMainForm::ApplyExifOrientation(TBitmap& bitmap) {
   switch (FExifOrientation) {
     case 3: FlipRotateBitmap(&bitmap, 4); break;
     case 6: FlipRotateBitmap(&bitmap, 2); break;
     case 8: FlipRotateBitmap(&bitmap, 3); break;
     default: break;
   }
-}
-
-void TMainForm::MetadataRead(const std::string&, TimgData& data, bool, bool, bool hasExif) {
-  if (!hasExif || !FResolutionPending || !data.ExifInfo) return;
-  const std::string text = data.ExifInfo->GetTagValueText("XResolution");
-  if (text.empty()) return;
-  double dpi = 0;
-  if (!TryStrToFloat(Trim(text), dpi)) dpi = 0;
-  if (SameText(Trim(data.ExifInfo->GetTagValueText("ResolutionUnit")), "Centimeter")) dpi *= 2.54;
-  // Below 10 is as meaningless here as in a file's own header.
-  if (dpi < 10 || !FOpening) return;
-  FOpening->ResolutionX = FOpening->ResolutionY = dpi;
-  FResolutionPending = false;
 }
 
 TNewImgForm* TMainForm::NewWindowOnDocument(const TMyImageLayered& document, int colorCount,
@@ -295,79 +249,48 @@ void TMainForm::FileIoEvent(TPersistent* picture, const std::string& fileName, T
       result = CheckAlreadyOpen(fileName);
       return;
     case leAfterLoad:
-      FDecodeColorCount = -1;
-      if (auto* icon = dynamic_cast<TIconGraphic*>(picture)) {
-        try {
-          FDecodeColorCount = GetIconColorClass(*icon) <= 1 ? 256 : TrueColorCount;
-        } catch (const std::exception&) {
-          FDecodeColorCount = TrueColorCount;
-        }
-      } else if (dynamic_cast<TMetafileGraphic*>(picture)) {
-        FDecodeColorCount = TrueColorCount;
-      } else if (auto* gif = dynamic_cast<TGIFImage*>(picture)) {
-        const int n = gif->GlobalColorMap().Count();
-        FDecodeColorCount = n == 0 ? 256 : n;
-      } else if (auto* tiff = dynamic_cast<TTiffImage*>(picture)) {
-        FDecodeColorCount = PixelFormatColorCount(tiff->SourceFormat);
-      } else if (auto* png = dynamic_cast<TPngImage*>(picture)) {
-        FDecodeColorCount = PixelFormatColorCount(png->SourcePixelFormat);
-      }
       return;
     case leBeforeSave: {
       result = true;
       if (FCheckFormat && FSaving) result = ::CheckSaveFormat(FSaving->Image(), fileName);
       if (!result) return;
       PrepareSaveBitmap(fileName);
+      const TFormatEntry* entry = FileFormatList().FindFormat(fileName);
+      if (!entry || entry->SavePage < 0 || !picture) return;
+      const auto page = TSaveOptionsPage(entry->SavePage);
       TSaveOptionsAsker* asker = CurrentSaveOptionsAsker();
       TSaveChoices choices;
-      if (auto* jpeg = dynamic_cast<TJpegImage2*>(picture)) {
-        if (FSettings.JpgCompression >= 0) {
-          jpeg->CompressionQuality = std::clamp(FSettings.JpgCompression, 1, 100);
-        } else if (asker) {
-          result = asker->AskSaveOptions(spJpeg, choices);
-          if (!result) return;
-          // The dialog put the status back; the save's busy state goes on.
-          SetStatusText(UiTextTable.GetTrStaSaving);
-          jpeg->CompressionQuality = choices.JpegQuality;
-          jpeg->ProgressiveEncoding = choices.Progressive;
-          jpeg->Grayscale = choices.Grayscale;
-          if (choices.MetadataChoiceShown) OptionsOE.KeepMetadata = choices.KeepMetadata;
-        }
-        // The stored orientation must still apply to the pixels written.
-        if (OptionsOE.KeepMetadata && FSaving && FSaving->HasMetadata && FWorkBitmap) {
-          switch (FSaving->ExifOrientation) {
-            case 3: FlipRotateBitmap(FWorkBitmap.get(), 4); break;
-            case 6: FlipRotateBitmap(FWorkBitmap.get(), 3); break;
-            case 8: FlipRotateBitmap(FWorkBitmap.get(), 2); break;
-            default: break;
-          }
-        }
-      } else if (auto* png = dynamic_cast<TPngImage*>(picture)) {
-        if (asker && !(result = asker->AskSaveOptions(spPng, choices))) return;
-        png->ZlibLevel = 9;
-        if (asker) {
-          png->Interlaced = choices.PngInterlaced ? 1 : 0;
-          png->FilterSet = uint8_t(choices.PngFilters);
-        }
-      } else if (dynamic_cast<TGIFImage*>(picture)) {
-        if (asker && !(result = asker->AskSaveOptions(spGif, choices))) return;
-        if (asker) {
+      bool asked = false;
+      bool apply = true;
+      if (page == spJpeg && FSettings.JpgCompression >= 0) {
+        choices.JpegQuality = std::clamp(FSettings.JpgCompression, 1, 100);
+      } else if (asker) {
+        result = asker->AskSaveOptions(page, choices);
+        if (!result) return;
+        asked = true;
+        // The dialog put the status back; the save's busy state goes on.
+        if (page == spJpeg) SetStatusText(UiTextTable.GetTrStaSaving);
+      } else {
+        // Neither a set quality nor anyone to ask: the JPEG writer's own.
+        apply = page != spJpeg;
+      }
+      if (apply && entry->ApplyChoices) entry->ApplyChoices(*picture, choices, asked);
+      if (asked) {
+        if (page == spJpeg && choices.MetadataChoiceShown) OptionsOE.KeepMetadata = choices.KeepMetadata;
+        if (page == spGif) {
           OptionsOE.GifInterlaced = choices.GifInterlaced;
           OptionsOE.GifOptimizePalette = choices.GifOptimizePalette;
         }
-      } else if (dynamic_cast<TTargaGraphic*>(picture)) {
-        if (asker && !(result = asker->AskSaveOptions(spTarga, choices))) return;
-        if (asker) OptionsOE.TargaRle = choices.TargaRle;
-      } else if (auto* tiff = dynamic_cast<TTiffImage*>(picture)) {
-        if (asker && !(result = asker->AskSaveOptions(spTiff, choices))) return;
-        if (asker) {
-          tiff->AutoCompression = false;
-          tiff->Compression = uint8_t(choices.TiffCompression);
-          tiff->JpegQuality = uint16_t(choices.TiffJpegQuality);
+        if (page == spTarga) OptionsOE.TargaRle = choices.TargaRle;
+      }
+      // The stored orientation must still apply to the pixels written.
+      if (page == spJpeg && OptionsOE.KeepMetadata && FSaving && FSaving->HasMetadata && FWorkBitmap) {
+        switch (FSaving->ExifOrientation) {
+          case 3: FlipRotateBitmap(FWorkBitmap.get(), 4); break;
+          case 6: FlipRotateBitmap(FWorkBitmap.get(), 3); break;
+          case 8: FlipRotateBitmap(FWorkBitmap.get(), 2); break;
+          default: break;
         }
-      } else if (dynamic_cast<TMyImageLayered*>(picture)) {
-        if (asker && !(result = asker->AskSaveOptions(spNative, choices))) return;
-        if (asker) LayerCompressionMode = choices.NativeCompressed ? cmZlib : cmRaw;
       }
       return;
     }
@@ -406,11 +329,11 @@ void TMainForm::ChooseSaveExtension(const std::string& fileName, std::string& pr
 }
 
 void TMainForm::PrepareSaveBitmap(const std::string& fileName) {
-  if (!FSaving || !FWorkBitmap || IsQdiFile(fileName)) return;
+  if (!FSaving || !FWorkBitmap || FormatKeepsLayers(fileName)) return;
   TMyImageLayered& doc = FSaving->Image();
   if (doc.Layers.GetCount() == 0) return;
   TBitmap& work = *FWorkBitmap;
-  if (::IsBackgroundTransparent(doc) && (FormatKeepsAlpha(fileName) || IsGifFile(fileName))) {
+  if (::IsBackgroundTransparent(doc) && (FormatKeepsAlpha(fileName) || FormatKeepsTransparency(fileName))) {
     doc.GetFlattened(work);
   } else if (doc.Layers.GetCount() < 2) {
     const TBitmap& background = doc.Layers.GetItem(0).Image;
@@ -467,7 +390,7 @@ bool TMainForm::SaveImage(const std::string& fileName, const std::string& propos
     if (FSettings.UniqueDir) FSettings.OpenDir = FSettings.SaveDir;
   }
   w->Unsaved = false;
-  w->HasMetadata = OptionsOE.KeepMetadata && IsJpegFile(name) && HasExifOrIptc(name);
+  w->HasMetadata = OptionsOE.KeepMetadata && FormatKeepsMetadata(name) && HasExifOrIptc(name);
   if (dialog && remember) {
     w->SetWindowMenuCaption(ExtractFileName(name));
     AddRecentFile(name);

@@ -81,6 +81,8 @@ struct TDataFolders {
 };
 TDataFolders ResolveDataFolders(const std::string& programFolder);
 
+struct TPictureFacts;
+
 class TMainForm : public QMainWindow,
                   private TDialogHost,
                   private TColorDialogHost,
@@ -97,7 +99,6 @@ class TMainForm : public QMainWindow,
                   private TVisibleArea,
                   private TErrorMessageBox,
                   private TLoadSaveHook,
-                  private TMetadataHook,
                   private TFilterProgressEvent,
                   private TPreferencesTargets {
   Q_OBJECT
@@ -408,8 +409,8 @@ class TMainForm : public QMainWindow,
   void MenuFichierEnregistrerDansClick();
   void MenuEnregistrerDansClick(int tag);
   bool CheckAlreadyOpen(const std::string& fileName);
-  int DetermineOpenedColorCount(const std::string& fileName, TMyImageLayered& opened, TBitmap& picture);
-  void ApplyExifOrientation(const std::string& fileName, TBitmap& bitmap);
+  int DetermineOpenedColorCount(const TPictureFacts& facts, TBitmap& picture);
+  void ApplyExifOrientation(TBitmap& bitmap);
   void ChooseSaveExtension(const std::string& fileName, std::string& proposedName);
   void PrepareSaveBitmap(const std::string& fileName);
   void FileIoEvent(TPersistent* picture, const std::string& fileName, TLoadSaveEvent kind, bool& result);
@@ -422,9 +423,6 @@ class TMainForm : public QMainWindow,
   void LoadSaveEvent(TPersistent* picture, const std::string& fileName, TLoadSaveEvent event, bool& ok) override {
     FileIoEvent(picture, fileName, event, ok);
   }
-  // TMetadataHook: the EXIF resolution of the file being opened.
-  void MetadataRead(const std::string& fileName, TimgData& data, bool hasComment, bool hasIptc,
-                    bool hasExif) override;
 
   // Window chrome (MainChrome.cpp).
   class TAppHooks;
@@ -583,11 +581,9 @@ class TMainForm : public QMainWindow,
   int FDecodeColorCount = -1;
   bool FReverting = false;
   bool FNavigating = false;
-  bool FResolutionPending = false;
   int FExifOrientation = 0;
   bool FCheckFormat = false;
   int FBusyDepth = 0;
-  TMyImageLayered* FOpening = nullptr;  // the temporary document of an open
   TNewImgForm* FSaving = nullptr;       // the window being saved
   std::unique_ptr<TBitmap> FWorkBitmap;
   // Window chrome (MainChrome.cpp).

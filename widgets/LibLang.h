@@ -5,11 +5,10 @@
 // by a library entry carries that entry's name.
 #include <string>
 
-#include "document/DocumentChecks.h"
-#include "formats/hub/FileWords.h"
+#include "platform/SharedWords.h"
 
-// File dialogs and file kinds: formats/hub/FileWords.h; the document checks:
-// document/DocumentChecks.h.
+// The words of the floors below the widgets (file dialogs, the document
+// checks): platform/SharedWords.h.
 extern std::string GetShpMsgStreamError;  // invalid data file
 // Preview of the open dialog.
 extern std::string GetDlgPictureFmt;  // %d x %d

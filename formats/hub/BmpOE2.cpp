@@ -24,6 +24,10 @@
 #include "formats/icons/IconGraphic.h"
 #include "formats/jpeg/JpegUtils.h"
 #include "formats/metadata/ExifUtils.h"
+#include "formats/metadata/ImageInfo.h"
+#include "formats/metadata/ImgData.h"
+#include "formats/metadata/IptcData.h"
+#include "platform/Numerics.h"
 #include "formats/png/PngUtils.h"
 #include "formats/raw/RawImage.h"
 #include "formats/tiff/TiffUtils.h"
@@ -39,29 +43,21 @@ int64_t SourceFileAge = -1;
 
 namespace {
 
-// ---- The save-format table
+// ---- The save-format table: the rows of the registry's entries, in their order
 
 struct TFiltre {
   std::string Extensions;   // at most 40 characters
   std::string Description;  // at most 100 characters
 };
 
-const std::vector<TFiltre>& SaveFormats() {
-  static const std::vector<TFiltre> rows = [] {
-    std::vector<TFiltre> r;
-    auto add = [&](const std::string& exts, const std::string& description) {
-      r.push_back({TruncateUtf8(exts, 40), TruncateUtf8(description, 100)});
-    };
-    add(".bmp", FormatNameBMP);
-    add(".gif", FormatNameGIF);
-    add(".jpg;.jpeg;.jpe;.jfif", FormatNameJPEG);
-    add(".qdi", "Quadrivelle");
-    add(".png", FormatNamePNG);
-    add(".rle", FormatNameRLE);
-    add(".tga", FormatNameTarga);
-    add(".tif;.tiff", FormatNameTIFF);
-    return r;
-  }();
+std::vector<TFiltre> SaveFormats() {
+  std::vector<const TFormatEntry*> entries;
+  for (const TFormatEntry& f : FileFormatList().Formats())
+    if (f.SaveRow >= 0) entries.push_back(&f);
+  std::sort(entries.begin(), entries.end(), [](auto* x, auto* y) { return x->SaveRow < y->SaveRow; });
+  std::vector<TFiltre> rows;
+  for (const TFormatEntry* f : entries)
+    rows.push_back({TruncateUtf8(f->SaveExtensions, 40), TruncateUtf8(f->SaveDescription, 100)});
   return rows;
 }
 
@@ -82,20 +78,10 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
   return text;
 }
 
-bool IsJpegName(const std::string& f) { return IsJpegFile(f); }
-bool IsTiffName(const std::string& f) { return IsTiffFile(f); }
-bool IsTargaName(const std::string& f) { return IsTgaFile(f); }
-bool IsRawName(const std::string& f) { return IsRawFile(f); }
-
 // ---- Events and messages
 
-// Ok as the handler left it; true without a handler or in quiet mode.
 bool Raise(TPersistent* picture, const std::string& fileName, TLoadSaveEvent event) {
-  TLoadSaveHook* hook = CurrentLoadSaveHook();
-  if (QuietMode || !hook) return true;
-  bool ok = true;
-  hook->LoadSaveEvent(picture, fileName, event, ok);
-  return ok;
+  return RaiseLoadSaveEvent(picture, fileName, event, QuietMode);
 }
 
 void RaiseFailure(const std::string& fileName) {
@@ -121,194 +107,144 @@ int DialogOptions(int base) {
   return base | (OptionsOE.NewStyleDialogs ? fdEnableSizing : fdNoPlacesBar);
 }
 
-// ---- Readers
+// ---- Reading, in one pass
 
-struct TReaderRoad {
-  TGraphicClass Class;
-  bool Previews = false;        // honours the preview flag in quiet mode
-  bool SizeFromObject = false;  // the stored size is the object's full size
-  bool RegistryRoad = false;    // the before-load event gets no object
-  bool Flatten32 = false;       // a 32-bit result becomes 24-bit
-};
-
-int RunReader(const TReaderRoad& road, const std::string& fileName, TBitmap& target) {
+// The metadata of the formats that carry EXIF or IPTC, from the bytes read.
+void ReadMetadataFacts(TStream& bytes, const std::string& fileName, TPictureFacts& facts) {
+  facts.MetadataFormat = true;
   try {
-    std::unique_ptr<TGraphic> picture = road.Class->Create();
-    picture->PreviewMode = road.Previews && QuietMode;
-    bool headerOnly = false;
-    if (auto* native = dynamic_cast<TMyImageLayeredReg*>(picture.get())) {
-      native->ThumbnailOnly = picture->PreviewMode;
-      native->LoadPreview = OptionsOE.LoadFirstLayer;
-      headerOnly = !native->ThumbnailOnly && !native->LoadPreview;
+    TimgData data(255);
+    bytes.SetPosition(0);
+    if (!data.ReadImageMetadata(bytes, fileName)) return;
+    facts.HasExif = data.HasExif() && data.ExifInfo && !data.ExifInfo->Tags.empty();
+    if (data.HasIptc()) {
+      if (!data.IptcInfo) data.IptcInfo = std::make_unique<TIPTCdata>(&data);
+      data.IptcInfo->ParseOwnerSection();
+      facts.HasIptc = data.IptcInfo->HasTags();
     }
-    if (auto* selection = dynamic_cast<TQdsImage*>(picture.get())) selection->ThumbnailMode = picture->PreviewMode;
-    if (auto* path = dynamic_cast<TQdvImage*>(picture.get())) path->ThumbnailMode = picture->PreviewMode;
-    auto* gif = dynamic_cast<TGIFImage*>(picture.get());
-    // Only the first frame is shown: the others are counted, not decoded.
-    if (gif) gif->FirstFrameOnly = true;
-    if (!Raise(road.RegistryRoad ? nullptr : picture.get(), fileName, leBeforeLoad)) return 0;
-    picture->LoadFromFile(fileName);
-    if (gif) OptionsOE.LastGifAnimated = gif->ImageCount() > 1;
-    if (!Raise(picture.get(), fileName, leAfterLoad)) return 0;
-    if (gif)
-      GifFirstFrameOnScreen(*gif, target);
-    else if (road.RegistryRoad && (dynamic_cast<TIconGraphic*>(picture.get()) ||
-                                   dynamic_cast<TMetafileGraphic*>(picture.get())))
-      GraphicToBitmap24(*picture, target);
+    if (data.HasComment()) facts.Comment = data.GetComment();
+    if (TMetadataHook* hook = CurrentMetadataHook())
+      hook->MetadataRead(fileName, data, !facts.Comment.empty(), facts.HasIptc, facts.HasExif);
+    if (!data.HasExif() || !data.ExifInfo) return;
+    const TImageInfo& exif = *data.ExifInfo;
+    if (const int i = exif.LookupTagByName("Orientation"); i >= 0) {
+      const std::string& raw = exif.Tags[size_t(i)].RawBytes;
+      const size_t low = exif.MotorolaOrder ? 1 : 0;
+      facts.ExifOrientation = raw.size() > low ? uint8_t(raw[low]) : 0;
+    }
+    if (!facts.HasExif) return;
+    const std::string text = exif.GetTagValueText("XResolution");
+    double dpi = 0;
+    if (text.empty() || !TryStrToFloat(Trim(text), dpi)) dpi = 0;
+    if (SameText(Trim(exif.GetTagValueText("ResolutionUnit")), "Centimeter")) dpi *= 2.54;
+    // Below 10 is as meaningless here as in a file's own header.
+    if (dpi >= 10) facts.Resolution = dpi;
+  } catch (...) {
+    facts.HasExif = facts.HasIptc = false;
+    facts.Comment.clear();
+    facts.ExifOrientation = 0;
+    facts.Resolution = 0;
+  }
+}
+
+// What the file states besides its pixels, from the bytes already read.
+void ReadFileFacts(TGraphic& picture, TStream& bytes, const std::string& fileName, const TFormatEntry* claim,
+                   TPictureFacts& facts) {
+  if (SupportsMetadata(fileName)) ReadMetadataFacts(bytes, fileName, facts);
+  else if (claim && claim->Comment) {
+    try {
+      facts.Comment = claim->Comment(picture, bytes);
+    } catch (const std::exception&) {
+      facts.Comment.clear();
+    }
+  }
+  if (facts.Resolution <= 0) facts.Resolution = GetImageResolution(bytes, fileName);
+}
+
+int ReadPicture(const std::string& fileName, TBitmap& target, TPictureFacts& facts, const TReadRequest& request) {
+  const TFileFormatList& list = FileFormatList();
+  const TFormatEntry* claim = list.FindFormat(fileName);
+  TGraphicClass reader = nullptr;
+  bool registryRoad = false;
+  const TFormatEntry* road = claim;
+  if (claim && !claim->RegistryRoad) {
+    reader = claim->Reader;
+  } else if (const std::string ext = ExtractFileExt(fileName); !ext.empty()) {
+    reader = list.ClassOfExtension(ext);
+    registryRoad = reader != nullptr;
+    road = nullptr;
+  }
+  if (!reader) {
+    // Whatever no reader claims may still be a camera RAW file.
+    road = list.FindFormatOfClass(HubClass(hcRaw));
+    reader = HubClass(hcRaw);
+  }
+  // The class decides how its object is set up and emptied.
+  const TFormatEntry* kind = list.FindFormatOfClass(reader);
+  try {
+    std::unique_ptr<TGraphic> picture = reader->Create();
+    picture->PreviewMode = road && road->Previews && request.Quiet;
+    if (kind && kind->Prepare) kind->Prepare(*picture, request);
+    if (!RaiseLoadSaveEvent(registryRoad ? nullptr : picture.get(), fileName, leBeforeLoad, request.Quiet)) return 0;
+    std::vector<uint8_t> bytes;
+    const bool fromFile = picture->PreviewMode || (claim && claim->NeedsFileName);
+    if (fromFile) {
+      picture->LoadFromFile(fileName);
+    } else {
+      bytes = LoadFileBytes(fileName);
+      TBytesReadStream stream(bytes.data(), bytes.size());
+      picture->LoadFromStream(stream);
+    }
+    if (!RaiseLoadSaveEvent(picture.get(), fileName, leAfterLoad, request.Quiet)) return 0;
+    bool expectsPicture = true;
+    if (kind && kind->Finish)
+      expectsPicture = kind->Finish(*picture, target, facts);
     else
       picture->AssignTo(target);
     // No reader hands its caller an empty picture, whatever its own checks let
     // through (a GIF's first frame may leave the target as it was); the native
-    // file read for its header alone is meant to give none.
-    if (!headerOnly && (picture->GetEmpty() || target.Empty())) throw EInvalidGraphic("Empty picture");
-    if (road.Flatten32 && target.PixelFormat() == pf32bit) target.SetPixelFormat(pf24bit);
-    if (road.SizeFromObject) {
-      OptionsOE.SourceWidth = picture->SourceWidth();
-      OptionsOE.SourceHeight = picture->SourceHeight();
+    // file read for its header alone, or whole into its document, gives none.
+    if (expectsPicture && (picture->GetEmpty() || target.Empty())) throw EInvalidGraphic("Empty picture");
+    if (road && road->Flatten32 && target.PixelFormat() == pf32bit) target.SetPixelFormat(pf24bit);
+    if (road && road->SizeFromObject) {
+      facts.SourceWidth = picture->SourceWidth();
+      facts.SourceHeight = picture->SourceHeight();
     }
-    // A damaged file opens with what could be read, and says so.
-    if (auto* jpeg = dynamic_cast<TJPEGImage*>(picture.get());
-        jpeg && jpeg->Damaged && !QuietMode && !OptionsOE.SkipErrorMessage)
-      ShowInvalidDataFileError();
+    // A reader given the file name leaves no bytes: what it states without them.
+    if (!request.Quiet && !facts.Document) {
+      TBytesReadStream stream(bytes.data(), bytes.size());
+      ReadFileFacts(*picture, stream, fileName, claim, facts);
+    }
     return 1;
   } catch (...) {
     return -1;
   }
-}
-
-int ReadPicture(const std::string& fileName, TBitmap& target) {
-  TReaderRoad road{nullptr};
-  if (IsPngFile(fileName)) {
-    road = {HubClass(hcPng)};
-  } else if (IsGifFile(fileName)) {
-    road = {HubClass(hcGif)};
-  } else if (IsJpegName(fileName)) {
-    road = {HubClass(hcJpeg), true, true, false, true};
-  } else if (IsQdiFile(fileName)) {
-    road = {HubClass(hcQdi), true, true};
-  } else if (IsQdsFile(fileName)) {
-    road = {HubClass(hcQds), true, true};
-  } else if (IsQdvFile(fileName)) {
-    road = {HubClass(hcQdv), true, true};
-  } else if (IsRawName(fileName)) {
-    road = {HubClass(hcRaw), true, true};
-  } else if (IsTiffName(fileName)) {
-    road = {HubClass(hcTiff)};
-  } else if (TGraphicClass registered = FileFormatList().ClassOfExtension(ExtractFileExt(fileName));
-             registered && !ExtractFileExt(fileName).empty()) {
-    road = {registered, false, false, true};
-  } else {
-    // Whatever no reader claims may still be a camera RAW file.
-    road = {HubClass(hcRaw), true, true};
-  }
-  return RunReader(road, fileName, target);
 }
 
 // ---- Writers
 
-// BMP and RLE: the events carry the caller's own picture.
-int WriteBitmapRoad(TBitmap& picture, const std::string& fileName, bool rle) {
-  try {
-    TBitmapGraphic own(picture);
-    if (!Raise(&own, fileName, leBeforeSave)) return 0;
-    if (rle) {
-      SaveRleBitmap(picture, fileName);
-    } else {
-      own.SaveToFile(fileName);
-      if (OptionsOE.Resolution > 0) SetBmpResolution(fileName, OptionsOE.Resolution);
-    }
-    bool ok = Raise(&own, fileName, leAfterSave);
-    (void)ok;
-    return 1;
-  } catch (...) {
-    return -1;
-  }
+int WritePicture(TBitmap& picture, const std::string& fileName, const TWriteRequest& request) {
+  const TFormatEntry* entry = FileFormatList().FindFormat(fileName);
+  return entry && entry->Write ? entry->Write(picture, fileName, request) : -1;
 }
 
-// The GIF picture of a bitmap; the caller's bitmap is not changed.
-void BuildGif(const TBitmap& picture, TGIFImage& gif) {
-  const TPixelFormat format = picture.PixelFormat();
-  if (format == pf1bit) {
-    TBitmap wide(picture);
-    wide.SetPixelFormat(pf24bit);
-    gif.ReductionMethod = 4;
-    gif.Assign(wide);
-  } else if (format == pf4bit) {
-    gif.Assign(picture);
-  } else if (format == pf32bit || picture.Transparent()) {
-    TBitmap work(picture);
-    if (format != pf32bit) work.SetPixelFormat(pf24bit);
-    BitmapToGifWithTransparency(work, gif, true, 0);
-  } else {
-    gif.ReductionMethod = 7;
-    gif.DitherMethod = 1;
-    gif.Assign(picture);
-  }
-  if (gif.Empty()) return;
-  gif.Images()[0]->SetInterlaced(OptionsOE.GifInterlaced);
-  if (OptionsOE.GifOptimizePalette) {
-    try {
-      gif.MergeColorTables();
-    } catch (const std::exception&) {
-      // The picture is written with the tables it has.
-    }
-  }
-  if (picture.Transparent()) SetGifTransparentColor(gif, 0, picture.TransparentColor());
-  SetGifComment(gif, OptionsOE.Comment);
+void TakeOptions(TWriteRequest& r) {
+  r.Resolution = OptionsOE.Resolution;
+  r.Comment = OptionsOE.Comment;
+  r.KeepMetadata = OptionsOE.KeepMetadata;
+  r.BuildExifForForeign = OptionsOE.BuildExifForForeign;
+  r.SourceFileName = OptionsOE.SourceFileName;
+  r.SourceFileAge = OptionsOE.KeepFileDate ? SourceFileAge : -1;
+  r.GifOptimizePalette = OptionsOE.GifOptimizePalette;
+  r.GifInterlaced = OptionsOE.GifInterlaced;
+  r.TargaRle = OptionsOE.TargaRle;
 }
 
-// The other formats: the events carry the writer's own object, which the
-// handler may configure before it takes a copy of the picture.
-int WriteObjectRoad(THubClass which, const TBitmap& picture, const std::string& fileName) {
-  try {
-    std::unique_ptr<TGraphic> object = HubClass(which)->Create();
-    if (!Raise(object.get(), fileName, leBeforeSave)) return 0;
-    if (auto* gif = dynamic_cast<TGIFImage*>(object.get())) {
-      BuildGif(picture, *gif);
-    } else {
-      object->Assign(picture);
-      if (auto* png = dynamic_cast<TPngImage*>(object.get())) {
-        png->CommentText = OptionsOE.Comment;
-        png->Resolution = OptionsOE.Resolution;
-      } else if (auto* tiff = dynamic_cast<TTiffImage*>(object.get())) {
-        tiff->Resolution = OptionsOE.Resolution;
-      }
-    }
-    if (auto* jpeg = dynamic_cast<TJpegImage2*>(object.get())) {
-      // The JPEG writer carries the metadata the options ask for.
-      jpeg->KeepMetadata = OptionsOE.KeepMetadata;
-      jpeg->BuildExifForForeign = OptionsOE.BuildExifForForeign;
-      jpeg->Comment = OptionsOE.Comment;
-      jpeg->SourceFileName = OptionsOE.SourceFileName;
-      jpeg->Resolution = OptionsOE.Resolution;
-      ExifDateStamp = OptionsOE.KeepFileDate ? SourceFileAge : -1;
-      jpeg->SaveWithMetadata(fileName);
-    } else if (auto* targa = dynamic_cast<TTargaGraphic*>(object.get())) {
-      // Run-length encoded or not as the options say.
-      TSafeFileStream stream(fileName);
-      targa->WriteTarga(stream, OptionsOE.TargaRle);
-      if (stream.Size() == 0) throw EWriteError("Nothing was written to " + fileName);
-      stream.Commit();
-    } else {
-      object->SaveToFile(fileName);
-    }
-    bool ok = Raise(object.get(), fileName, leAfterSave);
-    (void)ok;
-    return 1;
-  } catch (...) {
-    return -1;
-  }
-}
-
-int WritePicture(TBitmap& picture, const std::string& fileName) {
-  if (IsBmpFile(fileName)) return WriteBitmapRoad(picture, fileName, false);
-  if (IsRleFile(fileName)) return WriteBitmapRoad(picture, fileName, true);
-  if (IsJpegName(fileName)) return WriteObjectRoad(hcJpeg, picture, fileName);
-  if (IsGifFile(fileName)) return WriteObjectRoad(hcGif, picture, fileName);
-  if (IsTargaName(fileName)) return WriteObjectRoad(hcTarga, picture, fileName);
-  if (IsPngFile(fileName)) return WriteObjectRoad(hcPng, picture, fileName);
-  if (IsTiffName(fileName)) return WriteObjectRoad(hcTiff, picture, fileName);
-  return -1;
+TWriteRequest WriteRequestOfOptions() {
+  TWriteRequest r;
+  TakeOptions(r);
+  r.Refresh = TakeOptions;
+  return r;
 }
 
 void WriteNativeDocument(TPersistent* document, const std::string& fileName) {
@@ -357,24 +293,42 @@ void ChoosePatternFile(std::string& fileName) {
   RunPictureOpenDialog(*ui, host ? host->PatternsFolder() : "", fileName);
 }
 
-int OpenImageFile(std::string& fileName, TBitmap& target, const std::string& initialDir) {
+int ReadImageFile(std::string& fileName, TBitmap& target, TPictureFacts& facts, const TReadRequest& request,
+                  const std::string& initialDir) {
   TSkipReset reset;
-  OptionsOE.SourceWidth = 0;
-  OptionsOE.SourceHeight = 0;
-  OptionsOE.LastGifAnimated = false;
+  facts = TPictureFacts();
   if (fileName.empty()) {
     if (TLoadSaveUi* ui = CurrentLoadSaveUi()) RunPictureOpenDialog(*ui, initialDir, fileName);
     if (fileName.empty()) return 0;
   }
-  const int result = ReadPicture(fileName, target);
+  const int result = ReadPicture(fileName, target, facts, request);
   if (result < 0) {
     RaiseFailure(fileName);
-    if (!OptionsOE.SkipErrorMessage && !QuietMode) ShowFailure(GetOeMsgErrorOpening, fileName);
+    if (!OptionsOE.SkipErrorMessage && !request.Quiet) ShowFailure(GetOeMsgErrorOpening, fileName);
   }
-  if (result > 0 && (OptionsOE.SourceWidth <= 0 || OptionsOE.SourceHeight <= 0)) {
-    OptionsOE.SourceWidth = target.Width();
-    OptionsOE.SourceHeight = target.Height();
+  // A damaged file opens with what could be read, and says so.
+  if (result > 0 && facts.Damaged && !request.Quiet && !OptionsOE.SkipErrorMessage) ShowInvalidDataFileError();
+  if (result > 0 && (facts.SourceWidth <= 0 || facts.SourceHeight <= 0)) {
+    facts.SourceWidth = target.Width();
+    facts.SourceHeight = target.Height();
   }
+  return result;
+}
+
+int OpenImageFile(std::string& fileName, TBitmap& target, const std::string& initialDir) {
+  OptionsOE.SourceWidth = 0;
+  OptionsOE.SourceHeight = 0;
+  OptionsOE.LastGifAnimated = false;
+  TReadRequest request;
+  request.Quiet = QuietMode;
+  request.LoadFirstLayer = OptionsOE.LoadFirstLayer;
+  TPictureFacts facts;
+  const int result = ReadImageFile(fileName, target, facts, request, initialDir);
+  if (result > 0) {
+    OptionsOE.SourceWidth = facts.SourceWidth;
+    OptionsOE.SourceHeight = facts.SourceHeight;
+  }
+  OptionsOE.LastGifAnimated = facts.GifAnimated;
   return result;
 }
 
@@ -405,7 +359,7 @@ int SaveImageFile(std::string& fileName, TBitmap& picture, const std::string& in
     if (fileName.empty()) return 0;
   }
   SourceFileAge = OptionsOE.KeepFileDate ? FileAge(OptionsOE.SourceFileName) : -1;
-  const int result = WritePicture(picture, fileName);
+  const int result = WritePicture(picture, fileName, WriteRequestOfOptions());
   if (result < 0) {
     RaiseFailure(fileName);
     if (!OptionsOE.SkipErrorMessage) ShowFailure(GetOeMsgErrorSaving, fileName);
@@ -423,7 +377,7 @@ int SaveImageOrLayers(std::string& fileName, TBitmap& flattened, TPersistent* do
   }
   const int64_t age = OptionsOE.KeepFileDate ? FileAge(OptionsOE.SourceFileName) : -1;
   int result;
-  if (IsQdiFile(fileName)) {
+  if (const TFormatEntry* entry = FileFormatList().FindFormat(fileName); entry && entry->Keep(fkLayers)) {
     // A failed native write is reported by the result alone.
     try {
       if (!Raise(document, fileName, leBeforeSave)) {
@@ -568,15 +522,21 @@ std::string GetSaveFormatText(int row, int kind) {
 
 int GetSaveFormatCount() { return int(SaveFormats().size()); }
 
-bool FormatKeepsTransparency(const std::string& f) { return IsGifFile(f) || IsPngFile(f) || IsQdiFile(f); }
-bool FormatKeepsLayers(const std::string& f) { return IsQdiFile(f); }
-bool FormatKeepsAlpha(const std::string& f) {
-  return IsQdiFile(f) || IsPngFile(f) || IsTiffName(f) || IsBmpFile(f) || IsTargaName(f);
+namespace {
+
+bool EntryKeeps(const std::string& fileName, TFormatKeep what) {
+  const TFormatEntry* entry = FileFormatList().FindFormat(fileName);
+  return entry && entry->Keep(what);
 }
-bool FormatStoresIndexedColors(const std::string& f) {
-  return IsPngFile(f) || IsTiffName(f) || IsBmpFile(f) || IsGifFile(f);
-}
-bool FormatStores8BitPalette(const std::string& f) { return IsRleFile(f) || IsTargaName(f); }
+
+}  // namespace
+
+bool FormatKeepsTransparency(const std::string& f) { return EntryKeeps(f, fkTransparency); }
+bool FormatKeepsLayers(const std::string& f) { return EntryKeeps(f, fkLayers); }
+bool FormatKeepsAlpha(const std::string& f) { return EntryKeeps(f, fkAlpha); }
+bool FormatStoresIndexedColors(const std::string& f) { return EntryKeeps(f, fkIndexedColors); }
+bool FormatStores8BitPalette(const std::string& f) { return EntryKeeps(f, fk8BitPalette); }
+bool FormatKeepsMetadata(const std::string& f) { return EntryKeeps(f, fkMetadata); }
 
 void RegisterNativeFormats() {
   gsAllImages = GetOeAll;

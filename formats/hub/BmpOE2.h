@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/hub/PictureFacts.h"
 #include "platform/Bitmap.h"
 #include "platform/Graphic.h"
 
@@ -39,6 +40,10 @@ extern bool QuietMode;
 extern int64_t SourceFileAge;
 
 int OpenImageFile(std::string& fileName, TBitmap& target, const std::string& initialDir = "");
+// One read of a picture file: the picture into target, what else the file
+// states into facts (the native file whole when the request asks for it).
+int ReadImageFile(std::string& fileName, TBitmap& target, TPictureFacts& facts, const TReadRequest& request,
+                  const std::string& initialDir = "");
 int OpenImageFileQuiet(std::string& fileName, TBitmap& target);
 // The picture open dialog over the patterns folder; empty when cancelled.
 void ChoosePatternFile(std::string& fileName);
@@ -72,6 +77,7 @@ bool FormatKeepsLayers(const std::string& fileName);
 bool FormatKeepsAlpha(const std::string& fileName);
 bool FormatStoresIndexedColors(const std::string& fileName);
 bool FormatStores8BitPalette(const std::string& fileName);
+bool FormatKeepsMetadata(const std::string& fileName);
 
 // Registers the icon and native classes again with the current word texts.
 void RegisterNativeFormats();

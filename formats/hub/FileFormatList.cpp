@@ -4,6 +4,7 @@
 
 #include "formats/hub/FormatRegistrations.h"
 #include "formats/hub/GraphicStrings.h"
+#include "platform/Files.h"
 #include "platform/Exceptions.h"
 #include "platform/Text.h"
 
@@ -169,11 +170,52 @@ void TFileFormatList::RemoveAll() {
   FClasses.clear();
 }
 
+void TFileFormatList::RegisterFormat(TFormatEntry entry) { FFormats.push_back(std::move(entry)); }
+
+namespace {
+
+// ext: lower case, without its dot.
+bool EntryClaims(const TFormatEntry& f, const std::string& ext, const std::string& fileName) {
+  return f.Claims ? f.Claims(fileName) : std::find(f.Extensions.begin(), f.Extensions.end(), ext) != f.Extensions.end();
+}
+
+std::string ClaimedExtension(const std::string& fileName) {
+  std::string ext = AnsiLowerCase(ExtractFileExt(fileName));
+  if (!ext.empty()) ext.erase(0, 1);
+  return ext;
+}
+
+}  // namespace
+
+const TFormatEntry* TFileFormatList::FindFormat(const std::string& fileName) const {
+  const std::string ext = ClaimedExtension(fileName);
+  if (ext.empty()) return nullptr;
+  for (const TFormatEntry& f : FFormats)
+    if (EntryClaims(f, ext, fileName)) return &f;
+  return nullptr;
+}
+
+bool TFileFormatList::FormatClaims(const std::string& formatName, const std::string& fileName) const {
+  const std::string ext = ClaimedExtension(fileName);
+  if (ext.empty()) return false;
+  for (const TFormatEntry& f : FFormats)
+    if (f.Name == formatName) return EntryClaims(f, ext, fileName);
+  return false;
+}
+
+const TFormatEntry* TFileFormatList::FindFormatOfClass(TGraphicClass pictureClass) const {
+  if (!pictureClass) return nullptr;
+  for (const TFormatEntry& f : FFormats)
+    if (f.Reader == pictureClass) return &f;
+  return nullptr;
+}
+
 TFileFormatList& FileFormatList() {
   static TFileFormatList list = [] {
     TFileFormatList l;
     RegisterForeignFormats(l);
     RegisterHubFormats(l);
+    RegisterBuiltInFormats(l);
     return l;
   }();
   return list;

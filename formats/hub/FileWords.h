@@ -1,12 +1,11 @@
 #pragma once
-// The words of the UI word table that the file formats show: file-kind names,
-// dialog entries and the open and save failures. They sit with the hub, the
-// lowest code that shows them; the language step replaces them with the rest
-// of the word table (shell/LibLang.h includes this header).
+// The words the file formats show: file-kind names and format names here;
+// the dialog entries and the open and save failures, which the language step
+// replaces with the rest of the word table, in platform/SharedWords.h.
 #include <string>
 
-extern std::string GetOeAll;              // "Toutes les images"
-extern std::string GetTrLblCommonImages;  // "Images les plus courantes"
+#include "platform/SharedWords.h"
+
 extern std::string FormatNameBMP;         // the seven format names are never replaced
 extern std::string FormatNameRLE;
 extern std::string FormatNameGIF;
@@ -14,9 +13,6 @@ extern std::string FormatNameJPEG;
 extern std::string FormatNamePNG;
 extern std::string FormatNameTarga;
 extern std::string FormatNameTIFF;
-extern std::string GetOeMsgErrorOpening;  // %s: the file name
-extern std::string GetOeMsgErrorSaving;   // %s: the file name
 extern std::string FileKindSelection;     // "Quadrivelle " + a translated word
 extern std::string FileKindImage;
 extern std::string FileKindPath;
-extern std::string GetFltIconFile;

@@ -16,6 +16,8 @@ TGraphicClass PendingGraphicClass(const std::string& className);
 void RegisterForeignFormats(TFileFormatList& list);
 void RegisterHubFormats(TFileFormatList& list);
 void UnregisterHubFormats(TFileFormatList& list);
+// The entries of the formats the hub reads and writes itself.
+void RegisterBuiltInFormats(TFileFormatList& list);
 
 // The picture classes the hub creates itself.
 enum THubClass { hcPng, hcGif, hcJpeg, hcQdi, hcQds, hcQdv, hcRaw, hcTiff, hcTarga, hcIcon, hcMetafile };

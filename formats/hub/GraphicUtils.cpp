@@ -6,6 +6,7 @@
 #include "formats/foreign/PCXGraphic.h"
 #include "formats/foreign/PSPGraphic.h"
 #include "formats/gif/GIFImage.h"
+#include "formats/hub/FileFormatList.h"
 #include "formats/hub/QDImage.h"
 #include "formats/jpeg/JpegUtils.h"
 #include "formats/png/PngUtils.h"
@@ -16,36 +17,32 @@
 #include "platform/Streams.h"
 #include "platform/Text.h"
 
-namespace {
-
-bool ExtIsOneOf(const std::string& fileName, std::initializer_list<const char*> exts) {
-  const std::string ext = LowerFileExt(fileName);
-  if (ext.empty()) return false;
-  for (const char* e : exts)
-    if (ext == e) return true;
-  return false;
-}
-
-}  // namespace
-
 std::string LowerFileExt(const std::string& fileName) { return AnsiLowerCase(ExtractFileExt(fileName)); }
 
-bool IsBmpFile(const std::string& f) { return ExtIsOneOf(f, {".bmp", ".dib"}); }
-bool IsRleFile(const std::string& f) { return ExtIsOneOf(f, {".rle"}); }
-bool IsQdiFile(const std::string& f) { return ExtIsOneOf(f, {".qdi"}); }
-bool IsGifFile(const std::string& f) { return ExtIsOneOf(f, {".gif"}); }
-bool IsQdsFile(const std::string& f) { return ExtIsOneOf(f, {".qds"}); }
-bool IsQdvFile(const std::string& f) { return ExtIsOneOf(f, {".qdv"}); }
-bool IsPcxFile(const std::string& f) { return ExtIsOneOf(f, {".pcx", ".pcc", ".scr"}); }
-bool IsPspFile(const std::string& f) { return ExtIsOneOf(f, {".psp"}); }
-bool IsTgaFile(const std::string& f) { return ExtIsOneOf(f, {".tga"}); }
-bool IsIcoFile(const std::string& f) { return ExtIsOneOf(f, {".ico"}); }
-bool IsMetafileFile(const std::string& f) { return ExtIsOneOf(f, {".wmf", ".emf"}); }
+bool IsBmpFile(const std::string& f) { return FileFormatList().FormatClaims("bmp", f); }
+bool IsRleFile(const std::string& f) { return FileFormatList().FormatClaims("rle", f); }
+bool IsQdiFile(const std::string& f) { return FileFormatList().FormatClaims("qdi", f); }
+bool IsGifFile(const std::string& f) { return FileFormatList().FormatClaims("gif", f); }
+bool IsQdsFile(const std::string& f) { return FileFormatList().FormatClaims("qds", f); }
+bool IsQdvFile(const std::string& f) { return FileFormatList().FormatClaims("qdv", f); }
+bool IsPcxFile(const std::string& f) { return FileFormatList().FormatClaims("pcx", f); }
+bool IsPspFile(const std::string& f) { return FileFormatList().FormatClaims("psp", f); }
+bool IsTgaFile(const std::string& f) { return FileFormatList().FormatClaims("tga", f); }
+bool IsIcoFile(const std::string& f) { return FileFormatList().FormatClaims("ico", f); }
+bool IsMetafileFile(const std::string& f) { return FileFormatList().FormatClaims("metafile", f); }
 
 double GetBmpResolution(const std::string& fileName) {
   if (!FileExists(fileName)) return 0;
   try {
     TFileStream f(fileName, fmOpenRead);
+    return GetBmpResolution(f);
+  } catch (const Exception&) {
+    return 0;
+  }
+}
+
+double GetBmpResolution(TStream& f) {
+  try {
     f.SetPosition(38);
     uint8_t b[4];
     if (f.Read(b, 4) != 4) return 0;
@@ -82,14 +79,19 @@ double GetQdiResolution(const std::string& fileName) {
   return header.Properties.Resolution;
 }
 
+double GetHeaderResolution(TGraphicExGraphic& reader, TStream& bytes) {
+  bytes.SetPosition(0);
+  if (!reader.ReadImageProperties(bytes, 0)) return 0;
+  return reader.ImageProperties().XResolution;
+}
+
 namespace {
 
 // The horizontal resolution a reader's header scan gives; 0 for a missing file.
 double HeaderResolution(TGraphicExGraphic& reader, const std::string& fileName) {
   if (!FileExists(fileName)) return 0;
   TFileStream stream(fileName, fmOpenRead);
-  if (!reader.ReadImageProperties(stream, 0)) return 0;
-  return reader.ImageProperties().XResolution;
+  return GetHeaderResolution(reader, stream);
 }
 
 }  // namespace
@@ -105,22 +107,21 @@ double GetPspResolution(const std::string& fileName) {
 }
 
 double GetImageResolution(const std::string& fileName) {
+  const TFormatEntry* entry = FileFormatList().FindFormat(fileName);
+  if (!entry || !entry->Resolution || !FileExists(fileName)) return RoundImageResolution(0);
+  try {
+    TFileStream stream(fileName, fmOpenRead);
+    return GetImageResolution(stream, fileName);
+  } catch (const std::exception&) {
+    return RoundImageResolution(0);
+  }
+}
+
+double GetImageResolution(TStream& bytes, const std::string& fileName) {
+  const TFormatEntry* entry = FileFormatList().FindFormat(fileName);
   double dpi = 0;
   try {
-    if (IsBmpFile(fileName))
-      dpi = GetBmpResolution(fileName);
-    else if (IsJpegFile(fileName))
-      dpi = GetJpegResolution(fileName);
-    else if (IsTiffFile(fileName))
-      dpi = GetTiffResolution(fileName);
-    else if (IsPcxFile(fileName))
-      dpi = GetPcxResolution(fileName);
-    else if (IsPspFile(fileName))
-      dpi = GetPspResolution(fileName);
-    else if (IsPngFile(fileName))
-      dpi = GetPngResolution(fileName);
-    else if (IsQdiFile(fileName))
-      dpi = GetQdiResolution(fileName);
+    if (entry && entry->Resolution) dpi = entry->Resolution(bytes, fileName);
   } catch (const std::exception&) {
     dpi = 0;
   }
@@ -140,6 +141,10 @@ std::string GetQdiComment(const std::string& fileName) {
 std::string GetGifComment(const std::string& fileName) {
   TGIFImage gif;
   gif.LoadFromFile(fileName);
+  return GetGifComment(gif);
+}
+
+std::string GetGifComment(TGIFImage& gif) {
   if (gif.Images().Count() == 0) return "";
   TGIFSubImage* last = gif.Images()[gif.Images().Count() - 1];
   if (last->Extensions().Count() == 0) return "";

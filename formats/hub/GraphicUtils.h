@@ -7,6 +7,8 @@
 #include "platform/Numerics.h"
 
 class TGIFImage;
+class TGraphicExGraphic;
+class TStream;
 
 bool IsBmpFile(const std::string& fileName);  // .bmp .dib
 bool IsRleFile(const std::string& fileName);
@@ -24,6 +26,9 @@ std::string LowerFileExt(const std::string& fileName);
 
 // Dots per inch; 0 when none was found.
 double GetBmpResolution(const std::string& fileName);
+double GetBmpResolution(TStream& bytes);
+// The horizontal resolution of a reader's header scan of the bytes.
+double GetHeaderResolution(TGraphicExGraphic& reader, TStream& bytes);
 // Writes the pixels-per-metre fields (offsets 38 and 42) in place.
 bool SetBmpResolution(const std::string& fileName, double dpi);
 double GetQdiResolution(const std::string& fileName);
@@ -31,10 +36,13 @@ double GetPcxResolution(const std::string& fileName);
 double GetPspResolution(const std::string& fileName);
 // Any supported file, rounded to a tenth; 72 when none or below 10.
 double GetImageResolution(const std::string& fileName);
+// The same from the bytes of the file, read already.
+double GetImageResolution(TStream& bytes, const std::string& fileName);
 
 // Comments; empty when none.
 std::string GetQdiComment(const std::string& fileName);
 std::string GetGifComment(const std::string& fileName);
+std::string GetGifComment(TGIFImage& gif);
 void SetGifComment(TGIFImage& gif, const std::string& text);
 // The comment of a PNG, GIF or native layered file; empty when none.
 std::string GetImageComment(const std::string& fileName);

@@ -22,6 +22,10 @@ class TLoadSaveHook {
 void InstallLoadSaveHook(TLoadSaveHook* hook);
 TLoadSaveHook* CurrentLoadSaveHook();
 
+// Raises an event to the handler: ok as the handler left it; true without a
+// handler or in quiet mode.
+bool RaiseLoadSaveEvent(TPersistent* picture, const std::string& fileName, TLoadSaveEvent event, bool quiet);
+
 // Installs a handler for its lifetime and puts the previous one back.
 class TScopedLoadSaveHook {
  public:

@@ -88,9 +88,18 @@ bool IsJpegFile(const std::string& fileName) {
 
 double GetJpegResolution(const std::string& fileName) {
   if (!FileExists(fileName)) return 0;
-  bool exifFirst = false;
   try {
     TFileStream f(fileName, fmOpenRead);
+    return GetJpegResolution(f, fileName);
+  } catch (const Exception&) {
+    return 0;
+  }
+}
+
+double GetJpegResolution(TStream& f, const std::string& fileName) {
+  bool exifFirst = false;
+  try {
+    f.SetPosition(0);
     uint8_t b[16];
     if (f.Read(b, 4) != 4 || b[0] != 0xFF || b[1] != 0xD8 || b[2] != 0xFF) return 0;
     if (b[3] == 0xE0) {
@@ -105,13 +114,23 @@ double GetJpegResolution(const std::string& fileName) {
   } catch (const Exception&) {
     return 0;
   }
-  return exifFirst ? GetExifResolution(fileName) : 0;
+  return exifFirst ? GetExifResolution(f, fileName) : 0;
 }
 
 double GetExifResolution(const std::string& fileName) {
   try {
+    TFileStream f(fileName, fmOpenRead);
+    return GetExifResolution(f, fileName);
+  } catch (...) {
+    return 0;
+  }
+}
+
+double GetExifResolution(TStream& f, const std::string& fileName) {
+  try {
     TimgData data(255);
-    data.ReadImageMetadata(fileName);
+    f.SetPosition(0);
+    data.ReadImageMetadata(f, fileName);
     if (!data.HasExif() || !data.ExifInfo || data.ExifInfo->LookupTagByName("XResolution") < 0) return 0;
     double dpi = data.ExifInfo->GetNumericTagValue("XResolution");
     if (data.ExifInfo->GetIntegerTagValue("ResolutionUnit") == 3) dpi *= 2.54;

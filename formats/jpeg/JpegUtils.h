@@ -38,5 +38,8 @@ bool IsJpegFile(const std::string& fileName);
 // Dots per inch from the JFIF header or the EXIF block; 0 when none.
 double GetJpegResolution(const std::string& fileName);
 double GetExifResolution(const std::string& fileName);
+// The same from the bytes of a file already read, from their start.
+double GetJpegResolution(TStream& stream, const std::string& fileName);
+double GetExifResolution(TStream& stream, const std::string& fileName);
 // Writes dpi into a JFIF header directly after the start marker; true when written.
 bool SetJpegResolution(const std::string& fileName, double dpi);

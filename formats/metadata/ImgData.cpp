@@ -43,19 +43,33 @@ bool TimgData::ReadImageMetadata(const std::string& fileName) {
   Clear();
   BuildMode = mode;
   if (!FileExists(fileName)) return false;
+  if (IsJpegFile(fileName) || IsTiffFileName(fileName)) {
+    try {
+      TFileStream stream(fileName, fmOpenRead);
+      return ReadImageMetadata(stream, fileName);
+    } catch (...) {
+    }
+  }
+  TMemoryStream nothing;
+  const bool found = ReadImageMetadata(nothing, fileName);
+  if (IsJpegFile(fileName) || IsTiffFileName(fileName)) ErrorText = "Illegal Exif construction";
+  return found;
+}
+
+bool TimgData::ReadImageMetadata(TStream& stream, const std::string& fileName) {
+  const int mode = BuildMode;
+  Clear();
+  BuildMode = mode;
   FileName = fileName;
   FileDateTime = FileAge(fileName);
   FileSize = FileSize64(fileName);
   ErrorText = "Not an EXIF file";
   try {
     bool found = false;
-    if (IsJpegFile(fileName)) {
-      TFileStream stream(fileName, fmOpenRead);
+    if (IsJpegFile(fileName))
       found = ScanJpegSections(stream);
-    } else if (IsTiffFileName(fileName)) {
-      TFileStream stream(fileName, fmOpenRead);
+    else if (IsTiffFileName(fileName))
       found = ReadTiffMetadata(stream);
-    }
     if (found) ErrorText = "<none>";
     return found;
   } catch (...) {

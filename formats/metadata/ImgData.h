@@ -30,6 +30,8 @@ class TimgData {
   // Never raises: false with ErrorText "Not an EXIF file" when nothing was
   // found, "Illegal Exif construction" when reading failed.
   bool ReadImageMetadata(const std::string& fileName);
+  // The same from the file's bytes already at hand; fileName names its format.
+  bool ReadImageMetadata(TStream& stream, const std::string& fileName);
   // The sections of a JPEG stream from its start marker; false when it is not
   // a JPEG or holds no EXIF, IPTC or comment section early enough.
   bool ScanJpegSections(TStream& stream);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "formats/hub/BmpConvert.h"
+#include "formats/hub/FileFormatList.h"
 #include "formats/png/PngObject.h"
 #include "formats/png/internal/PngLayout.h"
 #include "platform/Exceptions.h"
@@ -154,11 +155,16 @@ void TPngImage::SaveToStream(TStream& stream) {
   SavePngFromBitmap(stream, Bitmap(), CommentText, FilterSet, ZlibLevel, Interlaced, Resolution);
 }
 
-bool IsPngFile(const std::string& fileName) { return AnsiLowerCase(ExtractFileExt(fileName)) == ".png"; }
+bool IsPngFile(const std::string& fileName) { return FileFormatList().FormatClaims("png", fileName); }
 
 double GetPngResolution(const std::string& fileName) {
   if (!FileExists(fileName)) return 0;
   TFileStream s(fileName, fmOpenRead);
+  return GetPngResolution(s);
+}
+
+double GetPngResolution(TStream& s) {
+  s.SetPosition(0);
   if (!HasPngSignature(s)) return 0;
   for (;;) {
     uint32_t length;
@@ -177,6 +183,11 @@ double GetPngResolution(const std::string& fileName) {
 std::string GetPngComment(const std::string& fileName) {
   if (!FileExists(fileName)) return "";
   TFileStream s(fileName, fmOpenRead);
+  return GetPngComment(s);
+}
+
+std::string GetPngComment(TStream& s) {
+  s.SetPosition(0);
   if (!HasPngSignature(s)) return "";
   for (;;) {
     uint32_t length;

@@ -49,3 +49,6 @@ bool IsPngFile(const std::string& fileName);
 double GetPngResolution(const std::string& fileName);
 // The text of the tEXt chunk "Comment" before the image data; empty when none.
 std::string GetPngComment(const std::string& fileName);
+// The same from the bytes of a file already read, from their start.
+double GetPngResolution(TStream& stream);
+std::string GetPngComment(TStream& stream);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "formats/hub/FileFormatList.h"
 #include "platform/Files.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
@@ -751,14 +752,20 @@ void TTiffImage::SaveToStream(TStream& stream) {
   if (!tif.Flush()) Fail();
 }
 
-bool IsTiffFile(const std::string& fileName) {
-  const std::string ext = AnsiLowerCase(ExtractFileExt(fileName));
-  return ext == ".tif" || ext == ".tiff" || ext == ".fax";
-}
+bool IsTiffFile(const std::string& fileName) { return FileFormatList().FormatClaims("tiff", fileName); }
 
 double GetTiffResolution(const std::string& fileName) {
   try {
     TFileStream stream(fileName, fmOpenRead);
+    return GetTiffResolution(stream);
+  } catch (const Exception&) {
+    return 0;
+  }
+}
+
+double GetTiffResolution(TStream& stream) {
+  try {
+    stream.SetPosition(0);
     TTiffHandle tif(stream, "rm");
     float x = 0, y = 0;
     uint16_t unit = RESUNIT_INCH;

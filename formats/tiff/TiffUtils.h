@@ -65,5 +65,7 @@ bool IsTiffFile(const std::string& fileName);
 // Dots per inch of the horizontal resolution; 0 when the file states none or
 // cannot be read.
 double GetTiffResolution(const std::string& fileName);
+// The same from the bytes of a file already read.
+double GetTiffResolution(TStream& stream);
 // The source format of the TIFF read last, program-wide.
 TPixelFormat GetTiffSourceFormat();

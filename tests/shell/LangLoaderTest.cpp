@@ -12,6 +12,7 @@
 
 #include "document/InvalidData.h"
 #include "document/LayerList.h"
+#include "formats/hub/FileWords.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
 #include "widgets/LangEntries.h"

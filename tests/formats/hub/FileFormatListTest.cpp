@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "formats/bmp/BitmapGraphic.h"
 #include "formats/hub/FormatRegistrations.h"
 #include "platform/Exceptions.h"
@@ -113,6 +115,45 @@ TEST(FileFormatList, SortedFiltersDropEqualDescriptions) {
   list.RegisterExtension("jpe", "", "jpeg", ftRaster, false, Cls("J"));
   EXPECT_EQ(list.BuildDialogFilter(0, fstDescription, 0), "JPEG|*.jpg");
   EXPECT_EQ(list.BuildDialogFilter(0, fstNone, 0), "JPEG|*.jpg|jpeg|*.jpe");
+}
+
+// The built-in entries: each name goes to one entry, case-blind, by the last
+// dot of the name; names without an extension go to none; each entry's
+// readers are the classes the hub creates, and no two entries list the same
+// extension.
+TEST(FileFormatList, BuiltInEntriesClaimTheirNames) {
+  const TFileFormatList& list = FileFormatList();
+  struct {
+    const char* File;
+    const char* Entry;  // nullptr: no entry
+  } cases[] = {
+      {"a/b.PNG", "png"},       {"x.jpeg.gif", "gif"}, {"p.JFIF", "jpeg"},    {"d.qdi", "qdi"},
+      {"s.qds", "qds"},         {"v.qdv", "qdv"},      {"c.CR2", "raw"},      {"t.fax", "tiff"},
+      {"w.dib", "bmp"},         {"r.rle", "rle"},      {"t.tga", "tga"},      {"i.ico", "ico"},
+      {"m.emf", "metafile"},    {"p.scr", "pcx"},      {"k.cut", "cut"},      {"png", nullptr},
+      {"dir.png/file", nullptr}, {"f.tf8", nullptr},   {"f.psd", nullptr},
+  };
+  for (const auto& c : cases) {
+    const TFormatEntry* e = list.FindFormat(c.File);
+    if (!c.Entry) {
+      EXPECT_EQ(e, nullptr) << c.File;
+      continue;
+    }
+    ASSERT_NE(e, nullptr) << c.File;
+    EXPECT_EQ(e->Name, c.Entry) << c.File;
+    EXPECT_TRUE(list.FormatClaims(c.Entry, c.File)) << c.File;
+  }
+  EXPECT_FALSE(list.FormatClaims("gif", "x.png"));
+  EXPECT_FALSE(list.FormatClaims("nothing", "x.png"));
+  EXPECT_EQ(list.FindFormatOfClass(HubClass(hcTiff))->Name, "tiff");
+  EXPECT_EQ(list.FindFormatOfClass(HubClass(hcQdi))->Name, "qdi");
+  EXPECT_EQ(list.FindFormatOfClass(nullptr), nullptr);
+  std::vector<std::string> seen;
+  for (const TFormatEntry& f : list.Formats())
+    for (const std::string& ext : f.Extensions) {
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), ext), 0) << ext;
+      seen.push_back(ext);
+    }
 }
 
 }  // namespace
