@@ -519,7 +519,7 @@ TEST_F(PrintTest, WithoutAFileThePdfNameIsAskedAndCancelKeepsTheDialog) {
       Asked = F->selectedFiles().value(0);
       if (!Answer) return F->reject();
       F->selectFile(Pdf);
-      F->accept();
+      static_cast<QDialog*>(F)->accept();
     });
     QTest::mouseClick(D->BImprimer, Qt::LeftButton);
     EXPECT_TRUE(Asked.endsWith("photo.pdf")) << Asked.toStdString();
