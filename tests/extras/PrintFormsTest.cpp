@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -518,7 +519,7 @@ TEST_F(PrintTest, WithoutAFileThePdfNameIsAskedAndCancelKeepsTheDialog) {
       if (!F) return;
       Asked = F->selectedFiles().value(0);
       if (!Answer) return F->reject();
-      F->selectFile(Pdf);
+      F->findChild<QLineEdit*>("fileNameEdit")->setText(Pdf);
       static_cast<QDialog*>(F)->accept();
     });
     QTest::mouseClick(D->BImprimer, Qt::LeftButton);
