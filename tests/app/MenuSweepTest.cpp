@@ -112,7 +112,18 @@ struct MenuSweepTest : TMainFormFixture {
   std::vector<QString> Opened;  // what the desktop was asked to open
   std::string PicturePath;
 
-  static void SetUpTestSuite() { InstallProgramServices(); }
+  // The main window names the application; the tests after this suite run
+  // under the test program's own name again.
+  static inline QString AppName, OrgName;
+  static void SetUpTestSuite() {
+    AppName = QCoreApplication::applicationName();
+    OrgName = QCoreApplication::organizationName();
+    InstallProgramServices();
+  }
+  static void TearDownTestSuite() {
+    QCoreApplication::setApplicationName(AppName);
+    QCoreApplication::setOrganizationName(OrgName);
+  }
   void SetUp() override {
     TMainFormFixture::SetUp();
     RunnerScope = std::make_unique<TScopedProgramRunner>(&Runner);
