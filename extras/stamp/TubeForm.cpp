@@ -65,9 +65,7 @@ TTubeForm::TTubeForm(QWidget* Parent) : TFilterNForm(Parent) {
   SetOpenGlyph(BtnParcourir);
   ImgTube = new TImage(GroupBox2, "ImgTube");
   ImgTube->setGeometry(14, 54, ThumbWidth, ThumbHeight);
-  BtnRotation = PanelButton(GroupBox2, "BtnRotation", 121, 228, 73, 25);
-  BtnRotation->setText("90°");
-  BtnRotation->setToolTip(QStr(MenuItemCaption("MenuImageRot90", "Rotation 90° horaire")));
+  BtnRotation = PanelRotationButton(GroupBox2);
 
   GroupBox1 = new QGroupBox(" Paramètres ", this);
   GroupBox1->setObjectName("GroupBox1");

@@ -14,6 +14,7 @@
 #include "document/MyImageLayered.h"
 #include "document/SelMask.h"
 #include "filters/commands/FilterCommands.h"
+#include "filters/dialogs/FilterDialogs.h"
 #include "shell/MainForm.h"
 #include "shell/ActiveEditContext.h"
 #include "shell/VisibleArea.h"
@@ -255,6 +256,13 @@ TSpeedButton* PanelButton(QWidget* Panel, const char* Name, int X, int Y, int W,
   auto* B = new TSpeedButton(Panel, Name);
   B->setCheckable(false);
   B->setGeometry(X, Y, W, H);
+  return B;
+}
+
+TSpeedButton* PanelRotationButton(QWidget* Panel) {
+  TSpeedButton* B = PanelButton(Panel, "BtnRotation", 121, 228, 73, 25);
+  B->setText("90°");
+  B->setToolTip(QStr(MenuItemCaption("MenuImageRot90", "Rotation 90° horaire")));
   return B;
 }
 

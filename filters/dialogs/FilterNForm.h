@@ -30,6 +30,8 @@ class TSpinEdit2;
 // designed form's panel.
 TLabel* PanelLabel(QWidget* Panel, const char* Name, const std::string& Caption, int X, int Y);
 TSpeedButton* PanelButton(QWidget* Panel, const char* Name, int X, int Y, int W, int H);
+// The picture panel's quarter-turn button ("90°", the Image menu's caption as its tip).
+TSpeedButton* PanelRotationButton(QWidget* Panel);
 
 class TFilterNForm : public TPipetteForm {
   Q_OBJECT

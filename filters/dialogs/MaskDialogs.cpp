@@ -84,9 +84,7 @@ TMaskPictureForm::TMaskPictureForm(QWidget* Parent, const char* Name, const char
   BtnNegatif = PanelButton(GroupBox2, "BtnNegatif", 14, 228, 73, 25);
   BtnNegatif->setText(QStr(MenuItemCaption("MenuReglageNegatif", "Négatif")));
   BtnNegatif->setToolTip(BtnNegatif->text());
-  BtnRotation = PanelButton(GroupBox2, "BtnRotation", 121, 228, 73, 25);
-  BtnRotation->setText("90°");
-  BtnRotation->setToolTip(QStr(MenuItemCaption("MenuImageRot90", "Rotation 90° horaire")));
+  BtnRotation = PanelRotationButton(GroupBox2);
   GroupBox1 = new QGroupBox(" Paramètres ", this);
   GroupBox1->setObjectName("GroupBox1");
   GroupBox1->setGeometry(234, 16, 209, 269);

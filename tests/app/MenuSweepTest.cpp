@@ -86,14 +86,17 @@ std::string DocumentBytes(TNewImgForm& Window) {
   return Bytes;
 }
 
-// The window closes without asking to save.
-bool CloseWithoutSaving(TMainForm& Main, TNewImgForm* W) {
-  W->KeptModified = W->FadeModified = false;
-  W->SetSavedState();
-  W->UndoList().ChangedInPlace = false;
-  W->close();
-  QApplication::processEvents();
-  return Main.GetActiveImageWindow() != W;
+// Every image window closes without asking to save; false when one stays.
+bool CloseAllWithoutSaving(TMainForm& Main) {
+  while (TNewImgForm* W = Main.GetActiveImageWindow()) {
+    W->KeptModified = W->FadeModified = false;
+    W->SetSavedState();
+    W->UndoList().ChangedInPlace = false;
+    W->close();
+    QApplication::processEvents();
+    if (Main.GetActiveImageWindow() == W) return false;
+  }
+  return true;
 }
 
 // What one click did.
@@ -262,9 +265,7 @@ struct MenuSweepTest : TMainFormFixture {
     TNewImgForm* W = Main->GetActiveImageWindow();
     if (W && W->UndoList().GetCount() == 0 && W->Image().Layers.GetCount() == 1) return W;
     // Anything an earlier item left (a new window, a change) goes without a question.
-    while (TNewImgForm* Other = Main->GetActiveImageWindow())
-      if (!CloseWithoutSaving(*Main, Other)) return nullptr;
-    if (!Main->OpenImage(PicturePath, true, false)) return nullptr;
+    if (!CloseAllWithoutSaving(*Main) || !Main->OpenImage(PicturePath, true, false)) return nullptr;
     QApplication::processEvents();
     return Main->GetActiveImageWindow();
   }
@@ -276,8 +277,7 @@ TEST_F(MenuSweepTest, WithoutAnImageEveryEnabledItemRuns) {
     const std::string Name = Item->objectName().toStdString();
     if (kNotClicked.count(Name)) continue;
     // Close what an earlier item opened (a new image, a pasted window).
-    while (TNewImgForm* W = Main->GetActiveImageWindow())
-      if (!CloseWithoutSaving(*Main, W)) break;
+    CloseAllWithoutSaving(*Main);
     if (!Reachable(Item)) continue;
     ++Clicked;
     const TClick C = Click(Item);
