@@ -10,11 +10,13 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QRect>
 #include <QThread>
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace qdtest {
@@ -221,5 +223,94 @@ inline bool WaitForScreen(const TVirtualScreen& screen, const QString& shot,
     QThread::msleep(150);
   }
 }
+
+// The built program started on its own virtual screen with a settings file
+// of its own, driven step by step, each step leaving a grab.
+class TProgramWalk {
+ public:
+  // Prefix names the grabs: build/test/screens/<prefix>_NN_<step>.png.
+  explicit TProgramWalk(QString prefix = "walk") : Xdo(Screen), FPrefix(std::move(prefix)) {}
+  bool Start(const QStringList& arguments, const QProcessEnvironment& extra = {}) {
+    if (!Screen.Start()) return false;
+    QProcessEnvironment env = ProgramEnvironment(Screen, Dir.path());
+    for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
+    Program.setProcessEnvironment(env);
+    Program.setWorkingDirectory(Dir.path());
+    Program.setProcessChannelMode(QProcess::ForwardedChannels);
+    Program.start(QD_PROGRAM, QStringList{"-ini:" + Ini()} + arguments);
+    if (!Program.waitForStarted()) return false;
+    MainWindow = Xdo.WaitForWindow("^Quadrivelle", 60000);
+    if (MainWindow.isEmpty()) return false;
+    Xdo.Focus(MainWindow);
+    return true;
+  }
+  ~TProgramWalk() {
+    if (Program.state() != QProcess::NotRunning) {
+      Program.kill();
+      Program.waitForFinished(5000);
+    }
+  }
+  QString Ini() const { return Dir.path() + "/q.ini"; }
+  QString File(const QString& name) const { return Dir.path() + "/" + name; }
+
+  // The next step's grab, polled until Condition holds; the last grab is kept.
+  bool Step(const QString& name, const std::function<bool(const QImage&)>& condition, int timeoutMs = 20000) {
+    const QString shot = ScreensDir() + QString("/%1_%2_%3.png").arg(FPrefix).arg(++FStep, 2, 10, QChar('0')).arg(name);
+    const bool held = WaitForScreen(Screen, shot, condition, timeoutMs);
+    Last = QImage(shot);
+    return held;
+  }
+
+  // A window of the program other than the main window (a dialog or a
+  // message box), focused; empty when none came.
+  QString WaitForDialog(int timeoutMs = 20000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+      for (const QString& w : Xdo.Windows("."))
+        if (w != MainWindow && Xdo.Geometry(w).width() > 50) {
+          Xdo.Focus(w);
+          return w;
+        }
+      QThread::msleep(100);
+    }
+    return {};
+  }
+  // The file dialog: the name box has the focus; a whole path replaces what
+  // it shows. True once the dialog has gone.
+  bool AnswerFileDialog(const QString& path) {
+    const QString dialog = WaitForDialog();
+    if (dialog.isEmpty()) return false;
+    Xdo.Keys({"ctrl+a"});
+    Xdo.Type(path);
+    Xdo.Keys({"Return"});
+    return DialogGone(dialog);
+  }
+  // Without a window manager, the keyboard goes back to the main window by hand.
+  bool DialogGone(const QString& window, int timeoutMs = 20000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+      if (!Xdo.Windows(".").contains(window)) {
+        Xdo.Focus(MainWindow);
+        return true;
+      }
+      QThread::msleep(100);
+    }
+    return false;
+  }
+
+  QTemporaryDir Dir;
+  TVirtualScreen Screen;
+  TXdo Xdo;
+  QProcess Program;
+  QString MainWindow;
+  QImage Last;
+
+ private:
+  QString FPrefix;
+  int FStep = 0;
+};
+
 
 }  // namespace qdtest
