@@ -293,6 +293,36 @@ struct TCoverage {
   std::vector<size_t> Offset;
 };
 
+// Out[i] = ((0 + Rows[0][i] W[0]) + Rows[1][i] W[1]) + ... in single precision,
+// the rows' order kept: a block of sums stays in registers across the rows, so
+// the rows are read once and the sums written once. No FMA copy: a fused
+// multiply-add would round differently.
+void SumRowsWeighted(const uint8_t* const* Rows, const float* W, size_t N, size_t Span, float* __restrict Out) {
+  constexpr size_t Block = 32;
+  size_t i = 0;
+  if (N == 0) {
+    std::fill(Out, Out + Span, 0.0f);
+    return;
+  }
+  for (; i + Block <= Span; i += Block) {
+    float acc[Block];
+    const uint8_t* r = Rows[0] + i;
+    const float w0 = W[0];
+    for (size_t k = 0; k < Block; ++k) acc[k] = float(r[k]) * w0;
+    for (size_t j = 1; j < N; ++j) {
+      const uint8_t* s = Rows[j] + i;
+      const float w = W[j];
+      for (size_t k = 0; k < Block; ++k) acc[k] += float(s[k]) * w;
+    }
+    std::memcpy(Out + i, acc, sizeof acc);
+  }
+  for (; i < Span; ++i) {
+    float a = float(Rows[0][i]) * W[0];
+    for (size_t j = 1; j < N; ++j) a += float(Rows[j][i]) * W[j];
+    Out[i] = a;
+  }
+}
+
 TCoverage Coverage(int srcStart, int srcLen, int dstStart, int dstLen, int from, int to) {
   TCoverage c;
   const double k = double(srcLen) / dstLen;  // source length per destination pixel
@@ -325,22 +355,27 @@ void StretchRegionHalftone24(const TBitmap& Source, TRect SourceRect, TBitmap& D
   const size_t span = size_t(lastCol - firstCol + 1) * 3;
   ParallelRows(area.Top, area.Bottom, 0, [&](int Y0, int Y1) {
     std::vector<float> column(span);
+    std::vector<const uint8_t*> rows;
     for (int y = Y0; y < Y1; ++y) {
       const size_t iy = size_t(y - area.Top);
-      std::fill(column.begin(), column.end(), 0.0f);
-      for (int j = 0; j < v.Count[iy]; ++j) {
-        const float w = v.Weights[v.Offset[iy] + size_t(j)];
-        const uint8_t* s = Row(src, v.First[iy] + j) + size_t(firstCol) * 3;
-        for (size_t i = 0; i < span; ++i) column[i] += s[i] * w;
-      }
+      const float* wy = &v.Weights[v.Offset[iy]];
+      rows.clear();
+      for (int j = 0; j < v.Count[iy]; ++j) rows.push_back(Row(src, v.First[iy] + j) + size_t(firstCol) * 3);
+      SumRowsWeighted(rows.data(), wy, rows.size(), span, column.data());
       uint8_t* d = Row(Dest, y) + size_t(area.Left) * 3;
       for (size_t ix = 0; ix < h.First.size(); ++ix, d += 3) {
-        float sum[3] = {0, 0, 0};
+        // The three sums in registers, each added to in the weights' order.
+        float b = 0, g = 0, r = 0;
         const float* w = &h.Weights[h.Offset[ix]];
         const float* c = &column[size_t(h.First[ix] - firstCol) * 3];
-        for (int i = 0; i < h.Count[ix]; ++i, c += 3)
-          for (int ch = 0; ch < 3; ++ch) sum[ch] += c[ch] * w[i];
-        for (int ch = 0; ch < 3; ++ch) d[ch] = uint8_t(std::clamp(int(sum[ch] + 0.5f), 0, 255));
+        for (int i = 0, n = h.Count[ix]; i < n; ++i, c += 3) {
+          b += c[0] * w[i];
+          g += c[1] * w[i];
+          r += c[2] * w[i];
+        }
+        d[0] = uint8_t(std::clamp(int(b + 0.5f), 0, 255));
+        d[1] = uint8_t(std::clamp(int(g + 0.5f), 0, 255));
+        d[2] = uint8_t(std::clamp(int(r + 0.5f), 0, 255));
       }
     }
   });

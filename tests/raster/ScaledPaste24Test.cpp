@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <vector>
 
 #include "RasterTestUtil.h"
 #include "raster/pixels/Paste24.h"
@@ -119,6 +122,77 @@ TEST(ScaledPaste24, BicubicKeepsSourcePixelsAtWholePositionsAndClampsEdges) {
   TBitmap flat = Filled(8, 6, clBlack);
   StretchRegionBicubic24(Filled(3, 3, RGB(90, 120, 200)), UnboundedRect, flat, Rect(0, 0, 8, 6), UnboundedRect);
   EXPECT_TRUE(SamePixels(flat, Filled(8, 6, RGB(90, 120, 200)))) << FirstDifference(flat, Filled(8, 6, 0));
+}
+
+namespace {
+
+// The smoothed stretch in its plain two-pass form, single precision: each
+// source column summed down the covered rows with their covered lengths, then
+// the sums across the covered columns, each in order from zero.
+struct TCovered {
+  int First, Count;
+  std::vector<float> W;
+};
+std::vector<TCovered> CoveredBy(int srcStart, int srcLen, int dstStart, int dstLen, int from, int to) {
+  std::vector<TCovered> out;
+  const double k = double(srcLen) / dstLen;
+  for (int x = from; x < to; ++x) {
+    const double a = srcStart + (x - dstStart) * k, b = a + k;
+    TCovered c{std::max(int(std::floor(a)), srcStart), 0, {}};
+    const int last = std::min(int(std::ceil(b)) - 1, srcStart + srcLen - 1);
+    for (int s = c.First; s <= last; ++s) c.W.push_back(float((std::min(b, s + 1.0) - std::max(a, double(s))) / k));
+    c.Count = int(c.W.size());
+    out.push_back(c);
+  }
+  return out;
+}
+void PlainHalftone(const TBitmap& src, TRect sr, TBitmap& dst, TRect dr, TRect clip) {
+  IntersectRect(sr, sr, TRect(0, 0, src.Width(), src.Height()));
+  IntersectRect(clip, clip, TRect(0, 0, dst.Width(), dst.Height()));
+  TRect area;
+  if (!IntersectRect(area, clip, dr)) return;
+  const auto h = CoveredBy(sr.Left, sr.Width(), dr.Left, dr.Width(), area.Left, area.Right);
+  const auto v = CoveredBy(sr.Top, sr.Height(), dr.Top, dr.Height(), area.Top, area.Bottom);
+  for (int y = area.Top; y < area.Bottom; ++y)
+    for (int x = area.Left; x < area.Right; ++x)
+      for (int ch = 0; ch < 3; ++ch) {
+        const TCovered& cy = v[size_t(y - area.Top)];
+        const TCovered& cx = h[size_t(x - area.Left)];
+        float sum = 0;
+        for (int i = 0; i < cx.Count; ++i) {
+          float column = 0;
+          for (int j = 0; j < cy.Count; ++j) column += src.ScanLine(cy.First + j)[3 * (cx.First + i) + ch] * cy.W[size_t(j)];
+          sum += column * cx.W[size_t(i)];
+        }
+        dst.ScanLine(y)[3 * x + ch] = uint8_t(std::clamp(int(sum + 0.5f), 0, 255));
+      }
+}
+
+}  // namespace
+
+TEST(ScaledPaste24, HalftoneGivesThePlainTwoPassSumsBitForBit) {
+  struct Case {
+    const char* what;
+    int sw, sh;
+    TRect sr, dr, clip;
+    int dw, dh;
+  };
+  const Case cases[] = {
+      {"a fitted view's reduction", 301, 203, UnboundedRect, Rect(0, 0, 80, 54), UnboundedRect, 80, 54},
+      {"enlarged by an odd factor", 7, 5, UnboundedRect, Rect(0, 0, 19, 13), UnboundedRect, 19, 13},
+      {"the same size", 45, 30, UnboundedRect, Rect(0, 0, 45, 30), UnboundedRect, 45, 30},
+      {"part of the source onto a clipped, shifted place", 120, 90, Rect(13, 7, 111, 83), Rect(-9, 5, 61, 52),
+       Rect(2, 3, 50, 40), 56, 44},
+      {"one row and one column", 33, 21, UnboundedRect, Rect(0, 0, 1, 1), UnboundedRect, 3, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TBitmap src = Noisy(c.sw, c.sh, uint32_t(c.sw * 31 + c.sh));
+    TBitmap got = Noisy(c.dw, c.dh, 5), want = got;
+    StretchRegionHalftone24(src, c.sr, got, c.dr, c.clip);
+    PlainHalftone(src, c.sr, want, c.dr, c.clip);
+    EXPECT_TRUE(SamePixels(got, want)) << FirstDifference(got, want);
+  }
 }
 
 TEST(ScaledPaste24, HalftoneAveragesTheCoveredArea) {
