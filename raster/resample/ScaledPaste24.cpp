@@ -85,11 +85,12 @@ void MixNearest(const TBitmap& source, const TStretch& g, TBitmap& dst, const TB
   }
   if (cols.empty()) return;
   ParallelRows(area.Top, area.Bottom, 0, [&](int y0, int y1) {
-    uint8_t gs[3 * rowmix::ChunkPixels], gm[3 * rowmix::ChunkPixels];
+    uint8_t gs[3 * rowmix::ChunkPixels + 1], gm[3 * rowmix::ChunkPixels + 1];
     for (int y = y0; y < y1; ++y) {
       const int row = std::min(int((y - g.DR.Top) / sy + g.SR.Top), g.SR.Bottom - 1);
       if (m && row >= m->Height()) continue;
       const uint8_t* s = Row(src, row);
+      const size_t sBytes = src.RowBytes() * size_t(src.Height() - row);
       const uint8_t* mr = m ? Row(*m, row) : nullptr;
       uint8_t* d = Row(dst, y) + size_t(area.Left) * 3;
       for (size_t x = 0; x < cols.size(); x += rowmix::ChunkPixels) {
@@ -97,11 +98,11 @@ void MixNearest(const TBitmap& source, const TStretch& g, TBitmap& dst, const TB
         const size_t* c = cols.data() + x;
         rowmix::TCover cover = rowmix::cvShown;
         if (m) {
-          for (size_t i = 0; i < k; ++i) gm[3 * i] = gm[3 * i + 1] = gm[3 * i + 2] = mr[c[i]];
+          rowmix::GatherFirstBytes(mr, c, k, gm);
           cover = rowmix::MaskCover(gm, 3 * k);
           if (cover == rowmix::cvHidden) continue;
         }
-        for (size_t i = 0; i < k; ++i) Copy(gs + 3 * i, s + c[i]);
+        rowmix::GatherPixels(s, sBytes, c, k, gs);
         uint8_t* dx = d + 3 * x;
         if (cover == rowmix::cvShown && Percent >= 100) std::memcpy(dx, gs, 3 * k);
         else if (!m) rowmix::MixBytes100(dx, gs, Percent, 3 * k);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "RasterTestUtil.h"
+#include "raster/composite/BlendModes24.h"
 #include "raster/pixels/Paste24.h"
 
 using namespace rastertest;
@@ -208,4 +209,61 @@ TEST(ScaledPaste24, HalftoneAveragesTheCoveredArea) {
   TBitmap big = Filled(7, 5, clBlack);
   StretchRegionHalftone24(Filled(3, 2, clTeal), UnboundedRect, big, Rect(0, 0, 7, 5), UnboundedRect);
   EXPECT_TRUE(SamePixels(big, Filled(7, 5, clTeal)));
+}
+
+// Nearest sampling through a mask, at an opacity or in a blend mode, is the
+// unscaled drawing of the sampled picture and mask. The sources' rows have no
+// padding and the view takes their last column of their last row: what is
+// read stays within the pictures.
+TEST(ScaledPaste24, StretchedDrawingsAreTheUnscaledOnesOfTheSampledPicture) {
+  using Draw = std::function<void(const TBitmap& src, TRect sr, const TBitmap* mask, TBitmap& d, TRect dr)>;
+  struct Case {
+    const char* what;
+    Draw scaled, unscaled;
+  };
+  const Case cases[] = {
+      {"masked at 60 %",
+       [](const TBitmap& s, TRect sr, const TBitmap* m, TBitmap& d, TRect dr) {
+         StretchRegionMaskedOpacity24(s, sr, d, dr, UnboundedRect, 60, m);
+       },
+       [](const TBitmap& s, TRect, const TBitmap* m, TBitmap& d, TRect dr) {
+         PasteRegionMaskedOpacity24(s, UnboundedRect, d, dr.Left, dr.Top, UnboundedRect, 60, m);
+       }},
+      {"at 35 %, no mask",
+       [](const TBitmap& s, TRect sr, const TBitmap*, TBitmap& d, TRect dr) {
+         StretchRegionOpacity24(s, sr, d, dr, UnboundedRect, 35);
+       },
+       [](const TBitmap& s, TRect, const TBitmap*, TBitmap& d, TRect dr) {
+         PasteRegionOpacity24(s, UnboundedRect, d, dr.Left, dr.Top, UnboundedRect, 35);
+       }},
+      {"multiply, masked at 80 %",
+       [](const TBitmap& s, TRect sr, const TBitmap* m, TBitmap& d, TRect dr) {
+         StretchBlendRegion24(s, sr, d, dr, UnboundedRect, 80, m, 6);
+       },
+       [](const TBitmap& s, TRect, const TBitmap* m, TBitmap& d, TRect dr) {
+         BlendRegion24(s, UnboundedRect, d, dr.Left, dr.Top, UnboundedRect, 80, m, 6);
+       }},
+      {"multiply, no mask",
+       [](const TBitmap& s, TRect sr, const TBitmap*, TBitmap& d, TRect dr) {
+         StretchBlendRegion24(s, sr, d, dr, UnboundedRect, 100, nullptr, 6);
+       },
+       [](const TBitmap& s, TRect, const TBitmap*, TBitmap& d, TRect dr) {
+         BlendRegion24(s, UnboundedRect, d, dr.Left, dr.Top, UnboundedRect, 100, nullptr, 6);
+       }},
+  };
+  const TBitmap src = Noisy(8, 6, 21), mask = RunMask(8, 6, 4);
+  ASSERT_EQ(src.RowBytes(), 24u);
+  const TRect dests[] = {Rect(1, 2, 150, 90), Rect(0, 0, 5, 4)};
+  for (const Case& c : cases)
+    for (const TRect dr : dests) {
+      SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(dr.Width()) + " wide");
+      TBitmap got = Noisy(152, 93, 8), want = got;
+      c.scaled(src, UnboundedRect, &mask, got, dr);
+      TBitmap sampled(dr.Width(), dr.Height()), sampledMask(dr.Width(), dr.Height());
+      const TRect all(0, 0, dr.Width(), dr.Height());
+      StretchRegion24(src, UnboundedRect, sampled, all, UnboundedRect);
+      StretchRegion24(mask, UnboundedRect, sampledMask, all, UnboundedRect);
+      c.unscaled(sampled, all, &sampledMask, want, dr);
+      EXPECT_TRUE(SamePixels(got, want)) << FirstDifference(got, want);
+    }
 }
