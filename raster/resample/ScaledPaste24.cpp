@@ -64,6 +64,29 @@ void ForNearest(const TBitmap& source, const TStretch& g, TBitmap& dst, F f) {
   });
 }
 
+// Nearest neighbour copied: each row's source pixels gathered straight into
+// the destination row, the last one on its own so nothing beyond it is written.
+void CopyNearest(const TBitmap& source, const TStretch& g, TBitmap& dst) {
+  TRect area;
+  if (!IntersectRect(area, g.Clip, g.DR)) return;
+  const double sx = double(g.DR.Width()) / g.SR.Width(), sy = double(g.DR.Height()) / g.SR.Height();
+  TBitmap holder;
+  const TBitmap& src = Unaliased(source, dst, holder);
+  std::vector<size_t> cols(size_t(area.Width()));
+  for (int x = area.Left; x < area.Right; ++x)
+    cols[size_t(x - area.Left)] = size_t(std::min(int((x - g.DR.Left) / sx + g.SR.Left), g.SR.Right - 1)) * 3;
+  const size_t n = cols.size();
+  ParallelRows(area.Top, area.Bottom, 0, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      const int row = std::min(int((y - g.DR.Top) / sy + g.SR.Top), g.SR.Bottom - 1);
+      const uint8_t* s = Row(src, row);
+      uint8_t* d = Row(dst, y) + size_t(area.Left) * 3;
+      rowmix::GatherPixels(s, src.RowBytes() * size_t(src.Height() - row), cols.data(), n - 1, d);
+      Copy(d + 3 * (n - 1), s + cols[n - 1]);
+    }
+  });
+}
+
 // Nearest neighbour a chunk of pixels at a time: the source pixels of each
 // chunk of a row of Clip within DR gathered, then mixed in at Percent through
 // the mask (none: plainly). Pixels the mask does not reach are left out.
@@ -118,7 +141,7 @@ void StretchRegion24(const TBitmap& Source, TRect SourceRect, TBitmap& Dest, TRe
   TStretch g;
   if (!Prepare(Source, SourceRect, Dest, DestRect, ClipRect, g)) return;
   if (g.EqualSizes()) return PasteRegion24(Source, g.SR, Dest, g.DR.Left, g.DR.Top, g.Clip);
-  ForNearest(Source, g, Dest, [](uint8_t* d, const uint8_t* s, int, int) { Copy(d, s); });
+  CopyNearest(Source, g, Dest);
 }
 
 void StretchRegionOpacity24(const TBitmap& Source, TRect SourceRect, TBitmap& Dest, TRect DestRect, TRect ClipRect,

@@ -267,3 +267,30 @@ TEST(ScaledPaste24, StretchedDrawingsAreTheUnscaledOnesOfTheSampledPicture) {
       EXPECT_TRUE(SamePixels(got, want)) << FirstDifference(got, want);
     }
 }
+
+// Nearest copy: each pixel of the clipped view is the source pixel of its
+// truncated position (the last column and row of an unpadded source taken
+// too); the pixels beside the clip keep theirs.
+TEST(ScaledPaste24, NearestCopyTakesTheTruncatedSourcePixelWithinTheClipOnly) {
+  const TBitmap src = Noisy(8, 6, 33);
+  const TBitmap before = Noisy(60, 40, 2);
+  struct Case {
+    TRect dr, clip;
+  };
+  const Case cases[] = {{Rect(3, 1, 58, 39), Rect(5, 2, 57, 38)}, {Rect(-4, 0, 5, 6), UnboundedRect}};
+  for (const Case& c : cases) {
+    TBitmap d = before;
+    StretchRegion24(src, UnboundedRect, d, c.dr, c.clip);
+    const double sx = double(c.dr.Width()) / 8, sy = double(c.dr.Height()) / 6;
+    int wrong = 0, seenLast = 0;
+    for (int y = 0; y < d.Height(); ++y)
+      for (int x = 0; x < d.Width(); ++x) {
+        const bool inside = PtInRect(c.dr, TPoint(x, y)) && PtInRect(c.clip, TPoint(x, y));
+        const int col = std::min(int((x - c.dr.Left) / sx), 7), row = std::min(int((y - c.dr.Top) / sy), 5);
+        seenLast += inside && col == 7 && row == 5;
+        wrong += d.GetPixel(x, y) != (inside ? src.GetPixel(col, row) : before.GetPixel(x, y));
+      }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(seenLast, 0);
+  }
+}
