@@ -270,7 +270,9 @@ void StretchBlendRegion24(const TBitmap& Source, TRect SourceRect, TBitmap& Dest
     if constexpr (ByteWise<B>) {
       // Source and mask rows gathered once per source row (each mask byte
       // three times, as a pixel of the mask), then blended row by row.
-      std::vector<uint8_t> gs(n * 3), gm(IsMasked<decltype(rule)> ? n * 3 : 0);
+      std::vector<uint8_t> gs(n * 3 + 1), gm(IsMasked<decltype(rule)> ? n * 3 + 1 : 0);
+      std::vector<size_t> offsets(n);
+      for (size_t i = 0; i < n; ++i) offsets[i] = size_t(cols[i]) * 3;
       int gathered = -1;
       for (int y = area.Top; y < area.Bottom; ++y) {
         const int row = std::min(int((y - DestRect.Top) / sy + SourceRect.Top), SourceRect.Bottom - 1);
@@ -278,12 +280,9 @@ void StretchBlendRegion24(const TBitmap& Source, TRect SourceRect, TBitmap& Dest
           if (row >= mask->Height()) continue;
         }
         if (row != gathered) {
-          const uint8_t* s = Row(src, row);
-          for (size_t i = 0; i < n; ++i) pixmix::Copy(&gs[3 * i], s + size_t(cols[i]) * 3);
-          if constexpr (IsMasked<decltype(rule)>) {
-            const uint8_t* m = Row(*mask, row);
-            for (size_t i = 0; i < n; ++i) gm[3 * i] = gm[3 * i + 1] = gm[3 * i + 2] = m[size_t(cols[i]) * 3];
-          }
+          rowmix::GatherPixels(Row(src, row), src.RowBytes() * size_t(src.Height() - row), offsets.data(), n,
+                               gs.data());
+          if constexpr (IsMasked<decltype(rule)>) rowmix::GatherFirstBytes(Row(*mask, row), offsets.data(), n, gm.data());
           gathered = row;
         }
         BlendRow<B>(Row(Dest, y) + size_t(first) * 3, gs.data(), gm.data(), n, rule);

@@ -79,6 +79,19 @@ void SpreadPackedBytes(const uint8_t* P, size_t Pixels, uint8_t* Out) {
   for (; i < Pixels; ++i) Out[3 * i] = Out[3 * i + 1] = Out[3 * i + 2] = P[i];
 }
 
+void GatherPixels(const uint8_t* Row, size_t RowBytes, const size_t* Cols, size_t N, uint8_t* Out) {
+  size_t i = 0;
+  for (; i < N && Cols[i] + 4 <= RowBytes; ++i) std::memcpy(Out + 3 * i, Row + Cols[i], 4);
+  for (; i < N; ++i) std::memcpy(Out + 3 * i, Row + Cols[i], 3);
+}
+
+void GatherFirstBytes(const uint8_t* Row, const size_t* Cols, size_t N, uint8_t* Out) {
+  for (size_t i = 0; i < N; ++i) {
+    const uint32_t v = Row[Cols[i]] * 0x010101u;
+    std::memcpy(Out + 3 * i, &v, 4);
+  }
+}
+
 QD_SIMD_CLONES
 void MixBytesMasked(uint8_t* __restrict d, const uint8_t* __restrict r, const uint8_t* __restrict ms,
                     unsigned Percent, size_t N) {

@@ -44,6 +44,13 @@ void SpreadFirstBytes(const uint8_t* M, size_t Pixels, uint8_t* Out);
 void PackFirstBytes(const uint8_t* M, size_t Pixels, uint8_t* Out);
 void SpreadPackedBytes(const uint8_t* P, size_t Pixels, uint8_t* Out);
 
+// The pixels of Row at byte offsets Cols[0..N) (growing), side by side into
+// Out, which holds 3N + 1 bytes: a pixel moves as four bytes where the row,
+// RowBytes long, has one more after it. And the first bytes of those pixels,
+// each written three times (a 24-bit grey mask's pixel), into 3N + 1 bytes.
+void GatherPixels(const uint8_t* Row, size_t RowBytes, const size_t* Cols, size_t N, uint8_t* Out);
+void GatherFirstBytes(const uint8_t* Row, const size_t* Cols, size_t N, uint8_t* Out);
+
 // N bytes: d := MixByte255(d, r, MaskWeight(ms, Percent)), one mask byte per byte.
 void MixBytesMasked(uint8_t* d, const uint8_t* r, const uint8_t* ms, unsigned Percent, size_t N);
 // N bytes: d := MixByte100(d, r, Percent).

@@ -388,7 +388,19 @@ void NewBitmap24(TBitmap& Bitmap, int W, int H, TColor Colour) {
   Bitmap.SetPixelFormat(pf24bit);
   // Every pixel is filled next: no first fill with white.
   Bitmap.SetSizeForOverwrite(W, H);
-  Bitmap.FillColor(Colour);
+  if (Bitmap.Empty()) return;
+  // The first row filled, then copied whole (padding too) to the others, over
+  // every core when large: a fresh view-sized picture was otherwise filled on
+  // one core while the others waited.
+  const TColor C = ColorToRGB(Colour);
+  uint8_t* Row0 = Bitmap.ScanLine(0);
+  for (int x = 0; x < Bitmap.Width(); ++x) {
+    Row0[3 * x] = uint8_t(GetBValue(C));
+    Row0[3 * x + 1] = uint8_t(GetGValue(C));
+    Row0[3 * x + 2] = uint8_t(GetRValue(C));
+  }
+  CopyRowsParallel(Bitmap.Height() - 1, Bitmap.RowBytes(), [&](int y) { return Bitmap.ScanLine(y + 1); },
+                   [&](int) { return static_cast<const uint8_t*>(Row0); });
 }
 
 void CopyBitmap24(const TBitmap& Source, TBitmap& Dest) {

@@ -64,6 +64,29 @@ void ForNearest(const TBitmap& source, const TStretch& g, TBitmap& dst, F f) {
   });
 }
 
+// Nearest neighbour copied: each row's source pixels gathered straight into
+// the destination row, the last one on its own so nothing beyond it is written.
+void CopyNearest(const TBitmap& source, const TStretch& g, TBitmap& dst) {
+  TRect area;
+  if (!IntersectRect(area, g.Clip, g.DR)) return;
+  const double sx = double(g.DR.Width()) / g.SR.Width(), sy = double(g.DR.Height()) / g.SR.Height();
+  TBitmap holder;
+  const TBitmap& src = Unaliased(source, dst, holder);
+  std::vector<size_t> cols(size_t(area.Width()));
+  for (int x = area.Left; x < area.Right; ++x)
+    cols[size_t(x - area.Left)] = size_t(std::min(int((x - g.DR.Left) / sx + g.SR.Left), g.SR.Right - 1)) * 3;
+  const size_t n = cols.size();
+  ParallelRows(area.Top, area.Bottom, 0, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      const int row = std::min(int((y - g.DR.Top) / sy + g.SR.Top), g.SR.Bottom - 1);
+      const uint8_t* s = Row(src, row);
+      uint8_t* d = Row(dst, y) + size_t(area.Left) * 3;
+      rowmix::GatherPixels(s, src.RowBytes() * size_t(src.Height() - row), cols.data(), n - 1, d);
+      Copy(d + 3 * (n - 1), s + cols[n - 1]);
+    }
+  });
+}
+
 // Nearest neighbour a chunk of pixels at a time: the source pixels of each
 // chunk of a row of Clip within DR gathered, then mixed in at Percent through
 // the mask (none: plainly). Pixels the mask does not reach are left out.
@@ -85,11 +108,12 @@ void MixNearest(const TBitmap& source, const TStretch& g, TBitmap& dst, const TB
   }
   if (cols.empty()) return;
   ParallelRows(area.Top, area.Bottom, 0, [&](int y0, int y1) {
-    uint8_t gs[3 * rowmix::ChunkPixels], gm[3 * rowmix::ChunkPixels];
+    uint8_t gs[3 * rowmix::ChunkPixels + 1], gm[3 * rowmix::ChunkPixels + 1];
     for (int y = y0; y < y1; ++y) {
       const int row = std::min(int((y - g.DR.Top) / sy + g.SR.Top), g.SR.Bottom - 1);
       if (m && row >= m->Height()) continue;
       const uint8_t* s = Row(src, row);
+      const size_t sBytes = src.RowBytes() * size_t(src.Height() - row);
       const uint8_t* mr = m ? Row(*m, row) : nullptr;
       uint8_t* d = Row(dst, y) + size_t(area.Left) * 3;
       for (size_t x = 0; x < cols.size(); x += rowmix::ChunkPixels) {
@@ -97,11 +121,11 @@ void MixNearest(const TBitmap& source, const TStretch& g, TBitmap& dst, const TB
         const size_t* c = cols.data() + x;
         rowmix::TCover cover = rowmix::cvShown;
         if (m) {
-          for (size_t i = 0; i < k; ++i) gm[3 * i] = gm[3 * i + 1] = gm[3 * i + 2] = mr[c[i]];
+          rowmix::GatherFirstBytes(mr, c, k, gm);
           cover = rowmix::MaskCover(gm, 3 * k);
           if (cover == rowmix::cvHidden) continue;
         }
-        for (size_t i = 0; i < k; ++i) Copy(gs + 3 * i, s + c[i]);
+        rowmix::GatherPixels(s, sBytes, c, k, gs);
         uint8_t* dx = d + 3 * x;
         if (cover == rowmix::cvShown && Percent >= 100) std::memcpy(dx, gs, 3 * k);
         else if (!m) rowmix::MixBytes100(dx, gs, Percent, 3 * k);
@@ -117,7 +141,7 @@ void StretchRegion24(const TBitmap& Source, TRect SourceRect, TBitmap& Dest, TRe
   TStretch g;
   if (!Prepare(Source, SourceRect, Dest, DestRect, ClipRect, g)) return;
   if (g.EqualSizes()) return PasteRegion24(Source, g.SR, Dest, g.DR.Left, g.DR.Top, g.Clip);
-  ForNearest(Source, g, Dest, [](uint8_t* d, const uint8_t* s, int, int) { Copy(d, s); });
+  CopyNearest(Source, g, Dest);
 }
 
 void StretchRegionOpacity24(const TBitmap& Source, TRect SourceRect, TBitmap& Dest, TRect DestRect, TRect ClipRect,
@@ -293,6 +317,36 @@ struct TCoverage {
   std::vector<size_t> Offset;
 };
 
+// Out[i] = ((0 + Rows[0][i] W[0]) + Rows[1][i] W[1]) + ... in single precision,
+// the rows' order kept: a block of sums stays in registers across the rows, so
+// the rows are read once and the sums written once. No FMA copy: a fused
+// multiply-add would round differently.
+void SumRowsWeighted(const uint8_t* const* Rows, const float* W, size_t N, size_t Span, float* __restrict Out) {
+  constexpr size_t Block = 32;
+  size_t i = 0;
+  if (N == 0) {
+    std::fill(Out, Out + Span, 0.0f);
+    return;
+  }
+  for (; i + Block <= Span; i += Block) {
+    float acc[Block];
+    const uint8_t* r = Rows[0] + i;
+    const float w0 = W[0];
+    for (size_t k = 0; k < Block; ++k) acc[k] = float(r[k]) * w0;
+    for (size_t j = 1; j < N; ++j) {
+      const uint8_t* s = Rows[j] + i;
+      const float w = W[j];
+      for (size_t k = 0; k < Block; ++k) acc[k] += float(s[k]) * w;
+    }
+    std::memcpy(Out + i, acc, sizeof acc);
+  }
+  for (; i < Span; ++i) {
+    float a = float(Rows[0][i]) * W[0];
+    for (size_t j = 1; j < N; ++j) a += float(Rows[j][i]) * W[j];
+    Out[i] = a;
+  }
+}
+
 TCoverage Coverage(int srcStart, int srcLen, int dstStart, int dstLen, int from, int to) {
   TCoverage c;
   const double k = double(srcLen) / dstLen;  // source length per destination pixel
@@ -325,22 +379,27 @@ void StretchRegionHalftone24(const TBitmap& Source, TRect SourceRect, TBitmap& D
   const size_t span = size_t(lastCol - firstCol + 1) * 3;
   ParallelRows(area.Top, area.Bottom, 0, [&](int Y0, int Y1) {
     std::vector<float> column(span);
+    std::vector<const uint8_t*> rows;
     for (int y = Y0; y < Y1; ++y) {
       const size_t iy = size_t(y - area.Top);
-      std::fill(column.begin(), column.end(), 0.0f);
-      for (int j = 0; j < v.Count[iy]; ++j) {
-        const float w = v.Weights[v.Offset[iy] + size_t(j)];
-        const uint8_t* s = Row(src, v.First[iy] + j) + size_t(firstCol) * 3;
-        for (size_t i = 0; i < span; ++i) column[i] += s[i] * w;
-      }
+      const float* wy = &v.Weights[v.Offset[iy]];
+      rows.clear();
+      for (int j = 0; j < v.Count[iy]; ++j) rows.push_back(Row(src, v.First[iy] + j) + size_t(firstCol) * 3);
+      SumRowsWeighted(rows.data(), wy, rows.size(), span, column.data());
       uint8_t* d = Row(Dest, y) + size_t(area.Left) * 3;
       for (size_t ix = 0; ix < h.First.size(); ++ix, d += 3) {
-        float sum[3] = {0, 0, 0};
+        // The three sums in registers, each added to in the weights' order.
+        float b = 0, g = 0, r = 0;
         const float* w = &h.Weights[h.Offset[ix]];
         const float* c = &column[size_t(h.First[ix] - firstCol) * 3];
-        for (int i = 0; i < h.Count[ix]; ++i, c += 3)
-          for (int ch = 0; ch < 3; ++ch) sum[ch] += c[ch] * w[i];
-        for (int ch = 0; ch < 3; ++ch) d[ch] = uint8_t(std::clamp(int(sum[ch] + 0.5f), 0, 255));
+        for (int i = 0, n = h.Count[ix]; i < n; ++i, c += 3) {
+          b += c[0] * w[i];
+          g += c[1] * w[i];
+          r += c[2] * w[i];
+        }
+        d[0] = uint8_t(std::clamp(int(b + 0.5f), 0, 255));
+        d[1] = uint8_t(std::clamp(int(g + 0.5f), 0, 255));
+        d[2] = uint8_t(std::clamp(int(r + 0.5f), 0, 255));
       }
     }
   });

@@ -359,3 +359,49 @@ TEST(LayeredBands, ASmoothedViewFlattensOverTheKeptLayersAsWithoutThem) {
   Kept.Paint();
   EXPECT_TRUE(Same(Kept.Doc.Picture, Plain.Doc.Picture));
 }
+
+// A full repaint of a large view reaches the screen buffer band by band: the
+// same bytes on one thread and on many, each pixel of the image the composed
+// one with its fourth byte opaque; the margins as the frame draws them.
+TEST(LayeredBands, TheScreenShowsTheComposedBufferOnEveryCore) {
+  TBlockTextUpdater Text;
+  for (const bool Fitted : {false, true}) {
+    SCOPED_TRACE(Fitted ? "fitted" : "100 %, margins");
+    TShownDocument S(700, 520);
+    S.Doc.NewFromBitmap(Gradient(Fitted ? 1300 : 640, Fitted ? 900 : 460, 1), nullptr, "fond");
+    const TBitmap Ramp = RampMask(300, 200);
+    S.Doc.AddBitmapLayer(Gradient(300, 200, 7), &Ramp, "m", 70, TPoint(90, 40));
+    if (Fitted) S.Doc.FitToWindow();
+    std::vector<uint8_t> One, Many;
+    auto Screen = [&] {
+      const TBitmap& B = S.Doc.ScreenBuffer();
+      std::vector<uint8_t> Bytes;
+      for (int y = 0; y < B.Height(); ++y) Bytes.insert(Bytes.end(), B.ScanLine(y), B.ScanLine(y) + B.Width() * 4);
+      return Bytes;
+    };
+    {
+      TScopedPixelThreads Threads(1);
+      S.Doc.ScreenBuffer().FillColor(clBlack);
+      S.Paint();
+      One = Screen();
+    }
+    {
+      TScopedPixelThreads Threads(ManyThreads());
+      S.Doc.ScreenBuffer().FillColor(clBlack);
+      S.Paint();
+      Many = Screen();
+    }
+    EXPECT_TRUE(One == Many);
+    const TRect V = S.Doc.GetVisibleImageRect();
+    ASSERT_GT(int64_t(V.Width()) * V.Height(), 1 << 17);  // past the one-thread copy
+    const TPoint O = S.Doc.GetBufferOrigin();
+    int Wrong = 0;
+    for (int y = V.Top; y < V.Bottom; ++y)
+      for (int x = V.Left; x < V.Right; ++x) {
+        const uint8_t* p = S.Doc.ScreenBuffer().ScanLine(y) + 4 * x;
+        Wrong += RGB(p[2], p[1], p[0]) != S.Doc.Buffer.GetPixel(x - O.X, y - O.Y) || p[3] != 255;
+      }
+    EXPECT_EQ(Wrong, 0);
+    if (!Fitted) EXPECT_GT(V.Left, 0);
+  }
+}

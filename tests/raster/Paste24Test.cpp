@@ -332,6 +332,23 @@ TEST(Paste24, NewBitmap24) {
   EXPECT_EQ(b.PixelFormat(), pf24bit);
 }
 
+// A large new picture (rows over every core, odd width: padded rows) has every
+// byte of the picture's own fill, a system colour resolved, old pixels gone.
+TEST(Paste24, NewBitmap24LargeMatchesTheBitmapsOwnFill) {
+  for (const TColor c : {TColor(RGB(12, 200, 77)), TColor(clBtnFace)}) {
+    TBitmap want(1203, 1201);
+    want.FillColor(c);
+    for (const int threads : {1, 6}) {
+      TScopedPixelThreads scoped(threads);
+      TBitmap b = Numbered(1203, 1201, 9);
+      NewBitmap24(b, 1203, 1201, c);
+      int wrong = 0;
+      for (int y = 0; y < b.Height(); ++y) wrong += std::memcmp(b.ScanLine(y), want.ScanLine(y), b.RowBytes()) != 0;
+      EXPECT_EQ(wrong, 0) << threads << " threads";
+    }
+  }
+}
+
 TEST(Paste24, CopyBitmap24) {
   TBitmap src = Numbered(5, 4);
   src.SetTransparentColor(clRed);

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <vector>
 
 #include "RasterTestUtil.h"
+#include "raster/composite/BlendModes24.h"
 #include "raster/pixels/Paste24.h"
 
 using namespace rastertest;
@@ -121,6 +125,77 @@ TEST(ScaledPaste24, BicubicKeepsSourcePixelsAtWholePositionsAndClampsEdges) {
   EXPECT_TRUE(SamePixels(flat, Filled(8, 6, RGB(90, 120, 200)))) << FirstDifference(flat, Filled(8, 6, 0));
 }
 
+namespace {
+
+// The smoothed stretch in its plain two-pass form, single precision: each
+// source column summed down the covered rows with their covered lengths, then
+// the sums across the covered columns, each in order from zero.
+struct TCovered {
+  int First, Count;
+  std::vector<float> W;
+};
+std::vector<TCovered> CoveredBy(int srcStart, int srcLen, int dstStart, int dstLen, int from, int to) {
+  std::vector<TCovered> out;
+  const double k = double(srcLen) / dstLen;
+  for (int x = from; x < to; ++x) {
+    const double a = srcStart + (x - dstStart) * k, b = a + k;
+    TCovered c{std::max(int(std::floor(a)), srcStart), 0, {}};
+    const int last = std::min(int(std::ceil(b)) - 1, srcStart + srcLen - 1);
+    for (int s = c.First; s <= last; ++s) c.W.push_back(float((std::min(b, s + 1.0) - std::max(a, double(s))) / k));
+    c.Count = int(c.W.size());
+    out.push_back(c);
+  }
+  return out;
+}
+void PlainHalftone(const TBitmap& src, TRect sr, TBitmap& dst, TRect dr, TRect clip) {
+  IntersectRect(sr, sr, TRect(0, 0, src.Width(), src.Height()));
+  IntersectRect(clip, clip, TRect(0, 0, dst.Width(), dst.Height()));
+  TRect area;
+  if (!IntersectRect(area, clip, dr)) return;
+  const auto h = CoveredBy(sr.Left, sr.Width(), dr.Left, dr.Width(), area.Left, area.Right);
+  const auto v = CoveredBy(sr.Top, sr.Height(), dr.Top, dr.Height(), area.Top, area.Bottom);
+  for (int y = area.Top; y < area.Bottom; ++y)
+    for (int x = area.Left; x < area.Right; ++x)
+      for (int ch = 0; ch < 3; ++ch) {
+        const TCovered& cy = v[size_t(y - area.Top)];
+        const TCovered& cx = h[size_t(x - area.Left)];
+        float sum = 0;
+        for (int i = 0; i < cx.Count; ++i) {
+          float column = 0;
+          for (int j = 0; j < cy.Count; ++j) column += src.ScanLine(cy.First + j)[3 * (cx.First + i) + ch] * cy.W[size_t(j)];
+          sum += column * cx.W[size_t(i)];
+        }
+        dst.ScanLine(y)[3 * x + ch] = uint8_t(std::clamp(int(sum + 0.5f), 0, 255));
+      }
+}
+
+}  // namespace
+
+TEST(ScaledPaste24, HalftoneGivesThePlainTwoPassSumsBitForBit) {
+  struct Case {
+    const char* what;
+    int sw, sh;
+    TRect sr, dr, clip;
+    int dw, dh;
+  };
+  const Case cases[] = {
+      {"a fitted view's reduction", 301, 203, UnboundedRect, Rect(0, 0, 80, 54), UnboundedRect, 80, 54},
+      {"enlarged by an odd factor", 7, 5, UnboundedRect, Rect(0, 0, 19, 13), UnboundedRect, 19, 13},
+      {"the same size", 45, 30, UnboundedRect, Rect(0, 0, 45, 30), UnboundedRect, 45, 30},
+      {"part of the source onto a clipped, shifted place", 120, 90, Rect(13, 7, 111, 83), Rect(-9, 5, 61, 52),
+       Rect(2, 3, 50, 40), 56, 44},
+      {"one row and one column", 33, 21, UnboundedRect, Rect(0, 0, 1, 1), UnboundedRect, 3, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TBitmap src = Noisy(c.sw, c.sh, uint32_t(c.sw * 31 + c.sh));
+    TBitmap got = Noisy(c.dw, c.dh, 5), want = got;
+    StretchRegionHalftone24(src, c.sr, got, c.dr, c.clip);
+    PlainHalftone(src, c.sr, want, c.dr, c.clip);
+    EXPECT_TRUE(SamePixels(got, want)) << FirstDifference(got, want);
+  }
+}
+
 TEST(ScaledPaste24, HalftoneAveragesTheCoveredArea) {
   TBitmap src = Grey(4, 2, 0);
   src.SetPixel(0, 0, RGB(100, 100, 100));
@@ -134,4 +209,88 @@ TEST(ScaledPaste24, HalftoneAveragesTheCoveredArea) {
   TBitmap big = Filled(7, 5, clBlack);
   StretchRegionHalftone24(Filled(3, 2, clTeal), UnboundedRect, big, Rect(0, 0, 7, 5), UnboundedRect);
   EXPECT_TRUE(SamePixels(big, Filled(7, 5, clTeal)));
+}
+
+// Nearest sampling through a mask, at an opacity or in a blend mode, is the
+// unscaled drawing of the sampled picture and mask. The sources' rows have no
+// padding and the view takes their last column of their last row: what is
+// read stays within the pictures.
+TEST(ScaledPaste24, StretchedDrawingsAreTheUnscaledOnesOfTheSampledPicture) {
+  using Draw = std::function<void(const TBitmap& src, TRect sr, const TBitmap* mask, TBitmap& d, TRect dr)>;
+  struct Case {
+    const char* what;
+    Draw scaled, unscaled;
+  };
+  const Case cases[] = {
+      {"masked at 60 %",
+       [](const TBitmap& s, TRect sr, const TBitmap* m, TBitmap& d, TRect dr) {
+         StretchRegionMaskedOpacity24(s, sr, d, dr, UnboundedRect, 60, m);
+       },
+       [](const TBitmap& s, TRect, const TBitmap* m, TBitmap& d, TRect dr) {
+         PasteRegionMaskedOpacity24(s, UnboundedRect, d, dr.Left, dr.Top, UnboundedRect, 60, m);
+       }},
+      {"at 35 %, no mask",
+       [](const TBitmap& s, TRect sr, const TBitmap*, TBitmap& d, TRect dr) {
+         StretchRegionOpacity24(s, sr, d, dr, UnboundedRect, 35);
+       },
+       [](const TBitmap& s, TRect, const TBitmap*, TBitmap& d, TRect dr) {
+         PasteRegionOpacity24(s, UnboundedRect, d, dr.Left, dr.Top, UnboundedRect, 35);
+       }},
+      {"multiply, masked at 80 %",
+       [](const TBitmap& s, TRect sr, const TBitmap* m, TBitmap& d, TRect dr) {
+         StretchBlendRegion24(s, sr, d, dr, UnboundedRect, 80, m, 6);
+       },
+       [](const TBitmap& s, TRect, const TBitmap* m, TBitmap& d, TRect dr) {
+         BlendRegion24(s, UnboundedRect, d, dr.Left, dr.Top, UnboundedRect, 80, m, 6);
+       }},
+      {"multiply, no mask",
+       [](const TBitmap& s, TRect sr, const TBitmap*, TBitmap& d, TRect dr) {
+         StretchBlendRegion24(s, sr, d, dr, UnboundedRect, 100, nullptr, 6);
+       },
+       [](const TBitmap& s, TRect, const TBitmap*, TBitmap& d, TRect dr) {
+         BlendRegion24(s, UnboundedRect, d, dr.Left, dr.Top, UnboundedRect, 100, nullptr, 6);
+       }},
+  };
+  const TBitmap src = Noisy(8, 6, 21), mask = RunMask(8, 6, 4);
+  ASSERT_EQ(src.RowBytes(), 24u);
+  const TRect dests[] = {Rect(1, 2, 150, 90), Rect(0, 0, 5, 4)};
+  for (const Case& c : cases)
+    for (const TRect dr : dests) {
+      SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(dr.Width()) + " wide");
+      TBitmap got = Noisy(152, 93, 8), want = got;
+      c.scaled(src, UnboundedRect, &mask, got, dr);
+      TBitmap sampled(dr.Width(), dr.Height()), sampledMask(dr.Width(), dr.Height());
+      const TRect all(0, 0, dr.Width(), dr.Height());
+      StretchRegion24(src, UnboundedRect, sampled, all, UnboundedRect);
+      StretchRegion24(mask, UnboundedRect, sampledMask, all, UnboundedRect);
+      c.unscaled(sampled, all, &sampledMask, want, dr);
+      EXPECT_TRUE(SamePixels(got, want)) << FirstDifference(got, want);
+    }
+}
+
+// Nearest copy: each pixel of the clipped view is the source pixel of its
+// truncated position (the last column and row of an unpadded source taken
+// too); the pixels beside the clip keep theirs.
+TEST(ScaledPaste24, NearestCopyTakesTheTruncatedSourcePixelWithinTheClipOnly) {
+  const TBitmap src = Noisy(8, 6, 33);
+  const TBitmap before = Noisy(60, 40, 2);
+  struct Case {
+    TRect dr, clip;
+  };
+  const Case cases[] = {{Rect(3, 1, 58, 39), Rect(5, 2, 57, 38)}, {Rect(-4, 0, 5, 6), UnboundedRect}};
+  for (const Case& c : cases) {
+    TBitmap d = before;
+    StretchRegion24(src, UnboundedRect, d, c.dr, c.clip);
+    const double sx = double(c.dr.Width()) / 8, sy = double(c.dr.Height()) / 6;
+    int wrong = 0, seenLast = 0;
+    for (int y = 0; y < d.Height(); ++y)
+      for (int x = 0; x < d.Width(); ++x) {
+        const bool inside = PtInRect(c.dr, TPoint(x, y)) && PtInRect(c.clip, TPoint(x, y));
+        const int col = std::min(int((x - c.dr.Left) / sx), 7), row = std::min(int((y - c.dr.Top) / sy), 5);
+        seenLast += inside && col == 7 && row == 5;
+        wrong += d.GetPixel(x, y) != (inside ? src.GetPixel(col, row) : before.GetPixel(x, y));
+      }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(seenLast, 0);
+  }
 }
