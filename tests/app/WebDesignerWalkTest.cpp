@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QUrl>
 
 #include "ProgramSupport.h"
 #include "ReferenceTools.h"
@@ -319,4 +320,154 @@ TEST(WebDesignerWalk, IndexedGifAnimationAndIcon) {
   const QString entries = OutputOf("icotool", {"-l", ico});
   EXPECT_EQ(entries.count("--icon"), 1) << entries.toStdString();
   EXPECT_TRUE(entries.contains("--width=48 --height=48")) << entries.toStdString();
+}
+
+// A plug-in from the plug-ins folder beside the program, a page printed to
+// PDF with its size set and crop marks, the wallpaper (GNOME's settings
+// program recorded), a page scanned from SANE's test device.
+TEST(WebDesignerWalk, PluginPrintWallpaperAndScan) {
+  REQUIRE_REFERENCE_TOOL("Xvfb");
+  REQUIRE_REFERENCE_TOOL("import");
+  REQUIRE_REFERENCE_TOOL("xdotool");
+  REQUIRE_REFERENCE_TOOL("pdfinfo");
+  REQUIRE_REFERENCE_TOOL("pdftoppm");
+  TWebWalk walk;
+  const QString png = MakeTransparentPicture(walk.File("logo.png"));
+  // The program in a folder of its own (a link to the build's), with its
+  // plug-ins folder: one filter plug-in that inverts the picture.
+  const QString program = walk.File("prog");
+  ASSERT_TRUE(QDir().mkpath(program + "/Plugins"));
+  walk.ProgramFile = program + "/quadrivelle";
+  if (::link(QD_PROGRAM, walk.ProgramFile.toLocal8Bit().constData()) != 0)
+    ASSERT_TRUE(QFile::copy(QD_PROGRAM, walk.ProgramFile));
+  ASSERT_TRUE(QFile::copy(QD_WALK_PLUGIN, program + "/Plugins/web.qdl"));
+  {
+    QFile cfg(program + "/Plugins/web.qdl.cfg");
+    ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
+    cfg.write("Name=Web|Inverser\nKind=0\nAction=invert\n");
+  }
+  // The desktop's settings program: a script that writes down its arguments.
+  const QString bin = walk.File("bin"), settings = walk.File("gsettings.txt");
+  ASSERT_TRUE(QDir().mkpath(bin));
+  ASSERT_TRUE(MakeExecutable(bin + "/gsettings", QString("#!/bin/sh\necho \"$@\" >> '%1'\n").arg(settings)));
+  // SANE's test device, alone: 40 x 30 mm of its colour pattern at 50 dpi.
+  const QString sane = walk.File("sane");
+  ASSERT_TRUE(QDir().mkpath(sane));
+  {
+    QFile dll(sane + "/dll.conf"), device(sane + "/test.conf");
+    ASSERT_TRUE(dll.open(QIODevice::WriteOnly) && device.open(QIODevice::WriteOnly));
+    dll.write("test\n");
+    device.write("number_of_devices 1\nmode Color\ndepth 8\nresolution 50\ntest-picture \"Color pattern\"\n"
+                 "tl_x 0.0\ntl_y 0.0\nbr_x 40.0\nbr_y 30.0\n");
+  }
+  QProcessEnvironment extra;
+  extra.insert("XDG_CURRENT_DESKTOP", "GNOME");
+  extra.insert("PATH", bin + ":" + qEnvironmentVariable("PATH"));
+  extra.insert("SANE_CONFIG_DIR", sane);
+  ASSERT_TRUE(walk.Start({png}, extra));
+  TXdo& xdo = walk.Xdo;
+  ASSERT_TRUE(walk.Step("open", [&](const QImage& s) { return TWebWalk::TealIn(s).size() == kTealBlock.size(); }));
+  const QRect picture = walk.PictureOnScreen();
+
+  // Filtre > "Module externe" (the last item) > "Inverser": the teal block
+  // turns to its negative.
+  const QColor inverted(255 - kTeal.red(), 255 - kTeal.green(), 255 - kTeal.blue());
+  xdo.Keys({"alt+l", "Up", "Right"});
+  walk.Step("plugin_menu", [](const QImage&) { return true; });
+  xdo.Keys({"Return"});
+  ASSERT_TRUE(walk.Step("plugin", [&](const QImage& s) { return TWebWalk::TealIn(s, inverted).size() == kTealBlock.size(); }));
+  EXPECT_EQ(walk.PictureOnScreen(inverted), picture);
+
+  // File > "Imprimer..." (Ctrl+P). The dialog opens on "Imprimer"; Tab goes
+  // round: "Annuler", three layout boxes, the width (10 cm, the height
+  // follows), the height, its "Ok", the copies, the outline box and the crop
+  // marks box; then "Configurer..." and "Imprimer".
+  xdo.Keys({"ctrl+p"});
+  const QString print = walk.NewWindow({}, "print_dialog");
+  ASSERT_FALSE(print.isEmpty());
+  xdo.Keys({"Tab", "Tab", "Tab", "Tab", "Tab", "ctrl+a"});
+  xdo.Type("10");
+  xdo.Keys({"Tab", "Tab", "space", "Tab", "Tab", "Tab", "space", "Tab", "Tab"});
+  walk.Step("print_layout", [](const QImage&) { return true; });
+  // There is no printer here: the page goes to a PDF file, whose name is asked.
+  xdo.Keys({"Return"});
+  const QString pdf = walk.File("page.pdf");
+  ASSERT_TRUE(walk.SaveAs({print}, pdf, "print_pdf_name"));
+  ASSERT_TRUE(walk.Step("printed", [&](const QImage&) { return walk.Dialogs().isEmpty() && QFile::exists(pdf); }));
+
+  // Outils > "Définir comme papier peint" (fifth item) > "Ajuster à l'écran"
+  // (third), confirmed "Oui" by Enter.
+  walk.Focus(walk.MainWindow);
+  xdo.Keys({"alt+o", "Down", "Down", "Down", "Down", "Right", "Down", "Down"});
+  walk.Step("wallpaper_menu", [](const QImage&) { return true; });
+  xdo.Keys({"Return"});
+  ASSERT_TRUE(walk.Answer("wallpaper_question", {"Return"}));
+  ASSERT_TRUE(walk.Step("wallpaper", [&](const QImage&) { return QFile::exists(settings); }));
+
+  // File > "Importation Twain" (fourth from the bottom) > "Numériser une
+  // image...": "Numériser" is reached backwards, past "Fermer" ("Annuler" is
+  // off until a scan runs).
+  xdo.Keys({"alt+f", "Up", "Up", "Up", "Up", "Right", "Down"});
+  walk.Step("scan_menu", [](const QImage&) { return true; });
+  xdo.Keys({"Return"});
+  const QString scan = walk.NewWindow({}, "scan_dialog");
+  ASSERT_FALSE(scan.isEmpty());
+  ASSERT_TRUE(walk.Until(scan, [&] { xdo.Keys({"shift+Tab", "shift+Tab", "Return"}); }));
+  // The colour pattern's pure red, green and blue lines in a new window.
+  ASSERT_TRUE(walk.Step("scanned", [&](const QImage& s) { return CountNear(s, QColor(255, 0, 0), 8) > 300; }));
+  const QString scanned = walk.File("scan.png");
+  xdo.Keys({"ctrl+shift+s"});
+  ASSERT_TRUE(walk.SaveAs({}, scanned, "scan_name"));
+  ASSERT_TRUE(walk.Answer("scan_png_options", {"Return"}));
+  ASSERT_TRUE(walk.Step("scan_saved", [&](const QImage&) { return QFile::exists(scanned); }));
+
+  ASSERT_TRUE(walk.Quit());
+
+  // The PDF: one A4 page; the picture 10 x 7.5 cm (283 x 213 points), its
+  // crop marks reaching out beyond it.
+  const QString pdfInfo = OutputOf("pdfinfo", {pdf});
+  EXPECT_TRUE(pdfInfo.contains(QRegularExpression("Pages:\\s+1\\n"))) << pdfInfo.toStdString();
+  EXPECT_TRUE(pdfInfo.contains("(A4)")) << pdfInfo.toStdString();
+  OutputOf("pdftoppm", {"-r", "72", "-png", "-singlefile", pdf, walk.File("page")});
+  const QImage page = QImage(walk.File("page.png")).convertToFormat(QImage::Format_RGB888);
+  ASSERT_FALSE(page.isNull());
+  // The picture's coloured part (its transparent columns are white on the
+  // page), and the grey lines of the marks.
+  const auto bounds = [&](const std::function<bool(QColor)>& taken, int minCount) {
+    QImage mask(page.size(), QImage::Format_RGB888);
+    mask.fill(Qt::white);
+    for (int y = 0; y < page.height(); ++y)
+      for (int x = 0; x < page.width(); ++x)
+        if (taken(page.pixelColor(x, y))) mask.setPixelColor(x, y, Qt::black);
+    return BoundsOfNear(mask, Qt::black, 0, minCount);
+  };
+  const QRect inked = bounds([](QColor c) {
+    return std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 25;
+  }, 3);
+  ASSERT_FALSE(inked.isNull());
+  EXPECT_NEAR(inked.height(), 213, 3);
+  EXPECT_NEAR(inked.width(), 283 * (kSize.width() - kClear) / kSize.width(), 4);
+  // Each mark runs on from an edge of the picture, away from it.
+  const QRect marks = bounds([](QColor c) { return IsGrey(c, 10) && c.red() < 230; }, 1);
+  ASSERT_FALSE(marks.isNull());
+  EXPECT_LT(marks.top(), inked.top() - 5);
+  EXPECT_GT(marks.bottom(), inked.bottom() + 5);
+  EXPECT_GT(marks.right(), inked.right() + 5);
+
+  // The wallpaper: the picture fitted to the 1024 x 768 screen in the
+  // program's data folder, handed to GNOME's settings centred (it fills the
+  // screen already).
+  const QString wallpaper = walk.Dir.path() + "/data/Quadrivelle 7/Papier-peint-Quadrivelle.bmp";
+  EXPECT_EQ(QImage(wallpaper).size(), QSize(1024, 768));
+  QFile record(settings);
+  ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+  const QString calls = QString::fromUtf8(record.readAll());
+  const QString uri = QUrl::fromLocalFile(wallpaper).toString(QUrl::FullyEncoded);
+  EXPECT_TRUE(calls.contains("set org.gnome.desktop.background picture-options centered\n")) << calls.toStdString();
+  EXPECT_TRUE(calls.contains("set org.gnome.desktop.background picture-uri '" + uri + "'\n")) << calls.toStdString();
+
+  // The scan: 40 x 30 mm at 50 dpi.
+  const QImage scannedImage(scanned);
+  EXPECT_NEAR(scannedImage.width(), 79, 1);
+  EXPECT_NEAR(scannedImage.height(), 59, 1);
 }
