@@ -6,7 +6,8 @@
 // set as the wallpaper (the desktop's settings program recorded, never run)
 // and a page scanned from SANE's test device. Each step leaves its grab as
 // build/test/screens/web_NN_<step>.png; the files written are read back by
-// independent tools after the program has quit.
+// independent tools after the program has quit. The second session's grabs
+// are build/test/screens/web_desktop_NN_<step>.png.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -88,7 +89,7 @@ bool MakeExecutable(const QString& path, const QString& text) {
 
 class TWebWalk : public TProgramWalk {
  public:
-  TWebWalk() : TProgramWalk("web") {}
+  explicit TWebWalk(const QString& prefix) : TProgramWalk(prefix) {}
 
   // The teal block in the view (the thumbnails are too small to count).
   static QRect TealIn(const QImage& screen, QColor teal = kTeal) { return BoundsOfNear(screen, teal, 12, 40); }
@@ -196,7 +197,7 @@ TEST(WebDesignerWalk, IndexedGifAnimationAndIcon) {
   REQUIRE_REFERENCE_TOOL("icotool");
   REQUIRE_REFERENCE_TOOL("identify");
   REQUIRE_REFERENCE_TOOL("convert");
-  TWebWalk walk;
+  TWebWalk walk("web");
   const QString png = MakeTransparentPicture(walk.File("logo.png"));
   QProcessEnvironment extra;
   extra.insert("XDG_CURRENT_DESKTOP", "");
@@ -331,7 +332,7 @@ TEST(WebDesignerWalk, PluginPrintWallpaperAndScan) {
   REQUIRE_REFERENCE_TOOL("xdotool");
   REQUIRE_REFERENCE_TOOL("pdfinfo");
   REQUIRE_REFERENCE_TOOL("pdftoppm");
-  TWebWalk walk;
+  TWebWalk walk("web_desktop");
   const QString png = MakeTransparentPicture(walk.File("logo.png"));
   // The program in a folder of its own (a link to the build's), with its
   // plug-ins folder: one filter plug-in that inverts the picture.
