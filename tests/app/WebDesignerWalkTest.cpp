@@ -268,10 +268,18 @@ TEST(WebDesignerWalk, IndexedGifAnimationAndIcon) {
     return c.red() > c.blue() + 20;
   }));
 
-  // Outils > "Gif animé..." (third item): "Exporter" by Enter, then the name.
+  // Outils > "Gif animé..." (third item): every frame a quarter of a second
+  // (the time field, top left, clicked and typed in; Enter settles it), then
+  // "Exporter" by Enter and the file's name.
   xdo.Keys({"alt+o", "Down", "Down", "Return"});
   const QString animation = walk.NewWindow({}, "gif_dialog");
   ASSERT_FALSE(animation.isEmpty());
+  xdo.Click(xdo.Geometry(animation).topLeft() + QPoint(135, 20));
+  // (The number fields take digits, Backspace and the clipboard keys only.)
+  xdo.Keys({"End", "shift+Home"});
+  xdo.Type("25");
+  xdo.Keys({"Return"});
+  walk.Step("gif_quarter_second", [](const QImage&) { return true; });
   xdo.Keys({"Return"});
   const QString anim = walk.File("banner.gif");
   ASSERT_TRUE(walk.SaveAs({animation}, anim, "gif_anim_name"));
@@ -306,6 +314,7 @@ TEST(WebDesignerWalk, IndexedGifAnimationAndIcon) {
   EXPECT_TRUE(info.contains(QRegularExpression("3 images"))) << info.toStdString();
   EXPECT_TRUE(info.contains("loop forever")) << info.toStdString();
   EXPECT_EQ(info.count(QString("+ image #")), 3) << info.toStdString();
+  EXPECT_EQ(info.count(QString("delay 0.25s")), 3) << info.toStdString();
   EXPECT_EQ(info.count(QString("200x150")), 4) << info.toStdString();  // the screen and three frames
   OutputOf("convert", {anim, "-coalesce", walk.File("frame_%d.png")});
   std::vector<QColor> frames;
@@ -386,8 +395,8 @@ TEST(WebDesignerWalk, PluginPrintWallpaperAndScan) {
   xdo.Keys({"ctrl+p"});
   const QString print = walk.NewWindow({}, "print_dialog");
   ASSERT_FALSE(print.isEmpty());
-  xdo.Keys({"Tab", "Tab", "Tab", "Tab", "Tab", "ctrl+a"});
-  xdo.Type("10");
+  xdo.Keys({"Tab", "Tab", "Tab", "Tab", "Tab"});
+  xdo.Type("10");  // the field reached by Tab has its text selected
   xdo.Keys({"Tab", "Tab", "space", "Tab", "Tab", "Tab", "space", "Tab", "Tab"});
   walk.Step("print_layout", [](const QImage&) { return true; });
   // There is no printer here: the page goes to a PDF file, whose name is asked.
