@@ -181,7 +181,7 @@ TMenuStates ViewMenu(const TMenuContext& C) {
 
 TMenuStates ToolsMenu(const TMenuContext& C) {
   TMenuStates S;
-  for (const char* n : {"MenuGifAnim", "MenuGifAnimSep", "MenuOutilsPath"}) Add(S, n, {}, {}, false);
+  Add(S, "MenuOutilsPath", {}, {}, false);
   S.All = C.Image && !C.ToolDialog;
   if (C.ToolDialog) return S;
   Add(S, "MenuExplore", true, C.ExplorerVisible);

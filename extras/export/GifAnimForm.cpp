@@ -335,6 +335,8 @@ TGifAnimForm::TGifAnimForm(QWidget* Parent) : TMainDialogForm(Parent) {
   CBTransp = Check("CBTransp", "Transparence", 12, 82, false);
   CBrestoreBkg = Check("CBrestoreBkg", "Restaurer le fond", 12, 104, false);
   CBOptimiser = Check("CBOptimiser", "Rogner les bords transparents", 12, 126, false);
+  // Nothing stands to its right: the whole width keeps a wider font's caption whole.
+  SetBounds(CBOptimiser, 12, 126, 333, 17);
   RBNetscape = new TRadioButton(this, "RBNetscape");
   RBNetscape->setText("Web 216 couleurs");
   SetBounds(RBNetscape, 190, 60, 150, 17);

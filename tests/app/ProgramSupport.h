@@ -237,7 +237,7 @@ class TProgramWalk {
     Program.setProcessEnvironment(env);
     Program.setWorkingDirectory(Dir.path());
     Program.setProcessChannelMode(QProcess::ForwardedChannels);
-    Program.start(QD_PROGRAM, QStringList{"-ini:" + Ini()} + arguments);
+    Program.start(ProgramFile, QStringList{"-ini:" + Ini()} + arguments);
     if (!Program.waitForStarted()) return false;
     MainWindow = Xdo.WaitForWindow("^Quadrivelle", 60000);
     if (MainWindow.isEmpty()) return false;
@@ -301,6 +301,8 @@ class TProgramWalk {
   }
 
   QTemporaryDir Dir;
+  // The program started: the build's, or a link to it in a folder of the walk's own.
+  QString ProgramFile = QStringLiteral(QD_PROGRAM);
   TVirtualScreen Screen;
   TXdo Xdo;
   QProcess Program;

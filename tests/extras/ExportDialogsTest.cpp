@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
@@ -318,6 +320,20 @@ TEST_F(GifDialog, AnAdjustmentLayerDisablesAndUnticksTransparency) {
     F.BAnnuler->Click();
   });
   F.ShowAndWait();
+}
+
+// Every option's caption shows whole ("Rogner les bords transparents" was cut).
+TEST_F(GifDialog, EveryOptionShowsItsWholeCaption) {
+  TGifAnimForm F;
+  const QList<QAbstractButton*> Options = F.findChildren<QAbstractButton*>();
+  int Boxes = 0;
+  for (const QAbstractButton* B : Options) {
+    if (!qobject_cast<const QCheckBox*>(B) && !qobject_cast<const QRadioButton*>(B)) continue;
+    ++Boxes;
+    EXPECT_GE(B->width(), B->sizeHint().width()) << B->text().toStdString();
+    EXPECT_LE(B->x() + B->sizeHint().width(), F.width()) << B->text().toStdString();
+  }
+  EXPECT_EQ(Boxes, 7);
 }
 
 TEST_F(GifDialog, DisplayTimesAreKeptByPosition) {

@@ -458,3 +458,19 @@ TEST(MenuRules, TheLayerMenuNeedsAnImage) {
     EXPECT_EQ(MenuStates("MenuCalque", C).All.value(), k.On) << k.What;
   }
 }
+
+// The animated GIF builder is offered with an image (its command asks for
+// several layers itself); the vector path menu stays hidden.
+TEST(MenuRules, ToolsMenuOffersTheAnimatedGifBuilder) {
+  for (const bool image : {false, true}) {
+    TMenuContext C = image ? Editable() : TMenuContext{};
+    const TMenuStates S = MenuStates("MenuOutils", C);
+    for (const char* shown : {"MenuGifAnim", "MenuOutilsSepGif"}) {
+      const TItemState* I = S.Find(shown);
+      EXPECT_TRUE(!I || !I->Visible || *I->Visible) << shown;
+    }
+    EXPECT_EQ(Enabled(S, "MenuGifAnim"), image);
+    ASSERT_NE(S.Find("MenuOutilsPath"), nullptr);
+    EXPECT_FALSE(S.Find("MenuOutilsPath")->Visible.value_or(true));
+  }
+}
