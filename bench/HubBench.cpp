@@ -34,7 +34,7 @@ void Save(const std::string& name, bool editorOptions) {
   TScopedLoadSaveHook hook(editorOptions ? &options : nullptr);
   std::string file = name;
   TBitmap photo = BenchPhoto();
-  if (SaveImageFile(file, photo) != 1) throw std::runtime_error("save failed");
+  if (SaveImageFile(file, photo, TWriteRequest()) != 1) throw std::runtime_error("save failed");
 }
 
 // Argument: 0 the hub's own settings (no filter, deflate level 0), 1 the editor's.
@@ -45,7 +45,7 @@ void BM_HubSavePng_6000x4000(benchmark::State& state) {
   TScopedLoadSaveHook hook(state.range(0) ? &options : nullptr);
   for (auto _ : state) {
     std::string file = name;
-    SaveImageFile(file, photo);
+    SaveImageFile(file, photo, TWriteRequest());
   }
   state.counters["file_MB"] = double(FileSize(name)) / 1e6;
 }
@@ -68,7 +68,7 @@ void BM_HubSaveGif_6000x4000(benchmark::State& state) {
   TBitmap photo = BenchPhoto();
   for (auto _ : state) {
     std::string file = name;
-    SaveImageFile(file, photo);
+    SaveImageFile(file, photo, TWriteRequest());
   }
   state.counters["file_MB"] = double(FileSize(name)) / 1e6;
 }

@@ -7,8 +7,8 @@
 #include "platform/Streams.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  JpegMaxPixels = int64_t(1) << 22;
   TJpegImage2 jpeg;
+  jpeg.MaxPixels = int64_t(1) << 22;
   jpeg.Scale = size > 0 && (data[size - 1] & 1) ? jsEighth : jsFullSize;
   jpeg.Grayscale = size > 1 && (data[size - 2] & 1);
   try {

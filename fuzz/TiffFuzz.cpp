@@ -7,11 +7,11 @@
 #include "platform/Streams.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // Pictures stated larger than this are refused before decoding; the cap
-  // keeps each run within the fuzzer's memory limit.
-  TiffMaxPixels = int64_t(1) << 22;
   TBytesReadStream stream(data, size);
   TTiffImage tiff;
+  // Pictures stated larger than this are refused before decoding; the cap
+  // keeps each run within the fuzzer's memory limit.
+  tiff.MaxPixels = int64_t(1) << 22;
   try {
     tiff.LoadFromStream(stream);
     TMemoryStream out;

@@ -259,7 +259,7 @@ void TMainForm::FileIoEvent(TPersistent* picture, const std::string& fileName, T
       if (!entry || entry->SavePage < 0 || !picture) return;
       const auto page = TSaveOptionsPage(entry->SavePage);
       TSaveOptionsAsker* asker = CurrentSaveOptionsAsker();
-      TSaveChoices choices;
+      TSaveChoices choices = FLastSaveChoices;
       bool asked = false;
       bool apply = true;
       if (page == spJpeg && FSettings.JpgCompression >= 0) {
@@ -275,16 +275,18 @@ void TMainForm::FileIoEvent(TPersistent* picture, const std::string& fileName, T
         apply = page != spJpeg;
       }
       if (apply && entry->ApplyChoices) entry->ApplyChoices(*picture, choices, asked);
-      if (asked) {
-        if (page == spJpeg && choices.MetadataChoiceShown) OptionsOE.KeepMetadata = choices.KeepMetadata;
+      if (asked && FSaveRequest) {
+        TWriteRequest& request = *FSaveRequest;
+        if (page == spJpeg && choices.MetadataChoiceShown) request.KeepMetadata = choices.KeepMetadata;
         if (page == spGif) {
-          OptionsOE.GifInterlaced = choices.GifInterlaced;
-          OptionsOE.GifOptimizePalette = choices.GifOptimizePalette;
+          request.GifInterlaced = FLastSaveChoices.GifInterlaced = choices.GifInterlaced;
+          request.GifOptimizePalette = FLastSaveChoices.GifOptimizePalette = choices.GifOptimizePalette;
         }
-        if (page == spTarga) OptionsOE.TargaRle = choices.TargaRle;
+        if (page == spTarga) request.TargaRle = FLastSaveChoices.TargaRle = choices.TargaRle;
       }
       // The stored orientation must still apply to the pixels written.
-      if (page == spJpeg && OptionsOE.KeepMetadata && FSaving && FSaving->HasMetadata && FWorkBitmap) {
+      if (page == spJpeg && FSaveRequest && FSaveRequest->KeepMetadata && FSaving && FSaving->HasMetadata &&
+          FWorkBitmap) {
         switch (FSaving->ExifOrientation) {
           case 3: FlipRotateBitmap(FWorkBitmap.get(), 4); break;
           case 6: FlipRotateBitmap(FWorkBitmap.get(), 3); break;
@@ -365,6 +367,7 @@ bool TMainForm::SaveImage(const std::string& fileName, const std::string& propos
     ~TSaveScope() {
       Form.FWorkBitmap.reset();
       Form.FSaving = nullptr;
+      Form.FSaveRequest = nullptr;
       Form.FCheckFormat = false;
       Form.EndFileBusy();
     }
@@ -372,16 +375,21 @@ bool TMainForm::SaveImage(const std::string& fileName, const std::string& propos
   std::string proposed = proposedName;
   ChooseSaveExtension(fileName, proposed);
   TMyImageLayered& doc = w->Image();
-  OptionsOE.KeepMetadata = FSettings.PreserveExif;
-  OptionsOE.BuildExifForForeign = true;
-  OptionsOE.Comment = doc.Comment;
-  OptionsOE.SourceFileName = w->FileName;
-  OptionsOE.Resolution = doc.ResolutionX;
-  OptionsOE.KeepFileDate = FSettings.PreserveFileDate;
+  TWriteRequest request;
+  request.KeepMetadata = FSettings.PreserveExif;
+  request.BuildExifForForeign = true;
+  request.Comment = doc.Comment;
+  request.SourceFileName = w->FileName;
+  request.Resolution = doc.ResolutionX;
+  request.KeepFileDate = FSettings.PreserveFileDate;
+  request.GifInterlaced = FLastSaveChoices.GifInterlaced;
+  request.GifOptimizePalette = FLastSaveChoices.GifOptimizePalette;
+  request.TargaRle = FLastSaveChoices.TargaRle;
+  FSaveRequest = &request;
   FCheckFormat = checkFormat;
   std::string name = fileName;
   const bool dialog = fileName.empty();
-  if (SaveImageOrLayers(name, *FWorkBitmap, &doc, proposed) <= 0) return false;
+  if (SaveImageOrLayers(name, *FWorkBitmap, &doc, request, proposed) <= 0) return false;
 
   w->SetSavedState();
   RetitleWindow(*w, name);
@@ -390,7 +398,7 @@ bool TMainForm::SaveImage(const std::string& fileName, const std::string& propos
     if (FSettings.UniqueDir) FSettings.OpenDir = FSettings.SaveDir;
   }
   w->Unsaved = false;
-  w->HasMetadata = OptionsOE.KeepMetadata && FormatKeepsMetadata(name) && HasExifOrIptc(name);
+  w->HasMetadata = request.KeepMetadata && FormatKeepsMetadata(name) && HasExifOrIptc(name);
   if (dialog && remember) {
     w->SetWindowMenuCaption(ExtractFileName(name));
     AddRecentFile(name);

@@ -203,8 +203,8 @@ void TMainForm::FormCreate() {
   SetColorEditDefaultColor(clBlack);
   SetColorPickerFrameColor(RGB(255, 153, 0));
   // The hub's dialog titles.
-  OptionsOE.OpenTitle = CleanMenuCaption(StdStr(MenuItem("MenuFichierOuvrir")->text()));
-  OptionsOE.SaveTitle = CleanMenuCaption(StdStr(MenuItem("MenuFichierEnregistrerSous")->text()));
+  HubDialogSettings.OpenTitle = CleanMenuCaption(StdStr(MenuItem("MenuFichierOuvrir")->text()));
+  HubDialogSettings.SaveTitle = CleanMenuCaption(StdStr(MenuItem("MenuFichierEnregistrerSous")->text()));
   // The plug-in host scans the plug-in folder; present means a button on its bar.
   FPluginsPresent = false;
   if (TPluginHostLink* plugins = CurrentPluginHostLink(); plugins && FPluginsAvailable && !FOptions.NoPlugins)
@@ -249,7 +249,7 @@ void TMainForm::ApplySettings() {
   }
   ColouredSeparators = ThemesActive && s.AdvancedDisplay;
   MsgDlgAccentStyle = s.AdvancedDisplay;
-  OptionsOE.PreviewChecked = s.Preview;
+  HubDialogSettings.PreviewChecked = s.Preview;
   DialogParamsOn = s.DialogParams;
   DialogAlphaBlend = s.AlphaBlendForm;
   DialogAlpha = DialogAlphaBlend ? DialogAlphaValue : 255;
@@ -438,7 +438,7 @@ void TMainForm::FormDestroy() {
   FDestroyed = true;
   if (FSecondInstance || !FCreated) return;
   FSettings.Maximized = isMaximized();
-  FSettings.Preview = OptionsOE.PreviewChecked;
+  FSettings.Preview = HubDialogSettings.PreviewChecked;
   FSettings.ShellExtensionRegistered = MenuItem("MenuExtensionShell")->isChecked();
   const QRect g = isMaximized() ? normalGeometry() : geometry();
   SaveSettings(FSettingsPath, FSettings, TRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()});

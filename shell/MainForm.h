@@ -23,6 +23,7 @@
 #include "document/ShapeManager.h"
 #include "document/ui/ImageWindowHost.h"
 #include "formats/hub/LoadSaveHook.h"
+#include "formats/hub/SaveChoices.h"
 #include "formats/metadata/ExifUtils.h"
 #include "platform/Bitmap.h"
 #include "raster/effects/Pattern32.h"
@@ -57,6 +58,7 @@ class TUndoList;
 class TToolPanel;
 struct TToolbarContext;
 struct TMenuContext;
+struct TWriteRequest;
 struct TMenuStates;
 class TPanelToolBar;
 struct TMenuRow;
@@ -585,6 +587,10 @@ class TMainForm : public QMainWindow,
   bool FCheckFormat = false;
   int FBusyDepth = 0;
   TNewImgForm* FSaving = nullptr;       // the window being saved
+  TWriteRequest* FSaveRequest = nullptr;  // its request, which the options asked change
+  // The format choices a person made last (GIF, Targa), offered again.
+  TSaveChoices FLastSaveChoices;
+  bool FSkipNextFileError = false;  // the next pattern or texture open shows no failure
   std::unique_ptr<TBitmap> FWorkBitmap;
   // Window chrome (MainChrome.cpp).
   TBitmap FClientTexture;

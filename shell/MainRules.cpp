@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "document/UndoRoad.h"
 #include "platform/Text.h"
 #include "widgets/LangEntries.h"
 
@@ -93,10 +94,10 @@ TMenuStates EditMenu(const TMenuContext& C) {
   Add(S, "MenuEditionRepeter", repeat, {}, {}, C.RepeatStored ? again + " " + C.RepeatName : again);
   // Fade.
   const bool fade = C.TrueColor && C.HasUndo && !C.UndoNoFade && C.NoTransparentColor &&
-                    ((C.UndoKind >= 4 && C.UndoKind <= 10) || C.UndoKind == 23);
+                    ((C.UndoKind >= ukImageGrown && C.UndoKind <= ukImageMaskPaint) || C.UndoKind == ukFade);
   const std::string& word = UiTextTable.GetTrMnuFade;
   std::string fadeCaption = word;
-  if (fade) fadeCaption = C.UndoKind == 23 ? C.UndoName + "..." : word + " " + C.UndoName + "...";
+  if (fade) fadeCaption = C.UndoKind == ukFade ? C.UndoName + "..." : word + " " + C.UndoName + "...";
   Add(S, "MenuAttenuer", fade, {}, {}, fadeCaption);
   return S;
 }

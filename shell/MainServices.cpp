@@ -727,10 +727,13 @@ bool TMainForm::ConfirmTextLayersToPictures() {
 }
 
 int TMainForm::OpenImageFile(std::string& fileName, TBitmap& target, const std::string& initialDir) {
-  return ::OpenImageFile(fileName, target, initialDir);
+  TReadRequest request;
+  request.SkipErrorMessage = std::exchange(FSkipNextFileError, false);
+  TPictureFacts facts;
+  return ReadImageFile(fileName, target, facts, request, initialDir);
 }
 
-void TMainForm::SuppressNextFileError() { OptionsOE.SkipErrorMessage = true; }
+void TMainForm::SuppressNextFileError() { FSkipNextFileError = true; }
 
 void TMainForm::RewriteName(const TLayerItem&, std::string& name) { name = LayerDisplayName(name); }
 

@@ -77,13 +77,14 @@ double DirectFile(const TBatchSettings& S) {
   ApplyKernel3x3(P, KernelSharpen, 100, R);
   AutoLevels24(P, R);
   std::string Out = S.ExportFolder + "/direct.jpg";
-  OptionsOE.SkipErrorMessage = true;
-  OptionsOE.KeepMetadata = true;
-  OptionsOE.BuildExifForForeign = true;
-  OptionsOE.SourceFileName = In;
-  OptionsOE.Comment = Comment;
-  OptionsOE.Resolution = Dpi;
-  SaveImageFile(Out, P);
+  TWriteRequest Request;
+  Request.SkipErrorMessage = true;
+  Request.KeepMetadata = true;
+  Request.BuildExifForForeign = true;
+  Request.SourceFileName = In;
+  Request.Comment = Comment;
+  Request.Resolution = Dpi;
+  SaveImageFile(Out, P, Request);
   return Now() - T0;
 }
 

@@ -182,7 +182,6 @@ void TBatchRun::SetName(const std::string& Name) {
 }
 
 bool TBatchRun::RunBatch() {
-  const TOptionsOE SavedOptions = OptionsOE;
   TBatchLoadSaveHook Hook;
   Hook.Quality = FS.Quality;
   TScopedLoadSaveHook Installed(&Hook);
@@ -217,7 +216,6 @@ bool TBatchRun::RunBatch() {
     for (const std::string& E : FErrors) Line("  - " + E);
   }
   if (FE.Caption) FE.Caption("");
-  OptionsOE = SavedOptions;
   return N == Total;
 }
 
@@ -355,16 +353,17 @@ bool TBatchRun::SaveOutput(const std::string& OutPath, int Count, int Number) {
   const std::string Target = Canonical(OutPath);
   for (size_t J = size_t(Number); J < FPending.size(); ++J)
     if (FPending[J] == Target) return false;
-  OptionsOE.SkipErrorMessage = true;
-  OptionsOE.KeepMetadata = FS.KeepMetadata;
-  OptionsOE.BuildExifForForeign = true;
-  OptionsOE.SourceFileName = Source;
-  OptionsOE.Comment = FDoc->Comment;
-  OptionsOE.GifInterlaced = false;
-  OptionsOE.GifOptimizePalette = true;
-  OptionsOE.TargaRle = true;
-  OptionsOE.Resolution = FDoc->ResolutionX;
-  OptionsOE.KeepFileDate = FS.KeepFileDate;
+  TWriteRequest Request;
+  Request.SkipErrorMessage = true;
+  Request.KeepMetadata = FS.KeepMetadata;
+  Request.BuildExifForForeign = true;
+  Request.SourceFileName = Source;
+  Request.Comment = FDoc->Comment;
+  Request.GifInterlaced = false;
+  Request.GifOptimizePalette = true;
+  Request.TargaRle = true;
+  Request.Resolution = FDoc->ResolutionX;
+  Request.KeepFileDate = FS.KeepFileDate;
   // Only a JPEG source's EXIF, orientation included, reaches the written JPEG.
   const bool RotateBack = FOrientation >= 1 && FS.Format == 0 && FS.KeepMetadata && IsJpegFile(Source);
   std::string Out = OutPath;
@@ -380,9 +379,9 @@ bool TBatchRun::SaveOutput(const std::string& OutPath, int Count, int Number) {
       }
     }
     if (Count > 0) ReducePixelFormat(Copy, Count, false, false);
-    return SaveImageFile(Out, Copy) > 0;
+    return SaveImageFile(Out, Copy, Request) > 0;
   }
-  return SaveImageFile(Out, WorkPicture()) > 0;
+  return SaveImageFile(Out, WorkPicture(), Request) > 0;
 }
 
 int TBatchRun::ProcessBatchFile(const std::string& Name, int Number) {

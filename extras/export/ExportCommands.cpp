@@ -128,6 +128,7 @@ class TMainWindowAsker : public TSaveOptionsAsker {
       if (Main) Main->InvalidateImage();
     };
     F.Image = I;
+    F.Shown = Choices;
     if (!F.ExecuteForFormat(int(Page))) return false;
     F.ReadChoices(Choices);
     return true;

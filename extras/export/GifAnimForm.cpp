@@ -463,8 +463,9 @@ void TGifAnimForm::ShowAnimationPreview() {
   if (Transparent) {
     std::unique_ptr<TBitmap> Tile = CreateCheckerBitmap(8);
     std::string Name = PreviewPath(PreviewBrushName);
-    OptionsOE.SkipErrorMessage = true;
-    if (SaveImageFile(Name, *Tile) <= 0) throw EWriteError(Format(GetOeMsgErrorSaving, {Name}));
+    TWriteRequest Request;
+    Request.SkipErrorMessage = true;
+    if (SaveImageFile(Name, *Tile, Request) <= 0) throw EWriteError(Format(GetOeMsgErrorSaving, {Name}));
   }
   const TBitmap& Background = Ctx->Document.Layers.GetItem(0).Image;
   const std::string Page = AnimationPreviewPage(StdStr(windowTitle()), Transparent, Background.Width(),

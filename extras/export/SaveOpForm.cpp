@@ -206,14 +206,14 @@ bool TSaveOpForm::ExecuteForFormat(int Page) {
       break;
     case 2: {
       QSignalBlocker B1(CBEntrelacer2), B2(CBPalette);
-      CBEntrelacer2->SetChecked(OptionsOE.GifInterlaced);
-      CBPalette->SetChecked(OptionsOE.GifOptimizePalette);
+      CBEntrelacer2->SetChecked(Shown.GifInterlaced);
+      CBPalette->SetChecked(Shown.GifOptimizePalette);
       Last = CBPalette;
       break;
     }
     case 3: {
       QSignalBlocker B(CBTargaRLE);
-      CBTargaRLE->SetChecked(OptionsOE.TargaRle);
+      CBTargaRLE->SetChecked(Shown.TargaRle);
       Last = CBTargaRLE;
       break;
     }

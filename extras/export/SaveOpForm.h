@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/hub/SaveChoices.h"
 #include "widgets/DlgMain.h"
 
 class TButton;
@@ -18,7 +19,6 @@ class TPageControl;
 class TRadioButton;
 class TRadioGroup;
 class TTrackBar;
-struct TSaveChoices;
 
 // What the dialog reads of the image being saved.
 struct TSaveOpImage {
@@ -80,6 +80,8 @@ class TSaveOpForm : public TMainDialogForm {
 
   // Set by the caller before each showing.
   TSaveOpImage Image;
+  // The choices the GIF and Targa pages start from.
+  TSaveChoices Shown;
 
   // Prepares and shows page 0..5 and waits; true when confirmed.
   bool ExecuteForFormat(int Page);

@@ -52,7 +52,7 @@ bool SetDesktopWallpaper(const TBitmap& Picture, const std::string& FileName, bo
     Written.Assign(Picture);
   }
   std::string Name = FileName;
-  if (SaveImageFile(Name, Written) <= 0) return false;
+  if (SaveImageFile(Name, Written, TWriteRequest()) <= 0) return false;
   return WriteWallpaperSettings(Name, Tile, Stretch);
 }
 

@@ -275,18 +275,12 @@ void SaveScannedImage() {
   TNewImgForm* W = T.BatchWindow;
   if (!W || !Main || W->Image().Layers.GetCount() == 0) return;
   std::string Name = TwainBatchFileName(T.Folder, T.Prefix, T.Extension);
-  OptionsOE.SkipErrorMessage = false;
-  OptionsOE.KeepMetadata = Main->MainSettings().PreserveExif;
-  OptionsOE.BuildExifForForeign = true;
-  OptionsOE.SourceFileName.clear();
-  OptionsOE.Comment.clear();
-  OptionsOE.GifInterlaced = false;
-  OptionsOE.GifOptimizePalette = true;
-  OptionsOE.TargaRle = true;
-  OptionsOE.Resolution = W->Image().ResolutionX;
-  OptionsOE.KeepFileDate = false;
+  TWriteRequest Request;
+  Request.KeepMetadata = Main->MainSettings().PreserveExif;
+  Request.BuildExifForForeign = true;
+  Request.Resolution = W->Image().ResolutionX;
   TBitmap& Background = W->Image().Layers.GetItem(0).Image;
-  if (SaveImageFile(Name, Background) > 0) {
+  if (SaveImageFile(Name, Background, Request) > 0) {
     Main->RetitleWindow(*W, Name);
     Main->UpdateStatusInfo();
   }

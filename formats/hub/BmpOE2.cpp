@@ -37,9 +37,7 @@
 #include "platform/Streams.h"
 #include "platform/Text.h"
 
-TOptionsOE OptionsOE;
-bool QuietMode = false;
-int64_t SourceFileAge = -1;
+THubDialogSettings HubDialogSettings;
 
 namespace {
 
@@ -80,13 +78,14 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
 
 // ---- Events and messages
 
+// Saves are never quiet.
 bool Raise(TPersistent* picture, const std::string& fileName, TLoadSaveEvent event) {
-  return RaiseLoadSaveEvent(picture, fileName, event, QuietMode);
+  return RaiseLoadSaveEvent(picture, fileName, event, false);
 }
 
-void RaiseFailure(const std::string& fileName) {
+void RaiseFailure(const std::string& fileName, bool quiet) {
   TLoadSaveHook* hook = CurrentLoadSaveHook();
-  if (QuietMode || !hook) return;
+  if (quiet || !hook) return;
   bool ok = false;
   try {
     hook->LoadSaveEvent(nullptr, fileName, leFailure, ok);
@@ -104,7 +103,7 @@ void ShowFailure(const std::string& pattern, const std::string& fileName) {
 }
 
 int DialogOptions(int base) {
-  return base | (OptionsOE.NewStyleDialogs ? fdEnableSizing : fdNoPlacesBar);
+  return base | (HubDialogSettings.NewStyleDialogs ? fdEnableSizing : fdNoPlacesBar);
 }
 
 // ---- Reading, in one pass
@@ -228,48 +227,28 @@ int WritePicture(TBitmap& picture, const std::string& fileName, const TWriteRequ
   return entry && entry->Write ? entry->Write(picture, fileName, request) : -1;
 }
 
-void TakeOptions(TWriteRequest& r) {
-  r.Resolution = OptionsOE.Resolution;
-  r.Comment = OptionsOE.Comment;
-  r.KeepMetadata = OptionsOE.KeepMetadata;
-  r.BuildExifForForeign = OptionsOE.BuildExifForForeign;
-  r.SourceFileName = OptionsOE.SourceFileName;
-  r.SourceFileAge = OptionsOE.KeepFileDate ? SourceFileAge : -1;
-  r.GifOptimizePalette = OptionsOE.GifOptimizePalette;
-  r.GifInterlaced = OptionsOE.GifInterlaced;
-  r.TargaRle = OptionsOE.TargaRle;
+void WriteNativeDocument(TMyImageLayered* document, const std::string& fileName) {
+  if (!document) throw EInvalidGraphicOperation("No layered document to write as a native file");
+  document->SaveToFile(fileName);
 }
 
-TWriteRequest WriteRequestOfOptions() {
-  TWriteRequest r;
-  TakeOptions(r);
-  r.Refresh = TakeOptions;
-  return r;
-}
-
-void WriteNativeDocument(TPersistent* document, const std::string& fileName) {
-  auto* layered = dynamic_cast<TMyImageLayered*>(document);
-  if (!layered) throw EInvalidGraphicOperation("Only a layered document is written as a native file");
-  layered->SaveToFile(fileName);
+// The date of the source file a save keeps, -1 for none.
+int64_t KeptSourceAge(const TWriteRequest& request) {
+  return request.KeepFileDate ? FileAge(request.SourceFileName) : -1;
 }
 
 void KeepDate(const std::string& fileName, int64_t age) {
-  if (OptionsOE.KeepFileDate && age > 0) SetFileAge(fileName, age);
+  if (age > 0) SetFileAge(fileName, age);
 }
-
-// Clears the one-shot silence flag on every way out.
-struct TSkipReset {
-  ~TSkipReset() { OptionsOE.SkipErrorMessage = false; }
-};
 
 TFileDialogRequest PictureOpenRequest(const std::string& initialDir, int options) {
   TFileDialogRequest r;
-  r.Title = OptionsOE.OpenTitle;
+  r.Title = HubDialogSettings.OpenTitle;
   r.Options = DialogOptions(options);
   r.Filter = BuildOpenFilter(true, false, true, false);
   r.InitialDir = initialDir;
   r.ShowPreview = true;
-  r.PreviewChecked = OptionsOE.PreviewChecked;
+  r.PreviewChecked = HubDialogSettings.PreviewChecked;
   return r;
 }
 
@@ -278,7 +257,7 @@ TFileDialogRequest PictureOpenRequest(const std::string& initialDir, int options
 void RunPictureOpenDialog(TLoadSaveUi& ui, const std::string& initialDir, std::string& fileName) {
   TFileDialogRequest r = PictureOpenRequest(initialDir, fdHideReadOnly | fdFileMustExist);
   const bool confirmed = ui.ExecuteOpenDialog(r);
-  OptionsOE.PreviewChecked = r.PreviewChecked;
+  HubDialogSettings.PreviewChecked = r.PreviewChecked;
   if (confirmed) fileName = r.FileName;
   ui.ProcessMessages();
 }
@@ -295,7 +274,6 @@ void ChoosePatternFile(std::string& fileName) {
 
 int ReadImageFile(std::string& fileName, TBitmap& target, TPictureFacts& facts, const TReadRequest& request,
                   const std::string& initialDir) {
-  TSkipReset reset;
   facts = TPictureFacts();
   if (fileName.empty()) {
     if (TLoadSaveUi* ui = CurrentLoadSaveUi()) RunPictureOpenDialog(*ui, initialDir, fileName);
@@ -303,11 +281,11 @@ int ReadImageFile(std::string& fileName, TBitmap& target, TPictureFacts& facts, 
   }
   const int result = ReadPicture(fileName, target, facts, request);
   if (result < 0) {
-    RaiseFailure(fileName);
-    if (!OptionsOE.SkipErrorMessage && !request.Quiet) ShowFailure(GetOeMsgErrorOpening, fileName);
+    RaiseFailure(fileName, request.Quiet);
+    if (!request.SkipErrorMessage && !request.Quiet) ShowFailure(GetOeMsgErrorOpening, fileName);
   }
   // A damaged file opens with what could be read, and says so.
-  if (result > 0 && facts.Damaged && !request.Quiet && !OptionsOE.SkipErrorMessage) ShowInvalidDataFileError();
+  if (result > 0 && facts.Damaged && !request.Quiet && !request.SkipErrorMessage) ShowInvalidDataFileError();
   if (result > 0 && (facts.SourceWidth <= 0 || facts.SourceHeight <= 0)) {
     facts.SourceWidth = target.Width();
     facts.SourceHeight = target.Height();
@@ -316,28 +294,15 @@ int ReadImageFile(std::string& fileName, TBitmap& target, TPictureFacts& facts, 
 }
 
 int OpenImageFile(std::string& fileName, TBitmap& target, const std::string& initialDir) {
-  OptionsOE.SourceWidth = 0;
-  OptionsOE.SourceHeight = 0;
-  OptionsOE.LastGifAnimated = false;
-  TReadRequest request;
-  request.Quiet = QuietMode;
-  request.LoadFirstLayer = OptionsOE.LoadFirstLayer;
   TPictureFacts facts;
-  const int result = ReadImageFile(fileName, target, facts, request, initialDir);
-  if (result > 0) {
-    OptionsOE.SourceWidth = facts.SourceWidth;
-    OptionsOE.SourceHeight = facts.SourceHeight;
-  }
-  OptionsOE.LastGifAnimated = facts.GifAnimated;
-  return result;
+  return ReadImageFile(fileName, target, facts, TReadRequest(), initialDir);
 }
 
 int OpenImageFileQuiet(std::string& fileName, TBitmap& target) {
-  struct TQuiet {
-    TQuiet() { QuietMode = true; }
-    ~TQuiet() { QuietMode = false; }
-  } quiet;
-  return OpenImageFile(fileName, target, "");
+  TPictureFacts facts;
+  TReadRequest request;
+  request.Quiet = true;
+  return ReadImageFile(fileName, target, facts, request);
 }
 
 std::optional<std::vector<std::string>> SelectImageFiles(const std::string& initialDir) {
@@ -345,37 +310,35 @@ std::optional<std::vector<std::string>> SelectImageFiles(const std::string& init
   if (!ui) return std::nullopt;
   TFileDialogRequest r = PictureOpenRequest(initialDir, fdHideReadOnly | fdFileMustExist | fdAllowMultiSelect);
   const bool confirmed = ui->ExecuteOpenDialog(r);
-  OptionsOE.PreviewChecked = r.PreviewChecked;
+  HubDialogSettings.PreviewChecked = r.PreviewChecked;
   ui->ProcessMessages();
   if (!confirmed) return std::nullopt;
   if (r.Files.empty()) return std::vector<std::string>{r.FileName};
   return r.Files;
 }
 
-int SaveImageFile(std::string& fileName, TBitmap& picture, const std::string& initial) {
-  TSkipReset reset;
+int SaveImageFile(std::string& fileName, TBitmap& picture, const TWriteRequest& request, const std::string& initial) {
   if (fileName.empty()) {
     fileName = ExecuteSaveDialog(initial);
     if (fileName.empty()) return 0;
   }
-  SourceFileAge = OptionsOE.KeepFileDate ? FileAge(OptionsOE.SourceFileName) : -1;
-  const int result = WritePicture(picture, fileName, WriteRequestOfOptions());
+  const int64_t age = KeptSourceAge(request);
+  const int result = WritePicture(picture, fileName, request);
   if (result < 0) {
-    RaiseFailure(fileName);
-    if (!OptionsOE.SkipErrorMessage) ShowFailure(GetOeMsgErrorSaving, fileName);
+    RaiseFailure(fileName, false);
+    if (!request.SkipErrorMessage) ShowFailure(GetOeMsgErrorSaving, fileName);
   }
-  if (result > 0) KeepDate(fileName, SourceFileAge);
+  if (result > 0) KeepDate(fileName, age);
   return result;
 }
 
-int SaveImageOrLayers(std::string& fileName, TBitmap& flattened, TPersistent* document,
-                      const std::string& initial) {
-  TSkipReset reset;
+int SaveImageOrLayers(std::string& fileName, TBitmap& flattened, TMyImageLayered* document,
+                      const TWriteRequest& request, const std::string& initial) {
   if (fileName.empty()) {
     fileName = ExecuteSaveDialog(initial);
     if (fileName.empty()) return 0;
   }
-  const int64_t age = OptionsOE.KeepFileDate ? FileAge(OptionsOE.SourceFileName) : -1;
+  const int64_t age = KeptSourceAge(request);
   int result;
   if (const TFormatEntry* entry = FileFormatList().FindFormat(fileName); entry && entry->Keep(fkLayers)) {
     // A failed native write is reported by the result alone.
@@ -392,7 +355,7 @@ int SaveImageOrLayers(std::string& fileName, TBitmap& flattened, TPersistent* do
       result = -1;
     }
   } else {
-    result = SaveImageFile(fileName, flattened, "");
+    result = SaveImageFile(fileName, flattened, request, "");
   }
   if (result > 0) KeepDate(fileName, age);
   return result;
@@ -402,7 +365,7 @@ std::string ExecuteSaveDialog(const std::string& initial) {
   TLoadSaveUi* ui = CurrentLoadSaveUi();
   if (!ui) return "";
   TFileDialogRequest r;
-  r.Title = OptionsOE.SaveTitle;
+  r.Title = HubDialogSettings.SaveTitle;
   r.Options = DialogOptions(fdOverwritePrompt | fdHideReadOnly | fdPathMustExist);
   r.Filter = BuildSaveFilter();
   r.DefaultExt = SaveFormats()[0].Extensions;
@@ -439,9 +402,9 @@ std::string ExtensionDialog(bool open, const std::string& fileOrExtension, const
   if (open) {
     r.Options = DialogOptions(fdHideReadOnly | fdFileMustExist);
     r.ShowPreview = true;
-    r.PreviewChecked = OptionsOE.PreviewChecked;
+    r.PreviewChecked = HubDialogSettings.PreviewChecked;
     confirmed = ui->ExecuteOpenDialog(r);
-    OptionsOE.PreviewChecked = r.PreviewChecked;
+    HubDialogSettings.PreviewChecked = r.PreviewChecked;
   } else {
     r.Options = DialogOptions(fdOverwritePrompt | fdHideReadOnly | fdPathMustExist);
     r.Translucent = true;

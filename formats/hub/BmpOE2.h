@@ -12,47 +12,36 @@
 #include "platform/Bitmap.h"
 #include "platform/Graphic.h"
 
-// The hub's options, set by any caller before an open or save.
-struct TOptionsOE {
-  std::string OpenTitle;
+// The settings of the hub's dialogs: the titles the main window gives at
+// start-up, the preview box kept in the settings file. What one open or save
+// needs travels in its own request (TReadRequest, TWriteRequest).
+struct THubDialogSettings {
+  std::string OpenTitle;  // empty keeps the system's title
   std::string SaveTitle;
-  bool SkipErrorMessage = false;  // one-shot: cleared by every open and save, cancel included
-  bool PreviewChecked = true;
+  bool PreviewChecked = true;  // written back after each picture open dialog
   bool NewStyleDialogs = true;
-  int32_t SourceWidth = 0;  // size of the picture last read, as its file states it
-  int32_t SourceHeight = 0;
-  double Resolution = 0;  // dots per inch written by BMP, JPEG, PNG and TIFF; <= 0 writes none
-  bool KeepMetadata = false;
-  bool BuildExifForForeign = false;
-  std::string SourceFileName;
-  std::string Comment;
-  bool GifOptimizePalette = true;
-  bool GifInterlaced = false;
-  bool LastGifAnimated = false;
-  bool TargaRle = true;
-  bool KeepFileDate = false;
-  bool LoadFirstLayer = true;
 };
-extern TOptionsOE OptionsOE;
-// Set only inside OpenImageFileQuiet: no events, no messages, reduced previews.
-extern bool QuietMode;
-// Date of SourceFileName taken by every save (seconds since the epoch), -1 for none.
-extern int64_t SourceFileAge;
+extern THubDialogSettings HubDialogSettings;
 
+// A plain read: the default request, what else the file states dropped.
 int OpenImageFile(std::string& fileName, TBitmap& target, const std::string& initialDir = "");
 // One read of a picture file: the picture into target, what else the file
 // states into facts (the native file whole when the request asks for it).
 int ReadImageFile(std::string& fileName, TBitmap& target, TPictureFacts& facts, const TReadRequest& request,
                   const std::string& initialDir = "");
+// A quiet read (TReadRequest::Quiet) without a dialog folder.
 int OpenImageFileQuiet(std::string& fileName, TBitmap& target);
 // The picture open dialog over the patterns folder; empty when cancelled.
 void ChoosePatternFile(std::string& fileName);
 // The chosen files, or nothing when cancelled.
 std::optional<std::vector<std::string>> SelectImageFiles(const std::string& initialDir);
-int SaveImageFile(std::string& fileName, TBitmap& picture, const std::string& initial = "");
+// request: the caller's own, read after the before-save event, whose handler
+// may change it through the caller.
+int SaveImageFile(std::string& fileName, TBitmap& picture, const TWriteRequest& request,
+                  const std::string& initial = "");
 // document: the layered document written for the native extension.
-int SaveImageOrLayers(std::string& fileName, TBitmap& flattened, TPersistent* document,
-                      const std::string& initial = "");
+int SaveImageOrLayers(std::string& fileName, TBitmap& flattened, TMyImageLayered* document,
+                      const TWriteRequest& request, const std::string& initial = "");
 
 // The dialogs answer the chosen name, empty on cancel.
 std::string ExecuteSaveDialog(const std::string& initial);

@@ -38,6 +38,7 @@
 #include "formats/raw/RawImage.h"
 #include "formats/tiff/TiffUtils.h"
 #include "platform/Exceptions.h"
+#include "platform/Files.h"
 
 namespace {
 
@@ -300,14 +301,14 @@ double PspResolution(TStream& bytes, const std::string&) {
 int WriteBitmapRoad(TBitmap& picture, const std::string& fileName, const TWriteRequest& request, bool rle) {
   try {
     TBitmapGraphic own(picture);
-    if (!RaiseLoadSaveEvent(&own, fileName, leBeforeSave, request.Quiet)) return 0;
+    if (!RaiseLoadSaveEvent(&own, fileName, leBeforeSave, false)) return 0;
     if (rle) {
       SaveRleBitmap(picture, fileName);
     } else {
       own.SaveToFile(fileName);
       if (request.Resolution > 0) SetBmpResolution(fileName, request.Resolution);
     }
-    RaiseLoadSaveEvent(&own, fileName, leAfterSave, request.Quiet);
+    RaiseLoadSaveEvent(&own, fileName, leAfterSave, false);
     return 1;
   } catch (...) {
     return -1;
@@ -361,12 +362,11 @@ int WriteObjectRoad(const TBitmap& picture, const std::string& fileName, const T
                     void (*save)(T&, const std::string&, const TWriteRequest&)) {
   try {
     auto object = std::make_unique<T>();
-    if (!RaiseLoadSaveEvent(object.get(), fileName, leBeforeSave, request.Quiet)) return 0;
-    TWriteRequest chosen = request;
-    if (chosen.Refresh) chosen.Refresh(chosen);
-    fill(*object, picture, chosen);
-    save(*object, fileName, chosen);
-    RaiseLoadSaveEvent(object.get(), fileName, leAfterSave, request.Quiet);
+    if (!RaiseLoadSaveEvent(object.get(), fileName, leBeforeSave, false)) return 0;
+    // Read only now: the handler may have changed the caller's request.
+    fill(*object, picture, request);
+    save(*object, fileName, request);
+    RaiseLoadSaveEvent(object.get(), fileName, leAfterSave, false);
     return 1;
   } catch (...) {
     return -1;
@@ -419,7 +419,7 @@ int WriteJpeg(TBitmap& picture, const std::string& fileName, const TWriteRequest
         jpeg.Comment = r.Comment;
         jpeg.SourceFileName = r.SourceFileName;
         jpeg.Resolution = r.Resolution;
-        ExifDateStamp = r.SourceFileAge;
+        ExifDateStamp = r.KeepFileDate ? FileAge(r.SourceFileName) : -1;
         jpeg.SaveWithMetadata(name);
       });
 }
@@ -465,8 +465,6 @@ void ApplyTiffChoices(TPersistent& writer, const TSaveChoices& c, bool asked) {
 void ApplyNativeChoices(TPersistent&, const TSaveChoices& c, bool asked) {
   if (asked) LayerCompressionMode = c.NativeCompressed ? cmZlib : cmRaw;
 }
-
-bool ClaimsRaw(const std::string& fileName) { return IsRawFile(fileName); }
 
 }  // namespace
 
@@ -530,8 +528,7 @@ void RegisterBuiltInFormats(TFileFormatList& list) {
   qdv.Prepare = PreparePath;
   list.RegisterFormat(std::move(qdv));
 
-  TFormatEntry raw = reader("raw", {}, HubClass(hcRaw));
-  raw.Claims = ClaimsRaw;
+  TFormatEntry raw = reader("raw", RawExtensions(), HubClass(hcRaw));
   raw.Previews = raw.SizeFromObject = true;
   list.RegisterFormat(std::move(raw));
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/LayeredFile.h"
+#include "formats/hub/FileFormatList.h"
 #include "formats/hub/QdsImage.h"
 #include "formats/hub/QdvImage.h"
 #include "formats/png/PngObject.h"
@@ -12,12 +13,13 @@
 #include "raster/resample/Resize24.h"
 
 bool NativeFileKind(const std::string& FileName, TNativeFileKind& Kind) {
-  const std::string ext = AnsiLowerCase(ExtractFileExt(FileName));
-  if (ext == ".qdi")
+  const TFormatEntry* entry = FileFormatList().FindFormat(FileName);
+  if (!entry) return false;
+  if (entry->Name == "qdi")
     Kind = TNativeFileKind::Image;
-  else if (ext == ".qds")
+  else if (entry->Name == "qds")
     Kind = TNativeFileKind::Selection;
-  else if (ext == ".qdv")
+  else if (entry->Name == "qdv")
     Kind = TNativeFileKind::Path;
   else
     return false;

@@ -10,6 +10,7 @@
 
 struct TReadRequest {
   bool Quiet = false;          // no events, no messages, reduced previews
+  bool SkipErrorMessage = false;  // a failure shows no message (its event is still raised)
   bool LoadFirstLayer = true;  // native file: its first stored item, not its header alone
   bool WholeDocument = false;  // native file: the whole layered document, read once
 };
@@ -36,16 +37,15 @@ struct TPictureFacts {
 };
 
 struct TWriteRequest {
-  bool Quiet = false;
-  double Resolution = 0;  // dots per inch; <= 0 writes none
+  bool SkipErrorMessage = false;  // a failure shows no message (its event is still raised)
+  double Resolution = 0;  // dots per inch written by BMP, JPEG, PNG and TIFF; <= 0 writes none
   std::string Comment;
   bool KeepMetadata = false;
   bool BuildExifForForeign = false;
+  // The file the picture came from: its metadata and date are the ones kept.
   std::string SourceFileName;
-  int64_t SourceFileAge = -1;  // stamped into new EXIF blocks; -1 for none
+  bool KeepFileDate = false;  // the written file takes the date of SourceFileName
   bool GifOptimizePalette = true;
   bool GifInterlaced = false;
   bool TargaRle = true;
-  // Called after the before-save event, whose handler may have chosen anew.
-  void (*Refresh)(TWriteRequest& request) = nullptr;
 };

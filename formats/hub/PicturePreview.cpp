@@ -12,14 +12,17 @@ void LoadPicturePreview(const std::string& fileName, TPicturePreview& preview) {
   preview = TPicturePreview();
   if (fileName.empty() || !FileExists(fileName)) return;
   std::string name = fileName;
-  if (OpenImageFileQuiet(name, preview.Picture) != 1) {
+  TPictureFacts facts;
+  TReadRequest request;
+  request.Quiet = true;
+  if (ReadImageFile(name, preview.Picture, facts, request) != 1) {
     preview.Picture = TBitmap();
     return;
   }
   preview.Previewed = true;
-  preview.SourceWidth = OptionsOE.SourceWidth;
-  preview.SourceHeight = OptionsOE.SourceHeight;
-  preview.GifAnimated = OptionsOE.LastGifAnimated;
+  preview.SourceWidth = facts.SourceWidth;
+  preview.SourceHeight = facts.SourceHeight;
+  preview.GifAnimated = facts.GifAnimated;
   if (IsTiffFile(fileName))
     preview.SourceDepth = GetTiffSourceFormat();
   else if (IsPngFile(fileName))

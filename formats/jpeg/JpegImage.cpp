@@ -18,12 +18,10 @@
 #include "raster/pixels/FilterEvent.h"
 #include "raster/pixels/ParallelRows.h"
 
-// Limits: JpegMaxPixels bounds the decoded picture, and libjpeg's whole-image
+// Limits: MaxPixels bounds the decoded picture, and libjpeg's whole-image
 // buffers (progressive and multi-scan files) may take 8 bytes per pixel of it;
 // a file with more than kMaxScans scans is refused (each scan rereads the
 // whole picture, so a few kilobytes could otherwise cost minutes).
-int64_t JpegMaxPixels = int64_t(1) << 30;
-
 namespace {
 
 constexpr int kMaxScans = 1000;
@@ -125,13 +123,13 @@ void CmykRowToBgr(const JSAMPLE* in, uint8_t* out, JDIMENSION width) {
 // A decompressor over the bytes, its header read, at the scale and smoothing
 // asked. Called after the caller's setjmp: libjpeg's errors return there.
 void BeginDecode(jpeg_decompress_struct& cinfo, TProgressMgr& progress, bool report, const uint8_t* data, size_t size,
-                 int scale, bool smoothing) {
+                 int scale, bool smoothing, int64_t maxPixels) {
   jpeg_create_decompress(&cinfo);
   progress.pub.progress_monitor = ProgressMonitor;
   progress.report = report;
   progress.lastPercent = -1;
   cinfo.progress = &progress.pub;
-  cinfo.mem->max_memory_to_use = long(JpegMaxPixels * 8);
+  cinfo.mem->max_memory_to_use = long(maxPixels * 8);
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
   cinfo.scale_num = 1;
@@ -148,8 +146,8 @@ constexpr JDIMENSION kBandedRows = 512;
 // those above. libjpeg gives skipped and read rows the same context, so the
 // band's rows are those of a whole decode. The band ending the picture also
 // reads the file's end. Empty on success, else libjpeg's message.
-std::string DecodeBand(const uint8_t* data, size_t size, int scale, bool smoothing, bool greyOut, JDIMENSION first,
-                       JDIMENSION last, TBitmap& out, bool& damaged) {
+std::string DecodeBand(const uint8_t* data, size_t size, int scale, bool smoothing, int64_t maxPixels, bool greyOut,
+                       JDIMENSION first, JDIMENSION last, TBitmap& out, bool& damaged) {
   jpeg_decompress_struct cinfo{};
   TErrorMgr err;
   TProgressMgr progress{};
@@ -159,7 +157,7 @@ std::string DecodeBand(const uint8_t* data, size_t size, int scale, bool smoothi
     jpeg_destroy_decompress(&cinfo);
     return err.message[0] ? std::string(err.message) : std::string("JPEG error");
   }
-  BeginDecode(cinfo, progress, false, data, size, scale, smoothing);
+  BeginDecode(cinfo, progress, false, data, size, scale, smoothing, maxPixels);
   cinfo.out_color_space = greyOut ? JCS_GRAYSCALE : JCS_EXT_BGR;
   jpeg_start_decompress(&cinfo);
   if (first > 0 && jpeg_skip_scanlines(&cinfo, first) != first)
@@ -185,8 +183,8 @@ std::string DecodeBand(const uint8_t* data, size_t size, int scale, bool smoothi
 // into `out` already sized; false when it is not worth it or a band failed
 // (the caller then decodes the whole file in one pass, which gives libjpeg's
 // own message and outcome).
-bool DecodeBanded(const uint8_t* data, size_t size, int scale, bool smoothing, bool greyOut, TProgressRun* run,
-                  TBitmap& out, bool& damaged) {
+bool DecodeBanded(const uint8_t* data, size_t size, int scale, bool smoothing, int64_t maxPixels, bool greyOut,
+                  TProgressRun* run, TBitmap& out, bool& damaged) {
   const int threads = PixelThreadCount();
   const JDIMENSION height = JDIMENSION(out.Height());
   if (threads < 2 || height < kBandedRows) return false;
@@ -211,8 +209,8 @@ bool DecodeBanded(const uint8_t* data, size_t size, int scale, bool smoothing, b
   const bool whole = ParallelRows(0, bands, 1, [&](int b0, int b1) {
     for (int b = b0; b < b1; ++b) {
       bool d = false;
-      failed[size_t(b)] = !DecodeBand(data, size, scale, smoothing, greyOut, edges[size_t(b)], edges[size_t(b) + 1],
-                                      out, d).empty();
+      failed[size_t(b)] = !DecodeBand(data, size, scale, smoothing, maxPixels, greyOut, edges[size_t(b)],
+                                      edges[size_t(b) + 1], out, d).empty();
       hurt[size_t(b)] = d;
     }
   }, run, 0, 100 / bands);
@@ -226,8 +224,8 @@ bool DecodeBanded(const uint8_t* data, size_t size, int scale, bool smoothing, b
 
 // Empty on success, else libjpeg's message; damaged tells whether data was
 // missing or corrupt.
-std::string DecodeInto(const uint8_t* data, size_t size, int scale, bool grey, bool smoothing, TProgressRun* run,
-                       TBitmap& out, bool& damaged) {
+std::string DecodeInto(const uint8_t* data, size_t size, int scale, bool grey, bool smoothing, int64_t maxPixels,
+                       TProgressRun* run, TBitmap& out, bool& damaged) {
   jpeg_decompress_struct cinfo{};
   TErrorMgr err;
   TProgressMgr progress{};
@@ -237,12 +235,12 @@ std::string DecodeInto(const uint8_t* data, size_t size, int scale, bool grey, b
     jpeg_destroy_decompress(&cinfo);
     return err.message[0] ? std::string(err.message) : std::string("JPEG error");
   }
-  BeginDecode(cinfo, progress, run != nullptr, data, size, scale, smoothing);
+  BeginDecode(cinfo, progress, run != nullptr, data, size, scale, smoothing, maxPixels);
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   const bool greyOut = !cmyk && (grey || cinfo.jpeg_color_space == JCS_GRAYSCALE);
   cinfo.out_color_space = cmyk ? JCS_CMYK : (greyOut ? JCS_GRAYSCALE : JCS_EXT_BGR);
   jpeg_calc_output_dimensions(&cinfo);
-  if (int64_t(cinfo.output_width) * int64_t(cinfo.output_height) > JpegMaxPixels)
+  if (int64_t(cinfo.output_width) * int64_t(cinfo.output_height) > maxPixels)
     Fail(reinterpret_cast<j_common_ptr>(&cinfo), "JPEG picture too large");
   // A picture of the same size and depth is decoded over in place.
   const TPixelFormat format = greyOut ? pf8bit : pf24bit;
@@ -254,7 +252,7 @@ std::string DecodeInto(const uint8_t* data, size_t size, int scale, bool grey, b
   }
   if (greyOut) out.SetPalette(GreyPalette());
   if (!cmyk && !jpeg_has_multiple_scans(&cinfo) && !cinfo.progressive_mode &&
-      DecodeBanded(data, size, scale, smoothing, greyOut, run, out, damaged)) {
+      DecodeBanded(data, size, scale, smoothing, maxPixels, greyOut, run, out, damaged)) {
     jpeg_destroy_decompress(&cinfo);
     return std::string();
   }
@@ -410,8 +408,8 @@ void TJPEGImage::Decode() {
   {
     std::optional<TProgressRun> run;
     if (ReportProgress) run.emplace(100);
-    error = DecodeInto(FData.data(), FData.size(), int(Scale), Grayscale, Smoothing, run ? &*run : nullptr, picture,
-                       Damaged);
+    error = DecodeInto(FData.data(), FData.size(), int(Scale), Grayscale, Smoothing, MaxPixels, run ? &*run : nullptr,
+                       picture, Damaged);
   }
   if (!error.empty()) throw EJPEG(error);
   FBitmap = std::move(picture);

@@ -15,8 +15,8 @@ QD_EXCEPTION(EJPEG, EInvalidGraphic)
 // Decode scale: full, 1/2, 1/4, 1/8.
 enum TJPEGScale { jsFullSize = 0, jsHalf = 1, jsQuarter = 2, jsEighth = 3 };
 
-// Largest picture decoded (pixels of the scaled output); larger files raise.
-extern int64_t JpegMaxPixels;
+// Largest picture decoded by default (pixels of the scaled output).
+constexpr int64_t DefaultJpegMaxPixels = int64_t(1) << 30;
 
 class TJPEGImage : public TGraphic {
  public:
@@ -51,6 +51,8 @@ class TJPEGImage : public TGraphic {
   bool ReportProgress = false;
   // The last decode met missing or corrupt data (what it could read is kept).
   bool Damaged = false;
+  // Larger pictures (pixels of the scaled output) raise instead of decoding.
+  int64_t MaxPixels = DefaultJpegMaxPixels;
 
  protected:
   std::vector<uint8_t> FData;  // the coded file; empty when a bitmap was assigned

@@ -73,18 +73,7 @@ int ChooseJpegScale(int width, int height, int target) {
   return 3;
 }
 
-bool IsJpegFile(const std::string& fileName) {
-  const std::string ext = AnsiLowerCase(ExtractFileExt(fileName));
-  if (ext.empty()) return false;
-  std::string masks;
-  const TFileFormatList& list = FileFormatList();
-  for (const TExtensionEntry& e : list.Extensions()) {
-    if (e.ClassEntry < 0) continue;
-    const TGraphicClass c = list.Classes()[size_t(e.ClassEntry)].PictureClass;
-    if (c == GraphicClassOf<TJPEGImage>() || c == GraphicClassOf<TJpegImage2>()) masks += "*." + e.Extension + ";";
-  }
-  return AnsiLowerCase(masks).find(ext) != std::string::npos;
-}
+bool IsJpegFile(const std::string& fileName) { return FileFormatList().FormatClaims("jpeg", fileName); }
 
 double GetJpegResolution(const std::string& fileName) {
   if (!FileExists(fileName)) return 0;

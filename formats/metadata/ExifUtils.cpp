@@ -25,11 +25,6 @@ namespace {
 
 TMetadataHook* gMetadataHook = nullptr;
 
-bool IsRegisteredAs(const std::string& fileName, THubClass which) {
-  const std::string ext = ExtractFileExt(fileName);
-  return !ext.empty() && FileFormatList().ClassOfExtension(ext) == HubClass(which);
-}
-
 // A resolution as a rational: thousandths when it has a fraction worth keeping.
 void ResolutionRational(double dpi, uint32_t& num, uint32_t& den) {
   if (dpi <= 0) dpi = 72;
@@ -116,7 +111,9 @@ void InstallMetadataHook(TMetadataHook* hook) { gMetadataHook = hook; }
 TMetadataHook* CurrentMetadataHook() { return gMetadataHook; }
 
 bool SupportsMetadata(const std::string& fileName) {
-  return IsJpegFile(fileName) || IsRegisteredAs(fileName, hcTiff) || IsRegisteredAs(fileName, hcRaw);
+  const TFileFormatList& list = FileFormatList();
+  return list.FormatClaims("jpeg", fileName) || list.FormatClaims("tiff", fileName) ||
+         list.FormatClaims("raw", fileName);
 }
 
 bool GetMetadataPresence(const std::string& fileName, bool& hasExif, bool& hasIptc, std::string& comment) {

@@ -18,7 +18,7 @@ constexpr size_t kMaxSectionText = 65533;
 bool StartsWithExif(const std::string& data) { return data.size() >= 8 && std::memcmp(data.data() + 2, "Exif\0\0", 6) == 0; }
 
 bool IsTiffFileName(const std::string& fileName) {
-  return FileFormatList().ClassOfExtension(ExtractFileExt(fileName)) == HubClass(hcTiff);
+  return FileFormatList().FormatClaims("tiff", fileName);
 }
 
 }  // namespace

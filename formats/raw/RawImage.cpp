@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formats/hub/FileFormatList.h"
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
 #include "platform/Streams.h"
@@ -65,12 +66,17 @@ const std::vector<TRawFilter>& RawFilters() {
   return rows;
 }
 
-bool IsRawFile(const std::string& fileName) {
-  std::string ext = AnsiLowerCase(ExtractFileExt(fileName));
-  if (!ext.empty()) ext.erase(0, 1);
-  if (ext.empty()) return false;
-  const std::vector<TRawFilter>& rows = RawFilters();
-  for (auto row = rows.rbegin(); row != rows.rend(); ++row)
-    if (row->Extensions.find(ext) != std::string::npos) return true;
-  return false;
+std::vector<std::string> RawExtensions() {
+  std::vector<std::string> out;
+  for (const TRawFilter& row : RawFilters()) {
+    size_t start = 0;
+    while (start < row.Extensions.size()) {
+      const size_t end = std::min(row.Extensions.find(';', start), row.Extensions.size());
+      if (end > start) out.push_back(row.Extensions.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  return out;
 }
+
+bool IsRawFile(const std::string& fileName) { return FileFormatList().FormatClaims("raw", fileName); }

@@ -55,6 +55,8 @@ struct TRawFilter {
 };
 const std::vector<TRawFilter>& RawFilters();
 
-// The extension, lower-cased and without its dot, occurs in a row's
-// extensions (".cr" counts, being part of "crw;cr2"); none never does.
+// Every extension of the table, lower case, without the dot.
+std::vector<std::string> RawExtensions();
+// The format registry's RAW entry claims the name: its extension is one of
+// the table's, whatever the case.
 bool IsRawFile(const std::string& fileName);

@@ -16,7 +16,6 @@
 #include "platform/Text.h"
 #include "raster/pixels/ParallelRows.h"
 
-int64_t TiffMaxPixels = int64_t(1) << 28;  // 268 million pixels, as the PNG reader
 std::string TiffSoftwareText = "Quadrivelle 7";
 
 std::string TiffMsgUnreadable = "Fichier TIFF illisible.";
@@ -112,10 +111,12 @@ void UnmapProc(thandle_t, void*, toff_t) {}
 // bytes in memory read through a stream of their own.
 class TTiffHandle {
  public:
-  TTiffHandle(TStream& stream, const char* mode) : FClient{&stream, stream.Position(), nullptr} { Open(mode); }
-  explicit TTiffHandle(const std::vector<uint8_t>& bytes)
+  TTiffHandle(TStream& stream, const char* mode) : FClient{&stream, stream.Position(), nullptr} {
+    Open(mode, DefaultTiffMaxPixels);
+  }
+  explicit TTiffHandle(const std::vector<uint8_t>& bytes, int64_t maxPixels = DefaultTiffMaxPixels)
       : FBytes(std::make_unique<TBytesReadStream>(bytes.data(), bytes.size())), FClient{FBytes.get(), 0, &bytes} {
-    Open("r");
+    Open("r", maxPixels);
   }
   ~TTiffHandle() {
     if (FTif) TIFFClose(FTif);
@@ -127,14 +128,14 @@ class TTiffHandle {
   bool Flush() { return TIFFFlush(FTif) == 1; }
 
  private:
-  void Open(const char* mode) {
+  void Open(const char* mode, int64_t maxPixels) {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (!options) Fail();
     TIFFOpenOptionsSetErrorHandlerExtR(options, Silent, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options, Silent, nullptr);
     // A single block of libtiff's own (a strip, a tile, a table) never needs
     // more than the largest picture at 16 bits per sample with alpha.
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(std::max<int64_t>(TiffMaxPixels, 1 << 16) * 8));
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(std::max<int64_t>(maxPixels, 1 << 16) * 8));
     FTif = TIFFClientOpenExt("", mode, &FClient, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
                              UnmapProc, options);
     TIFFOpenOptionsFree(options);
@@ -396,8 +397,8 @@ void ConvertRun(const TDirectLayout& layout, const uint8_t* src, uint8_t* dst, s
 // handle of its own: a libtiff handle serves one thread), into a picture of
 // 24 bits, or 32 with alpha. False when a strip or tile does not decode
 // whole: the RGBA reader then reads the file as it always has, damage and all.
-bool ReadDirect(const std::vector<uint8_t>& bytes, TIFF* tif, const TDirectLayout& layout, uint32_t width,
-                uint32_t height, TBitmap& picture) {
+bool ReadDirect(const std::vector<uint8_t>& bytes, int64_t maxPixels, TIFF* tif, const TDirectLayout& layout,
+                uint32_t width, uint32_t height, TBitmap& picture) {
   const bool tiled = TIFFIsTiled(tif);
   uint32_t blockWidth = width, blockHeight = 0;
   if (tiled) {
@@ -427,7 +428,7 @@ bool ReadDirect(const std::vector<uint8_t>& bytes, TIFF* tif, const TDirectLayou
   std::atomic<bool> failed{false};
   ParallelRows(0, int(count), 0, [&](int b0, int b1) {
     try {
-      TTiffHandle own(bytes);
+      TTiffHandle own(bytes, maxPixels);
       std::vector<uint8_t> block(blockBytes);
       for (int b = b0; b < b1 && !failed; ++b) {
         const uint32_t x0 = uint32_t(b) % across * blockWidth, y0 = uint32_t(b) / across * blockHeight;
@@ -681,7 +682,7 @@ void TTiffImage::LoadFromStream(TStream& stream) {
   Orientation = 0;
   std::vector<uint8_t> bytes(size_t(std::max<int64_t>(0, stream.Remaining())));
   stream.ReadBuffer(bytes.data(), int64_t(bytes.size()));
-  TTiffHandle tif(bytes);
+  TTiffHandle tif(bytes, MaxPixels);
   uint32_t width = 0, height = 0;
   uint16_t samples = 1, bits = 0, orientation = ORIENTATION_TOPLEFT;
   TIFFGetField(*tif, TIFFTAG_IMAGEWIDTH, &width);
@@ -691,7 +692,7 @@ void TTiffImage::LoadFromStream(TStream& stream) {
   TIFFGetFieldDefaulted(*tif, TIFFTAG_ORIENTATION, &orientation);
   LastOrientation = orientation;
   if (width == 0 || height == 0) Refuse(TiffMsgEmpty, {int64_t(width), int64_t(height)});
-  if (width > uint32_t(INT32_MAX) || height > uint32_t(INT32_MAX) || int64_t(width) * height > TiffMaxPixels)
+  if (width > uint32_t(INT32_MAX) || height > uint32_t(INT32_MAX) || int64_t(width) * height > MaxPixels)
     Refuse(TiffMsgTooLarge, {int64_t(width), int64_t(height)});
   char why[1024];
   if (!TIFFRGBAImageOK(*tif, why)) throw ETiffError(LayoutNotRead(*tif));
@@ -700,7 +701,7 @@ void TTiffImage::LoadFromStream(TStream& stream) {
   TBitmap& picture = Bitmap();
   picture.Clear();
   TDirectLayout layout;
-  const bool direct = DirectLayoutOf(*tif, layout) && ReadDirect(bytes, *tif, layout, width, height, picture);
+  const bool direct = DirectLayoutOf(*tif, layout) && ReadDirect(bytes, MaxPixels, *tif, layout, width, height, picture);
   if (direct) {
     if (layout.Associated) Unpremultiply(picture);
   } else {

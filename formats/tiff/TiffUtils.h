@@ -28,9 +28,9 @@ extern std::string TiffWordSampleBits;      // "échantillons de %d bits"
 extern std::string TiffWordCompression;     // "compression %d"
 extern std::string TiffWordPhotometric;     // "photométrie %s, %d échantillon(s) par pixel de %d bits"
 
-// Largest picture read (width x height); larger files are refused before any
-// pixel memory is taken. Fuzzing lowers it.
-extern int64_t TiffMaxPixels;
+// Largest picture read by default (width x height): 268 million pixels, as
+// the PNG reader.
+constexpr int64_t DefaultTiffMaxPixels = int64_t(1) << 28;
 // Written as the Software tag; empty writes none.
 extern std::string TiffSoftwareText;
 
@@ -58,6 +58,8 @@ class TTiffImage : public TBitmapGraphic {
   bool AutoCompression = true;
   // Dots per inch written; 0 or less writes no resolution.
   double Resolution = 0;
+  // Larger pictures (width x height) are refused before any pixel memory is taken.
+  int64_t MaxPixels = DefaultTiffMaxPixels;
 };
 
 // ".tif", ".tiff" and ".fax", whatever the case.

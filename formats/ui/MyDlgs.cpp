@@ -65,7 +65,7 @@ void KeepViewMode(const QFileDialog& dialog) {
 }
 
 void BlendWhenShown(QWidget* dialog) {
-  if (OptionsOE.NewStyleDialogs) MakeWindowTranslucent(dialog, DialogAlpha);
+  if (HubDialogSettings.NewStyleDialogs) MakeWindowTranslucent(dialog, DialogAlpha);
 }
 
 std::string FileDateText(const std::string& fileName) {
@@ -282,12 +282,12 @@ std::string PictureFactsText(const std::string& fileName, const TPicturePreview&
   std::string text = Format(GetDlgPictureFmt, {preview.SourceWidth, preview.SourceHeight}) + "\r";
   text += DepthText(fileName, preview) + "\r";
   int kind = preview.TransparencyKind;
-  if ((IsGifFile(fileName) && preview.GifAnimated) || !OptionsOE.NewStyleDialogs) kind = 0;
+  if ((IsGifFile(fileName) && preview.GifAnimated) || !HubDialogSettings.NewStyleDialogs) kind = 0;
   if (kind == 1) text += WordTransparent + "\r";
   if (kind == 2) text += WordModeRGBA + "\r";
   text += ByteSizeText(FileSize64(fileName), false) + "\r";
   text += FileDateText(fileName) + "\r";
-  if (OptionsOE.NewStyleDialogs && (IsJpegFile(fileName) || IsTiffFile(fileName) || IsRawFile(fileName))) {
+  if (HubDialogSettings.NewStyleDialogs && (IsJpegFile(fileName) || IsTiffFile(fileName) || IsRawFile(fileName))) {
     const std::string summary = GetExifSummary(fileName);
     if (!summary.empty()) text += "\r" + summary;
   }

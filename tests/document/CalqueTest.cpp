@@ -537,7 +537,7 @@ TEST(Calque, ConvertTextLayersToPictures) {
   EXPECT_FALSE(W.Layer(1).Image.Empty());
   EXPECT_EQ(W.Doc.ActiveIndex, 2);
   ASSERT_EQ(W.UndoList.GetCount(), 1);
-  EXPECT_EQ(W.UndoList.GetCurrentItem()->GetParam(uvKind), 14);
+  EXPECT_EQ(W.UndoList.GetCurrentItem()->GetParam(uvKind), ukTextToPicture);
   UndoStep(W.Ctx);
   EXPECT_EQ(W.Layer(1).Kind, lkText);
 }
@@ -556,7 +556,7 @@ TEST(Calque, CropToSelection) {
       const TBitmap Original = W.Layer(0).Image;
       W.AddLayer("#1", TPoint(30, 25));
       W.Select(Shape, TRect(20, 10, 60, 50));
-      BeginUndoableAction(W.Ctx, TUndoKind(1), "Recadrer l'image");
+      BeginUndoableAction(W.Ctx, ukAllLayers, "Recadrer l'image");
       CropToSelection(W.Ctx);
       TLayerItem& B = W.Layer(0);
       ASSERT_EQ(B.Image.Width(), 40);
@@ -594,7 +594,7 @@ TEST(Calque, CropLayerToSelection) {
       const TBitmap Original = W.Layer(1).Image;
       // Reaches past the layer's right edge: cut to the layer.
       W.Select(Shape, TRect(20, 30, 90, 50));
-      BeginUndoableAction(W.Ctx, TUndoKind(2), "Recadrer le calque");
+      BeginUndoableAction(W.Ctx, ukLayerWhole, "Recadrer le calque");
       CropLayerToSelection(W.Ctx);
       TLayerItem& L = W.Layer(1);
       ASSERT_EQ(L.Image.Width(), 50);

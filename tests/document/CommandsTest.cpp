@@ -63,7 +63,7 @@ TEST(Commands, ADirectCommandIsOneRow) {
   EXPECT_EQ(PixelsOf(W.Picture()), PixelsOf(Negated(Before, TRect(0, 0, 40, 30))));
   ASSERT_EQ(W.UndoList.GetCount(), 1);
   EXPECT_EQ(W.Current()->Name, "Négatif");
-  EXPECT_EQ(W.Current()->GetParam(uvKind), 7);
+  EXPECT_EQ(W.Current()->GetParam(uvKind), ukImage);
   EXPECT_EQ(W.Calls["CheckCommandAllowed"], 1);
   EXPECT_EQ(W.Calls["BeginBusy"], 1);
   EXPECT_EQ(W.Calls["EndBusy"], 1);

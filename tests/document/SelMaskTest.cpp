@@ -29,7 +29,7 @@ struct TSelWindow : TUndoWindow {
   }
   // A command that turns the whole layer to the result grey.
   void RunCommand() {
-    BeginUndoableAction(Ctx, TUndoKind(7), "Commande");
+    BeginUndoableAction(Ctx, ukImage, "Commande");
     Layer().Image.FillColor(RGB(Result, Result, Result));
   }
   int Value(int X, int Y) { return int(Layer().Image.GetPixel(X, Y) & 0xFF); }
@@ -294,7 +294,7 @@ TEST(SelMask, StrokeUndoRegion) {
     TSelWindow W;
     W.Select(ssRect, TRect(20, 20, 60, 50), false, !C.Hidden);
     W.WorkRect = TRect(1, 1, 99, 79);
-    BeginUndoableAction(W.Ctx, TUndoKind(7), "Contour");
+    BeginUndoableAction(W.Ctx, ukImage, "Contour");
     StrokeSelection(W.Ctx, clRed, C.Width, C.Antialias, "");
     EXPECT_EQ(W.UndoList.GetCurrentItem()->Rect, C.Expected) << C.Width << C.Antialias << C.Hidden;
     if (C.Hidden) {

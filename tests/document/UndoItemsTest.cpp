@@ -43,7 +43,7 @@ TEST(UndoItems, DeletingAndRecreatingEveryKind) {
     TKindsWindow W;
     const TDocumentDump Before = DumpDocument(W.Doc);
     SelectLayer(W.Ctx, Index);
-    BeginUndoableAction(W.Ctx, TUndoKind(18), "Supprimer le calque");
+    BeginUndoableAction(W.Ctx, ukDeleteLayer, "Supprimer le calque");
     auto* Item = dynamic_cast<TUndoDeleteLayer*>(W.Current());
     ASSERT_NE(Item, nullptr);
     // Only picture layers keep pixels; text layers keep their data.
@@ -65,7 +65,7 @@ TEST(UndoItems, CreatingALayer) {
   const TDocumentDump Before = DumpDocument(W.Doc);
   W.Navigator.AddBitmapLayer(Gradient(5, 5, 8), nullptr, "#5", 100, TPoint(1, 1));
   EXPECT_EQ(W.Doc.ActiveIndex, 3);  // above the active layer
-  BeginUndoableAction(W.Ctx, TUndoKind(17), "Nouveau calque");
+  BeginUndoableAction(W.Ctx, ukCreateLayer, "Nouveau calque");
   EXPECT_EQ(W.Current()->LayerIndex, 3);
   const TDocumentDump After = DumpDocument(W.Doc);
   UndoStep(W.Ctx);
@@ -83,7 +83,7 @@ TEST(UndoItems, InsertingABackground) {
       // The command renames the current background, then inserts the new one.
       W.Doc.Layers.GetItem(0).Name = "#5";
       W.Navigator.InsertBackground(Gradient(24, 18, 5), nullptr, "#0", Transparent);
-      BeginUndoableAction(W.Ctx, TUndoKind(19), "Nouveau fond");
+      BeginUndoableAction(W.Ctx, ukInsertBackground, "Nouveau fond");
       auto* Item = dynamic_cast<TUndoInsertBakground*>(W.Current());
       ASSERT_NE(Item, nullptr);
       Item->OldBackgroundName = "#5";
@@ -105,7 +105,7 @@ TEST(UndoItems, MergingAllOrTheVisibleLayers) {
       TKindsWindow W;
       W.Doc.Layers.GetItem(0).Visible = BackgroundVisible;
       const TDocumentDump Before = DumpDocument(W.Doc);
-      BeginUndoableAction(W.Ctx, TUndoKind(21), "Fusionner tout");
+      BeginUndoableAction(W.Ctx, ukMergeAll, "Fusionner tout");
       auto* Item = dynamic_cast<TUndoMergeAll*>(W.Current());
       Item->BackgroundVisible = BackgroundVisible;
       Item->AddLayerDeletions(!KeepHidden);
@@ -123,7 +123,7 @@ TEST(UndoItems, ShowingAndHidingAll) {
   TKindsWindow W;
   W.View.Calls.clear();
   const TDocumentDump Before = DumpDocument(W.Doc);
-  BeginUndoableAction(W.Ctx, TUndoKind(22), "Masquer tout");
+  BeginUndoableAction(W.Ctx, ukShowHideAll, "Masquer tout");
   dynamic_cast<TUndoShowHideAll*>(W.Current())->AddLayerInfos();
   EXPECT_EQ(W.Current()->Nested.GetCount(), 4);
   EXPECT_EQ(W.Current()->MemorySize(), 0);  // properties only
@@ -140,7 +140,7 @@ TEST(UndoItems, TextOptions) {
   TKindsWindow W;
   SelectLayer(W.Ctx, 2);
   const TDocumentDump Before = DumpDocument(W.Doc);
-  BeginUndoableAction(W.Ctx, TUndoKind(16), "Options du texte");
+  BeginUndoableAction(W.Ctx, ukTextOptions, "Options du texte");
   TLayerItem& T = W.Doc.Layers.GetItem(2);
   auto* Data = dynamic_cast<TTextData*>(T.LayerData.get());
   Data->Lines = {"Au revoir"};
@@ -161,17 +161,17 @@ TEST(UndoItems, MovesOptionsAndOrder) {
   // A move is recorded after it, with the old position.
   TLayerItem& L = W.Doc.Layers.GetItem(1);
   L.Position = TPoint(10, 11);
-  BeginUndoableAction(W.Ctx, TUndoKind(11), "Déplacer le calque");
+  BeginUndoableAction(W.Ctx, ukLayerMove, "Déplacer le calque");
   W.Current()->SetSavedPosition(TPoint(3, 2));
   const TDocumentDump Moved = DumpDocument(W.Doc);
-  BeginUndoableAction(W.Ctx, TUndoKind(13), "Options du calque");
+  BeginUndoableAction(W.Ctx, ukLayerOptions, "Options du calque");
   L.Opacity = 10;
   L.BlendMode = 7;
   L.Name = "Ciel";
   const TDocumentDump Options = DumpDocument(W.Doc);
   // An order change is recorded after it, with the old index.
   W.Navigator.MoveLayer(1, 3, false);
-  BeginUndoableAction(W.Ctx, TUndoKind(12), "Ordre des calques");
+  BeginUndoableAction(W.Ctx, ukLayerIndex, "Ordre des calques");
   auto* Order = dynamic_cast<TUndoLayerIndex*>(W.Current());
   EXPECT_EQ(Order->LayerIndex, 3);
   Order->OtherIndex = 1;
@@ -192,10 +192,10 @@ TEST(UndoItems, MovesOptionsAndOrder) {
 TEST(UndoItems, LayerItemFindsItsLayerAgain) {
   TKindsWindow W;
   W.WorkRect = TRect(0, 0, 4, 4);
-  BeginUndoableAction(W.Ctx, TUndoKind(7), "Négatif");
+  BeginUndoableAction(W.Ctx, ukImage, "Négatif");
   TUndoLayerItem* Item = W.Current();
   // The layer is replaced behind the item's back (deleted and rebuilt).
-  BeginUndoableAction(W.Ctx, TUndoKind(18), "Supprimer");
+  BeginUndoableAction(W.Ctx, ukDeleteLayer, "Supprimer");
   W.Navigator.DeleteLayer(1);
   UndoStep(W.Ctx);
   EXPECT_EQ(Item->GetLayer(), &W.Doc.Layers.GetItem(1));
@@ -213,7 +213,7 @@ TEST(UndoItems, LayerItemFindsItsLayerAgain) {
 TEST(UndoItems, ThumbnailsFollow) {
   TKindsWindow W;
   W.WorkRect = TRect(0, 0, 4, 4);
-  BeginUndoableAction(W.Ctx, TUndoKind(7), "Négatif");
+  BeginUndoableAction(W.Ctx, ukImage, "Négatif");
   W.View.Updated.clear();
   UndoStep(W.Ctx);
   RedoStep(W.Ctx);

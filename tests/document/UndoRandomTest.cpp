@@ -153,7 +153,7 @@ class TRandomEditor {
     const int Index = PickBitmapLayer(false);
     SelectLayer(W.Ctx, Index);
     W.WorkRect = RandomRect(Layer(Index).Image);
-    BeginUndoableAction(W.Ctx, TUndoKind(7), "Négatif");
+    BeginUndoableAction(W.Ctx, ukImage, "Négatif");
     Paint(Layer(Index).Image, W.Current()->Rect, false);
     LastEdit = "filter";
   }
@@ -163,7 +163,7 @@ class TRandomEditor {
     if (Index < 0) return;
     SelectLayer(W.Ctx, Index);
     W.WorkRect = RandomRect(Layer(Index).Mask);
-    BeginUndoableAction(W.Ctx, TUndoKind(8), "Bords progressifs");
+    BeginUndoableAction(W.Ctx, ukMask, "Bords progressifs");
     Paint(Layer(Index).Mask, W.Current()->Rect, true);
     LastEdit = "mask filter";
   }
@@ -172,7 +172,7 @@ class TRandomEditor {
     const int Index = PickBitmapLayer(false);
     SelectLayer(W.Ctx, Index);
     W.WorkRect = RandomRect(Layer(Index).Image);
-    BeginUndoableAction(W.Ctx, TUndoKind(9), "Décoration");
+    BeginUndoableAction(W.Ctx, ukImageMask, "Décoration");
     TUndoLayerItem* Item = W.Current();
     Paint(Layer(Index).Image, Item->Rect, false);
     if (Item->Target == 0) Paint(Layer(Index).Mask, Item->Rect, true);
@@ -183,7 +183,7 @@ class TRandomEditor {
     const int Index = PickBitmapLayer(true);
     if (Index < 0) return;
     SelectLayer(W.Ctx, Index);
-    BeginUndoableAction(W.Ctx, TUndoKind(2), "Rotation du calque");
+    BeginUndoableAction(W.Ctx, ukLayerWhole, "Rotation du calque");
     TLayerItem& L = Layer(Index);
     L.Rotate90Clockwise();
     L.Position = TPoint(L.Position.X + Between(-3, 3), L.Position.Y + Between(-3, 3));
@@ -194,7 +194,7 @@ class TRandomEditor {
     const int Index = PickBitmapLayer(false, true);
     if (Index < 0) return;
     SelectLayer(W.Ctx, Index);
-    BeginUndoableAction(W.Ctx, TUndoKind(3), "Supprimer la transparence");
+    BeginUndoableAction(W.Ctx, ukMaskWhole, "Supprimer la transparence");
     if (Chance(50)) Layer(Index).Mask.Clear();
     else Layer(Index).Mask.FillColor(clBlack);
     if (Index == 0) W.Doc.SyncPictureSize();
@@ -205,7 +205,7 @@ class TRandomEditor {
   void PaintImage() {
     const int Index = PickBitmapLayer(false);
     SelectLayer(W.Ctx, Index);
-    BeginUndoableAction(W.Ctx, TUndoKind(4), "Pinceau");
+    BeginUndoableAction(W.Ctx, ukImageGrown, "Pinceau");
     TBitmap& B = Layer(Index).Image;
     TRect R1 = RandomRect(B), R2 = RandomRect(B), U;
     Paint(B, R1, false);
@@ -219,7 +219,7 @@ class TRandomEditor {
     const int Index = PickBitmapLayer(false, true);
     if (Index < 0) return;
     SelectLayer(W.Ctx, Index);
-    BeginUndoableAction(W.Ctx, TUndoKind(5), "Pinceau sur le masque");
+    BeginUndoableAction(W.Ctx, ukMaskGrown, "Pinceau sur le masque");
     const TRect R = RandomRect(Layer(Index).Mask);
     Paint(Layer(Index).Mask, R, true);
     W.Current()->StoreRect(nullptr, &W.Before, R);
@@ -231,7 +231,7 @@ class TRandomEditor {
     SelectLayer(W.Ctx, Index);
     W.AlphaDraw = Chance(70);
     W.SetExpandLayer(Index > 0 && Chance(50));
-    BeginUndoableAction(W.Ctx, TUndoKind(6), "Remplissage");
+    BeginUndoableAction(W.Ctx, ukImageMaskGrown, "Remplissage");
     TUndoLayerItem* Item = W.Current();
     const TRect R = RandomRect(Layer(Index).Image);
     Paint(Layer(Index).Image, R, false);
@@ -246,7 +246,7 @@ class TRandomEditor {
     W.AlphaDraw = Chance(70);
     W.SetExpandLayer(Index > 0 && Chance(50));
     W.WorkRect = RandomRect(Layer(Index).Image);
-    BeginUndoableAction(W.Ctx, TUndoKind(10), "Dégradé [G]");
+    BeginUndoableAction(W.Ctx, ukImageMaskPaint, "Dégradé [G]");
     TUndoLayerItem* Item = W.Current();
     Paint(Layer(Index).Image, Item->Rect, false);
     if (Item->Target == 0) Paint(Layer(Index).Mask, Item->Rect, true);
@@ -260,7 +260,7 @@ class TRandomEditor {
       TRect R = RandomRect(Background.Image);
       ClipRectToGraphic(R, Background.Image);
       if (R.Width() < 4 || R.Height() < 4) return;
-      BeginUndoableAction(W.Ctx, TUndoKind(1), "Recadrer");
+      BeginUndoableAction(W.Ctx, ukAllLayers, "Recadrer");
       CropBitmapInPlace(Background.Image, R);
       if (!Background.Mask.Empty()) CropBitmapInPlace(Background.Mask, R);
       W.Current()->SetParam(uvOffsetX, -R.Left);
@@ -271,7 +271,7 @@ class TRandomEditor {
       // Text layers would be turned to pictures first.
       if (HasKind(lkText)) return;
       const int Code = Between(1, 5);
-      BeginUndoableAction(W.Ctx, TUndoKind(1), "Rotation");
+      BeginUndoableAction(W.Ctx, ukAllLayers, "Rotation");
       FlipRotateBitmap(&Background.Image, TFlipRotateCode(Code - 1));
       FlipRotateBitmap(&Background.Mask, TFlipRotateCode(Code - 1));
       W.Current()->SetParam(uvFlipRotate, Code);
@@ -279,7 +279,7 @@ class TRandomEditor {
       FlipRotateAllLayers(W.Ctx, Code);
       LastEdit = "flip or turn " + std::to_string(Code);
     } else if (Choice == 2) {
-      BeginUndoableAction(W.Ctx, TUndoKind(1), "Taille de l'image");
+      BeginUndoableAction(W.Ctx, ukAllLayers, "Taille de l'image");
       dynamic_cast<TUndoAllLayers*>(W.Current())->AddLayerSnapshots();
       const int Tenths = Between(6, 14);
       const double S = Tenths / 10.0;
@@ -296,7 +296,7 @@ class TRandomEditor {
       W.Doc.ColorCount = Chance(50) ? 256 : 16777216;
       LastEdit = "image size";
     } else {
-      BeginUndoableAction(W.Ctx, TUndoKind(1), "Couleurs");
+      BeginUndoableAction(W.Ctx, ukAllLayers, "Couleurs");
       Paint(Background.Image, RandomRect(Background.Image), false);
       W.Doc.ColorCount = Between(2, 256);
       LastEdit = "colour mode";
@@ -310,7 +310,7 @@ class TRandomEditor {
     SelectLayer(W.Ctx, Index);
     const TPoint Old = Layer(Index).Position;
     Layer(Index).Position = TPoint(Old.X + Between(-5, 5), Old.Y + Between(-5, 5));
-    BeginUndoableAction(W.Ctx, TUndoKind(11), "Déplacer le calque");
+    BeginUndoableAction(W.Ctx, ukLayerMove, "Déplacer le calque");
     W.Current()->SetSavedPosition(Old);
     LastEdit = "move";
   }
@@ -321,7 +321,7 @@ class TRandomEditor {
     int To = Between(1, Count() - 1);
     if (To == From) To = From == 1 ? 2 : 1;
     W.Navigator.MoveLayer(From, To, false);
-    BeginUndoableAction(W.Ctx, TUndoKind(12), "Ordre des calques");
+    BeginUndoableAction(W.Ctx, ukLayerIndex, "Ordre des calques");
     dynamic_cast<TUndoLayerIndex*>(W.Current())->OtherIndex = From;
     LastEdit = "order";
   }
@@ -353,7 +353,7 @@ class TRandomEditor {
     if (Texts.empty()) return;
     const int Index = Texts[size_t(Random(int(Texts.size())))];
     SelectLayer(W.Ctx, Index);
-    BeginUndoableAction(W.Ctx, TUndoKind(16), "Options du texte");
+    BeginUndoableAction(W.Ctx, ukTextOptions, "Options du texte");
     TLayerItem& T = Layer(Index);
     auto* Data = dynamic_cast<TTextData*>(T.LayerData.get());
     Data->Lines.push_back(std::string(size_t(Between(1, 8)), 'x'));
@@ -387,7 +387,7 @@ class TRandomEditor {
       }
       case 3: W.Navigator.AddColorLayer(TColor(FRng() & 0xFFFFFF), Between(10, 100), "#c", Chance(50)); break;
     }
-    BeginUndoableAction(W.Ctx, TUndoKind(17), "Nouveau calque");
+    BeginUndoableAction(W.Ctx, ukCreateLayer, "Nouveau calque");
     LastEdit = "new layer";
   }
 
@@ -395,7 +395,7 @@ class TRandomEditor {
     if (Count() < 2) return;
     const int Index = Between(1, Count() - 1);
     SelectLayer(W.Ctx, Index);
-    BeginUndoableAction(W.Ctx, TUndoKind(18), "Supprimer le calque");
+    BeginUndoableAction(W.Ctx, ukDeleteLayer, "Supprimer le calque");
     W.Navigator.DeleteLayer(Index);
     LastEdit = "delete layer";
   }
@@ -410,7 +410,7 @@ class TRandomEditor {
     const std::string Renamed = Old.Name;
     W.Navigator.InsertBackground(Gradient(Between(16, 40), Between(12, 30), Random(100)), nullptr, OldName,
                                  Transparent);
-    BeginUndoableAction(W.Ctx, TUndoKind(19), "Nouveau fond");
+    BeginUndoableAction(W.Ctx, ukInsertBackground, "Nouveau fond");
     auto* Item = dynamic_cast<TUndoInsertBakground*>(W.Current());
     Item->OldBackgroundName = Renamed;
     Item->HadMask = HadMask;
@@ -422,7 +422,7 @@ class TRandomEditor {
     if (Count() < 2) return;
     if (Chance(30)) {
       const bool KeepHidden = Chance(50);
-      BeginUndoableAction(W.Ctx, TUndoKind(21), "Fusionner tout");
+      BeginUndoableAction(W.Ctx, ukMergeAll, "Fusionner tout");
       auto* Item = dynamic_cast<TUndoMergeAll*>(W.Current());
       Item->BackgroundVisible = Layer(0).Visible;
       Item->AddLayerDeletions(!KeepHidden);
@@ -433,19 +433,19 @@ class TRandomEditor {
     const int Index = Between(1, Count() - 1);
     if (Layer(Index - 1).Kind != lkBitmap) return;
     SelectLayer(W.Ctx, Index);
-    BeginUndoableAction(W.Ctx, TUndoKind(20), "Fusionner avec le calque inférieur");
+    BeginUndoableAction(W.Ctx, ukMergeDown, "Fusionner avec le calque inférieur");
     W.Doc.MergeDown(false);
     LastEdit = "merge down " + std::to_string(Index);
   }
 
   void ShowHideOrResolution() {
     if (Chance(30)) {
-      BeginUndoableAction(W.Ctx, TUndoKind(0), "Taille de l'image");
+      BeginUndoableAction(W.Ctx, ukResolution, "Taille de l'image");
       W.Doc.ResolutionX = Between(100, 6000) / 10.0;
       LastEdit = "resolution";
       return;
     }
-    BeginUndoableAction(W.Ctx, TUndoKind(22), "Afficher tout");
+    BeginUndoableAction(W.Ctx, ukShowHideAll, "Afficher tout");
     dynamic_cast<TUndoShowHideAll*>(W.Current())->AddLayerInfos();
     const bool Visible = Chance(50);
     for (int i = Visible ? 0 : 1; i < Count(); ++i) Layer(i).Visible = Visible;
@@ -457,7 +457,7 @@ class TRandomEditor {
     const TUndoBmpItem* Last = W.UndoList.GetCurrentItem();
     const int Kind = Last ? Last->GetParam(uvKind) : -1;
     if (Kind < 4 || Kind > 10) return;
-    BeginUndoableAction(W.Ctx, TUndoKind(23), "Estomper");
+    BeginUndoableAction(W.Ctx, ukFade, "Estomper");
     if (W.UndoList.GetCurrentItem() == Last) return;
     W.UndoList.GetPreviousItem()->RestorePercent(Between(1, 100));
     LastEdit = "fade";

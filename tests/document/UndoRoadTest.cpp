@@ -170,7 +170,7 @@ TEST(UndoRoad, FilterUndoAndRedo) {
   TWindow W;
   const TDocumentDump Before = DumpDocument(W.Doc);
   W.WorkRect = TRect(2, 2, 9, 6);
-  BeginUndoableAction(W.Ctx, TUndoKind(7), "Négatif");
+  BeginUndoableAction(W.Ctx, ukImage, "Négatif");
   W.Invert(W.Layer(2).Image, W.WorkRect);
   const TDocumentDump After = DumpDocument(W.Doc);
   EXPECT_EQ(W.Current()->MemorySize(), 7 * 4 * 3);
@@ -196,7 +196,7 @@ TEST(UndoRoad, FilterUndoAndRedo) {
 TEST(UndoRoad, ResizeRestoresSizeColourCountAndResolution) {
   TWindow W;
   const TDocumentDump Before = DumpDocument(W.Doc);
-  BeginUndoableAction(W.Ctx, TUndoKind(1), "Taille de l'image...");
+  BeginUndoableAction(W.Ctx, ukAllLayers, "Taille de l'image...");
   dynamic_cast<TUndoAllLayers*>(W.Current())->AddLayerSnapshots();
   W.Layer(0).Resize(20, 15);
   for (int i = 1; i < W.Doc.Layers.GetCount(); ++i) {
@@ -226,7 +226,7 @@ TEST(UndoRoad, ResizeRestoresSizeColourCountAndResolution) {
 TEST(UndoRoad, CropOffsetsAreReversed) {
   TWindow W;
   const TDocumentDump Before = DumpDocument(W.Doc);
-  BeginUndoableAction(W.Ctx, TUndoKind(1), "Recadrer");
+  BeginUndoableAction(W.Ctx, ukAllLayers, "Recadrer");
   const TRect R(3, 2, 30, 25);
   CropBitmapInPlace(W.Layer(0).Image, R);
   CropBitmapInPlace(W.Layer(0).Mask, R);
@@ -248,7 +248,7 @@ TEST(UndoRoad, WholeImageTurnsAreReversed) {
   for (int Code = 1; Code <= 5; ++Code) {
     TWindow W;
     const TDocumentDump Before = DumpDocument(W.Doc);
-    BeginUndoableAction(W.Ctx, TUndoKind(1), "Rotation");
+    BeginUndoableAction(W.Ctx, ukAllLayers, "Rotation");
     FlipRotateBitmap(&W.Layer(0).Image, TFlipRotateCode(Code - 1));
     FlipRotateBitmap(&W.Layer(0).Mask, TFlipRotateCode(Code - 1));
     W.Doc.SyncPictureSize();
@@ -271,7 +271,7 @@ TEST(UndoRoad, UndoingAMergeIntoTheBackground) {
   W.Layer(1).ShadowParams.Blur = 1;
   SelectLayer(W.Ctx, 1);
   const TDocumentDump Before = DumpDocument(W.Doc);
-  BeginUndoableAction(W.Ctx, TUndoKind(20), "Fusionner avec le calque inférieur");
+  BeginUndoableAction(W.Ctx, ukMergeDown, "Fusionner avec le calque inférieur");
   auto* Item = dynamic_cast<TUndoMergeLayers*>(W.Current());
   ASSERT_NE(Item, nullptr);
   // Only the touched part of the background: the layer (5, 4, 17, 14) and its
@@ -296,7 +296,7 @@ TEST(UndoRoad, UndoingAMergeIntoTheBackground) {
 TEST(UndoRoad, UndoingAMergeOfTwoLayers) {
   TWindow W;
   const TDocumentDump Before = DumpDocument(W.Doc);
-  BeginUndoableAction(W.Ctx, TUndoKind(20), "Fusionner");
+  BeginUndoableAction(W.Ctx, ukMergeDown, "Fusionner");
   auto* Item = dynamic_cast<TUndoMergeLayers*>(W.Current());
   EXPECT_FALSE(Item->IsRegion);  // not into the background: the lower layer whole
   EXPECT_EQ(Item->LayerIndex, 1);
@@ -316,7 +316,7 @@ TEST(UndoRoad, AllLayerUndoOf80LayersKeepsTheUpper77) {
   ASSERT_EQ(W.Doc.Layers.GetCount(), 81);
   std::vector<std::string> Before;
   for (int i = 0; i < 81; ++i) Before.push_back(BitmapBytes(W.Layer(i).Image));
-  BeginUndoableAction(W.Ctx, TUndoKind(1), "Rotation");
+  BeginUndoableAction(W.Ctx, ukAllLayers, "Rotation");
   dynamic_cast<TUndoAllLayers*>(W.Current())->AddLayerSnapshots();
   // A nested list holds 77 items: the lowest three upper layers had no room.
   EXPECT_EQ(W.Current()->Nested.GetCount(), 77);
@@ -331,14 +331,14 @@ TEST(UndoRoad, CancelledCommandKeepsTheRedoTail) {
   TWindow W;
   W.WorkRect = TRect(0, 0, 8, 8);
   for (int i = 0; i < 3; ++i) {
-    BeginUndoableAction(W.Ctx, TUndoKind(7), "Négatif");
+    BeginUndoableAction(W.Ctx, ukImage, "Négatif");
     W.Invert(W.Layer(2).Image, TRect(i, i, 8, 8));
   }
   const TDocumentDump Third = DumpDocument(W.Doc);
   UndoStep(W.Ctx);
   UndoStep(W.Ctx);
   const TDocumentDump First = DumpDocument(W.Doc);
-  BeginUndoableAction(W.Ctx, TUndoKind(7), "Flou");
+  BeginUndoableAction(W.Ctx, ukImage, "Flou");
   W.Invert(W.Layer(2).Image, TRect(0, 0, 3, 3));
   CancelCommand(W.Ctx, true);
   EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), First), "");
@@ -353,8 +353,8 @@ TEST(UndoRoad, CancelledCommandKeepsTheRedoTail) {
 TEST(UndoRoad, CancelledCommandKeepsTheOldestItem) {
   TWindow W(2);  // four items
   W.WorkRect = TRect(0, 0, 8, 8);
-  for (int i = 0; i < 4; ++i) BeginUndoableAction(W.Ctx, TUndoKind(7), "Négatif");
-  BeginUndoableAction(W.Ctx, TUndoKind(7), "Flou");
+  for (int i = 0; i < 4; ++i) BeginUndoableAction(W.Ctx, ukImage, "Négatif");
+  BeginUndoableAction(W.Ctx, ukImage, "Flou");
   EXPECT_TRUE(W.UndoList.Dropped);
   CancelCommand(W.Ctx, false);
   EXPECT_EQ(W.UndoList.GetCount(), 4);
@@ -366,11 +366,11 @@ TEST(UndoRoad, OutOfMemoryLeavesTheDocumentAsItWas) {
   W.AlphaDraw = true;
   W.ExpandLayerToCanvas();
   W.WorkRect = TRect(0, 0, 4, 4);
-  BeginUndoableAction(W.Ctx, TUndoKind(7), "Négatif");
+  BeginUndoableAction(W.Ctx, ukImage, "Négatif");
   UndoStep(W.Ctx);
   const TDocumentDump Before = DumpDocument(W.Doc);
   W.FailViewUpdate = true;
-  EXPECT_THROW(BeginUndoableAction(W.Ctx, TUndoKind(10), "Dégradé"), EOutOfMemory);
+  EXPECT_THROW(BeginUndoableAction(W.Ctx, ukImageMaskPaint, "Dégradé"), EOutOfMemory);
   EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), Before), "");  // the grown layer shrank back
   EXPECT_EQ(W.UndoList.GetCount(), 1);
   EXPECT_EQ(W.UndoList.Current(), -1);
@@ -383,7 +383,7 @@ TEST(UndoRoad, CancelWithoutRestoreStillShrinksAGrownLayer) {
   W.ExpandLayerToCanvas();
   W.WorkRect = TRect(-4, -3, 10, 6);
   const TDocumentDump Before = DumpDocument(W.Doc);
-  BeginUndoableAction(W.Ctx, TUndoKind(10), "Dégradé");
+  BeginUndoableAction(W.Ctx, ukImageMaskPaint, "Dégradé");
   ASSERT_EQ(W.Layer(2).Image.Width(), 40);
   CancelCommand(W.Ctx, false);
   EXPECT_EQ(W.Layer(2).Position, TPoint(20, 15));
@@ -397,7 +397,7 @@ TEST(UndoRoad, LayerGrownToTheCanvasShrinksBack) {
   W.ExpandLayerToCanvas();
   W.WorkRect = TRect(-4, -3, 10, 6);  // layer coordinates, past its top-left
   const TDocumentDump Before = DumpDocument(W.Doc);
-  BeginUndoableAction(W.Ctx, TUndoKind(10), "Dégradé");
+  BeginUndoableAction(W.Ctx, ukImageMaskPaint, "Dégradé");
   auto* Item = dynamic_cast<TUndoExpandLayer*>(W.Current());
   ASSERT_NE(Item, nullptr);
   EXPECT_EQ(Item->OldBounds, TRect(20, 15, 36, 23));
@@ -416,7 +416,7 @@ TEST(UndoRoad, LayerGrownToTheCanvasShrinksBack) {
   EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), After), "");
   // Cancelling the same command shrinks the layer too.
   UndoStep(W.Ctx);
-  BeginUndoableAction(W.Ctx, TUndoKind(10), "Dégradé");
+  BeginUndoableAction(W.Ctx, ukImageMaskPaint, "Dégradé");
   EXPECT_EQ(W.Layer(2).Position, TPoint(0, 0));
   W.Invert(W.Layer(2).Image, W.Current()->Rect);
   CancelCommand(W.Ctx, true);
@@ -443,7 +443,7 @@ TEST(UndoRoad, LayerGrowthUndoAndRedoTellTheListener) {
   W.AlphaDraw = true;
   W.ExpandLayerToCanvas();
   W.WorkRect = TRect(-4, -3, 10, 6);
-  BeginUndoableAction(W.Ctx, TUndoKind(10), "Dégradé");
+  BeginUndoableAction(W.Ctx, ukImageMaskPaint, "Dégradé");
   EXPECT_TRUE(Recorder.Calls.empty());
   UndoStep(W.Ctx);
   ASSERT_EQ(Recorder.Calls.size(), 1u);
@@ -455,7 +455,7 @@ TEST(UndoRoad, LayerGrowthUndoAndRedoTellTheListener) {
   EXPECT_EQ(Recorder.PositionSeen, TPoint(0, 0));
   // Within the layer: no growth, no call.
   W.WorkRect = TRect(0, 0, 4, 4);
-  BeginUndoableAction(W.Ctx, TUndoKind(10), "Dégradé");
+  BeginUndoableAction(W.Ctx, ukImageMaskPaint, "Dégradé");
   UndoStep(W.Ctx);
   EXPECT_EQ(Recorder.Calls.size(), 2u);
 }
@@ -464,11 +464,11 @@ TEST(UndoRoad, FadeSnapshotsTheLastActionsRegion) {
   TWindow W;
   W.AlphaDraw = true;
   W.WorkRect = TRect(2, 1, 9, 5);
-  BeginUndoableAction(W.Ctx, TUndoKind(9), "Ellipse");
+  BeginUndoableAction(W.Ctx, ukImageMask, "Ellipse");
   W.Invert(W.Layer(2).Image, W.WorkRect);
   W.Doc.SetActiveIndex(0);
   W.WorkRect = TRect(0, 0, 1, 1);
-  BeginUndoableAction(W.Ctx, TUndoKind(23), "Estomper");
+  BeginUndoableAction(W.Ctx, ukFade, "Estomper");
   TUndoLayerItem* Fade = W.Current();
   EXPECT_EQ(Fade->LayerIndex, 2);
   EXPECT_EQ(Fade->Target, 0);
@@ -477,14 +477,14 @@ TEST(UndoRoad, FadeSnapshotsTheLastActionsRegion) {
   // Without a last action there is nothing to fade.
   TUndoWindow Empty;
   Empty.Navigator.NewFromBitmap(Gradient(4, 4, 1), nullptr, "#0");
-  BeginUndoableAction(Empty.Ctx, TUndoKind(23), "Estomper");
+  BeginUndoableAction(Empty.Ctx, ukFade, "Estomper");
   EXPECT_EQ(Empty.UndoList.GetCount(), 0);
 }
 
 TEST(UndoRoad, MenuCommandsAroundTheStep) {
   TWindow W;
   W.WorkRect = TRect(0, 0, 4, 4);
-  BeginUndoableAction(W.Ctx, TUndoKind(7), "Négatif");
+  BeginUndoableAction(W.Ctx, ukImage, "Négatif");
   W.Calls.clear();
   MenuEditionUndoClick(W.Ctx, true);
   EXPECT_EQ(W.Calls["BeginBusy"], 1);
@@ -511,12 +511,12 @@ TEST(UndoRoad, MenuCommandsAroundTheStep) {
 
 TEST(UndoRoad, NoActiveWindowNoItem) {
   TUndoWindow W;  // a window with an empty document
-  BeginUndoableAction(W.Ctx, TUndoKind(7), "x");
+  BeginUndoableAction(W.Ctx, ukImage, "x");
   UndoStep(W.Ctx);
   RedoStep(W.Ctx);
   CancelCommand(W.Ctx, true);
   MenuEditionUndoClick(W.Ctx, false);
-  BeginUndoableAction(W.Ctx, TUndoKind(7), "x");
+  BeginUndoableAction(W.Ctx, ukImage, "x");
   EXPECT_EQ(W.UndoList.GetCount(), 0);
 }
 
@@ -525,7 +525,7 @@ TEST(UndoRoad, PreviewRestartKeepsTheItemAndCancelForgetsRepeat) {
   W.WorkRect = TRect(2, 1, 12, 7);
   const TBitmap Before(W.Layer(2).Image);
   RememberLastCommand(W.Ctx, "Flou", &W, 0, [](TEditContext&, const void*) {});
-  BeginUndoableAction(W.Ctx, TUndoKind(7), "Flou gaussien");
+  BeginUndoableAction(W.Ctx, ukImage, "Flou gaussien");
   W.Invert(W.Layer(2).Image, W.WorkRect);
   RestoreFromSnapshot(W.Ctx);
   EXPECT_EQ(PixelsOf(W.Layer(2).Image), PixelsOf(Before));

@@ -57,8 +57,9 @@ std::string Bytes(const TBitmap& P) {
 
 void Write(const std::string& Path, TBitmap P) {
   std::string Name = Path;
-  OptionsOE.SkipErrorMessage = true;
-  ASSERT_EQ(SaveImageFile(Name, P), 1) << Path;
+  TWriteRequest Request;
+  Request.SkipErrorMessage = true;
+  ASSERT_EQ(SaveImageFile(Name, P, Request), 1) << Path;
 }
 
 std::string ReadFile(const std::string& Path) {
@@ -71,8 +72,10 @@ std::string ReadFile(const std::string& Path) {
 TBitmap Read(const std::string& Path) {
   TBitmap P;
   std::string Name = Path;
-  OptionsOE.SkipErrorMessage = true;
-  EXPECT_EQ(OpenImageFile(Name, P), 1) << Path;
+  TReadRequest Request;
+  Request.SkipErrorMessage = true;
+  TPictureFacts Facts;
+  EXPECT_EQ(ReadImageFile(Name, P, Facts, Request), 1) << Path;
   P.SetPixelFormat(pf24bit);
   return P;
 }

@@ -65,12 +65,8 @@ struct TFakeSaveDialogs : TLoadSaveUi {
 
 struct DialogTest : ::testing::Test {
   bool SavedParams = DialogParamsOn;
-  TOptionsOE SavedOptions = OptionsOE;
   void SetUp() override { DialogParamsOn = false; }
-  void TearDown() override {
-    DialogParamsOn = SavedParams;
-    OptionsOE = SavedOptions;
-  }
+  void TearDown() override { DialogParamsOn = SavedParams; }
 };
 
 // ---- save options
@@ -81,8 +77,8 @@ TEST_F(SaveOptions, TheGifPageShowsTheCurrentOptionsAndLeavesThePngPageAlone) {
   TSaveOpForm F;
   F.CBEntrelacer->SetChecked(true);
   for (bool On : {true, false}) {
-    OptionsOE.GifInterlaced = On;
-    OptionsOE.GifOptimizePalette = !On;
+    F.Shown.GifInterlaced = On;
+    F.Shown.GifOptimizePalette = !On;
     bool Seen = false;
     WhenShown(F, [&] {
       Seen = true;

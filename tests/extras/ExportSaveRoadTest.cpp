@@ -58,7 +58,6 @@ struct SaveRoad : TMainFormFixture {
   std::unique_ptr<TMainForm> Main;
   std::string Dir;
   bool SavedParams = DialogParamsOn;
-  TOptionsOE SavedOptions = OptionsOE;
   TCompressionMode SavedMode = LayerCompressionMode;
   void SetUp() override {
     TMainFormFixture::SetUp();
@@ -78,7 +77,6 @@ struct SaveRoad : TMainFormFixture {
     InstallSaveOptionsAsker(nullptr);
     Main.reset();
     DialogParamsOn = SavedParams;
-    OptionsOE = SavedOptions;
     LayerCompressionMode = SavedMode;
   }
   // Saves into Name; the options dialog gets Set, then OK (or Cancel).
@@ -133,7 +131,8 @@ TEST_F(SaveRoad, GifInterlaceTargaRleAndTiffCompression) {
     ASSERT_TRUE(Save("g.gif", [On](TSaveOpForm& F) { F.CBEntrelacer2->SetChecked(On); }));
     EXPECT_NE(Shell("giftext '" + Dir + "g.gif'").find(On ? "Image is Interlaced" : "Image is Non Interlaced"),
               std::string::npos);
-    EXPECT_EQ(OptionsOE.GifInterlaced, On);
+    // The choice is offered again at the next GIF save.
+    ASSERT_TRUE(Save("g2.gif", [On](TSaveOpForm& F) { EXPECT_EQ(F.CBEntrelacer2->Checked(), On); }));
     ASSERT_TRUE(Save("t.tga", [On](TSaveOpForm& F) { F.CBTargaRLE->SetChecked(On); }));
     EXPECT_NE(Shell("identify -verbose '" + Dir + "t.tga'").find(On ? "Compression: RLE" : "Compression: None"),
               std::string::npos);

@@ -65,8 +65,9 @@ struct MainWindowBatchTest : TMainFormFixture {
   void Source(const std::string& Name, int Seed) {
     std::string N = Src + "/" + Name;
     TBitmap P = layered_test::Gradient(30, 20, Seed);
-    OptionsOE.SkipErrorMessage = true;
-    ASSERT_EQ(SaveImageFile(N, P), 1);
+    TWriteRequest Request;
+    Request.SkipErrorMessage = true;
+    ASSERT_EQ(SaveImageFile(N, P, Request), 1);
   }
   TAutoForm* ShowDialog() {
     Main->MenuItem("MenuAutomatisation")->trigger();

@@ -186,7 +186,7 @@ TEST(AdjustDialogs, EachDialogOnKnownPixels) {
     for (const auto& [Name, Value] : C.Settings) S.Set(Name, Value);
     S.Ok();
     ASSERT_EQ(S.Window.Items(), 1);
-    EXPECT_EQ(S.Window.Current()->GetParam(uvKind), 7);
+    EXPECT_EQ(S.Window.Current()->GetParam(uvKind), ukImage);
     for (int X = 0; X < Width; ++X) EXPECT_EQ(S.Pixel(X), C.Want(Row[X])) << "pixel " << X;
     // The second row went through the same work.
     EXPECT_FALSE(SamePixels(S.Window.Picture(), S.Original));

@@ -68,7 +68,7 @@ TEST_F(AlphaDialogsMenuTest, EveryItemOpensItsDialogOverAMaskItem) {
     ASSERT_NE(Shown, nullptr);
     EXPECT_EQ(Shown->objectName(), C.Section);
     ASSERT_EQ(W->Items(), 1);
-    EXPECT_EQ(W->Current()->GetParam(uvKind), 8);
+    EXPECT_EQ(W->Current()->GetParam(uvKind), ukMask);
     EXPECT_EQ(W->Current()->Name, C.UndoName);
     QTest::mouseClick(Shown->BAnnuler, Qt::LeftButton);
     EXPECT_FALSE(Shown->isVisible());

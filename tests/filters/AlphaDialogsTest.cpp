@@ -80,7 +80,7 @@ TEST(AlphaDialogs, EachDialogWritesItsKeys) {
     std::set<std::string> Got(Keys.begin(), Keys.end());
     C.Keys.insert({"$Left", "$Top"});
     EXPECT_EQ(Got, C.Keys);
-    EXPECT_EQ(S.Window.Current()->GetParam(uvKind), 8);
+    EXPECT_EQ(S.Window.Current()->GetParam(uvKind), ukMask);
     EXPECT_FALSE(SamePixels(Mask, Before));
     EXPECT_TRUE(SamePixels(S.Window.Picture(), S.Original));
     // Repeat wants a mask, and the colour dialog is never repeated.
@@ -228,7 +228,7 @@ TEST(AlphaDialogs, RowsOpenTheirDialogOverAMaskItem) {
     EXPECT_EQ(S.Window.Calls["HideSelection"], C.HidesSelection ? 1 : 0);
     EXPECT_EQ(S.Window.Sel.Visible(), !C.HidesSelection);
     ASSERT_EQ(S.Window.Items(), 1);
-    EXPECT_EQ(S.Window.Current()->GetParam(uvKind), 8);
+    EXPECT_EQ(S.Window.Current()->GetParam(uvKind), ukMask);
     QTest::mouseClick(D->BAnnuler, Qt::LeftButton);
     EXPECT_EQ(S.Window.Items(), 0);
   }
@@ -288,7 +288,7 @@ TEST(AlphaDialogs, RepeatNeedsAMaskAndAppliesAgainOnANewMaskItem) {
   ASSERT_TRUE(RepeatAvailable(S.Window.Ctx));
   MenuEditionRepeterClick(S.Window.Ctx);
   ASSERT_EQ(S.Window.Items(), 2);
-  EXPECT_EQ(S.Window.Current()->GetParam(uvKind), 8);
+  EXPECT_EQ(S.Window.Current()->GetParam(uvKind), ukMask);
   EXPECT_EQ(S.MaskAt(150, 100), 191);  // 127 keeps half its opacity again
   const TBitmap Mask = S.Window.Layer().Mask;
   S.Window.Layer().Mask = TBitmap();

@@ -99,11 +99,11 @@ TEST_F(CellDialogsMenuTest, TheGridTakesTheMaskAlongUnderAlphaDraw) {
   W->AlphaDraw = true;
   TFilterNForm* D = Open("MenuFiltreQuadrillage");
   ASSERT_NE(D, nullptr);
-  EXPECT_NE(W->Current()->GetParam(uvKind), 7);
+  EXPECT_NE(W->Current()->GetParam(uvKind), ukImage);
   D->close();
   TFilterNForm* Tiles = Open("MenuFiltreCarreaux");
   ASSERT_NE(Tiles, nullptr);
-  EXPECT_EQ(W->Current()->GetParam(uvKind), 7);
+  EXPECT_EQ(W->Current()->GetParam(uvKind), ukImage);
   Tiles->close();
 }
 

@@ -232,7 +232,7 @@ TEST(CellDialogs, EveryDialogWritesItsKeysAndGivesTheRoutinesBytes) {
     EXPECT_EQ(Keys, Want);
     ASSERT_EQ(S.Window.Items(), 1);
     // Kind 10 takes the mask along only under alpha-draw: 7 here.
-    EXPECT_EQ(S.Window.Current()->GetParam(uvKind), 7);
+    EXPECT_EQ(S.Window.Current()->GetParam(uvKind), ukImage);
     EXPECT_EQ(S.Dialog->RepeatUndoKind, C.UndoKind);
     EXPECT_TRUE(SamePixels(S.Window.Picture(), S.Direct(C.Direct, Whole)));
     EXPECT_FALSE(SamePixels(S.Window.Picture(), S.Original));
@@ -418,7 +418,7 @@ TEST(CellDialogs, GridLinesMakeTheMaskOpaqueUnderAlphaDraw) {
   FillWhite(S.Window.Layer().Mask);
   S.Window.AlphaDraw = true;
   S.Open();
-  EXPECT_NE(S.Window.Current()->GetParam(uvKind), 7);
+  EXPECT_NE(S.Window.Current()->GetParam(uvKind), ukImage);
   S.Ok();
   EXPECT_EQ(S.Window.Layer().Mask.GetPixel(50, 77), clBlack);
   EXPECT_EQ(S.Window.Layer().Mask.GetPixel(77, 50), clBlack);

@@ -317,7 +317,7 @@ TEST(HueVariation, CancelLeavesEverythingOkAddsOneStepRepeatAnother) {
   QTest::mouseClick(S.Dialog->RB1, Qt::LeftButton, {}, QPoint(7, 8));
   S.Ok();
   ASSERT_EQ(S.Window.Items(), 1);
-  EXPECT_EQ(S.Window.Current()->GetParam(uvKind), 7);
+  EXPECT_EQ(S.Window.Current()->GetParam(uvKind), ukImage);
   EXPECT_EQ(S.Window.Current()->Name, "Variation de teinte");
   TBitmap Want(S.Original);
   HueVariation24(Want, HueSwatch(200), true, TRect(0, 0, Width, Height));

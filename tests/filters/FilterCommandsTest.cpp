@@ -69,7 +69,7 @@ TEST(FilterCommands, EveryDirectCommandRunsFromItsMenuItem) {
     RandSeed = 7;
     Menu.Click(C.Name);
     ASSERT_EQ(W.Items(), 1);
-    EXPECT_EQ(W.Current()->GetParam(uvKind), 7);
+    EXPECT_EQ(W.Current()->GetParam(uvKind), ukImage);
     EXPECT_FALSE(SamePixels(W.Picture(), Before));
     const auto It = Works.find(C.Name);
     ASSERT_NE(It, Works.end());
@@ -99,7 +99,7 @@ TEST(FilterCommands, OneUndoStepNamedAfterTheCaptionClippedToAnEllipse) {
   Menu.Click("MenuFiltreGris");
   ASSERT_EQ(W.Items(), 1);
   EXPECT_EQ(W.Current()->Name, "Niveau de gris");
-  EXPECT_EQ(W.Current()->GetParam(uvKind), 7);
+  EXPECT_EQ(W.Current()->GetParam(uvKind), ukImage);
   EXPECT_EQ(W.Current()->Rect, TRect(10, 5, 50, 35));
   const TBitmap& P = W.Picture();
   EXPECT_TRUE(IsGrey(P, TRect(25, 15, 35, 25)));
@@ -185,7 +185,7 @@ TEST(FilterCommands, EllipseDeformsTheMaskAndCannotBeFaded) {
     TFilterMenu Menu;
     const TBitmap Before(W.Picture());
     Menu.Click("MenuFiltreEllipse");
-    EXPECT_EQ(W.Current()->GetParam(uvKind), 7);  // no mask: kind 9 becomes 7
+    EXPECT_EQ(W.Current()->GetParam(uvKind), ukImage);  // no mask: kind 9 becomes 7
     EXPECT_EQ(W.Current()->GetParam(uvNoFade), 1);
     EXPECT_EQ(W.Picture().GetPixel(0, 0), TColor(0x123456));  // the corner takes the palette's background
   }
@@ -194,7 +194,7 @@ TEST(FilterCommands, EllipseDeformsTheMaskAndCannotBeFaded) {
   NewBitmap24(W.Layer().Mask, 60, 40, clBlack);
   const TBitmap Before(W.Picture());
   Menu.Click("MenuFiltreEllipse");
-  EXPECT_EQ(W.Current()->GetParam(uvKind), 9);
+  EXPECT_EQ(W.Current()->GetParam(uvKind), ukImageMask);
   EXPECT_EQ(W.Current()->GetParam(uvNoFade), 1);
   EXPECT_EQ(W.Layer().Mask.GetPixel(0, 0), clWhite);  // the corners became transparent
   EXPECT_EQ(W.Layer().Mask.GetPixel(30, 20), clBlack);
@@ -339,7 +339,7 @@ TEST(FilterCommands, AdjustCommandsRunFromTheirItems) {
     Menu.Click(C.Name);
     ASSERT_EQ(W.Items(), 1);
     EXPECT_EQ(W.Current()->Name, C.Caption);
-    EXPECT_EQ(W.Current()->GetParam(uvKind), 7);
+    EXPECT_EQ(W.Current()->GetParam(uvKind), ukImage);
     TBitmap Want(Before);
     Works.at(C.Name)(Want, Before, R);
     EXPECT_TRUE(SamePixels(W.Picture(), Want));

@@ -68,7 +68,7 @@ TEST_F(FilterDialogsMenuTest, EveryItemOpensItsDialogOverAnUndoItemNamedAfterIt)
     EXPECT_EQ(StdStr(D->windowTitle()), TFilterNForm::GetMenuCaption(C.Filter->MenuCaption));
     ASSERT_EQ(W->Items(), Before + 1);
     EXPECT_EQ(W->Current()->Name, StdStr(D->windowTitle()));
-    EXPECT_EQ(W->Current()->GetParam(uvKind), 7);
+    EXPECT_EQ(W->Current()->GetParam(uvKind), ukImage);
     QTest::mouseClick(D->BAnnuler, Qt::LeftButton);
     EXPECT_FALSE(D->isVisible());
     EXPECT_EQ(W->Items(), Before);

@@ -182,7 +182,7 @@ TEST(FilterDialogs, EveryDialogWritesItsKeysAndGivesTheRoutinesBytes) {
     std::sort(Want.begin(), Want.end());
     EXPECT_EQ(Keys, Want);
     ASSERT_EQ(S.Window.Items(), 1);
-    EXPECT_EQ(S.Window.Current()->GetParam(uvKind), 7);
+    EXPECT_EQ(S.Window.Current()->GetParam(uvKind), ukImage);
     EXPECT_EQ(S.Window.Current()->Name, StdStr(S.Dialog->windowTitle()));
     EXPECT_TRUE(SamePixels(S.Window.Picture(), S.Direct(C.Direct, Whole)));
     EXPECT_FALSE(SamePixels(S.Window.Picture(), S.Original));

@@ -106,7 +106,7 @@ TEST_F(FilterMenuOnImageTest, OneStepClippedToAnEllipseAndRepeatFromTheEditMenu)
   Main->MenuItem("MenuFiltreBrume1")->trigger();
   ASSERT_EQ(W.UndoList().GetCount(), 1);
   EXPECT_EQ(W.UndoList().GetCurrentItem()->Name, "Brume");
-  EXPECT_EQ(W.UndoList().GetCurrentItem()->GetParam(uvKind), 7);
+  EXPECT_EQ(W.UndoList().GetCurrentItem()->GetParam(uvKind), ukImage);
   EXPECT_EQ(W.UndoList().GetCurrentItem()->Rect, TRect(10, 5, 50, 35));
   EXPECT_NE(Picture.GetPixel(30, 20), Before.GetPixel(30, 20));
   EXPECT_EQ(Picture.GetPixel(11, 6), Before.GetPixel(11, 6));  // in the rectangle, outside the ellipse

@@ -88,7 +88,7 @@ TEST_F(FilterMenuTest, NamesComeFromTheCaptionsShownAndRepeatRunsTheSameItem) {
   Click("MenuFiltreGris");
   ASSERT_EQ(W->Items(), 1);
   EXPECT_EQ(W->Current()->Name, "Niveau de gris");
-  EXPECT_EQ(W->Current()->GetParam(uvKind), 7);
+  EXPECT_EQ(W->Current()->GetParam(uvKind), ukImage);
   EXPECT_TRUE(IsGrey(W->Picture(), TRect(25, 15, 35, 25)));
   EXPECT_EQ(W->Picture().GetPixel(11, 6), Before.GetPixel(11, 6));
 

@@ -40,7 +40,7 @@ struct TPictureFile {
                                                      std::to_string(getpid()) + ".bmp");
     std::string N = Name;
     TBitmap P(Picture);
-    EXPECT_EQ(SaveImageFile(N, P), 1);
+    EXPECT_EQ(SaveImageFile(N, P, TWriteRequest()), 1);
   }
   ~TPictureFile() { std::filesystem::remove(Name); }
 };

@@ -173,7 +173,7 @@ TEST(ShadowDialogs, UnderAlphaDrawTheShadowAndTheContourPaintTheMask) {
     S.Window.AlphaDraw = true;
     S.Window.Select(ssRect, Box);
     S.Open(10);
-    EXPECT_EQ(S.Window.Current()->GetParam(uvKind), 10);
+    EXPECT_EQ(S.Window.Current()->GetParam(uvKind), ukImageMaskPaint);
     if (Shadow) S.Choose("RadioGroup5", 0);
     else S.Check("CheckBox3", true);
     S.Ok();

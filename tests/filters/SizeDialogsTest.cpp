@@ -6,6 +6,7 @@
 #include <QTest>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "../formats/hub/HubTestSupport.h"
 #include "../support/QtTestSupport.h"
@@ -171,7 +172,7 @@ TEST(RedimForm, RoadsTableByFilterSizeAndKeyColour) {
     QTest::mouseClick(D->BOk, Qt::LeftButton);
     EXPECT_FALSE(D->isVisible());
     ASSERT_EQ(W.Items(), 1);
-    EXPECT_EQ(W.Current()->GetParam(uvKind), 1);
+    EXPECT_EQ(W.Current()->GetParam(uvKind), ukAllLayers);
     const TBitmap Want =
         C.Index < 0 ? Nearest(Original, C.W, C.H) : Filtered(Original, C.W, C.H, C.Index);
     EXPECT_TRUE(SamePixels(W.Background().Image, Want));
@@ -204,7 +205,7 @@ TEST(RedimForm, SamePixelsWithANewResolutionIsAPropertiesOnlyItem) {
   Type(D->EdiRes, "150");
   QTest::mouseClick(D->BOk, Qt::LeftButton);
   ASSERT_EQ(W.Items(), 1);
-  EXPECT_EQ(W.Current()->GetParam(uvKind), 0);
+  EXPECT_EQ(W.Current()->GetParam(uvKind), ukResolution);
   EXPECT_EQ(W.Background().Image.Width(), 60);
   EXPECT_DOUBLE_EQ(W.Doc.ResolutionX, 150);
   UndoStep(W.Ctx);
@@ -264,7 +265,7 @@ TEST(RedimForm, ResamplingOffAndAWidthInCmChangesOnlyTheResolution) {
   EXPECT_EQ(Int(D->EdiLargeur), 60);
   QTest::mouseClick(D->BOk, Qt::LeftButton);
   ASSERT_EQ(W.Items(), 1);
-  EXPECT_EQ(W.Current()->GetParam(uvKind), 0);
+  EXPECT_EQ(W.Current()->GetParam(uvKind), ukResolution);
   EXPECT_EQ(W.Background().Image.Width(), 60);
   EXPECT_EQ(W.Background().Image.Height(), 40);
   EXPECT_DOUBLE_EQ(W.Doc.ResolutionX, 30);
@@ -375,7 +376,7 @@ TEST(RecadrerForm, AnchorBottomRightPlacesThePictureAndMovesTheLayers) {
   EXPECT_EQ(StdStr(D->EdiMem->text()), ImageMemorySizeText(160, 90));
   QTest::mouseClick(D->BOk, Qt::LeftButton);
   ASSERT_EQ(W.Items(), 1);
-  EXPECT_EQ(W.Current()->GetParam(uvKind), 1);
+  EXPECT_EQ(W.Current()->GetParam(uvKind), ukAllLayers);
   EXPECT_EQ(W.Current()->GetParam(uvOffsetX), 100);
   EXPECT_EQ(W.Current()->GetParam(uvOffsetY), 50);
   const TBitmap& B = W.Background().Image;
@@ -456,9 +457,13 @@ struct TPatternSitting {
   hubtest::THubFixture Hub;
   struct THost : TPatternHost {
     int OpenImageFile(std::string& Name, TBitmap& Target, const std::string& Dir) override {
-      return ::OpenImageFile(Name, Target, Dir);
+      TReadRequest Request;
+      Request.SkipErrorMessage = std::exchange(Skip, false);
+      TPictureFacts Facts;
+      return ReadImageFile(Name, Target, Facts, Request, Dir);
     }
-    void SuppressNextFileError() override { OptionsOE.SkipErrorMessage = true; }
+    void SuppressNextFileError() override { Skip = true; }
+    bool Skip = false;
     std::string PatternsFolder() override { return "/tmp"; }
     void DisablePatternOptions() override {}
     TScopedPatternHost Install{this};
@@ -469,7 +474,7 @@ struct TPatternSitting {
     TBitmap P = Solid(4, 4, 0x0000FF);
     P.SetPixel(0, 0, 0x00FF00);
     std::string Name = File;
-    SaveImageFile(Name, P);
+    SaveImageFile(Name, P, TWriteRequest());
     Hub.Ui.Answer = File;
   }
   ~TPatternSitting() { std::filesystem::remove(File); }
@@ -740,7 +745,7 @@ TEST(AdapterForm, FitsUpAndDownOrDeforms) {
     if (C.Deform) Click(D->CBDeformer);
     QTest::mouseClick(D->BOk, Qt::LeftButton);
     ASSERT_EQ(W.Items(), 1);
-    EXPECT_EQ(W.Current()->GetParam(uvKind), 1);
+    EXPECT_EQ(W.Current()->GetParam(uvKind), ukAllLayers);
     TBitmap Want;
     ResizeBitmapTo(C.W, C.H, 3, Want, Original);
     EXPECT_TRUE(SamePixels(W.Background().Image, Want));

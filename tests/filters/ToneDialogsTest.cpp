@@ -135,7 +135,7 @@ TEST(Levels, RememberedValuesPreviewAtOnceOkKeepsRepeatPaintsAgain) {
   EXPECT_TRUE(SamePixels(S.Window.Picture(), Once));
   ASSERT_EQ(S.Window.Items(), 1);
   EXPECT_EQ(S.Window.Current()->Name, "Niveaux");
-  EXPECT_EQ(S.Window.Current()->GetParam(uvKind), 7);
+  EXPECT_EQ(S.Window.Current()->GetParam(uvKind), ukImage);
   EXPECT_EQ(LastFilter().Name, "Niveaux");
 
   // Repeat paints again under exactly one new undo step, though the last
@@ -220,7 +220,7 @@ TEST(Gradient, DefaultsOnWhiteHalfBlackAtTheLeftToHalfWhiteAtTheRight) {
   SaveScreen(S.Dialog.get(), "ToneDialog_GradientForm");
   S.Ok();
   ASSERT_EQ(S.Window.Items(), 1);
-  EXPECT_EQ(S.Window.Current()->GetParam(uvKind), 7);  // the painting kind without AlphaDraw
+  EXPECT_EQ(S.Window.Current()->GetParam(uvKind), ukImage);  // the painting kind without AlphaDraw
   EXPECT_EQ(S.Window.Current()->Name, "Dégradé");
   for (int y : {0, GH - 1}) {
     EXPECT_NEAR(Red(S.At(0, y)), 128, 1) << y;        // black at 50 % over white
@@ -323,13 +323,13 @@ TEST(Gradient, WithAlphaDrawTheRampGoesIntoTheMaskUnderAPaintingItem) {
   S.Dialog->TBAlpha2->SetPosition(0);
   S.Ok();
   ASSERT_EQ(S.Window.Items(), 1);
-  EXPECT_EQ(S.Window.Current()->GetParam(uvKind), 10);
+  EXPECT_EQ(S.Window.Current()->GetParam(uvKind), ukImageMaskPaint);
   const TBitmap& Mask = S.Window.Layer().Mask;
   EXPECT_LT(int(Mask.GetPixel(0, 5) & 0xFF), int(Mask.GetPixel(GW - 1, 5) & 0xFF));  // opaque where colour 1 is full
   ASSERT_TRUE(LastFilter().Handler);
   MenuEditionRepeterClick(S.Window.Ctx);
   ASSERT_EQ(S.Window.Items(), 2);
-  EXPECT_EQ(S.Window.Current()->GetParam(uvKind), 10);
+  EXPECT_EQ(S.Window.Current()->GetParam(uvKind), ukImageMaskPaint);
 }
 
 namespace {
@@ -365,7 +365,7 @@ TEST(Fade, ZeroGivesThePictureBeforeAndAHundredTheResult) {
   TAttenuerForm* D = S.Open();
   ASSERT_NE(D, nullptr);
   EXPECT_EQ(S.Window.Items(), 2);
-  EXPECT_EQ(S.Window.Current()->GetParam(uvKind), 23);
+  EXPECT_EQ(S.Window.Current()->GetParam(uvKind), ukFade);
   EXPECT_EQ(D->TBN->Position(), 100);
   EXPECT_FALSE(D->Reused());
   SaveScreen(D, "ToneDialog_AttenuerForm");

@@ -144,7 +144,7 @@ TEST_F(TransformDialogsTest, TwirlOnAMaskedLayerMakesTheCornersTransparentWithNe
   EXPECT_EQ(D.DialogMode, 1);
   QTest::mouseClick(D.BOk, Qt::LeftButton);
   ASSERT_EQ(W->Items(), 1);
-  EXPECT_EQ(W->Current()->GetParam(uvKind), 9);
+  EXPECT_EQ(W->Current()->GetParam(uvKind), ukImageMask);
   EXPECT_EQ(W->Current()->GetParam(uvNoFade), 1);
   const TBitmap& Mask = W->Layer().Mask;
   EXPECT_EQ(Mask.GetPixel(0, 0), clWhite);
@@ -326,7 +326,7 @@ TEST_F(TransformDialogsTest, RotationByNinetyFitsOrKeepsTheCanvas) {
     EXPECT_FALSE(D.isVisible());
     ASSERT_EQ(W->Items(), 1);
     EXPECT_EQ(W->Current()->Name, "Rotation");
-    EXPECT_EQ(W->Current()->GetParam(uvKind), 1);
+    EXPECT_EQ(W->Current()->GetParam(uvKind), ukAllLayers);
     TBitmap Want;
     RotateBitmapTo(Before, Want, Fit, 90, clRed, Bicubic);
     EXPECT_TRUE(SamePixels(W->Layer().Image, Want));

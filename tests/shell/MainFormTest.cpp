@@ -134,8 +134,8 @@ TEST_F(MainFormTest, MenuItemsKeepTheirNamesCaptionsShortcutsAndTags) {
   EXPECT_TRUE(f.MenuItem("MenuCadreOmbre")->isChecked());
   EXPECT_FALSE(f.MenuItem("MenuAffichageBarrePlugins")->isChecked());
   EXPECT_FALSE(f.MenuItem("MenuExtensionShell")->isVisible());
-  EXPECT_EQ(OptionsOE.OpenTitle, "Ouvrir");
-  EXPECT_EQ(OptionsOE.SaveTitle, "Enregistrer sous");
+  EXPECT_EQ(HubDialogSettings.OpenTitle, "Ouvrir");
+  EXPECT_EQ(HubDialogSettings.SaveTitle, "Enregistrer sous");
 }
 
 TEST_F(MainFormTest, DataFoldersAndTheirFallbacks) {

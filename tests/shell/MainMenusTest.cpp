@@ -428,7 +428,7 @@ TEST_F(MainMenusStartTest, ALanguageLibraryCaptionsTheRealMenusAndTheirStartUpCo
   EXPECT_EQ(form->findChild<QMenu*>("PopCalqueOrdreMenu")->actions().first()->text(), "GetTrMnuBringToFront");
   // The derived texts came with it; the hub's titles follow the translated captions.
   EXPECT_EQ(UiTextTable.DerivedNoiseFormat, "GetTrMnuNoise : %d");
-  EXPECT_EQ(OptionsOE.OpenTitle, "GetTrMnuOpen");
+  EXPECT_EQ(HubDialogSettings.OpenTitle, "GetTrMnuOpen");
 }
 
 TEST_F(MainMenusStartTest, WithoutALibraryTheFrenchCaptionsStayAndTheMenuLookFollowsItsSetting) {

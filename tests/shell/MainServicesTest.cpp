@@ -346,7 +346,7 @@ TEST_F(MainServicesTest, UndoCaptionsAndButtonHints) {
   EXPECT_FALSE(undo->isEnabled());
   EXPECT_EQ(button->toolTip(), "Défaire [Ctrl+Z]");
   Open(64, 48);
-  BeginUndoableAction(*ActiveEditContext(), TUndoKind(7), "Flou");
+  BeginUndoableAction(*ActiveEditContext(), ukImage, "Flou");
   f.UpdateUndoCommands();
   EXPECT_EQ(undo->text(), "Défaire Flou");
   EXPECT_TRUE(undo->isEnabled());
@@ -522,7 +522,7 @@ TEST_F(MainServicesTest, ClearWorkAreaErasesInsideTheSelection) {
   // A rectangle selected: the background colour (white without a palette) inside, red outside.
   w.Selection().SetSelectionRect(TRect{10, 5, 20, 15});
   f.ShowSelection();
-  BeginUndoableAction(*ActiveEditContext(), TUndoKind(9), "Effacer");
+  BeginUndoableAction(*ActiveEditContext(), ukImageMask, "Effacer");
   f.ClearWorkArea();
   EXPECT_EQ(pixel(10, 5), clWhite);
   EXPECT_EQ(pixel(19, 14), clWhite);
@@ -533,7 +533,7 @@ TEST_F(MainServicesTest, ClearWorkAreaErasesInsideTheSelection) {
   TLayerItem& layer = w.Image().Layers.GetItem(0);
   layer.EnsureMask(false);
   f.HideSelection();
-  BeginUndoableAction(*ActiveEditContext(), TUndoKind(9), "Effacer");
+  BeginUndoableAction(*ActiveEditContext(), ukImageMask, "Effacer");
   f.ClearWorkArea();
   EXPECT_EQ(layer.Mask.ScanLine(29)[3 * 39], 255);
   EXPECT_EQ(pixel(0, 0), clRed);
@@ -581,7 +581,7 @@ TEST_F(MainServicesTest, EditMenuCaptionsAndStatesWhenItOpens) {
   EXPECT_FALSE(repeat->isEnabled());
   // A remembered command on a true-colour picture: Repeat names it; the undo step is there.
   Open(64, 48);
-  BeginUndoableAction(*ActiveEditContext(), TUndoKind(9), "Flou");
+  BeginUndoableAction(*ActiveEditContext(), ukImageMask, "Flou");
   RememberLastCommand(*ActiveEditContext(), "Flou", nullptr, 0, [](TEditContext&, const void*) {});
   f.MenuOpening(edit);
   EXPECT_EQ(repeat->text(), "Répéter Flou");
@@ -610,7 +610,7 @@ TEST_F(MainServicesTest, ACancelledStrokeShrinksTheExpandedLayerBack) {
   f.MainSettings().AlphaDraw = true;
   f.MainSettings().AutoExpandLayer = true;
   // A brush stroke without selection: the layer grows to the canvas first.
-  BeginUndoableAction(*ActiveEditContext(), TUndoKind(6), "Pinceau");
+  BeginUndoableAction(*ActiveEditContext(), ukImageMaskGrown, "Pinceau");
   EXPECT_EQ(d.GetActiveLayer()->Image.Width(), 120);
   EXPECT_EQ(d.GetActiveLayer()->Image.Height(), 90);
   f.CancelCommand(false);
@@ -620,7 +620,7 @@ TEST_F(MainServicesTest, ACancelledStrokeShrinksTheExpandedLayerBack) {
   EXPECT_EQ(w.UndoList().GetCurrentItem(), nullptr);
   // With the setting off the layer keeps its size.
   f.MainSettings().AutoExpandLayer = false;
-  BeginUndoableAction(*ActiveEditContext(), TUndoKind(6), "Pinceau");
+  BeginUndoableAction(*ActiveEditContext(), ukImageMaskGrown, "Pinceau");
   EXPECT_EQ(d.GetActiveLayer()->Image.Width(), 30);
   f.CancelCommand(false);
 }

@@ -160,7 +160,7 @@ TEST_F(LayerDialogsTest, ConfirmedColourLayerIsOneStepAndItsOpacityIsTheNextDefa
   Press(F.BOk);
   ASSERT_EQ(History().GetCount(), 1);
   EXPECT_EQ(Last()->Name, "Nouveau > Couleur");
-  EXPECT_EQ(Last()->GetParam(uvKind), 17);
+  EXPECT_EQ(Last()->GetParam(uvKind), ukCreateLayer);
   const TDocumentDump After = DumpDocument(Doc());
   Main->MenuItem("MenuEditionUndo")->trigger();
   EXPECT_EQ(Doc().Layers.GetCount(), 1);
@@ -216,7 +216,7 @@ TEST_F(LayerDialogsTest, StoredGammaShowsRoundedAndWritesBackTheRoundedValue) {
   EXPECT_EQ(Active().AdjustParams.Hue, 1);
   Press(F.BOk);
   EXPECT_EQ(Last()->Name, "Calque > Options");
-  EXPECT_EQ(Last()->GetParam(uvKind), 13);
+  EXPECT_EQ(Last()->GetParam(uvKind), ukLayerOptions);
 }
 
 TEST_F(LayerDialogsTest, ShadowOptionsFollowTheBoxAndCancelPutsTheLayerBack) {
@@ -312,7 +312,7 @@ TEST_F(LayerDialogsTest, NewTextMakesOneLayerAndComesBackForTheNextText) {
   EXPECT_EQ(D->FontSize, 18);
   ASSERT_EQ(History().GetCount(), 1);
   EXPECT_EQ(Last()->Name, "Nouveau > Texte");
-  EXPECT_EQ(Last()->GetParam(uvKind), 17);
+  EXPECT_EQ(Last()->GetParam(uvKind), ukCreateLayer);
 
   Click("MenuTexte");
   EXPECT_EQ(Text().Memo->Text(), "Bonjour");
@@ -421,7 +421,7 @@ TEST_F(LayerDialogsTest, EditCancelLeavesTheTextLayerAsItWasAndOkIsOneOptionsSte
   EXPECT_EQ(D->Lines, std::vector<std::string>{"Autre"});
   ASSERT_EQ(History().GetCount(), 1);
   EXPECT_EQ(Last()->Name, "Texte > Options");
-  EXPECT_EQ(Last()->GetParam(uvKind), 16);
+  EXPECT_EQ(Last()->GetParam(uvKind), ukTextOptions);
   Main->MenuItem("MenuEditionUndo")->trigger();
   EXPECT_EQ(FirstDifference(DumpDocument(Doc()), Start), "");
 }

@@ -299,7 +299,7 @@ TEST_F(LayerMenuOnImageTest, PastingAsAlphaLayerNeedsAPictureOnTheClipboard) {
   Click("MenuEditionCollageAlpha");
   ASSERT_NE(Last(), nullptr);
   EXPECT_EQ(Last()->Name, "Coller en tant que couche Alpha");
-  EXPECT_EQ(Last()->GetParam(uvKind), 2);
+  EXPECT_EQ(Last()->GetParam(uvKind), ukLayerWhole);
   // White pastes as opaque, black as transparent.
   const TBitmap& M = Doc().GetActiveLayer()->Mask;
   EXPECT_EQ(M.GetPixel(2, 2) & 0xFF, 255u);
@@ -576,7 +576,7 @@ TEST_F(LayerMenuOnImageTest, RenameTakesTheTypedNameAsIs) {
   }
   // The second rename of the same layer joins the first step.
   ASSERT_EQ(UndoCount(), 1);
-  EXPECT_EQ(Last()->GetParam(uvKind), 15);
+  EXPECT_EQ(Last()->GetParam(uvKind), ukLayerRename);
   EXPECT_EQ(Last()->Name, "Renommer le calque");
   Main->MenuItem("MenuEditionUndo")->trigger();
   EXPECT_EQ(Doc().GetActiveLayer()->Name, "#1");
@@ -646,7 +646,7 @@ TEST_F(LayerMenuOnImageTest, OpenAsLayerAddsThePictureInOneStepAndAFailureLeaves
   EXPECT_EQ(L.Image.GetPixel(0, 0), clLime);
   EXPECT_EQ(L.GetBounds(), TRect(20, 15, 40, 25));
   ASSERT_EQ(UndoCount(), 1);
-  EXPECT_EQ(Last()->GetParam(uvKind), 17);
+  EXPECT_EQ(Last()->GetParam(uvKind), ukCreateLayer);
   EXPECT_EQ(Last()->Name, "Ouvrir en tant que calque");
   const TDocumentDump After = DumpDocument(Doc());
   Main->MenuItem("MenuEditionUndo")->trigger();
@@ -690,7 +690,7 @@ TEST_F(LayerMenuOnImageTest, NewBackgroundGoesUnderTheLayersInOneStep) {
   EXPECT_TRUE(Doc().Layers.GetItem(0).Mask.Empty());
   EXPECT_EQ(BitmapBytes(Doc().Layers.GetItem(1).Image), BitmapBytes(Former));
   ASSERT_EQ(UndoCount(), 1);
-  EXPECT_EQ(Last()->GetParam(uvKind), 19);
+  EXPECT_EQ(Last()->GetParam(uvKind), ukInsertBackground);
   EXPECT_EQ(Last()->Name, "Insérer un nouveau fond");
   const TDocumentDump After = DumpDocument(Doc());
   Main->MenuItem("MenuEditionUndo")->trigger();

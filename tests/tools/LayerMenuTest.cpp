@@ -56,7 +56,7 @@ TEST_F(LayerMenuTest, DupliquerCopiesTheActiveLayerAboveItInOneUndoStep) {
   EXPECT_EQ(F.Palette->DownButton(), F.Palette->BtnLayer);
   ASSERT_EQ(W.UndoList().GetCount(), 1);
   EXPECT_EQ(W.UndoList().GetItem(0)->Name, "Dupliquer");
-  EXPECT_EQ(W.UndoList().GetItem(0)->GetParam(uvKind), 17);
+  EXPECT_EQ(W.UndoList().GetItem(0)->GetParam(uvKind), ukCreateLayer);
 
   // A second copy takes the next number, from the copy that is active now.
   Dupliquer()->trigger();

@@ -210,7 +210,7 @@ TEST_F(LensFormTest, OkAppliesTheLensAsOneStepThatCannotBeFadedAndRepeatAppliesI
   ASSERT_EQ(History().GetCount(), 1);
   const TUndoBmpItem* Item = History().GetCurrentItem();
   EXPECT_EQ(Item->Name, "Sphérisation / Lentille");
-  EXPECT_EQ(Item->GetParam(uvKind), 7);
+  EXPECT_EQ(Item->GetParam(uvKind), ukImage);
   EXPECT_EQ(Item->GetParam(uvNoFade), 1);
   TBitmap Want(Before);
   TransformLens(Before, Want, clBlue, LensFactor(8), TRect(0, 0, 90, 70), Lagrange);
@@ -253,7 +253,7 @@ TEST_F(LensFormTest, OnAMaskedLayerTheColourIsOffAndTheOutsideBecomesTransparent
   EXPECT_EQ(D->ColorEdit->Color(), Colour);
   Ok(D);
   ASSERT_EQ(History().GetCount(), 1);
-  EXPECT_EQ(History().GetCurrentItem()->GetParam(uvKind), 9);
+  EXPECT_EQ(History().GetCurrentItem()->GetParam(uvKind), ukImageMask);
   EXPECT_EQ(History().GetCurrentItem()->GetParam(uvNoFade), 1);
   const TBitmap& Mask = Layer().Mask;
   const TBitmap& Image = Layer().Image;

@@ -328,7 +328,7 @@ TEST_F(SelectionMenuTest, PopupTransformMakesOneLayerAndOneItem) {
   EXPECT_EQ(Doc().Layers.GetItem(1).Image.Width(), 30);
   EXPECT_EQ(Doc().Layers.GetItem(1).Image.Height(), 50);
   ASSERT_EQ(Undo().GetCount(), 1);
-  EXPECT_EQ(Undo().GetItem(0)->GetParam(uvKind), 17);
+  EXPECT_EQ(Undo().GetItem(0)->GetParam(uvKind), ukCreateLayer);
   EXPECT_EQ(Undo().GetItem(0)->Name, "Rotation 90° horaire");
   EXPECT_EQ(Palette->DownButton(), Palette->BtnLayer);
   EXPECT_EQ(Sel().SelectionRect().Width(), 30);
@@ -482,7 +482,7 @@ TEST_F(SelectionMenuTest, ManualLayerPlacementMakesOneMoveItem) {
   }
   EXPECT_EQ(Doc().GetActiveLayer()->Position, TPoint(30, 6));
   ASSERT_EQ(Undo().GetCount(), 1);
-  EXPECT_EQ(Undo().GetItem(0)->GetParam(uvKind), 11);
+  EXPECT_EQ(Undo().GetItem(0)->GetParam(uvKind), ukLayerMove);
 
   // A new size resamples the layer in an item of kind 2.
   Click("MenuCalqueParams");
@@ -493,7 +493,7 @@ TEST_F(SelectionMenuTest, ManualLayerPlacementMakesOneMoveItem) {
   EXPECT_EQ(Doc().GetActiveLayer()->Image.Width(), 80);
   EXPECT_EQ(Doc().GetActiveLayer()->Image.Height(), 30);
   ASSERT_EQ(Undo().GetCount(), 2);
-  EXPECT_EQ(Undo().GetItem(1)->GetParam(uvKind), 2);
+  EXPECT_EQ(Undo().GetItem(1)->GetParam(uvKind), ukLayerWhole);
   EXPECT_EQ(Undo().GetItem(1)->Name, "Paramétrage manuel");
 }
 
@@ -525,7 +525,7 @@ TEST_F(SelectionMenuTest, BlankLayerTransparentAndAnchored) {
   EXPECT_EQ(L.Opacity, 100);
   EXPECT_EQ(Palette->DownButton(), Palette->BtnLayer);
   ASSERT_EQ(Undo().GetCount(), 1);
-  EXPECT_EQ(Undo().GetItem(0)->GetParam(uvKind), 17);
+  EXPECT_EQ(Undo().GetItem(0)->GetParam(uvKind), ukCreateLayer);
   EXPECT_EQ(Undo().GetItem(0)->Name, "Nouveau > Vierge");
 }
 

@@ -180,7 +180,7 @@ TEST_F(TransformMenuTest, ValidatingWithoutADragKeepsTheLayerAndRecordsAnItem) {
   EXPECT_EQ(Layer(1).Position, TPoint(30, 40));
   EXPECT_TRUE(Same(Layer(1).Image, Before));
   ASSERT_EQ(Undo().GetCount(), Items + 1);
-  EXPECT_EQ(Undo().GetCurrentItem()->GetParam(uvKind), 2);
+  EXPECT_EQ(Undo().GetCurrentItem()->GetParam(uvKind), ukLayerWhole);
   EXPECT_EQ(Undo().GetCurrentItem()->Name, "Redimensionner le calque");
   // The selection is the quadrilateral: here the layer's rectangle.
   EXPECT_TRUE(Sel().Visible() || Window().HasSelection);
@@ -326,7 +326,7 @@ TEST_F(TransformMenuTest, AFloatingCopyTransformedComesBackTransformedOnRedo) {
   const TBitmap Shape = Layer(Top).Image, Mask = Layer(Top).Mask;
   EXPECT_EQ(Placed, TPoint(58, 60));
   EXPECT_EQ(Shape.Width(), 140);
-  EXPECT_EQ(Undo().GetCurrentItem()->GetParam(uvKind), 17);
+  EXPECT_EQ(Undo().GetCurrentItem()->GetParam(uvKind), ukCreateLayer);
   auto X = Main->ActiveEditContext();
   UndoStep(*X);
   EXPECT_EQ(Doc().Layers.GetCount(), Top);
@@ -356,7 +356,7 @@ TEST_F(TransformMenuTest, TheDialogAtItsDefaultsLeavesTheLayerAndSelectsItsRecta
   EXPECT_EQ(Layer(1).Position, TPoint(30, 40));
   EXPECT_EQ(Sel().SelectionRect(), TRect(30, 40, 230, 140));
   ASSERT_EQ(Undo().GetCount(), Items + 1);
-  EXPECT_EQ(Undo().GetCurrentItem()->GetParam(uvKind), 2);
+  EXPECT_EQ(Undo().GetCurrentItem()->GetParam(uvKind), ukLayerWhole);
 }
 
 TEST_F(TransformMenuTest, AQuarterTurnOutlinesTheLayerStoodOnItsCentre) {

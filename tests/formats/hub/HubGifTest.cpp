@@ -54,7 +54,8 @@ TEST_P(HubGifCorpus, FirstFrameAsImageMagickComposesIt) {
   THubFixture hub;
   std::string name = GetParam();
   TBitmap ours;
-  const int result = OpenImageFile(name, ours);
+  TPictureFacts facts;
+  const int result = ReadImageFile(name, ours, facts, TReadRequest());
   const bmptest::TRgbaPicture ref = MagickFirstFrame(GetParam());
   if (ref.Width == 0 || MagickRefuses(GetParam())) {
     // Refused, or read as far as its data goes: never more.
@@ -64,7 +65,7 @@ TEST_P(HubGifCorpus, FirstFrameAsImageMagickComposesIt) {
   ASSERT_EQ(result, 1);
   int frames = 0;
   std::sscanf(bmptest::RunText("identify -format '%n\\n' '" + GetParam() + "' 2>/dev/null").c_str(), "%d", &frames);
-  EXPECT_EQ(OptionsOE.LastGifAnimated, frames > 1) << frames << " frames";
+  EXPECT_EQ(facts.GifAnimated, frames > 1) << frames << " frames";
   ASSERT_EQ(ours.Width(), ref.Width);
   ASSERT_EQ(ours.Height(), ref.Height);
   const TColor key = ours.Transparent() ? ours.TransparentColor() & 0xFFFFFF : clNone;
@@ -174,12 +175,12 @@ TEST(HubGifSave, WrittenFilesAsImageMagickSeesThem) {
   for (auto& c : cases) {
     SCOPED_TRACE(c.What);
     THubFixture hub;
-    OptionsOE.GifInterlaced = c.Interlaced;
-    OptionsOE.GifOptimizePalette = c.Optimize;
-    OptionsOE.Comment = c.Comment;
+    hub.Write.GifInterlaced = c.Interlaced;
+    hub.Write.GifOptimizePalette = c.Optimize;
+    hub.Write.Comment = c.Comment;
     const TBitmap before = c.Picture;
     std::string path = TempFilePath("hub_save.gif");
-    ASSERT_EQ(SaveImageFile(path, c.Picture), 1);
+    ASSERT_EQ(SaveImageFile(path, c.Picture, hub.Write), 1);
     // The caller's picture is left as it was.
     EXPECT_EQ(c.Picture.PixelFormat(), before.PixelFormat());
     const TGifFacts f = IdentifyGif(path);
@@ -196,8 +197,9 @@ TEST(HubGifSave, WrittenFilesAsImageMagickSeesThem) {
     // Read back through the hub: the same pixels, transparent where they were.
     TBitmap back;
     std::string again = path;
-    ASSERT_EQ(OpenImageFile(again, back), 1);
-    EXPECT_FALSE(OptionsOE.LastGifAnimated);
+    TPictureFacts facts;
+    ASSERT_EQ(ReadImageFile(again, back, facts, TReadRequest()), 1);
+    EXPECT_FALSE(facts.GifAnimated);
     ASSERT_EQ(back.Width(), before.Width());
     int wrong = 0;
     for (int y = 0; y < back.Height(); ++y)
@@ -217,7 +219,7 @@ TEST(HubGifSave, PhotographKeepsAtMost256Colours) {
   for (int y = 0; y < 48; ++y)
     for (int x = 0; x < 64; ++x) photo.SetPixel(x, y, RGB(x * 4, y * 5, (x * y) % 256));
   std::string path = TempFilePath("hub_photo.gif");
-  ASSERT_EQ(SaveImageFile(path, photo), 1);
+  ASSERT_EQ(SaveImageFile(path, photo, hub.Write), 1);
   const TGifFacts f = IdentifyGif(path);
   EXPECT_LE(f.Entries, 256);
   EXPECT_GT(f.Entries, 64);
@@ -232,12 +234,13 @@ TEST(HubGifOpen, AnimationFlagFollowsImageFrames) {
   THubFixture hub;
   std::string animated = kShared + "/corpora/gif/giflib/original/doc/whatsinagif/sample_2_animation.gif";
   TBitmap b;
-  ASSERT_EQ(OpenImageFile(animated, b), 1);
-  EXPECT_TRUE(OptionsOE.LastGifAnimated);
-  // A comment after the only image is no frame; the next open clears the flag.
+  TPictureFacts facts;
+  ASSERT_EQ(ReadImageFile(animated, b, facts, TReadRequest()), 1);
+  EXPECT_TRUE(facts.GifAnimated);
+  // A comment after the only image is no frame; the same facts read anew say so.
   std::string single = kShared + "/corpora/pillow/comment_after_only_frame.gif";
-  ASSERT_EQ(OpenImageFile(single, b), 1);
-  EXPECT_FALSE(OptionsOE.LastGifAnimated);
+  ASSERT_EQ(ReadImageFile(single, b, facts, TReadRequest()), 1);
+  EXPECT_FALSE(facts.GifAnimated);
 }
 
 TEST(HubGifOpen, FileWithoutImageFails) {

@@ -50,7 +50,8 @@ TEST_P(HubPngSuite, OpensAsLibpngDecodesAfterGamma) {
   THubFixture hub;
   std::string name = GetParam();
   TBitmap ours;
-  const int result = OpenImageFile(name, ours);
+  TPictureFacts facts;
+  const int result = ReadImageFile(name, ours, facts, TReadRequest());
   if (fs::path(GetParam()).filename().string()[0] == 'x') {
     EXPECT_EQ(result, -1);
     ASSERT_EQ(hub.Ui.Messages.size(), 1u);
@@ -83,7 +84,7 @@ TEST_P(HubPngSuite, OpensAsLibpngDecodesAfterGamma) {
                 std::to_string(want) + " alpha " + std::to_string(refAlpha);
     }
   EXPECT_EQ(wrong, 0) << first;
-  EXPECT_EQ(OptionsOE.SourceWidth, ours.Width());
+  EXPECT_EQ(facts.SourceWidth, ours.Width());
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HubPngSuite, testing::ValuesIn(SuiteFiles()),
@@ -120,11 +121,11 @@ TEST(HubPngSave, ChunksResolutionAndComment) {
   REQUIRE_REFERENCE_TOOL("convert");
   REQUIRE_REFERENCE_TOOL("pngtopam");
   THubFixture hub;
-  OptionsOE.Comment = "\xC3\x89t\xC3\xA9 \xE2\x82\xAC";  // "Été €": Windows-1252 in the file
-  OptionsOE.Resolution = 72;
+  hub.Write.Comment = "\xC3\x89t\xC3\xA9 \xE2\x82\xAC";  // "Été €": Windows-1252 in the file
+  hub.Write.Resolution = 72;
   TBitmap picture = Colours24(6, 5);
   std::string path = TempFilePath("hub_save.png");
-  ASSERT_EQ(SaveImageFile(path, picture), 1);
+  ASSERT_EQ(SaveImageFile(path, picture, hub.Write), 1);
   EXPECT_EQ(ChunkTypes(path), (std::vector<std::string>{"IHDR", "tEXt", "pHYs", "IDAT", "IEND"}));
   for (const auto& c : pngtest::ParseChunks(LoadFileBytes(path))) {
     if (c.Type == "pHYs") {  // 2834, metres
@@ -134,10 +135,10 @@ TEST(HubPngSave, ChunksResolutionAndComment) {
       EXPECT_EQ(std::string(c.Data.begin(), c.Data.end()), std::string("Comment\0\xC9t\xE9 \x80", 13));
     }
   }
-  EXPECT_EQ(GetPngComment(path), OptionsOE.Comment);
+  EXPECT_EQ(GetPngComment(path), hub.Write.Comment);
   EXPECT_NEAR(GetPngResolution(path), 71.98, 0.01);
   EXPECT_EQ(GetImageResolution(path), 72);
-  EXPECT_EQ(GetImageComment(path), OptionsOE.Comment);
+  EXPECT_EQ(GetImageComment(path), hub.Write.Comment);
   const std::vector<uint8_t> ref = Libpng8(path);
   ASSERT_EQ(ref.size(), 6u * 5 * 4);
   for (int y = 0; y < 5; ++y)
@@ -147,9 +148,9 @@ TEST(HubPngSave, ChunksResolutionAndComment) {
     }
 
   // Neither comment nor resolution: neither chunk.
-  OptionsOE.Comment.clear();
-  OptionsOE.Resolution = 0;
-  ASSERT_EQ(SaveImageFile(path, picture), 1);
+  hub.Write.Comment.clear();
+  hub.Write.Resolution = 0;
+  ASSERT_EQ(SaveImageFile(path, picture, hub.Write), 1);
   EXPECT_EQ(ChunkTypes(path), (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
   EXPECT_EQ(GetPngResolution(path), 0);
   EXPECT_EQ(GetPngComment(path), "");
@@ -188,7 +189,7 @@ TEST(HubPngSave, DepthsKeyAndAlphaRoundTrip) {
     SCOPED_TRACE(c.What);
     THubFixture hub;
     std::string path = TempFilePath("hub_depths.png");
-    ASSERT_EQ(SaveImageFile(path, c.Picture), 1);
+    ASSERT_EQ(SaveImageFile(path, c.Picture, hub.Write), 1);
     EXPECT_EQ(ChunkTypes(path), c.Chunks);
     const Bytes ihdr = pngtest::ParseChunks(LoadFileBytes(path))[0].Data;
     EXPECT_EQ(ihdr[8], c.Depth);
@@ -227,7 +228,7 @@ TEST(HubPngSave, HandlerSetsFiltersAndLevel) {
   TBitmap picture(64, 64, pf24bit);
   picture.FillColor(0x808080);
   std::string path = TempFilePath("hub_level.png");
-  ASSERT_EQ(SaveImageFile(path, picture), 1);
+  ASSERT_EQ(SaveImageFile(path, picture, hub.Write), 1);
   const Bytes ihdr = pngtest::ParseChunks(LoadFileBytes(path))[0].Data;
   EXPECT_EQ(ihdr[12], 1);
   EXPECT_LT(LoadFileBytes(path).size(), 200u);

@@ -103,10 +103,13 @@ TEST(HubRealFiles, DamagedJpegOpensAndSaysSo) {
     THubFixture hub;
     TErrorRecorder box;
     TScopedErrorMessageBox installed(&box);
-    OptionsOE.SkipErrorMessage = c.Skip;
+    TReadRequest request;
+    request.Quiet = c.Quiet;
+    request.SkipErrorMessage = c.Skip;
     std::string name = c.Path;
     TBitmap picture;
-    EXPECT_EQ(c.Quiet ? OpenImageFileQuiet(name, picture) : OpenImageFile(name, picture, ""), 1);
+    TPictureFacts facts;
+    EXPECT_EQ(ReadImageFile(name, picture, facts, request, ""), 1);
     EXPECT_EQ(box.Messages, c.Messages);
     EXPECT_TRUE(hub.Ui.Messages.empty());
     if (c.Path == cut && !c.Quiet) {

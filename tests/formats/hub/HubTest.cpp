@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "document/MyImageLayered.h"
 #include "formats/bmp/BitmapGraphic.h"
 #include "formats/hub/FileFormatList.h"
 #include "formats/hub/FileWords.h"
@@ -60,10 +61,12 @@ TEST(HubOpen, EventAndVetoTable) {
     THubFixture hub;
     hub.Hook.Veto = c.Veto;
     hub.Hook.Throw = c.Throw;
-    OptionsOE.SkipErrorMessage = c.Skip;
+    TReadRequest request;
+    request.SkipErrorMessage = c.Skip;
     TBitmap target(2, 2, pf8bit);
     std::string name = c.File;
-    EXPECT_EQ(OpenImageFile(name, target, ""), c.Result);
+    TPictureFacts facts;
+    EXPECT_EQ(ReadImageFile(name, target, facts, request, ""), c.Result);
     EXPECT_EQ(hub.Hook.Kinds(), c.Events);
     if (c.Message) {
       ASSERT_EQ(hub.Ui.Messages.size(), 1u);
@@ -73,12 +76,17 @@ TEST(HubOpen, EventAndVetoTable) {
     } else {
       EXPECT_TRUE(hub.Ui.Messages.empty());
     }
-    EXPECT_FALSE(OptionsOE.SkipErrorMessage);
+    // The silence was the request's alone: a plain open of the same file speaks.
+    if (c.Skip) {
+      std::string again = c.File;
+      EXPECT_EQ(OpenImageFile(again, target, ""), c.Result);
+      EXPECT_EQ(hub.Ui.Messages.size(), 1u);
+    }
     if (c.Result == 1) {
       EXPECT_EQ(target.Width(), 6);
       EXPECT_EQ(target.GetPixel(0, 0), 0x3366CC);
-      EXPECT_EQ(OptionsOE.SourceWidth, 6);
-      EXPECT_EQ(OptionsOE.SourceHeight, 4);
+      EXPECT_EQ(facts.SourceWidth, 6);
+      EXPECT_EQ(facts.SourceHeight, 4);
     } else if (c.Result == 0) {
       // A veto leaves the caller's bitmap untouched.
       EXPECT_EQ(target.Width(), 2);
@@ -130,7 +138,6 @@ TEST(HubOpen, QuietOpenRaisesNothingAndShowsNothing) {
   EXPECT_EQ(OpenImageFileQuiet(missing, target), -1);
   EXPECT_TRUE(hub.Hook.Events.empty());
   EXPECT_TRUE(hub.Ui.Messages.empty());
-  EXPECT_FALSE(QuietMode);
   std::string good = WriteTestBmp("hub_quiet.bmp");
   EXPECT_EQ(OpenImageFileQuiet(good, target), 1);
   EXPECT_TRUE(hub.Hook.Events.empty());
@@ -138,19 +145,16 @@ TEST(HubOpen, QuietOpenRaisesNothingAndShowsNothing) {
 
 TEST(HubOpen, DialogCancelAndChoice) {
   THubFixture hub;
-  OptionsOE.SkipErrorMessage = true;
-  OptionsOE.OpenTitle = "Ouvrir";
-  OptionsOE.PreviewChecked = true;
+  HubDialogSettings.OpenTitle = "Ouvrir";
+  HubDialogSettings.PreviewChecked = true;
   hub.Ui.PreviewAnswer = false;
   std::string name;
   TBitmap target;
   EXPECT_EQ(OpenImageFile(name, target, "/tmp"), 0);
   EXPECT_TRUE(name.empty());
   EXPECT_TRUE(hub.Hook.Events.empty());
-  // The silence flag is cleared by a cancelled dialog too.
-  EXPECT_FALSE(OptionsOE.SkipErrorMessage);
   // The preview box's state is kept, confirmed or not.
-  EXPECT_FALSE(OptionsOE.PreviewChecked);
+  EXPECT_FALSE(HubDialogSettings.PreviewChecked);
   EXPECT_EQ(hub.Ui.LastOpen.Title, "Ouvrir");
   EXPECT_EQ(hub.Ui.LastOpen.InitialDir, "/tmp");
   EXPECT_EQ(hub.Ui.LastOpen.Filter, BuildOpenFilter(true, false, true, false));
@@ -187,13 +191,13 @@ TEST(HubSave, EventAndVetoTable) {
     THubFixture hub;
     hub.Hook.Veto = c.Veto;
     hub.Hook.Throw = c.Throw;
-    OptionsOE.SkipErrorMessage = c.Skip;
+    hub.Write.SkipErrorMessage = c.Skip;
     TBitmap picture(5, 3, pf24bit);
     picture.FillColor(clRed);
     const std::string path = TempFilePath(c.Name);
     DeleteFile(path);
     std::string name = path;
-    EXPECT_EQ(SaveImageFile(name, picture, ""), c.Result);
+    EXPECT_EQ(SaveImageFile(name, picture, hub.Write, ""), c.Result);
     EXPECT_EQ(hub.Hook.Kinds(), c.Events);
     if (c.Message) {
       ASSERT_EQ(hub.Ui.Messages.size(), 1u);
@@ -202,7 +206,6 @@ TEST(HubSave, EventAndVetoTable) {
       EXPECT_TRUE(hub.Ui.Messages.empty());
     }
     EXPECT_EQ(FileExists(path), c.Written);
-    EXPECT_FALSE(OptionsOE.SkipErrorMessage);
     // Saving never changes the caller's picture.
     EXPECT_EQ(picture.PixelFormat(), pf24bit);
   }
@@ -219,19 +222,19 @@ TEST(HubSave, BitmapEventsCarryTheCallersPicture) {
     if (e == leBeforeSave) picture.FillColor(clBlue);
   };
   std::string name = TempFilePath("hub_prepared.bmp");
-  ASSERT_EQ(SaveImageFile(name, picture, ""), 1);
+  ASSERT_EQ(SaveImageFile(name, picture, hub.Write, ""), 1);
   TBitmapGraphic back;
   back.LoadFromFile(name);
   EXPECT_EQ(back.Bitmap().GetPixel(1, 1), clBlue);
 }
 
-TEST(HubSave, QuietModeDoesNotSilenceTheSaveMessage) {
+TEST(HubSave, AQuietOpenDoesNotSilenceTheSaveMessage) {
   THubFixture hub;
-  QuietMode = true;
+  std::string missing = TempFilePath("hub_quiet_first.bmp");
   TBitmap picture(2, 2);
+  EXPECT_EQ(OpenImageFileQuiet(missing, picture), -1);
   std::string name = TempFilePath("hub_quiet.psd");
-  EXPECT_EQ(SaveImageFile(name, picture, ""), -1);
-  QuietMode = false;
+  EXPECT_EQ(SaveImageFile(name, picture, hub.Write, ""), -1);
   EXPECT_EQ(hub.Ui.Messages.size(), 1u);
 }
 
@@ -240,9 +243,9 @@ TEST(HubSave, TargaIsRunLengthEncodedAsTheOptionSays) {
   TBitmap picture(40, 3, pf24bit);
   picture.FillColor(0x3366CC);
   for (bool rle : {true, false}) {
-    OptionsOE.TargaRle = rle;
+    hub.Write.TargaRle = rle;
     std::string name = TempFilePath(rle ? "hub_rle.tga" : "hub_raw.tga");
-    ASSERT_EQ(SaveImageFile(name, picture, ""), 1);
+    ASSERT_EQ(SaveImageFile(name, picture, hub.Write, ""), 1);
     const auto bytes = LoadFileBytes(name);
     ASSERT_GT(bytes.size(), 18u);
     EXPECT_EQ(bytes[2], rle ? 10 : 2) << rle;
@@ -256,10 +259,10 @@ TEST(HubSave, TargaIsRunLengthEncodedAsTheOptionSays) {
 
 TEST(HubSave, ResolutionWrittenIntoTheBmp) {
   THubFixture hub;
-  OptionsOE.Resolution = 300;
+  hub.Write.Resolution = 300;
   TBitmap picture(3, 3);
   std::string name = TempFilePath("hub_dpi.bmp");
-  ASSERT_EQ(SaveImageFile(name, picture, ""), 1);
+  ASSERT_EQ(SaveImageFile(name, picture, hub.Write, ""), 1);
   const auto bytes = LoadFileBytes(name);
   EXPECT_EQ(GetU32LE(bytes.data() + 38), 11811u);
   EXPECT_EQ(GetU32LE(bytes.data() + 42), 11811u);
@@ -270,10 +273,10 @@ TEST(HubSave, ResolutionReadsBackFromEveryWriterThatStoresIt) {
   for (const char* ext : {".bmp", ".png", ".tif", ".jpg"}) {
     SCOPED_TRACE(ext);
     THubFixture hub;
-    OptionsOE.Resolution = 300;
+    hub.Write.Resolution = 300;
     TBitmap picture(3, 3);
     std::string name = TempFilePath(std::string("hub_dpi_back") + ext);
-    ASSERT_EQ(SaveImageFile(name, picture, ""), 1);
+    ASSERT_EQ(SaveImageFile(name, picture, hub.Write, ""), 1);
     EXPECT_EQ(GetImageResolution(name), 300);
   }
 }
@@ -303,15 +306,15 @@ TEST(HubSave, JpegCarriesTheMetadataOptions) {
   };
   for (const Case& c : cases) {
     THubFixture hub;
-    OptionsOE.KeepMetadata = c.keep;
-    OptionsOE.BuildExifForForeign = true;
-    OptionsOE.SourceFileName = c.sourceFile;
-    OptionsOE.Comment = "note";
-    OptionsOE.Resolution = 150;
+    hub.Write.KeepMetadata = c.keep;
+    hub.Write.BuildExifForForeign = true;
+    hub.Write.SourceFileName = c.sourceFile;
+    hub.Write.Comment = "note";
+    hub.Write.Resolution = 150;
     TBitmap picture(8, 6);
     picture.FillColor(clRed);
     std::string name = TempFilePath("hub_meta.jpg");
-    ASSERT_EQ(SaveImageFile(name, picture, ""), 1);
+    ASSERT_EQ(SaveImageFile(name, picture, hub.Write, ""), 1);
     EXPECT_EQ(tag(name, "Comment"), "note") << c.sourceFile;
     EXPECT_EQ(tag(name, "Orientation"), c.orientation) << c.sourceFile << " " << c.keep;
     if (c.exifWidth) EXPECT_EQ(tag(name, "ExifImageWidth"), c.exifWidth) << c.sourceFile << " " << c.keep;
@@ -330,46 +333,47 @@ TEST(HubSave, KeepFileDate) {
   } cases[] = {{source, true, true}, {source, false, false}, {TempFilePath("hub_no_source.bmp"), true, false}};
   for (const auto& c : cases) {
     THubFixture hub;
-    OptionsOE.KeepFileDate = c.Keep;
-    OptionsOE.SourceFileName = c.Source;
+    hub.Write.KeepFileDate = c.Keep;
+    hub.Write.SourceFileName = c.Source;
     TBitmap picture(2, 2);
     std::string name = TempFilePath("hub_dated.bmp");
-    ASSERT_EQ(SaveImageFile(name, picture, ""), 1);
+    ASSERT_EQ(SaveImageFile(name, picture, hub.Write, ""), 1);
     EXPECT_EQ(FileAge(name) == old, c.Old) << c.Source << " " << c.Keep;
-    EXPECT_EQ(SourceFileAge, c.Keep && c.Old ? old : c.Keep ? -1 : -1);
   }
 }
 
 TEST(HubSave, NativeSaveGoesThroughTheDocument) {
   THubFixture hub;
-  struct TDoc : TPersistent {} document;
+  TMyImageLayered document;
+  TBitmap background(2, 2, pf24bit);
+  document.NewFromBitmap(background, nullptr, "fond");
   TBitmap flat(2, 2);
-  std::string name = TempFilePath("hub_doc.qdi");
-  // Only a layered document is written: the failure is the result alone.
-  EXPECT_EQ(SaveImageOrLayers(name, flat, &document, ""), -1);
+  // A native write that fails (no such folder) is reported by the result alone.
+  std::string name = TempFilePath("hub_no_folder/hub_doc.qdi");
+  EXPECT_EQ(SaveImageOrLayers(name, flat, &document, hub.Write, ""), -1);
   ASSERT_EQ(hub.Hook.Events.size(), 1u);
   EXPECT_EQ(hub.Hook.Events[0].Event, leBeforeSave);
   EXPECT_EQ(hub.Hook.Events[0].Picture, &document);
   EXPECT_TRUE(hub.Ui.Messages.empty());
   hub.Hook.Events.clear();
   hub.Hook.Veto = 2;
-  EXPECT_EQ(SaveImageOrLayers(name, flat, &document, ""), 0);
+  EXPECT_EQ(SaveImageOrLayers(name, flat, &document, hub.Write, ""), 0);
   // Other extensions save the flattened picture.
   hub.Hook.Veto = -1;
   hub.Hook.Events.clear();
   std::string flatName = TempFilePath("hub_flat.bmp");
-  EXPECT_EQ(SaveImageOrLayers(flatName, flat, &document, ""), 1);
+  EXPECT_EQ(SaveImageOrLayers(flatName, flat, &document, hub.Write, ""), 1);
   ASSERT_EQ(hub.Hook.Events.size(), 2u);
   EXPECT_EQ(*hub.Hook.Events[0].Type, typeid(TBitmapGraphic));
 }
 
 TEST(HubSave, SaveDialogRequest) {
   THubFixture hub;
-  OptionsOE.SaveTitle = "Enregistrer";
+  HubDialogSettings.SaveTitle = "Enregistrer";
   std::string name;
   TBitmap picture(2, 2);
   const std::string dir = TempFolder();
-  EXPECT_EQ(SaveImageFile(name, picture, dir), 0);
+  EXPECT_EQ(SaveImageFile(name, picture, hub.Write, dir), 0);
   EXPECT_EQ(hub.Ui.LastSave.FilterIndex, 1);
   EXPECT_EQ(hub.Ui.LastSave.InitialDir, dir);
   EXPECT_EQ(hub.Ui.LastSave.Title, "Enregistrer");
@@ -382,7 +386,7 @@ TEST(HubSave, SaveDialogRequest) {
   EXPECT_EQ(hub.Ui.LastSave.FilterIndex, 1);
   EXPECT_EQ(hub.Ui.LastSave.FileName, "/x/photo");
   hub.Ui.Answer = TempFilePath("hub_chosen.bmp");
-  EXPECT_EQ(SaveImageFile(name, picture, ""), 1);
+  EXPECT_EQ(SaveImageFile(name, picture, hub.Write, ""), 1);
   EXPECT_EQ(name, hub.Ui.Answer);
 }
 
@@ -495,11 +499,12 @@ TEST(HubOpen, IconsOpenAsKeyedTrueColour) {
   THubFixture hub;
   std::string name = std::string(QD_SHARED_DIR) + "/corpora/image-rs/images/ico/images/bmp-24bpp-mask.ico";
   TBitmap target;
-  ASSERT_EQ(OpenImageFile(name, target, ""), 1);
+  TPictureFacts facts;
+  ASSERT_EQ(ReadImageFile(name, target, facts, TReadRequest(), ""), 1);
   EXPECT_EQ(target.PixelFormat(), pf24bit);
   EXPECT_TRUE(target.Transparent());
   EXPECT_EQ(target.TransparentColor() & 0xFFFFFF, 0xDCEDCE);
-  EXPECT_EQ(OptionsOE.SourceWidth, target.Width());
+  EXPECT_EQ(facts.SourceWidth, target.Width());
   // The mask's transparent pixels take the key colour.
   bool keyed = false;
   for (int y = 0; y < target.Height() && !keyed; ++y)

@@ -81,13 +81,15 @@ inline std::string CorpusTestName(const testing::TestParamInfo<std::string>& inf
   return n + "_" + std::to_string(info.index);
 }
 
-// Puts both fakes in place and the hub's options back to their defaults.
+// Puts both fakes in place and the hub's dialog settings back to their
+// defaults; Write is the request a test hands its saves.
 class THubFixture {
  public:
-  THubFixture() : FHook(&Hook), FUi(&Ui) { OptionsOE = TOptionsOE(); }
-  ~THubFixture() { OptionsOE = TOptionsOE(); }
+  THubFixture() : FHook(&Hook), FUi(&Ui) { HubDialogSettings = THubDialogSettings(); }
+  ~THubFixture() { HubDialogSettings = THubDialogSettings(); }
   TRecordingHook Hook;
   TRecordingUi Ui;
+  TWriteRequest Write;
 
  private:
   TScopedLoadSaveHook FHook;

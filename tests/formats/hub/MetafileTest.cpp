@@ -75,9 +75,10 @@ TEST(Metafile, ThroughTheHubAndRefusals) {
   std::string name = TempFilePath("meta.WMF");
   SaveFileBytes(name, bytes.data(), bytes.size());
   TBitmap target;
-  EXPECT_EQ(OpenImageFile(name, target, ""), 1);
+  TPictureFacts facts;
+  EXPECT_EQ(ReadImageFile(name, target, facts, TReadRequest(), ""), 1);
   EXPECT_EQ(target.GetPixel(50, 25), clRed);
-  EXPECT_EQ(OptionsOE.SourceWidth, 100);
+  EXPECT_EQ(facts.SourceWidth, 100);
 
   // An enhanced metafile is not read, whatever its extension says.
   std::vector<uint8_t> emf(88, 0);

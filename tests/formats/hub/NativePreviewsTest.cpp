@@ -8,6 +8,7 @@
 #include "document/ShapeManager.h"
 #include "formats/hub/BmpOE2.h"
 #include "formats/hub/GraphicUtils.h"
+#include "formats/hub/NativeThumbnail.h"
 #include "formats/hub/QDImage.h"
 #include "formats/hub/QdsImage.h"
 #include "formats/hub/QdvImage.h"
@@ -105,6 +106,22 @@ TEST(QdsImage, ThumbnailsFitTheBoxAndFullSizeKeepsTheShape) {
   DeleteFile(bad);
 }
 
+TEST(NativeHub, FileKindIsTheRegistryEntryClaimingTheName) {
+  struct {
+    const char* Name;
+    bool Native;
+    TNativeFileKind Kind;
+  } cases[] = {{"a.qdi", true, TNativeFileKind::Image},     {"b.QDS", true, TNativeFileKind::Selection},
+               {"dir/c.Qdv", true, TNativeFileKind::Path},  {"d.png", false, {}},
+               {"e.qd", false, {}},                          {"qdi", false, {}},
+               {"f.qdi.jpg", false, {}}};
+  for (const auto& c : cases) {
+    TNativeFileKind kind = TNativeFileKind::Image;
+    EXPECT_EQ(NativeFileKind(c.Name, kind), c.Native) << c.Name;
+    if (c.Native) EXPECT_EQ(kind, c.Kind) << c.Name;
+  }
+}
+
 TEST(NativeHub, SavesTheDocumentAndOpensItsPreviewOrThumbnail) {
   THubFixture hub;
   TMyImageLayered doc;
@@ -113,7 +130,7 @@ TEST(NativeHub, SavesTheDocumentAndOpensItsPreviewOrThumbnail) {
   doc.NewFromBitmap(bg, nullptr, "fond");
   std::string name = TempFilePath("hub_native.qdi");
   TBitmap flat(2, 2);
-  ASSERT_EQ(SaveImageOrLayers(name, flat, &doc, ""), 1);
+  ASSERT_EQ(SaveImageOrLayers(name, flat, &doc, hub.Write, ""), 1);
   TMyImageLayered back;
   EXPECT_TRUE(back.LoadFromFile(name));
   EXPECT_EQ(back.Picture.Width(), 60);
@@ -121,25 +138,29 @@ TEST(NativeHub, SavesTheDocumentAndOpensItsPreviewOrThumbnail) {
   const std::string two = SavedDocument("hub_two.qdi");
   std::string open = two;
   TBitmap target;
-  ASSERT_EQ(OpenImageFile(open, target, ""), 1);
+  TPictureFacts facts;
+  ASSERT_EQ(ReadImageFile(open, target, facts, TReadRequest(), ""), 1);
   EXPECT_EQ(target.Width(), 60);
   EXPECT_EQ(target.GetPixel(7, 7), clLime) << "the flattened preview";
-  EXPECT_EQ(OptionsOE.SourceWidth, 60);
+  EXPECT_EQ(facts.SourceWidth, 60);
 
-  ASSERT_EQ(OpenImageFileQuiet(open, target), 1);
+  TReadRequest quiet;
+  quiet.Quiet = true;
+  ASSERT_EQ(ReadImageFile(open, target, facts, quiet, ""), 1);
   EXPECT_EQ(target.Width(), 150) << "the stored thumbnail";
-  EXPECT_EQ(OptionsOE.SourceHeight, 40);
+  EXPECT_EQ(facts.SourceHeight, 40);
 
-  OptionsOE.LoadFirstLayer = false;
+  TReadRequest headerOnly;
+  headerOnly.LoadFirstLayer = false;
   target.Assign(bg);
-  ASSERT_EQ(OpenImageFile(open, target, ""), 1);
+  ASSERT_EQ(ReadImageFile(open, target, facts, headerOnly, ""), 1);
   EXPECT_TRUE(target.Empty());
 
   const std::string sel = SelectionFile("hub.qds", ssRect, 30, 10);
   std::string selName = sel;
-  ASSERT_EQ(OpenImageFileQuiet(selName, target), 1);
+  ASSERT_EQ(ReadImageFile(selName, target, facts, quiet, ""), 1);
   EXPECT_EQ(target.Width(), 200);
-  EXPECT_EQ(OptionsOE.SourceWidth, 30);
+  EXPECT_EQ(facts.SourceWidth, 30);
   DeleteFile(name);
   DeleteFile(two);
   DeleteFile(sel);
@@ -269,9 +290,12 @@ TEST(NativeHub, OpensAPathFileAsItsPicture) {
   const std::string file = PathFile("hub.qdv", false, true, {{0, 0}, {399, 0}, {399, 299}});
   std::string name = file;
   TBitmap target;
-  ASSERT_EQ(OpenImageFileQuiet(name, target), 1);
+  TPictureFacts facts;
+  TReadRequest quiet;
+  quiet.Quiet = true;
+  ASSERT_EQ(ReadImageFile(name, target, facts, quiet, ""), 1);
   EXPECT_EQ(target.Width(), 200);
-  EXPECT_EQ(OptionsOE.SourceWidth, 400);
+  EXPECT_EQ(facts.SourceWidth, 400);
   name = file;
   ASSERT_EQ(OpenImageFile(name, target, ""), 1);
   EXPECT_EQ(target.Width(), 400);

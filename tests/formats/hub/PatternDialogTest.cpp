@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "HubTestSupport.h"
 #include "formats/hub/BmpOE2.h"
 #include "raster/effects/Pattern32.h"
@@ -10,11 +12,15 @@ namespace {
 
 struct TFolderHost : TPatternHost {
   int OpenImageFile(std::string& FileName, TBitmap& Target, const std::string& InitialDir) override {
-    return ::OpenImageFile(FileName, Target, InitialDir);
+    TReadRequest Request;
+    Request.SkipErrorMessage = std::exchange(Skip, false);
+    TPictureFacts Facts;
+    return ReadImageFile(FileName, Target, Facts, Request, InitialDir);
   }
   std::string PatternsFolder() override { return "/data/Patterns"; }
   void DisablePatternOptions() override {}
-  void SuppressNextFileError() override { OptionsOE.SkipErrorMessage = true; }
+  void SuppressNextFileError() override { Skip = true; }
+  bool Skip = false;
   TScopedPatternHost Install{this};
 };
 
@@ -34,9 +40,9 @@ TEST(PatternDialog, ChoosesAFileFromThePatternsFolder) {
     TFolderHost Host;
     F.Ui.Answer = C.Answer;
     F.Ui.PreviewAnswer = C.PreviewOut;
-    OptionsOE.OpenTitle = C.Title;
-    OptionsOE.NewStyleDialogs = C.NewStyle;
-    OptionsOE.PreviewChecked = C.PreviewIn;
+    HubDialogSettings.OpenTitle = C.Title;
+    HubDialogSettings.NewStyleDialogs = C.NewStyle;
+    HubDialogSettings.PreviewChecked = C.PreviewIn;
     std::string Name = "left over";
     ChoosePatternFile(Name);
     EXPECT_EQ(Name, C.Answer);
@@ -46,7 +52,7 @@ TEST(PatternDialog, ChoosesAFileFromThePatternsFolder) {
     EXPECT_EQ(F.Ui.LastOpen.Filter, BuildOpenFilter(true, false, true, false));
     EXPECT_TRUE(F.Ui.LastOpen.ShowPreview);
     EXPECT_EQ(F.Ui.LastOpen.PreviewChecked, C.PreviewIn);
-    EXPECT_EQ(OptionsOE.PreviewChecked, C.PreviewOut);  // written back either way
+    EXPECT_EQ(HubDialogSettings.PreviewChecked, C.PreviewOut);  // written back either way
     EXPECT_EQ(F.Ui.Pumps, 1);
   }
 }

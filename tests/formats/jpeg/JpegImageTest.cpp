@@ -201,12 +201,15 @@ TEST(JpegImage, RefusesPicturesAboveTheLimit) {
   TJPEGImage big;
   big.Assign(TestPicture(64, 64));
   const Bytes coded = big.Encode();
-  const int64_t saved = JpegMaxPixels;
-  JpegMaxPixels = 64 * 63;
   TJPEGImage jpeg;
+  jpeg.MaxPixels = 64 * 63;
   TBytesReadStream s(coded.data(), coded.size());
   EXPECT_THROW(jpeg.LoadFromStream(s), EJPEG);
-  JpegMaxPixels = saved;
+  TJPEGImage enough;
+  enough.MaxPixels = 64 * 64;
+  TBytesReadStream again(coded.data(), coded.size());
+  enough.LoadFromStream(again);
+  EXPECT_EQ(enough.GetWidth(), 64);
 }
 
 TEST(JpegImage, RefusesFilesWithEndlessScans) {

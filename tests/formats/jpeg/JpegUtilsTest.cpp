@@ -86,7 +86,7 @@ TEST(JpegUtils, PreviewDecodesReducedAndKeepsTheFullSize) {
 TEST(JpegUtils, IsJpegFileByTheClassExtensions) {
   const std::pair<const char*, bool> cases[] = {
       {"a.jpg", true}, {"b.JPG", true},  {"c.jfif", true}, {"d.jpeg", true}, {"e.jpe", true},
-      {"f.png", false}, {"g", false},    {"h.jp", true},   {"dir.jpg/x.tif", false}};
+      {"f.png", false}, {"g", false},    {"h.jp", false},  {"dir.jpg/x.tif", false}};
   for (auto& [name, expected] : cases) EXPECT_EQ(IsJpegFile(name), expected) << name;
 }
 

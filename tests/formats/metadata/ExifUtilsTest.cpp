@@ -220,7 +220,9 @@ TEST_F(ExifUtils, TextHelpers) {
   EXPECT_EQ(FormatExifDate("    :  :     :  :  "), "    :  :     :  :  ");
   EXPECT_TRUE(SupportsMetadata("a.JPG"));
   EXPECT_TRUE(SupportsMetadata("a.tif"));
+  EXPECT_TRUE(SupportsMetadata("a.NEF"));  // camera RAW
   EXPECT_FALSE(SupportsMetadata("a.png"));
+  EXPECT_FALSE(SupportsMetadata("a.cr"));
 }
 
 // exiftool's view of the groups a save must keep, without the values a re-save changes.

@@ -285,9 +285,11 @@ TEST(RawFiles, ExtensionTable) {
   struct TCase {
     const char* Name;
     bool Raw;
-  } cases[] = {{"shot.NEF", true},  {"shot.nef", true}, {"a.tif", false},  {"a.cr", true},   {"a.CR2", true},
+  } cases[] = {{"shot.NEF", true},  {"shot.nef", true}, {"a.tif", false},  {"a.CR2", true},
                {"a.dng", true},     {"a.kdc", true},    {"a.dc2", true},   {"noextension", false},
-               {"a.", false},       {"a.jpg", false},   {"a.x3f", true},   {"a.3f", true},   {"a.png", false}};
+               {"a.", false},       {"a.jpg", false},   {"a.x3f", true},   {"a.png", false},
+               // A piece of a table extension is not one of them.
+               {"a.cr", false},     {"a.3f", false},    {"a.c", false}};
   for (const TCase& c : cases) EXPECT_EQ(IsRawFile(c.Name), c.Raw) << c.Name;
   ASSERT_EQ(RawFilters().size(), 12u);
   EXPECT_EQ(RawFilters()[1].Extensions, "kdc;dcr;dc2");

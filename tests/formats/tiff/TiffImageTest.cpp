@@ -357,11 +357,9 @@ TEST(TiffReader, SizesAboveThePixelCapAreRefusedBeforeDecoding) {
   TTiffImage tiff;
   EXPECT_THROW(tiff.LoadFromStream(huge), ETiffError);
 
-  const int64_t saved = TiffMaxPixels;
-  TiffMaxPixels = 0;
   TTiffImage capped;
+  capped.MaxPixels = 0;
   EXPECT_THROW(capped.LoadFromFile(path), ETiffError);
-  TiffMaxPixels = saved;
 }
 
 TEST(TiffReader, NotATiffIsRefused) {

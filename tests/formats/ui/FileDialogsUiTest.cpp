@@ -27,8 +27,8 @@ const std::string kExifJpg = QD_SHARED_DIR "/corpora/exif/jpg/";
 
 class FileDialogsUiTest : public ::testing::Test {
  protected:
-  void SetUp() override { OptionsOE = TOptionsOE(); }
-  void TearDown() override { OptionsOE = TOptionsOE(); }
+  void SetUp() override { HubDialogSettings = THubDialogSettings(); }
+  void TearDown() override { HubDialogSettings = THubDialogSettings(); }
   TFileDialogsUi Ui;
   TScopedLoadSaveUi Installed{&Ui};
 };
@@ -48,8 +48,8 @@ void OnDialog(std::function<void(TDialog&)> steps) {
 
 TEST_F(FileDialogsUiTest, HubOpensThroughThePictureDialog) {
   ASSERT_TRUE(CorpusFolder(kExifJpg));
-  OptionsOE.PreviewChecked = true;
-  OptionsOE.OpenTitle = "Ouvrir une image";
+  HubDialogSettings.PreviewChecked = true;
+  HubDialogSettings.OpenTitle = "Ouvrir une image";
   bool ticked = false;
   std::string title, facts;
   OnDialog<TOpenPictureDialog>([&](TOpenPictureDialog& d) {
@@ -71,19 +71,19 @@ TEST_F(FileDialogsUiTest, HubOpensThroughThePictureDialog) {
   EXPECT_EQ(name, kExifJpg + "Nikon_D70.jpg");
   EXPECT_FALSE(picture.Empty());
   // The check box's state goes back to the options.
-  EXPECT_FALSE(OptionsOE.PreviewChecked);
+  EXPECT_FALSE(HubDialogSettings.PreviewChecked);
 }
 
 TEST_F(FileDialogsUiTest, CancelledOpenKeepsTheCheckBoxState) {
   ASSERT_TRUE(CorpusFolder(kExifJpg));
-  OptionsOE.PreviewChecked = false;
+  HubDialogSettings.PreviewChecked = false;
   OnDialog<TOpenPictureDialog>([&](TOpenPictureDialog& d) {
     QTest::mouseClick(d.PreviewCheck, Qt::LeftButton, {}, QPoint(6, d.PreviewCheck->height() / 2));
   });
   std::string name;
   TBitmap picture;
   EXPECT_EQ(OpenImageFile(name, picture, kExifJpg), 0);
-  EXPECT_TRUE(OptionsOE.PreviewChecked);
+  EXPECT_TRUE(HubDialogSettings.PreviewChecked);
 }
 
 TEST_F(FileDialogsUiTest, SelectImageFilesAnswersEverySelectedFile) {
@@ -121,7 +121,7 @@ TEST_F(FileDialogsUiTest, HubSavesWithTheChosenTypesExtension) {
   TBitmap picture(40, 30, pf24bit);
   picture.FillColor(clRed);
   std::string name;
-  EXPECT_EQ(SaveImageFile(name, picture, folder + "vacances.png"), 1);
+  EXPECT_EQ(SaveImageFile(name, picture, TWriteRequest(), folder + "vacances.png"), 1);
   EXPECT_EQ(startIndex, 5);
   EXPECT_EQ(startName, "vacances.png");
   EXPECT_EQ(name, folder + "vacances.jpg");

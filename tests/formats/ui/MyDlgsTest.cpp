@@ -43,15 +43,15 @@ const std::string kGifDocs = kCorpora + "gif/giflib/original/doc/whatsinagif/";
 class DialogsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FSaved = {DialogAlpha, RememberViewMode, ViewModeCommand, OptionsOE.NewStyleDialogs, ExifDateFormat};
+    FSaved = {DialogAlpha, RememberViewMode, ViewModeCommand, HubDialogSettings.NewStyleDialogs, ExifDateFormat};
     ExifDateFormat = "%Y-%m-%d %H:%M";
-    OptionsOE.NewStyleDialogs = true;
+    HubDialogSettings.NewStyleDialogs = true;
   }
   void TearDown() override {
     DialogAlpha = FSaved.Alpha;
     RememberViewMode = FSaved.Remember;
     ViewModeCommand = FSaved.Command;
-    OptionsOE.NewStyleDialogs = FSaved.NewStyle;
+    HubDialogSettings.NewStyleDialogs = FSaved.NewStyle;
     ExifDateFormat = FSaved.DateFormat;
   }
 
@@ -179,7 +179,7 @@ TEST_F(DialogsTest, AnimatedGifFactsAreExact) {
 
 TEST_F(DialogsTest, OldStyleDialogsLeaveOutTheCameraSummary) {
   ASSERT_TRUE(CorpusFolder(kExifJpg));
-  OptionsOE.NewStyleDialogs = false;
+  HubDialogSettings.NewStyleDialogs = false;
   TPicturePreview preview;
   const std::string file = kExifJpg + "Canon_40D.jpg";
   LoadPicturePreview(file, preview);
@@ -217,7 +217,7 @@ TEST_F(DialogsTest, FactsByFormat) {
        "10x10 pixels\r8 bits\rTransparence\r69 octets\r%date%\r"},
   };
   for (const auto& r : rows) {
-    OptionsOE.NewStyleDialogs = r.NewStyle;
+    HubDialogSettings.NewStyleDialogs = r.NewStyle;
     const std::string file = kCorpora + r.File;
     ASSERT_TRUE(CorpusFolder(ExtractFilePath(file)));
     TPicturePreview preview;
@@ -363,7 +363,7 @@ TEST_F(DialogsTest, TranslucencyFollowsDialogAlpha) {
   } rows[] = {{233, true, 233 / 255.0}, {255, true, 1.0}, {233, false, 1.0}, {0, true, 0.0}};
   for (const auto& r : rows) {
     DialogAlpha = r.Alpha;
-    OptionsOE.NewStyleDialogs = r.NewStyle;
+    HubDialogSettings.NewStyleDialogs = r.NewStyle;
     double open = -1, save = -1, picture = -1;
     TOpenDialogBlend openDialog;
     WhileShown(openDialog, [&] { open = openDialog.windowOpacity(); });
