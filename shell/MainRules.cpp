@@ -181,7 +181,9 @@ TMenuStates ViewMenu(const TMenuContext& C) {
 
 TMenuStates ToolsMenu(const TMenuContext& C) {
   TMenuStates S;
-  for (const char* n : {"MenuGifAnim", "MenuGifAnimSep", "MenuOutilsPath"}) Add(S, n, {}, {}, false);
+  for (const char* n : {"MenuGifAnim", "MenuGifAnimSep"}) Add(S, n, {}, {}, false);
+  // The path editor has no other way in.
+  Add(S, "MenuOutilsPath", {}, {}, true);
   S.All = C.Image && !C.ToolDialog;
   if (C.ToolDialog) return S;
   Add(S, "MenuExplore", true, C.ExplorerVisible);

@@ -224,6 +224,14 @@ struct MenuSweepTest : TMainFormFixture {
       QWidget* M = QApplication::activeModalWidget();
       // A dialog attached to the main window runs without being modal.
       if (!M && CurrentDialogHost()) M = CurrentDialogHost()->ActiveToolDialog();
+      // The path editor holds the main window itself: left through its pop-up's "Fermer".
+      if (M == Main.get() && Main->GetOverlayEditMode() == 2 && !Handled.count(M)) {
+        Handled.insert(M);
+        Result.Dialogs.push_back("path editor");
+        SaveScreen(Main.get(), QString::fromStdString("sweep_" + Name));
+        QTimer::singleShot(0, Main.get(), [this] { Main->MenuItem("PopPathFermer")->trigger(); });
+        return;
+      }
       if (M && !qobject_cast<TMsgDlgForm*>(M) && !Handled.count(M)) {
         Dismiss(M, Result.Dialogs, "");
         return;

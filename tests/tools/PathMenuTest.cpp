@@ -200,7 +200,7 @@ struct PathMenuTest : TMainFormFixture {
 
 }  // namespace
 
-TEST_F(PathMenuTest, EveryItemRunsACommandAndTheToolsItemStaysHidden) {
+TEST_F(PathMenuTest, EveryItemRunsACommandAndTheToolsItemIsShown) {
   for (const char* Name :
        {"MenuOutilsPathNew", "MenuOutilsPathConvertSel", "MenuOutilsPathOpen", "PopPathAjouter", "PopPathSupprimer",
         "PopPathModif", "PopPathReset", "PopPathDeplacer", "PopPathClosed", "PopPathBezier", "PopPathSymetric",
@@ -210,7 +210,9 @@ TEST_F(PathMenuTest, EveryItemRunsACommandAndTheToolsItemStaysHidden) {
     EXPECT_TRUE(TMainForm::HasCommand(Main->MenuItem(Name))) << Name;
   OpenImage(Gradient(300, 200, 1));
   PathItem("MenuOutilsPathNew");
-  EXPECT_FALSE(Main->MenuItem("MenuOutilsPath")->isVisible());
+  // The only way to the path editor: shown, beside the hidden animated GIF item.
+  EXPECT_TRUE(Main->MenuItem("MenuOutilsPath")->isVisible());
+  EXPECT_FALSE(Main->MenuItem("MenuGifAnim")->isVisible());
 }
 
 TEST_F(PathMenuTest, StartingHoldsTheImageAndClosingRemembersThePathForTheSameSizeOnly) {
