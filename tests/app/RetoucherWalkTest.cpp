@@ -1,10 +1,11 @@
 // A retoucher's session with the built program, end to end, on a virtual
 // screen with real keys and mouse: a new image, the brush, the airbrush and
-// the eraser, a fill inside a rectangle, the lasso and the magic wand, a
-// feathered copy pasted as a layer, its blend mode and opacity, a text layer
-// and an adjustment layer, three steps taken back through the history list,
-// saved as .qdi, closed, reopened, a layer exported and the picture saved as
-// a flattened PNG. Each step leaves its grab as
+// the eraser, a fill inside a rectangle, a vector path drawn and stroked, a
+// spot cloned away, the lasso and the magic wand, the selection's soft edge
+// chosen, a copy pasted as a layer, its blend mode and opacity, the layer
+// transformed freely, a text layer and an adjustment layer, three steps
+// taken back through the history list, saved as .qdi, closed, reopened, a
+// layer exported and the picture saved as a flattened PNG. Each step leaves its grab as
 // build/test/screens/retouch_NN_<step>.png; the files are checked after the
 // program has quit.
 #include <gtest/gtest.h>
@@ -280,7 +281,7 @@ TEST(RetoucherWalk, PaintsSelectsLayersSavesReopensAndExports) {
   walk.Stroke({walk.At(195, 80), walk.At(225, 80)});
   ASSERT_TRUE(walk.Step("clone", [&](const QImage& s) { return Dark(s, spot) == 0; }));
 
-  // The lasso (I): a loop drawn freehand round the path shows its outline.
+  // The lasso (I): a loop drawn freehand on the white shows its outline.
   walk.Tool("i");
   walk.Stroke({walk.At(260, 140), walk.At(380, 150), walk.At(370, 270), walk.At(270, 250), walk.At(260, 140)});
   ASSERT_TRUE(walk.Step("lasso", [&](const QImage& s) { return Dark(s, walk.Area(250, 130, 140, 150)) > 100; }));
@@ -292,7 +293,8 @@ TEST(RetoucherWalk, PaintsSelectsLayersSavesReopensAndExports) {
     return Dark(s, walk.Area(250, 130, 140, 150)) < 20 && CountNear(s, kBlue, 0, walk.Area(30, 140, 101, 1)) < 90;
   }));
 
-  // Selection > "Lissage" > "Contour progressif": the selection's edge is feathered.
+  // Selection > "Lissage" > "Contour progressif": the selection's soft edge
+  // (what the filters blend through; a copy keeps the hard outline).
   ASSERT_TRUE(walk.Menu("alt+s", {"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down"}));
   ASSERT_TRUE(walk.PressAndWait("Right"));
   walk.MenuKeys({"Down", "Down"});
@@ -446,7 +448,7 @@ TEST(RetoucherWalk, PaintsSelectsLayersSavesReopensAndExports) {
   EXPECT_EQ(walk.Program.exitCode(), 0);
 
   // The .qdi: the background as painted, the pasted layer with its blend
-  // mode, opacity, grown size and feathered edge, the text and adjustment layers.
+  // mode, opacity, grown size and place, the text and adjustment layers.
   // The text layer is drawn as the program draws it.
   InstallQtTextRenderer();
   InstallLayerTextUpdater();
