@@ -97,20 +97,6 @@ class TRetouchWalk : public TProgramWalk {
   bool PressAndWait(const QString& key) {
     return DoAndWait([&] { Xdo.Keys({key}); });
   }
-  // A window of the program over Under (which stays open meanwhile), focused.
-  QString WaitForDialogOver(const QString& under, int timeoutMs = 20000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < timeoutMs) {
-      for (const QString& w : Xdo.Windows("."))
-        if (w != MainWindow && w != under && Xdo.Geometry(w).width() > 50) {
-          Xdo.Focus(w);
-          return w;
-        }
-      QThread::msleep(100);
-    }
-    return {};
-  }
   // The right button at P: its pop-up menu shown.
   bool PopUpAt(QPoint p) {
     Xdo.MoveTo(p);
@@ -144,17 +130,6 @@ class TRetouchWalk : public TProgramWalk {
       }
     }
     Xdo.Run({"mouseup", "1"});
-  }
-  // The file dialog answered with a whole path, typed at a person's pace: the
-  // name box's completer, filling from a folder read in the background, may
-  // otherwise take a key typed while it updates.
-  bool AnswerFile(const QString& path) {
-    const QString dialog = WaitForDialog();
-    if (dialog.isEmpty()) return false;
-    Xdo.Keys({"ctrl+a"});
-    Xdo.Run({"type", "--delay", "120", path}, 30000);
-    Xdo.Keys({"Return"});
-    return DialogGone(dialog);
   }
   // The next step's grab once two grabs in a row agree (a closed window's
   // place painted again).
@@ -386,7 +361,7 @@ TEST(RetoucherWalk, PaintsSelectsLayersSavesReopensAndExports) {
   // File > "Enregistrer sous..." (Ctrl+Shift+S) as .qdi, its options confirmed.
   const QString qdi = walk.File("retouch.qdi");
   xdo.Keys({"ctrl+shift+s"});
-  ASSERT_TRUE(walk.AnswerFile(qdi));
+  ASSERT_TRUE(walk.AnswerFileDialog(qdi));
   const QString qdiOptions = walk.WaitForDialog();
   ASSERT_FALSE(qdiOptions.isEmpty());
   xdo.Keys({"Return"});
@@ -400,7 +375,7 @@ TEST(RetoucherWalk, PaintsSelectsLayersSavesReopensAndExports) {
   xdo.Keys({"ctrl+w"});
   ASSERT_TRUE(walk.Step("close", [&](const QImage& s) { return square(s).isNull(); }));
   xdo.Keys({"ctrl+o"});
-  ASSERT_TRUE(walk.AnswerFile(qdi));
+  ASSERT_TRUE(walk.AnswerFileDialog(qdi));
   ASSERT_TRUE(walk.Step("reopen", [&](const QImage& s) {
     const QRect found = square(s);
     return !found.isNull() && Differing(s.copy(inner.translated(found.topLeft() - squareOffset)), finished) == 0;
@@ -422,7 +397,7 @@ TEST(RetoucherWalk, PaintsSelectsLayersSavesReopensAndExports) {
   xdo.Keys({"Return"});
   // The file dialog proposes the layer's name in the folder of the last save: taken with Enter.
   const QString exported = walk.File("Calque 1.png");
-  const QString exportFile = walk.WaitForDialogOver(exportDialog);
+  const QString exportFile = walk.WaitForDialog(20000, exportDialog);
   ASSERT_FALSE(exportFile.isEmpty());
   walk.Step("export_file_dialog", [](const QImage&) { return true; });
   xdo.Keys({"Return"});
@@ -432,7 +407,7 @@ TEST(RetoucherWalk, PaintsSelectsLayersSavesReopensAndExports) {
   // Saved as a flattened PNG: the layers warning and the options taken with Enter.
   const QString png = walk.File("retouch.png");
   xdo.Keys({"ctrl+shift+s"});
-  ASSERT_TRUE(walk.AnswerFile(png));
+  ASSERT_TRUE(walk.AnswerFileDialog(png));
   for (const char* step : {"layers_warning", "png_options"}) {
     const QString dialog = walk.WaitForDialog();
     ASSERT_FALSE(dialog.isEmpty()) << step;
