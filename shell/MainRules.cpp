@@ -182,7 +182,7 @@ TMenuStates ViewMenu(const TMenuContext& C) {
 
 TMenuStates ToolsMenu(const TMenuContext& C) {
   TMenuStates S;
-  Add(S, "MenuOutilsPath", {}, {}, false);
+  for (const char* n : {"MenuGifAnim", "MenuOutilsSepGif", "MenuOutilsPath"}) Add(S, n, {}, {}, false);
   S.All = C.Image && !C.ToolDialog;
   if (C.ToolDialog) return S;
   Add(S, "MenuExplore", true, C.ExplorerVisible);

@@ -938,6 +938,9 @@ void TOutilsForm::SwatchPick(TSwatchPicture& Picture, int X, int Y, bool Backgro
   const int Index = &Picture == ImgGrad ? std::max(FSwatchIndex, 0) : 1;
   const TColor C = SwatchColorAt(Picture.Bitmap, Index, X, Y);
   if (C != clNone) SetPaletteColor(C, Background);
+  // The click gave the keyboard to the palette's scroll area: the image keeps
+  // its tool keys, as after a tool button.
+  ReturnFocus();
 }
 
 // --- layer page ---

@@ -594,6 +594,9 @@ TNewForm::TNewForm(QWidget* Parent)
   ShowPixels(800, 600);
   TranspClick();
   PlaceButtons(this, BOk, BAnnuler, CBTransp->y() + CBTransp->height());
+  // The buttons were made before this dialog's own rows: Tab reaches them last.
+  QWidget::setTabOrder(CBTransp, BOk);
+  QWidget::setTabOrder(BOk, BAnnuler);
 }
 
 TNewForm::~TNewForm() = default;
@@ -679,6 +682,9 @@ void TNewForm::AfterShow() {
   }
   if (FPattern->FileName.empty()) SetChecked(CBMotif(), false);
   TranspClick();
+  // The width is what one comes to type.
+  EdiL->setFocus();
+  EdiL->selectAll();
 }
 
 TFilterValues TNewForm::Values() const {

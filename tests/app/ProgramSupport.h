@@ -262,13 +262,14 @@ class TProgramWalk {
   }
 
   // A window of the program other than the main window (a dialog or a
-  // message box), focused; empty when none came.
-  QString WaitForDialog(int timeoutMs = 20000) {
+  // message box) and other than Under (a dialog left open beneath it),
+  // focused; empty when none came.
+  QString WaitForDialog(int timeoutMs = 20000, const QString& under = {}) {
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < timeoutMs) {
       for (const QString& w : Xdo.Windows("."))
-        if (w != MainWindow && Xdo.Geometry(w).width() > 50) {
+        if (w != MainWindow && w != under && Xdo.Geometry(w).width() > 50) {
           Xdo.Focus(w);
           return w;
         }

@@ -1,6 +1,6 @@
 // A web designer's use of the built program, end to end, on a virtual screen
 // with real keys: a PNG with alpha reduced to indexed colours with dithering
-// and saved as GIF, three layers made into an animated GIF, an icon exported;
+// and saved as GIF, an icon exported;
 // then, in a second session, a plug-in from the plug-ins folder run on the
 // picture, a page printed to PDF with its layout and crop marks, the picture
 // set as the wallpaper (the desktop's settings program recorded, never run)
@@ -55,17 +55,6 @@ QString OutputOf(const QString& program, const QStringList& arguments) {
   p.start(program, arguments);
   if (!p.waitForFinished(60000)) return {};
   return QString::fromLocal8Bit(p.readAllStandardOutput());
-}
-
-// The mean colour of an area of an image.
-QColor Mean(const QImage& image, QRect area) {
-  long r = 0, g = 0, b = 0, n = 0;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x) {
-      const QColor c = image.pixelColor(x, y);
-      r += c.red(), g += c.green(), b += c.blue(), ++n;
-    }
-  return n ? QColor(int(r / n), int(g / n), int(b / n)) : QColor();
 }
 
 bool IsGrey(QColor c, int tolerance = 6) {
@@ -128,13 +117,6 @@ class TWebWalk : public TProgramWalk {
     Focus(MainWindow);
     return true;
   }
-  // Layer > "Dupliquer" (the item under "Nouveau"); the next keys wait until
-  // the layers palette shows the new layer.
-  void Duplicate(QRect layers) {
-    const QImage before = Last.copy(layers);
-    Xdo.Keys({"alt+c", "Down", "Return"});
-    EXPECT_TRUE(Step("duplicate", [&](const QImage& s) { return s.copy(layers) != before; }));
-  }
   QStringList Dialogs() const {
     QStringList out = Xdo.Windows(".");
     out.removeAll(MainWindow);
@@ -187,16 +169,13 @@ class TWebWalk : public TProgramWalk {
 
 }  // namespace
 
-// Indexed colours with dithering saved as GIF, an animation of three layers,
-// an icon of 48 x 48.
-TEST(WebDesignerWalk, IndexedGifAnimationAndIcon) {
+// Indexed colours with dithering saved as GIF, an icon of 48 x 48.
+TEST(WebDesignerWalk, IndexedGifAndIcon) {
   REQUIRE_REFERENCE_TOOL("Xvfb");
   REQUIRE_REFERENCE_TOOL("import");
   REQUIRE_REFERENCE_TOOL("xdotool");
-  REQUIRE_REFERENCE_TOOL("gifsicle");
   REQUIRE_REFERENCE_TOOL("icotool");
   REQUIRE_REFERENCE_TOOL("identify");
-  REQUIRE_REFERENCE_TOOL("convert");
   TWebWalk walk("web");
   const QString png = MakeTransparentPicture(walk.File("logo.png"));
   QProcessEnvironment extra;
@@ -245,50 +224,10 @@ TEST(WebDesignerWalk, IndexedGifAnimationAndIcon) {
   QImage before = walk.Last.copy(status);
   xdo.Keys({"alt+i", "Right", "Return"});
   ASSERT_TRUE(walk.Step("rgb_again", [&](const QImage& s) { return s.copy(status) != before; }));
-  // Three layers, each Layer > "Dupliquer" of the one below, each changed:
-  // grey (Filtre > Couleur > "Niveau de gris"), negative (Réglage >
-  // "Négatif", third from the bottom), sepia (Filtre > Couleur > "Sépia").
-  const QRect tealOnScreen(picture.topLeft() + kTealBlock.topLeft() + QPoint(10, 10), QSize(30, 40));
-  // The layers palette, left of the picture in its window: its thumbnail and name.
-  const QRect layers(picture.left() - 125, picture.top(), 115, kSize.height());
-  walk.Duplicate(layers);
-  xdo.Keys({"alt+l", "Down", "Down", "Down", "Down", "Right", "Down", "Down", "Return"});
-  ASSERT_TRUE(walk.Step("layer_grey", [&](const QImage& s) { return IsGrey(Mean(s, tealOnScreen), 2); }));
-  const QColor grey = Mean(walk.Last, tealOnScreen);
-  walk.Duplicate(layers);
-  xdo.Keys({"alt+r", "Up", "Up", "Up", "Return"});
-  ASSERT_TRUE(walk.Step("layer_negative", [&](const QImage& s) {
-    const QColor c = Mean(s, tealOnScreen);
-    return IsGrey(c, 2) && std::abs(c.red() - (255 - grey.red())) <= 8;
-  }));
-  walk.Duplicate(layers);
-  xdo.Keys({"alt+l", "Down", "Down", "Down", "Down", "Right", "Down", "Down", "Down", "Return"});
-  ASSERT_TRUE(walk.Step("layer_sepia", [&](const QImage& s) {
-    const QColor c = Mean(s, tealOnScreen);
-    return c.red() > c.blue() + 20;
-  }));
 
-  // Outils > "Gif animé..." (third item): every frame a quarter of a second
-  // (the time field, top left, clicked and typed in; Enter settles it), then
-  // "Exporter" by Enter and the file's name.
-  xdo.Keys({"alt+o", "Down", "Down", "Return"});
-  const QString animation = walk.NewWindow({}, "gif_dialog");
-  ASSERT_FALSE(animation.isEmpty());
-  xdo.Click(xdo.Geometry(animation).topLeft() + QPoint(135, 20));
-  // (The number fields take digits, Backspace and the clipboard keys only.)
-  xdo.Keys({"End", "shift+Home"});
-  xdo.Type("25");
-  xdo.Keys({"Return"});
-  walk.Step("gif_quarter_second", [](const QImage&) { return true; });
-  xdo.Keys({"Return"});
-  const QString anim = walk.File("banner.gif");
-  ASSERT_TRUE(walk.SaveAs({animation}, anim, "gif_anim_name"));
-  ASSERT_TRUE(walk.Gone(animation, 60000));
-  ASSERT_TRUE(walk.Step("gif_anim_saved", [&](const QImage&) { return QFile::exists(anim); }));
-
-  // Outils > "Exportation en icône..." (fourth item): "48 x 48", the third
+  // Outils > "Exportation en icône..." (third item): "48 x 48", the third
   // size, clicked; "Exporter" by Enter, then the name.
-  xdo.Keys({"alt+o", "Down", "Down", "Down", "Return"});
+  xdo.Keys({"alt+o", "Down", "Down", "Return"});
   const QString icon = walk.NewWindow({}, "icon_dialog");
   ASSERT_FALSE(icon.isEmpty());
   xdo.Click(xdo.Geometry(icon).topLeft() + QPoint(200, 20));
@@ -306,25 +245,6 @@ TEST(WebDesignerWalk, IndexedGifAnimationAndIcon) {
   ASSERT_EQ(saved.size(), kSize);
   EXPECT_LE(OutputOf("identify", {"-format", "%k", gif}).toInt(), 16);
   EXPECT_GE(Distinct(saved, QRect(kClear, 0, kSize.width() - kClear, 25)), 4);
-
-  // The animation: three frames of the picture's size, looping; grey, its
-  // negative, sepia (decoded by ImageMagick; the frames are dithered, their
-  // means kept).
-  const QString info = OutputOf("gifsicle", {"--info", anim});
-  EXPECT_TRUE(info.contains(QRegularExpression("3 images"))) << info.toStdString();
-  EXPECT_TRUE(info.contains("loop forever")) << info.toStdString();
-  EXPECT_EQ(info.count(QString("+ image #")), 3) << info.toStdString();
-  EXPECT_EQ(info.count(QString("delay 0.25s")), 3) << info.toStdString();
-  EXPECT_EQ(info.count(QString("200x150")), 4) << info.toStdString();  // the screen and three frames
-  OutputOf("convert", {anim, "-coalesce", walk.File("frame_%d.png")});
-  std::vector<QColor> frames;
-  for (int i = 0; QFile::exists(walk.File(QString("frame_%1.png").arg(i))); ++i)
-    frames.push_back(Mean(QImage(walk.File(QString("frame_%1.png").arg(i))), kTealBlock.adjusted(10, 10, -10, -10)));
-  ASSERT_EQ(frames.size(), 3u);
-  EXPECT_TRUE(IsGrey(frames[0], 12));
-  EXPECT_TRUE(IsGrey(frames[1], 12));
-  EXPECT_NEAR(frames[0].red() + frames[1].red(), 255, 16);
-  EXPECT_GT(frames[2].red(), frames[2].blue() + 20);
 
   // The icon: one picture of 48 x 48.
   const QString entries = OutputOf("icotool", {"-l", ico});
@@ -408,7 +328,7 @@ TEST(WebDesignerWalk, PluginPrintWallpaperAndScan) {
   // Outils > "Définir comme papier peint" (fifth item) > "Ajuster à l'écran"
   // (third), confirmed "Oui" by Enter.
   walk.Focus(walk.MainWindow);
-  xdo.Keys({"alt+o", "Down", "Down", "Down", "Down", "Right", "Down", "Down"});
+  xdo.Keys({"alt+o", "Down", "Down", "Down", "Right", "Down", "Down"});
   walk.Step("wallpaper_menu", [](const QImage&) { return true; });
   xdo.Keys({"Return"});
   ASSERT_TRUE(walk.Answer("wallpaper_question", {"Return"}));

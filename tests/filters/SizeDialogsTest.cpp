@@ -3,6 +3,7 @@
 // and the undo items they leave.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
 #include <filesystem>
 #include <memory>
@@ -644,6 +645,31 @@ TEST(NewForm, TypingAfterAPresetReturnsToCustom) {
   EXPECT_EQ(Int(D->EdiHauteur), 768);
   EXPECT_EQ(StdStr(D->EdiMem->text()), ImageMemorySizeText(1000, 768));
   D->close();
+}
+
+// Keys alone: the width has the keyboard when the dialog opens, Tab goes down
+// the rows and reaches Ok and Annuler last, Enter makes the image.
+TEST(NewForm, KeysAloneTypeTheSizeTabFollowsTheRowsAndEnterMakesTheImage) {
+  TNewSitting S;
+  TNewForm* D = OpenNewImageDialog();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(D));
+  ASSERT_EQ(QApplication::focusWidget(), D->EdiL);
+  QTest::keyClicks(D->EdiL, "321");  // replaces the shown 800
+  QTest::keyClick(D->EdiL, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), D->EdiH);
+  QTest::keyClick(D->EdiH, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(D->EdiH, "123");
+  D->CBTransp->setFocus();
+  QTest::keyClick(D->CBTransp, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), D->BOk);
+  QTest::keyClick(D->BOk, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), D->BAnnuler);
+  D->EdiH->setFocus();
+  QTest::keyClick(D->EdiH, Qt::Key_Return);  // the field takes its value
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_EQ(S.Windows.Opened.size(), 1u);
+  EXPECT_EQ(S.Windows.Last().Layers.GetItem(0).Image.Width(), 321);
+  EXPECT_EQ(S.Windows.Last().Layers.GetItem(0).Image.Height(), 123);
 }
 
 TEST(NewForm, AutomaticTransparencyGivesWhiteUnderATransparentMask) {

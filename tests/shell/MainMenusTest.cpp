@@ -118,7 +118,7 @@ TEST_F(MainMenusTest, SampleItemsOfEveryMenuAndPopupWithCaptionShortcutTagAndPla
       {"Menu8bfFiltre", "MenuFiltre", "Filtre 8BF", "", 0, false, false},
       // Tools.
       {"MenuExplore", "MenuOutils", "Explorateur d'images", "Ctrl+E", 0, false, true},
-      {"MenuGifAnim", "MenuOutils", "Gif animé...", "", 0, false, true},
+      {"MenuGifAnim", "MenuOutils", "Gif animé...", "", 0, false, false},
       {"MenuRenommerImage", "MenuGestionImage", "Renommer l'image...", "F2", 3, false, true},
       {"MenuSupprimerImage", "MenuGestionImage", "Supprimer l'image", "Shift+Del", 4, false, true},
       {"MenuNaviguerSuivant", "MenuNaviguer", "Image suivante", "PgDown", 2, false, true},

@@ -459,18 +459,16 @@ TEST(MenuRules, TheLayerMenuNeedsAnImage) {
   }
 }
 
-// The animated GIF builder is offered with an image (its command asks for
-// several layers itself); the vector path menu stays hidden.
-TEST(MenuRules, ToolsMenuOffersTheAnimatedGifBuilder) {
+// The animated GIF builder, the separator after it and the vector path menu
+// stay hidden, with or without an image.
+TEST(MenuRules, ToolsMenuKeepsItsThreeHiddenItemsHidden) {
   for (const bool image : {false, true}) {
     TMenuContext C = image ? Editable() : TMenuContext{};
     const TMenuStates S = MenuStates("MenuOutils", C);
-    for (const char* shown : {"MenuGifAnim", "MenuOutilsSepGif"}) {
-      const TItemState* I = S.Find(shown);
-      EXPECT_TRUE(!I || !I->Visible || *I->Visible) << shown;
+    for (const char* hidden : {"MenuGifAnim", "MenuOutilsSepGif", "MenuOutilsPath"}) {
+      const TItemState* I = S.Find(hidden);
+      ASSERT_NE(I, nullptr) << hidden;
+      EXPECT_FALSE(I->Visible.value_or(true)) << hidden;
     }
-    EXPECT_EQ(Enabled(S, "MenuGifAnim"), image);
-    ASSERT_NE(S.Find("MenuOutilsPath"), nullptr);
-    EXPECT_FALSE(S.Find("MenuOutilsPath")->Visible.value_or(true));
   }
 }

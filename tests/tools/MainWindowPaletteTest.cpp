@@ -31,6 +31,7 @@
 #include "shell/PrefForm.h"
 #include "shell/widgets/ToolPanel.h"
 #include "shell/ToolPaletteWindow.h"
+#include "tools/Swatches.h"
 #include "tools/ToolPalette.h"
 #include "platform/qt/Controls.h"
 #include "raster/pixels/ColorUtils.h"
@@ -401,6 +402,24 @@ TEST_F(PaletteInMainWindow, AKeyLetterInAnImageWindowPicksItsTool) {
     EXPECT_EQ(P.DownButton(), C.Button) << C.Key;
     if (C.Shape >= 0) EXPECT_EQ(W->Image().SelShape(), TMyShape(C.Shape)) << C.Key;
   }
+}
+
+// A colour picked from the swatches leaves the keyboard to the image: the
+// next tool letter picks its tool.
+TEST_F(PaletteInMainWindow, PickingASwatchLeavesTheToolKeysToTheImage) {
+  TMainForm F(Env());
+  TOutilsForm& P = InstallToolPalette(F);
+  WaitFirstPaint(F);
+  ASSERT_TRUE(F.OpenImage(ColourPicture(root, 120, 80), true, true));
+  TNewImgForm* W = ActiveWindow(F);
+  ASSERT_NE(W, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&F));
+  W->ViewWidget().setFocus();
+  QTest::mouseClick(P.ImgGrad, Qt::LeftButton, {}, QPoint(3, 3));
+  EXPECT_EQ(P.GetPaletteColor(false), SwatchGrid[0]);
+  ASSERT_EQ(QApplication::focusWidget(), &W->ViewWidget());
+  QTest::keyClick(QApplication::focusWidget(), 'n');
+  EXPECT_EQ(P.DownButton(), P.BtnRemplir);
 }
 
 TEST_F(PaletteInMainWindow, AStrokeThroughAnImageWindowOfTheProgram) {

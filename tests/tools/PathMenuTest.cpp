@@ -211,6 +211,9 @@ TEST_F(PathMenuTest, EveryItemRunsACommandAndTheToolsItemStaysHidden) {
   OpenImage(Gradient(300, 200, 1));
   PathItem("MenuOutilsPathNew");
   EXPECT_FALSE(Main->MenuItem("MenuOutilsPath")->isVisible());
+  // The animated GIF item and the separator after it are hidden with it.
+  for (const char* Hidden : {"MenuGifAnim", "MenuOutilsSepGif"})
+    EXPECT_FALSE(Main->MenuItem(Hidden)->isVisible()) << Hidden;
 }
 
 TEST_F(PathMenuTest, StartingHoldsTheImageAndClosingRemembersThePathForTheSameSizeOnly) {
