@@ -25,20 +25,21 @@ namespace qdtest {
 class TVirtualScreen {
  public:
   bool Start() {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-      const int n = 100 + int((getpid() + attempt * 37) % 800);
-      if (QFile::exists(QString("/tmp/.X%1-lock").arg(n))) continue;
-      FServer.start("Xvfb", {QString(":%1").arg(n), "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      // Xvfb takes the first free display itself (its lock file made
+      // atomically) and writes its number once it serves clients: a number
+      // picked here could be taken by another test's server meanwhile.
+      FServer.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
       QElapsedTimer clock;
       clock.start();
+      QByteArray number;
       while (clock.elapsed() < 20000 && FServer.state() != QProcess::NotRunning) {
-        // The socket appears before the server takes clients; under load the
-        // first client could still be refused, so wait until one is served.
-        if (QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)) && Answers(QString(":%1").arg(n))) {
-          Display = QString(":%1").arg(n);
+        FServer.waitForReadyRead(200);
+        number += FServer.readAllStandardOutput();
+        if (number.contains('\n') && Answers(":" + QString::fromLatin1(number).trimmed())) {
+          Display = ":" + QString::fromLatin1(number).trimmed();
           return true;
         }
-        QThread::msleep(50);
       }
       FServer.kill();
       FServer.waitForFinished();

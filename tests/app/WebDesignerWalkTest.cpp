@@ -388,7 +388,13 @@ TEST(WebDesignerWalk, PluginPrintWallpaperAndScan) {
   // program's data folder, handed to GNOME's settings centred (it fills the
   // screen already).
   const QString wallpaper = walk.Dir.path() + "/data/Quadrivelle 7/Papier-peint-Quadrivelle.bmp";
-  EXPECT_EQ(QImage(wallpaper).size(), QSize(1024, 768));
+  const QImage wallpaperImage(wallpaper);
+  ASSERT_EQ(wallpaperImage.size(), QSize(1024, 768));
+  // The plug-in's work is in it: the teal block, scaled by 5.12, inverted.
+  const QColor block = Mean(wallpaperImage, QRect(700, 400, 180, 220));
+  EXPECT_NEAR(block.red(), inverted.red(), 6);
+  EXPECT_NEAR(block.green(), inverted.green(), 6);
+  EXPECT_NEAR(block.blue(), inverted.blue(), 6);
   QFile record(settings);
   ASSERT_TRUE(record.open(QIODevice::ReadOnly));
   const QString calls = QString::fromUtf8(record.readAll());
