@@ -3,7 +3,17 @@
 #include <algorithm>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "raster/internal/SimdClones.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+bool JpegVectorTransform = __builtin_cpu_supports("avx2");
+#else
+bool JpegVectorTransform = false;
+#endif
 
 namespace {
 
@@ -72,8 +82,8 @@ inline __attribute__((always_inline)) void Transpose(const int32_t* In, int32_t*
 // rounded half away from zero, through an exact reciprocal:
 // floor(n * ceil(2^32 / d) / 2^32) == floor(n / d) for every n below 2^21.
 struct TQuantiser {
-  uint32_t Half[64];
-  uint32_t Reciprocal[64];
+  alignas(32) uint32_t Half[64];
+  alignas(32) uint32_t Reciprocal[64];
   explicit TQuantiser(const uint16_t* Quant) {
     for (int i = 0; i < 64; ++i) {
       const uint64_t d = uint64_t(std::max<uint16_t>(Quant[i], 1)) * 8;
@@ -102,57 +112,196 @@ inline __attribute__((always_inline)) void CodeBlock(const uint8_t* Samples, siz
   }
 }
 
-// Luma (and, for colour, chroma at full resolution) of Width pixels of
-// Step bytes, blue first.
-template <bool Chroma>
-inline __attribute__((always_inline)) void ConvertLanes(const int32_t* b, const int32_t* g, const int32_t* r, int n,
-                                                        uint8_t* __restrict Y, uint8_t* __restrict Cb,
-                                                        uint8_t* __restrict Cr) {
-  for (int i = 0; i < n; ++i) {
-    Y[i] = uint8_t((kYR * r[i] + kYG * g[i] + kYB * b[i] + kRound) >> 16);
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QD_JPEG_AVX2 1
+// The same transform and division eight lanes at a time with AVX2 (GCC does
+// not vectorise the block's transposes on its own); results are identical,
+// integer for integer.
+__attribute__((target("avx2"))) inline void Transpose8(__m256i* r) {
+  const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]), t1 = _mm256_unpackhi_epi32(r[0], r[1]);
+  const __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]), t3 = _mm256_unpackhi_epi32(r[2], r[3]);
+  const __m256i t4 = _mm256_unpacklo_epi32(r[4], r[5]), t5 = _mm256_unpackhi_epi32(r[4], r[5]);
+  const __m256i t6 = _mm256_unpacklo_epi32(r[6], r[7]), t7 = _mm256_unpackhi_epi32(r[6], r[7]);
+  const __m256i u0 = _mm256_unpacklo_epi64(t0, t2), u1 = _mm256_unpackhi_epi64(t0, t2);
+  const __m256i u2 = _mm256_unpacklo_epi64(t1, t3), u3 = _mm256_unpackhi_epi64(t1, t3);
+  const __m256i u4 = _mm256_unpacklo_epi64(t4, t6), u5 = _mm256_unpackhi_epi64(t4, t6);
+  const __m256i u6 = _mm256_unpacklo_epi64(t5, t7), u7 = _mm256_unpackhi_epi64(t5, t7);
+  r[0] = _mm256_permute2x128_si256(u0, u4, 0x20);
+  r[1] = _mm256_permute2x128_si256(u1, u5, 0x20);
+  r[2] = _mm256_permute2x128_si256(u2, u6, 0x20);
+  r[3] = _mm256_permute2x128_si256(u3, u7, 0x20);
+  r[4] = _mm256_permute2x128_si256(u0, u4, 0x31);
+  r[5] = _mm256_permute2x128_si256(u1, u5, 0x31);
+  r[6] = _mm256_permute2x128_si256(u2, u6, 0x31);
+  r[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
+}
+
+#define QD_AVX2 __attribute__((target("avx2"), always_inline)) inline
+QD_AVX2 __m256i add(__m256i a, __m256i b) { return _mm256_add_epi32(a, b); }
+QD_AVX2 __m256i sub(__m256i a, __m256i b) { return _mm256_sub_epi32(a, b); }
+QD_AVX2 __m256i mul(__m256i a, int32_t k) { return _mm256_mullo_epi32(a, _mm256_set1_epi32(k)); }
+QD_AVX2 __m256i descale(__m256i x, int n) {
+  return _mm256_srai_epi32(_mm256_add_epi32(x, _mm256_set1_epi32(int32_t(1) << (n - 1))), n);
+}
+
+template <bool First>
+__attribute__((target("avx2"))) inline void DctPass8(const __m256i* In, __m256i* Out) {
+  constexpr int shift = First ? kConstBits - kPass1Bits : kConstBits + kPass1Bits;
+  const __m256i tmp0 = add(In[0], In[7]), tmp7 = sub(In[0], In[7]);
+  const __m256i tmp1 = add(In[1], In[6]), tmp6 = sub(In[1], In[6]);
+  const __m256i tmp2 = add(In[2], In[5]), tmp5 = sub(In[2], In[5]);
+  const __m256i tmp3 = add(In[3], In[4]), tmp4 = sub(In[3], In[4]);
+  const __m256i tmp10 = add(tmp0, tmp3), tmp13 = sub(tmp0, tmp3);
+  const __m256i tmp11 = add(tmp1, tmp2), tmp12 = sub(tmp1, tmp2);
+  if (First) {
+    Out[0] = _mm256_slli_epi32(add(tmp10, tmp11), kPass1Bits);
+    Out[4] = _mm256_slli_epi32(sub(tmp10, tmp11), kPass1Bits);
+  } else {
+    Out[0] = descale(add(tmp10, tmp11), kPass1Bits);
+    Out[4] = descale(sub(tmp10, tmp11), kPass1Bits);
+  }
+  const __m256i e = mul(add(tmp12, tmp13), k0_541);
+  Out[2] = descale(add(e, mul(tmp13, k0_765)), shift);
+  Out[6] = descale(sub(e, mul(tmp12, k1_847)), shift);
+  const __m256i z5 = mul(add(add(tmp4, tmp6), add(tmp5, tmp7)), k1_175);
+  const __m256i z1 = mul(add(tmp4, tmp7), -k0_899);
+  const __m256i z2 = mul(add(tmp5, tmp6), -k2_562);
+  const __m256i z3 = sub(z5, mul(add(tmp4, tmp6), k1_961));
+  const __m256i z4 = sub(z5, mul(add(tmp5, tmp7), k0_390));
+  Out[7] = descale(add(add(mul(tmp4, k0_298), z1), z3), shift);
+  Out[5] = descale(add(add(mul(tmp5, k2_053), z2), z4), shift);
+  Out[3] = descale(add(add(mul(tmp6, k3_072), z2), z3), shift);
+  Out[1] = descale(add(add(mul(tmp7, k1_501), z1), z4), shift);
+}
+
+__attribute__((target("avx2"))) void CodeBlocksAvx2(const uint8_t* Samples, size_t Stride, int Count,
+                                                     const TQuantiser& Q, int16_t* Out) {
+  const __m256i centre = _mm256_set1_epi32(128);
+  for (int b = 0; b < Count; ++b, Samples += 8, Out += 64) {
+    __m256i r[8], o[8];
+    for (int i = 0; i < 8; ++i)
+      r[i] = _mm256_sub_epi32(
+          _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(Samples + size_t(i) * Stride))),
+          centre);
+    Transpose8(r);
+    DctPass8<true>(r, o);
+    Transpose8(o);
+    DctPass8<false>(o, r);
+    for (int v = 0; v < 8; v += 2) {
+      __m256i q[2];
+      for (int h = 0; h < 2; ++h) {
+        const __m256i t = r[v + h];
+        const __m256i n = _mm256_add_epi32(_mm256_abs_epi32(t),
+                                           _mm256_load_si256(reinterpret_cast<const __m256i*>(Q.Half + (v + h) * 8)));
+        const __m256i m = _mm256_load_si256(reinterpret_cast<const __m256i*>(Q.Reciprocal + (v + h) * 8));
+        const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(n, m), 32);
+        const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(n, 32), _mm256_srli_epi64(m, 32));
+        q[h] = _mm256_sign_epi32(_mm256_blend_epi32(even, odd, 0xAA), t);
+      }
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out + v * 8),
+                          _mm256_permute4x64_epi64(_mm256_packs_epi32(q[0], q[1]), 0xD8));
+    }
+  }
+}
+#endif
+
+// Count blocks side by side, Stride apart row to row, 64 coefficients each to Out.
+void CodeBlocks(const uint8_t* Samples, size_t Stride, int Count, const TQuantiser& Q, int16_t* Out) {
+#if defined(QD_JPEG_AVX2)
+  if (JpegVectorTransform) {
+    CodeBlocksAvx2(Samples, Stride, Count, Q, Out);
+    return;
+  }
+#endif
+  for (int b = 0; b < Count; ++b) CodeBlock(Samples + b * 8, Stride, Q, Out + b * 64);
+}
+
+// Luma (and, for colour, chroma at full resolution) of pixels [From, Width)
+// of Step bytes each, blue first.
+template <int Step, bool Chroma>
+inline __attribute__((always_inline)) void ConvertPixels(const uint8_t* __restrict Src, int From, int Width,
+                                                         uint8_t* __restrict Y, uint8_t* __restrict Cb,
+                                                         uint8_t* __restrict Cr) {
+  for (int x = From; x < Width; ++x) {
+    const int32_t b = Src[x * Step], g = Src[x * Step + 1], r = Src[x * Step + 2];
+    Y[x] = uint8_t((kYR * r + kYG * g + kYB * b + kRound) >> 16);
     if (Chroma) {
-      Cb[i] = uint8_t((kHalf * b[i] - kCbR * r[i] - kCbG * g[i] + kChromaOffset) >> 16);
-      Cr[i] = uint8_t((kHalf * r[i] - kCrG * g[i] - kCrB * b[i] + kChromaOffset) >> 16);
+      Cb[x] = uint8_t((kHalf * b - kCbR * r - kCbG * g + kChromaOffset) >> 16);
+      Cr[x] = uint8_t((kHalf * r - kCrG * g - kCrB * b + kChromaOffset) >> 16);
     }
   }
 }
 
-// Luma (and, for colour, chroma at full resolution) of Width pixels of
-// Step bytes, blue first; 16 pixels at a time taken apart into lanes.
-template <int Step, bool Chroma>
-inline __attribute__((always_inline)) void ConvertPixels(const uint8_t* __restrict Src, int Width,
-                                                         uint8_t* __restrict Y, uint8_t* __restrict Cb,
-                                                         uint8_t* __restrict Cr) {
-  constexpr int kLanes = 16;
-  alignas(64) int32_t b[kLanes], g[kLanes], r[kLanes];
-  int x = 0;
-  for (; x + kLanes <= Width; x += kLanes) {
-    const uint8_t* p = Src + x * Step;
-    for (int i = 0; i < kLanes; ++i) {
-      b[i] = p[i * Step];
-      g[i] = p[i * Step + 1];
-      r[i] = p[i * Step + 2];
-    }
-    ConvertLanes<Chroma>(b, g, r, kLanes, Y + x, Cb + x, Cr + x);
-  }
-  const int rest = Width - x;
-  for (int i = 0; i < rest; ++i) {
-    b[i] = Src[(x + i) * Step];
-    g[i] = Src[(x + i) * Step + 1];
-    r[i] = Src[(x + i) * Step + 2];
-  }
-  ConvertLanes<Chroma>(b, g, r, rest, Y + x, Chroma ? Cb + x : nullptr, Chroma ? Cr + x : nullptr);
+#if defined(QD_JPEG_AVX2)
+// Eight values of 0..255 in 32-bit lanes, stored as bytes.
+QD_AVX2 void Store8(uint8_t* Out, __m256i v) {
+  const __m256i w = _mm256_packus_epi16(_mm256_packus_epi32(v, v), v);
+  const __m128i both = _mm_unpacklo_epi32(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(Out), both);
 }
+
+// The same conversion eight pixels at a time; returns the pixels done,
+// never reading past the row's last pixel.
+template <int Step, bool Chroma>
+__attribute__((target("avx2"))) int ConvertPixelsAvx2(const uint8_t* Src, int Width, uint8_t* Y, uint8_t* Cb,
+                                                       uint8_t* Cr) {
+  const __m256i byteMask = _mm256_set1_epi32(0xFF);
+  // Pixels 0-3 of the eight from the low half, 4-7 from the high half
+  // (loaded 12 bytes on), each channel to 32-bit lanes.
+  const __m256i takeB = _mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1, 0, -1, -1, -1,
+                                         3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1);
+  const __m256i takeG = _mm256_setr_epi8(1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1, 1, -1, -1, -1,
+                                         4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1);
+  const __m256i takeR = _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1, 2, -1, -1, -1,
+                                         5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1);
+  const __m256i round = _mm256_set1_epi32(kRound), offset = _mm256_set1_epi32(kChromaOffset);
+  // Step 3 reads 28 bytes for 24.
+  const int end = Step == 3 ? Width - 10 : Width - 8;
+  int x = 0;
+  for (; x <= end; x += 8) {
+    const uint8_t* p = Src + x * Step;
+    __m256i b, g, r;
+    if (Step == 3) {
+      const __m256i v = _mm256_inserti128_si256(
+          _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
+      b = _mm256_shuffle_epi8(v, takeB);
+      g = _mm256_shuffle_epi8(v, takeG);
+      r = _mm256_shuffle_epi8(v, takeR);
+    } else {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+      b = _mm256_and_si256(v, byteMask);
+      g = _mm256_and_si256(_mm256_srli_epi32(v, 8), byteMask);
+      r = _mm256_and_si256(_mm256_srli_epi32(v, 16), byteMask);
+    }
+    Store8(Y + x, _mm256_srai_epi32(add(add(add(mul(r, kYR), mul(g, kYG)), mul(b, kYB)), round), 16));
+    if (Chroma) {
+      Store8(Cb + x, _mm256_srai_epi32(add(sub(sub(mul(b, kHalf), mul(r, kCbR)), mul(g, kCbG)), offset), 16));
+      Store8(Cr + x, _mm256_srai_epi32(add(sub(sub(mul(r, kHalf), mul(g, kCrG)), mul(b, kCrB)), offset), 16));
+    }
+  }
+  return x;
+}
+#endif
 
 // One picture row converted, the last pixel repeated up to Padded; Cb null
 // for luma alone.
 inline __attribute__((always_inline)) void ConvertRow(const uint8_t* Src, TPixelFormat Format, int Width,
                                                       int Padded, uint8_t* Y, uint8_t* Cb, uint8_t* Cr) {
-  if (Format == pf8bit) std::copy(Src, Src + Width, Y);
-  else if (Format == pf32bit && Cb) ConvertPixels<4, true>(Src, Width, Y, Cb, Cr);
-  else if (Format == pf32bit) ConvertPixels<4, false>(Src, Width, Y, Cb, Cr);
-  else if (Cb) ConvertPixels<3, true>(Src, Width, Y, Cb, Cr);
-  else ConvertPixels<3, false>(Src, Width, Y, Cb, Cr);
+  if (Format == pf8bit) {
+    std::copy(Src, Src + Width, Y);
+  } else {
+    const bool four = Format == pf32bit;
+    int x = 0;
+#if defined(QD_JPEG_AVX2)
+    if (JpegVectorTransform) {
+      if (four) x = Cb ? ConvertPixelsAvx2<4, true>(Src, Width, Y, Cb, Cr) : ConvertPixelsAvx2<4, false>(Src, Width, Y, Cb, Cr);
+      else x = Cb ? ConvertPixelsAvx2<3, true>(Src, Width, Y, Cb, Cr) : ConvertPixelsAvx2<3, false>(Src, Width, Y, Cb, Cr);
+    }
+#endif
+    if (four) Cb ? ConvertPixels<4, true>(Src, x, Width, Y, Cb, Cr) : ConvertPixels<4, false>(Src, x, Width, Y, Cb, Cr);
+    else Cb ? ConvertPixels<3, true>(Src, x, Width, Y, Cb, Cr) : ConvertPixels<3, false>(Src, x, Width, Y, Cb, Cr);
+  }
   std::fill(Y + Width, Y + Padded, Y[Width - 1]);
   if (Cb) {
     std::fill(Cb + Width, Cb + Padded, Cb[Width - 1]);
@@ -185,7 +334,7 @@ void ForwardRows(const TBitmap& Picture, bool Colour, const TJpegBlocks* Blocks,
         ConvertRow(Picture.ScanLine(std::min(m * 8 + k, height - 1)), format, width, padded,
                    rows + size_t(k) * size_t(padded), nullptr, nullptr);
       int16_t* out = luma.Rows[m];
-      for (int bx = 0; bx < luma.WidthInBlocks; ++bx) CodeBlock(rows + bx * 8, size_t(padded), lumaQ, out + bx * 64);
+      CodeBlocks(rows, size_t(padded), luma.WidthInBlocks, lumaQ, out);
     }
     return;
   }
@@ -225,12 +374,10 @@ void ForwardRows(const TBitmap& Picture, bool Colour, const TJpegBlocks* Blocks,
       if (by >= luma.HeightInBlocks) break;
       int16_t* out = luma.Rows[by];
       const uint8_t* rows = y + size_t(k) * 8 * size_t(padded);
-      for (int bx = 0; bx < luma.WidthInBlocks; ++bx) CodeBlock(rows + bx * 8, size_t(padded), lumaQ, out + bx * 64);
+      CodeBlocks(rows, size_t(padded), luma.WidthInBlocks, lumaQ, out);
     }
-    for (int bx = 0; bx < cb.WidthInBlocks; ++bx) {
-      CodeBlock(cbHalf + bx * 8, size_t(chromaWidth), cbQ, cb.Rows[m] + bx * 64);
-      CodeBlock(crHalf + bx * 8, size_t(chromaWidth), crQ, cr.Rows[m] + bx * 64);
-    }
+    CodeBlocks(cbHalf, size_t(chromaWidth), cb.WidthInBlocks, cbQ, cb.Rows[m]);
+    CodeBlocks(crHalf, size_t(chromaWidth), cr.WidthInBlocks, crQ, cr.Rows[m]);
   }
 }
 

@@ -18,6 +18,10 @@ struct TJpegBlocks {
   uint16_t Quant[64] = {};         // the component's quantisation table, natural order
 };
 
+// The transform's AVX2 road, where the processor has it (the portable one
+// gives the same coefficients; tests switch between them).
+extern bool JpegVectorTransform;
+
 // Pixel rows per MCU row: 16 for colour (luma at twice the chroma's
 // resolution both ways), 8 for grey.
 int JpegMcuRowHeight(bool Colour);

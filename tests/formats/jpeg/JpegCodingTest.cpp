@@ -3,7 +3,7 @@
 // 16-pixel blocks, colour 4:2:0 and grey, 24-, 32-bit and grey pictures,
 // each quality step that changes the tables' rounding, progressive files,
 // pictures that drive the transform to its extremes, real photographs, and
-// on one thread and six.
+// on one thread and six, by the vector transform and the portable one.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +11,7 @@
 
 #include "JpegTestUtil.h"
 #include "formats/jpeg/JpegCoding.h"
+#include "formats/jpeg/JpegCoefficients.h"
 #include "formats/jpeg/JpegImage.h"
 #include "platform/Text.h"
 #include "raster/pixels/ParallelRows.h"
@@ -69,12 +70,18 @@ std::vector<uint8_t> Bands(const TBitmap& picture, const TJpegCoding& coding, in
   return out;
 }
 
+// On one thread and six, and by the transform's vector road (where the
+// processor has it) and its portable one.
 void ExpectSameBytes(const TBitmap& picture, const TJpegCoding& coding) {
   const std::vector<uint8_t> reference = Rows(picture, coding);
+  const bool vector = JpegVectorTransform;
   for (int threads : {1, 6}) {
     SCOPED_TRACE(threads);
     EXPECT_TRUE(Bands(picture, coding, threads) == reference) << "coded bytes differ";
   }
+  JpegVectorTransform = false;
+  EXPECT_TRUE(Bands(picture, coding, 6) == reference) << "portable transform: coded bytes differ";
+  JpegVectorTransform = vector;
 }
 
 TEST(JpegCoding, BandsGiveTheRowRoadsBytesAtEverySize) {
