@@ -2,7 +2,9 @@
 // through its simplified interface) on the same pictures in the same run.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <libdeflate.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <memory>
@@ -75,6 +77,41 @@ void BM_PngDecode_6000x4000(benchmark::State& state) {
   state.counters["file_MB"] = double(file.size()) / 1e6;
 }
 BENCHMARK(BM_PngDecode_6000x4000)->Unit(benchmark::kMillisecond);
+
+// The IDAT chunks' zlib stream of a PNG file, joined.
+std::vector<uint8_t> IdatStream(const std::vector<uint8_t>& file) {
+  std::vector<uint8_t> z;
+  for (size_t at = 8; at + 12 <= file.size();) {
+    const size_t len = size_t(file[at]) << 24 | size_t(file[at + 1]) << 16 | size_t(file[at + 2]) << 8 | file[at + 3];
+    if (std::memcmp(&file[at + 4], "IDAT", 4) == 0) z.insert(z.end(), &file[at + 8], &file[at + 8] + len);
+    at += 12 + len;
+  }
+  return z;
+}
+
+// The floor of any one-stream decoder: the IDAT stream inflated whole on one
+// thread into a buffer of the exact size, by zlib (Arg 0) and libdeflate (1).
+void BM_PngInflateOnly_6000x4000(benchmark::State& state) {
+  const std::vector<uint8_t> z = IdatStream(EncodedPhoto());
+  std::vector<uint8_t> raw(size_t(BenchPhoto().Height()) * (size_t(BenchPhoto().Width()) * 3 + 1));
+  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+  for (auto _ : state) {
+    if (state.range(0) == 0) {
+      uLongf size = uLongf(raw.size());
+      if (uncompress(raw.data(), &size, z.data(), uLong(z.size())) != Z_OK || size != raw.size())
+        state.SkipWithError("zlib failed");
+    } else {
+      size_t size = 0;
+      if (libdeflate_zlib_decompress(d, z.data(), z.size(), raw.data(), raw.size(), &size) != LIBDEFLATE_SUCCESS ||
+          size != raw.size())
+        state.SkipWithError("libdeflate failed");
+    }
+    benchmark::DoNotOptimize(raw.data());
+  }
+  libdeflate_free_decompressor(d);
+  state.counters["raw_MB"] = double(raw.size()) / 1e6;
+}
+BENCHMARK(BM_PngInflateOnly_6000x4000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_LibpngDecode_6000x4000(benchmark::State& state) {
   const TLibpng& lib = Libpng();

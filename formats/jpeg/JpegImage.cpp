@@ -7,6 +7,11 @@
 // clang-format on
 #include <csetjmp>
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -14,9 +19,12 @@
 #include <optional>
 #include <vector>
 
+#include "formats/jpeg/JpegCoding.h"
+#include "formats/jpeg/JpegCoefficients.h"
 #include "platform/Streams.h"
 #include "raster/pixels/FilterEvent.h"
 #include "raster/pixels/ParallelRows.h"
+#include "raster/pixels/PixelBand.h"
 
 // Limits: MaxPixels bounds the decoded picture, and libjpeg's whole-image
 // buffers (progressive and multi-scan files) may take 8 bytes per pixel of it;
@@ -323,31 +331,14 @@ void TermDestination(j_compress_ptr cinfo) {
     Fail(reinterpret_cast<j_common_ptr>(cinfo), "JPEG output out of memory");
 }
 
-// Empty on success, else libjpeg's message; bmp is 24-bit, 32-bit or 8-bit grey.
-std::string EncodeInto(const TBitmap& bmp, int quality, bool progressive, bool grey, bool report,
-                       std::vector<uint8_t>& out) {
-  jpeg_compress_struct cinfo{};
-  TErrorMgr err;
-  TProgressMgr progress{};
-  TVectorDest dest;
-  out.clear();
-  // Room for the coded bytes of all but the least compressible pictures,
-  // only reserved: pages never written are never touched. Without it the
-  // bytes still come, growing as they go.
-  try {
-    out.reserve(size_t(bmp.Width()) * size_t(bmp.Height()) * (bmp.PixelFormat() == pf8bit ? 1 : 3) / 3 + 4096);
-  } catch (const std::bad_alloc&) {
-  }
-  InitErrors(err);
-  cinfo.err = &err.pub;
-  if (setjmp(err.jump)) {
-    jpeg_destroy_compress(&cinfo);
-    out.clear();
-    return err.message[0] ? std::string(err.message) : std::string("JPEG error");
-  }
+// A compressor over Out with the picture's size and format and the coding's
+// settings, as far as libjpeg's defaults go (4:2:0 colour, the accurate
+// integer transform, standard Huffman tables unless progressive).
+void SetUpCompressor(jpeg_compress_struct& cinfo, TVectorDest& dest, TProgressMgr& progress, const TBitmap& bmp,
+                     const TJpegCoding& coding, std::vector<uint8_t>& out) {
   jpeg_create_compress(&cinfo);
   progress.pub.progress_monitor = ProgressMonitor;
-  progress.report = report;
+  progress.report = coding.Report;
   progress.lastPercent = -1;
   cinfo.progress = &progress.pub;
   dest.out = &out;
@@ -372,9 +363,213 @@ std::string EncodeInto(const TBitmap& bmp, int quality, bool progressive, bool g
       break;
   }
   jpeg_set_defaults(&cinfo);
-  if (grey && cinfo.in_color_space != JCS_GRAYSCALE) jpeg_set_colorspace(&cinfo, JCS_GRAYSCALE);
+  if (coding.Grey && cinfo.in_color_space != JCS_GRAYSCALE) jpeg_set_colorspace(&cinfo, JCS_GRAYSCALE);
+  const int quality = coding.Quality;
   jpeg_set_quality(&cinfo, quality < 1 ? 1 : (quality > 100 ? 100 : quality), TRUE);
-  if (progressive) jpeg_simple_progression(&cinfo);
+  if (coding.Progressive) jpeg_simple_progression(&cinfo);
+}
+
+// Room for the coded bytes of all but the least compressible pictures, only
+// reserved: pages never written are never touched. Without it the bytes
+// still come, growing as they go.
+void ReserveOutput(const TBitmap& bmp, std::vector<uint8_t>& out) {
+  out.clear();
+  try {
+    out.reserve(size_t(bmp.Width()) * size_t(bmp.Height()) * (bmp.PixelFormat() == pf8bit ? 1 : 3) / 3 + 4096);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+// One component's blocks as the compressor lays them out, in memory of our
+// own: libjpeg's arrays come fresh from malloc at every call, and first
+// touching tens of megabytes a page at a time cost more than the transform.
+struct TBlockPlane {
+  int Width = 0, Height = 0;            // real blocks
+  int ArrayWidth = 0, ArrayHeight = 0;  // rounded up to whole MCUs
+  int HSamp = 1, VSamp = 1;
+  std::vector<JCOEF, TNoInitAllocator<JCOEF>> Coefficients;
+  std::vector<int16_t*> Rows;
+  std::vector<JBLOCKROW> BlockRows;
+};
+
+// The coefficients computed MCU row by MCU row on the pixel threads while
+// libjpeg codes, on the calling thread, the rows already done. Rows are
+// claimed in order; when libjpeg needs one nobody has claimed yet, the
+// calling thread computes it itself, so it never waits on a thread that has
+// not started.
+class TCoefficientRows {
+ public:
+  TCoefficientRows(const TBitmap& bmp, bool colour, const TJpegBlocks* blocks, int mcuRows)
+      : FBitmap(bmp), FColour(colour), FBlocks(blocks), FRows(mcuRows), FDone(new std::atomic<bool>[size_t(mcuRows)]) {
+    for (int m = 0; m < mcuRows; ++m) FDone[size_t(m)].store(false, std::memory_order_relaxed);
+  }
+  ~TCoefficientRows() { Stop(); }
+  TCoefficientRows(const TCoefficientRows&) = delete;
+  TCoefficientRows& operator=(const TCoefficientRows&) = delete;
+
+  // One band per pixel thread on a helper thread; without it (or if it cannot
+  // start) the calling thread computes every row as libjpeg asks.
+  void Start() noexcept {
+    try {
+      FHelper = std::thread([this] {
+        try {
+          ParallelRows(0, PixelThreadCount(), 1, [this](int, int) {
+            TJpegScratch scratch;
+            while (!FStop.load(std::memory_order_relaxed) && ComputeNext(scratch)) {
+            }
+          });
+        } catch (...) {
+          Failed();
+        }
+      });
+    } catch (...) {
+    }
+  }
+
+  // MCU rows up to Last (included) computed; false when computing failed.
+  bool Ready(int Last) {
+    while (FReadyUpTo <= Last && FReadyUpTo < FRows) {
+      if (FDone[size_t(FReadyUpTo)].load(std::memory_order_acquire)) {
+        ++FReadyUpTo;
+        continue;
+      }
+      if (FFailed.load()) return false;
+      if (ComputeNext(FOwnScratch)) continue;
+      // Every row is claimed: the one needed is being computed.
+      std::unique_lock<std::mutex> lock(FLock);
+      FChanged.wait(lock, [&] { return FDone[size_t(FReadyUpTo)].load() || FFailed.load(); });
+    }
+    return !FFailed.load();
+  }
+
+  void Stop() noexcept {
+    FStop.store(true);
+    if (FHelper.joinable()) FHelper.join();
+  }
+
+ private:
+  // Claims the next row and computes it; false when none is left.
+  bool ComputeNext(TJpegScratch& scratch) noexcept {
+    const int m = FNext.fetch_add(1);
+    if (m >= FRows) return false;
+    try {
+      JpegForwardRows(FBitmap, FColour, FBlocks, m, m + 1, scratch);
+    } catch (...) {
+      Failed();
+      return true;
+    }
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      FDone[size_t(m)].store(true, std::memory_order_release);
+    }
+    FChanged.notify_all();
+    return true;
+  }
+
+  void Failed() noexcept {
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      FFailed.store(true);
+    }
+    FChanged.notify_all();
+  }
+
+  const TBitmap& FBitmap;
+  const bool FColour;
+  const TJpegBlocks* FBlocks;
+  const int FRows;
+  std::unique_ptr<std::atomic<bool>[]> FDone;
+  std::atomic<int> FNext{0};
+  std::atomic<bool> FStop{false}, FFailed{false};
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  int FReadyUpTo = 0;  // the calling thread's
+  TJpegScratch FOwnScratch;
+  std::thread FHelper;
+};
+
+// The arrays handed to jpeg_write_coefficients stand for our planes; the
+// memory manager's access method is replaced by one that answers for them,
+// once their rows are computed.
+struct TPlaneAccess {
+  TBlockPlane* Planes = nullptr;
+  int Count = 0;
+  TCoefficientRows* Rows = nullptr;
+  JBLOCKARRAY (*LibraryAccess)(j_common_ptr, jvirt_barray_ptr, JDIMENSION, JDIMENSION, boolean) = nullptr;
+};
+
+JBLOCKARRAY AccessPlane(j_common_ptr cinfo, jvirt_barray_ptr array, JDIMENSION first, JDIMENSION count,
+                        boolean writable) {
+  auto* access = static_cast<TPlaneAccess*>(cinfo->client_data);
+  for (int c = 0; c < access->Count; ++c) {
+    TBlockPlane& p = access->Planes[c];
+    if (array != reinterpret_cast<jvirt_barray_ptr>(&p)) continue;
+    if (count == 0 || size_t(first) + size_t(count) > size_t(p.ArrayHeight)) ERREXIT(cinfo, JERR_BAD_VIRTUAL_ACCESS);
+    // Rows past the real blocks are never read (libjpeg pads with its own).
+    const int last = std::min(int(first + count) - 1, p.Height - 1);
+    if (!access->Rows->Ready(last / p.VSamp)) Fail(cinfo, "JPEG coding out of memory");
+    return p.BlockRows.data() + first;
+  }
+  return access->LibraryAccess(cinfo, array, first, count, writable);
+}
+
+// libjpeg's part of EncodeJpegBands: the compressor set up, the planes
+// filled with its quantisation tables, then coded.
+std::string CodePlanes(const TBitmap& bmp, const TJpegCoding& coding, TJpegBlocks* blocks, TPlaneAccess& access,
+                       std::vector<uint8_t>& out) {
+  jpeg_compress_struct cinfo{};
+  TErrorMgr err;
+  TProgressMgr progress{};
+  TVectorDest dest;
+  InitErrors(err);
+  cinfo.err = &err.pub;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_compress(&cinfo);
+    out.clear();
+    return err.message[0] ? std::string(err.message) : std::string("JPEG error");
+  }
+  SetUpCompressor(cinfo, dest, progress, bmp, coding, out);
+  bool expected = cinfo.num_components == access.Count && cinfo.dct_method == JDCT_ISLOW &&
+                  !cinfo.CCIR601_sampling && cinfo.smoothing_factor == 0 && cinfo.data_precision == 8;
+  for (int c = 0; expected && c < access.Count; ++c)
+    expected = cinfo.comp_info[c].h_samp_factor == access.Planes[c].HSamp &&
+               cinfo.comp_info[c].v_samp_factor == access.Planes[c].VSamp;
+  if (!expected) {
+    jpeg_destroy_compress(&cinfo);
+    return EncodeJpegRows(bmp, coding, out);
+  }
+  for (int c = 0; c < access.Count; ++c) {
+    const JQUANT_TBL* quant = cinfo.quant_tbl_ptrs[cinfo.comp_info[c].quant_tbl_no];
+    for (int i = 0; i < DCTSIZE2; ++i) blocks[c].Quant[i] = quant->quantval[i];
+  }
+  access.Rows->Start();
+  access.LibraryAccess = cinfo.mem->access_virt_barray;
+  cinfo.mem->access_virt_barray = AccessPlane;
+  cinfo.client_data = &access;
+  jvirt_barray_ptr arrays[3] = {};
+  for (int c = 0; c < access.Count; ++c) arrays[c] = reinterpret_cast<jvirt_barray_ptr>(&access.Planes[c]);
+  jpeg_write_coefficients(&cinfo, arrays);
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  return std::string();
+}
+
+}  // namespace
+
+std::string EncodeJpegRows(const TBitmap& bmp, const TJpegCoding& coding, std::vector<uint8_t>& out) {
+  jpeg_compress_struct cinfo{};
+  TErrorMgr err;
+  TProgressMgr progress{};
+  TVectorDest dest;
+  ReserveOutput(bmp, out);
+  InitErrors(err);
+  cinfo.err = &err.pub;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_compress(&cinfo);
+    out.clear();
+    return err.message[0] ? std::string(err.message) : std::string("JPEG error");
+  }
+  SetUpCompressor(cinfo, dest, progress, bmp, coding, out);
   jpeg_start_compress(&cinfo, TRUE);
   constexpr JDIMENSION kGroup = 16;
   JSAMPROW rows[kGroup];
@@ -389,7 +584,49 @@ std::string EncodeInto(const TBitmap& bmp, int quality, bool progressive, bool g
   return std::string();
 }
 
-}  // namespace
+std::string EncodeJpegBands(const TBitmap& bmp, const TJpegCoding& coding, std::vector<uint8_t>& out) {
+  static_assert(sizeof(JCOEF) == sizeof(int16_t) && DCTSIZE2 == 64, "libjpeg's blocks are 64 16-bit coefficients");
+  // The layout libjpeg's defaults give: luma at twice the chroma's
+  // resolution both ways for colour, one component for grey.
+  const bool colour = bmp.PixelFormat() != pf8bit && !coding.Grey;
+  const int width = bmp.Width(), height = bmp.Height();
+  const int planes = colour ? 3 : 1;
+  TBlockPlane plane[3];
+  TJpegBlocks blocks[3];
+  try {
+    for (int c = 0; c < planes; ++c) {
+      TBlockPlane& p = plane[c];
+      const int scale = colour && c > 0 ? 16 : 8;
+      p.HSamp = p.VSamp = colour && c == 0 ? 2 : 1;
+      p.Width = (width + scale - 1) / scale;
+      p.Height = (height + scale - 1) / scale;
+      p.ArrayWidth = (p.Width + p.HSamp - 1) / p.HSamp * p.HSamp;
+      p.ArrayHeight = (p.Height + p.VSamp - 1) / p.VSamp * p.VSamp;
+      const size_t rowCoefficients = size_t(p.ArrayWidth) * DCTSIZE2;
+      p.Coefficients.resize(rowCoefficients * size_t(p.ArrayHeight));
+      p.Rows.resize(size_t(p.ArrayHeight));
+      p.BlockRows.resize(size_t(p.ArrayHeight));
+      for (size_t by = 0; by < p.Rows.size(); ++by) {
+        p.Rows[by] = p.Coefficients.data() + by * rowCoefficients;
+        p.BlockRows[by] = reinterpret_cast<JBLOCKROW>(p.Rows[by]);
+      }
+      blocks[c].WidthInBlocks = p.Width;
+      blocks[c].HeightInBlocks = p.Height;
+      blocks[c].Rows = p.Rows.data();
+    }
+  } catch (const std::bad_alloc&) {
+    out.clear();
+    return "JPEG coding out of memory";
+  }
+  ReserveOutput(bmp, out);
+  const int mcuRows = (height + JpegMcuRowHeight(colour) - 1) / JpegMcuRowHeight(colour);
+  TCoefficientRows rows(bmp, colour, blocks, mcuRows);
+  TPlaneAccess access;
+  access.Planes = plane;
+  access.Count = planes;
+  access.Rows = &rows;
+  return CodePlanes(bmp, coding, blocks, access, out);
+}
 
 void TJPEGImage::LoadFromStream(TStream& stream) {
   std::vector<uint8_t> data(size_t(stream.Remaining()));
@@ -434,8 +671,16 @@ std::vector<uint8_t> TJPEGImage::Encode() const {
   {
     std::optional<TProgressRun> run;
     if (ReportProgress) run.emplace(100);
-    error = EncodeInto(direct ? FBitmap : converted, CompressionQuality, ProgressiveEncoding, Grayscale,
-                       ReportProgress, out);
+    TJpegCoding coding;
+    coding.Quality = CompressionQuality;
+    coding.Progressive = ProgressiveEncoding;
+    coding.Grey = Grayscale;
+    coding.Report = ReportProgress;
+    // One thread codes fastest from rows (libjpeg's own vector code); with
+    // more, the transform runs in bands beside the coding.
+    const TBitmap& picture = direct ? FBitmap : converted;
+    error = PixelThreadCount() > 1 && !InPixelBand() ? EncodeJpegBands(picture, coding, out)
+                                                       : EncodeJpegRows(picture, coding, out);
   }
   if (!error.empty()) throw EJPEG(error);
   return out;

@@ -44,6 +44,13 @@ void TPngReader::Read(void* buffer, size_t count) {
   FRemaining -= count;
 }
 
+TPngReader::TMark TPngReader::Mark() { return {FStream.Position(), FRemaining}; }
+
+void TPngReader::Return(const TMark& mark) {
+  FStream.SetPosition(mark.Position);
+  FRemaining = mark.Remaining;
+}
+
 uint32_t TPngReader::ReadU32() {
   uint8_t b[4];
   Read(b, 4);

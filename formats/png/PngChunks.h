@@ -33,6 +33,13 @@ class TPngReader {
   // one that leaves no room for the data and the CRC, raises
   // EPngUnexpectedEnd: no chunk is read before this check.
   TPngChunkHeader ReadChunkHeader();
+  // A place to come back to (the stream seeks, as Skip needs).
+  struct TMark {
+    int64_t Position = 0;
+    uint64_t Remaining = 0;
+  };
+  TMark Mark();
+  void Return(const TMark& mark);
 
  private:
   TStream& FStream;

@@ -1,8 +1,10 @@
 // Reading a PNG's image data: inflate and unfilter the IDAT run into the
 // header's picture (writing it is PngImageWrite.cpp).
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <memory>
 #include <cstring>
 #include <exception>
 #include <utility>
@@ -11,9 +13,12 @@
 #include "formats/png/PngErrors.h"
 #include "formats/png/PngObject.h"
 #include "formats/png/internal/PngLayout.h"
+#include "platform/Bitmap.h"
 #include "platform/Numerics.h"
 #include "platform/Streams.h"
 #include "raster/pixels/ParallelRows.h"
+
+bool PngInflateWholeRun = true;
 
 namespace {
 constexpr size_t kInputBlock = 65535;  // compressed bytes read from the stream at a time
@@ -236,6 +241,49 @@ void DecodeRow(TChunkIHDR& h, const uint8_t* g, const uint8_t* s, int y, size_t 
 }
 
 
+// The whole run of IDAT chunks read at once and inflated by libdeflate into
+// Raw, which must come out exactly full: several times faster than zlib's
+// streaming inflate. Anything else (a bad CRC, a stream short, long or
+// broken, a chunk cut short) puts the reader back where it was and answers
+// false; the streaming road then gives the result and the error it always
+// has. On success the reader is past the run, where the streaming road
+// would be once the chunk loop had skipped the run's remaining IDATs.
+bool InflateWholeRun(TPngReader& reader, uint32_t firstSize, size_t rawSize, TPixelBytes& raw) {
+  const TPngReader::TMark start = reader.Mark();
+  try {
+    TPixelBytes packed;
+    uint64_t size = firstSize;
+    for (;;) {
+      const size_t at = packed.size();
+      packed.resize(at + size);
+      reader.Read(packed.data() + at, size);
+      if (reader.ReadU32() != PngCrc(PngCrc(0, "IDAT", 4), packed.data() + at, size)) break;
+      const TPngReader::TMark end = reader.Mark();
+      if (reader.Remaining() >= 12) {
+        const TPngChunkHeader next = reader.ReadChunkHeader();
+        if (next.Type == "IDAT") {
+          size = next.Length;
+          continue;
+        }
+      }
+      reader.Return(end);
+      // No deflate stream grows more than 1032-fold: a run too short for
+      // the picture is left to the streaming road, with no memory taken.
+      if (rawSize / 1032 > packed.size() + 1) break;
+      raw.resize(rawSize);
+      const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> d(
+          libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+      if (d && libdeflate_zlib_decompress(d.get(), packed.data(), packed.size(), raw.data(), raw.size(), nullptr) ==
+                   LIBDEFLATE_SUCCESS)
+        return true;
+      break;
+    }
+  } catch (const std::exception&) {  // the reader's errors and bad_alloc alike
+  }
+  reader.Return(start);
+  return false;
+}
+
 // The rows of a plain (not interlaced) picture in blocks, three stages side by
 // side: while one thread inflates a block, another unfilters the block before
 // it (each row needs the one above, so one thread does it) and the others put
@@ -341,6 +389,20 @@ bool TChunkIDAT::LoadChunk(TPngDecodeContext& context, TPngReader& stream, const
     inflateRow(cur, rowBytes);
     unfilterRow(cur, prev, rowBytes);
   };
+  if (context.InterlaceKind != 1 && maxRow > 0 && h.Height > 1 && PngInflateWholeRun) {
+    TPixelBytes raw;
+    if (InflateWholeRun(stream, size, size_t(h.Height) * (maxRow + 1), raw)) {
+      const uint8_t* next = raw.data();
+      DecodeRowsPipelined(
+          h, gamma, maxRow,
+          [&](uint8_t* cur, size_t rowBytes) {
+            std::memcpy(cur, next, rowBytes + 1);
+            next += rowBytes + 1;
+          },
+          unfilterRow);
+      return true;
+    }
+  }
   if (context.InterlaceKind != 1 && maxRow > 0 && h.Height > 1) {
     DecodeRowsPipelined(h, gamma, maxRow, inflateRow, unfilterRow);
     input.Finish();

@@ -1,4 +1,5 @@
 #include "raster/pixels/ParallelRows.h"
+#include "raster/pixels/PixelBand.h"
 
 #include <sched.h>
 #include <tbb/blocked_range.h>
@@ -66,6 +67,8 @@ void CallBand(parallelrows::TBandCall Call, void* Fn, int First, int Last) {
 }
 
 }  // namespace
+
+bool InPixelBand() { return BandDepth > 0; }
 
 int PixelThreadCount() {
   int n;

@@ -184,10 +184,22 @@ inline TLanes32 MultiplyAddPairs(TLanes16 A, TLanes16 B) {
 // ignored; the lanes after the last pixel and lanes 6 and 7 stay 0.
 QD_SIMD_CLONES
 void PairRow(const uint8_t* Src, int W, TLanes16* Out) {
-  for (int x = 0; x < W; ++x, Src += 3)
+  using TBytes16 = uint8_t __attribute__((vector_size(16)));
+  // One shuffle per pixel: bytes 0-5 of its 16-byte load are pixels x and
+  // x + 1; index 16 picks the zero.
+  const TBytes16 pick = {0, 16, 3, 16, 1, 16, 4, 16, 2, 16, 5, 16, 16, 16, 16, 16};
+  const TBytes16 zero = {};
+  int x = 0;
+  for (; x + 6 <= W; ++x) {  // the load reaches pixel x + 5
+    TBytes16 v;
+    std::memcpy(&v, Src + 3 * x, sizeof v);
+    const TBytes16 lanes = __builtin_shuffle(v, zero, pick);
+    std::memcpy(&Out[x], &lanes, sizeof lanes);
+  }
+  for (; x < W; ++x)
     for (int c = 0; c < 3; ++c) {
-      Out[x][2 * c] = Src[c];
-      Out[x - 1][2 * c + 1] = Src[c];
+      Out[x][2 * c] = Src[3 * x + c];
+      Out[x - 1][2 * c + 1] = Src[3 * x + c];
     }
 }
 

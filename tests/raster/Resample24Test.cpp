@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 #include "RasterTestUtil.h"
+#include "raster/pixels/ParallelRows.h"
 
 using rastertest::Filled;
 using rastertest::Numbered;
@@ -180,3 +182,50 @@ TEST(Resample24Test, ChannelsStaySeparate) {
 }
 
 }  // namespace
+
+namespace {
+
+// A picture of smooth ramps with a noisy row in four.
+TBitmap Ramps(int w, int h) {
+  TBitmap b(w, h, pf24bit);
+  for (int y = 0; y < h; ++y) {
+    uint8_t* p = b.ScanLine(y);
+    for (int x = 0; x < 3 * w; ++x)
+      p[x] = uint8_t(y % 4 == 0 ? (x * x * 31 + y * 17) >> 3 : x * 37 / 5 + y * 11 + ((x * y) >> 4));
+  }
+  return b;
+}
+
+uint64_t Fnv1a(const TBitmap& d) {
+  uint64_t h = 1469598103934665603ull;
+  for (int y = 0; y < d.Height(); ++y) {
+    const uint8_t* p = d.ScanLine(y);
+    for (int x = 0; x < 3 * d.Width(); ++x) h = (h ^ p[x]) * 1099511628211ull;
+  }
+  return h;
+}
+
+}  // namespace
+
+// The resampled bytes are fixed: speed work on the passes must not move a
+// single value, on one thread or six (halving, odd sizes, a picture narrower
+// than the vector loads, enlarging).
+TEST(Resample24Test, ResultsKeepTheirBytes) {
+  const struct {
+    int W, H, DW, DH, Filter;
+    uint64_t Hash;
+  } cases[] = {
+      {601, 397, 300, 198, 5, 0x87fb224f904f54a8ull}, {601, 397, 300, 198, 6, 0xc861837d9470f609ull},
+      {97, 61, 45, 31, 5, 0xe7edcdaccea8d14aull},     {5, 9, 2, 4, 6, 0x80be16ffffd04225ull},
+      {64, 48, 129, 97, 5, 0x54bee709b9908a9dull},
+  };
+  for (const auto& c : cases)
+    for (int threads : {1, 6}) {
+      SCOPED_TRACE(testing::Message() << c.W << "x" << c.H << " to " << c.DW << "x" << c.DH << ", filter "
+                                      << c.Filter << ", threads " << threads);
+      TScopedPixelThreads scoped(threads);
+      TBitmap source = Ramps(c.W, c.H), dest;
+      ResampleBitmap(c.DW, c.DH, c.Filter, dest, source);
+      EXPECT_EQ(Fnv1a(dest), c.Hash);
+    }
+}

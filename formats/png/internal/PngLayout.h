@@ -92,3 +92,7 @@ inline std::vector<TPngPass> PngPasses(bool interlaced) {
                       size_t(kAdam7ColStep[p])});
   return passes;
 }
+
+// Tests: false sends every picture through the streaming inflate, the road
+// the whole-run inflate falls back to.
+extern bool PngInflateWholeRun;
