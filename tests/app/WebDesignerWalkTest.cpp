@@ -57,6 +57,17 @@ QString OutputOf(const QString& program, const QStringList& arguments) {
   return QString::fromLocal8Bit(p.readAllStandardOutput());
 }
 
+// The mean colour of an area of an image.
+QColor Mean(const QImage& image, QRect area) {
+  long r = 0, g = 0, b = 0, n = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      r += c.red(), g += c.green(), b += c.blue(), ++n;
+    }
+  return n ? QColor(int(r / n), int(g / n), int(b / n)) : QColor();
+}
+
 bool IsGrey(QColor c, int tolerance = 6) {
   return std::abs(c.red() - c.green()) <= tolerance && std::abs(c.green() - c.blue()) <= tolerance;
 }
@@ -268,8 +279,9 @@ TEST(WebDesignerWalk, PluginPrintWallpaperAndScan) {
   const QString program = walk.File("prog");
   ASSERT_TRUE(QDir().mkpath(program + "/Plugins"));
   walk.ProgramFile = program + "/quadrivelle";
-  if (::link(QD_PROGRAM, walk.ProgramFile.toLocal8Bit().constData()) != 0)
+  if (::link(QD_PROGRAM, walk.ProgramFile.toLocal8Bit().constData()) != 0) {
     ASSERT_TRUE(QFile::copy(QD_PROGRAM, walk.ProgramFile));
+  }
   ASSERT_TRUE(QFile::copy(QD_WALK_PLUGIN, program + "/Plugins/web.qdl"));
   {
     QFile cfg(program + "/Plugins/web.qdl.cfg");
