@@ -150,6 +150,11 @@ void TMemoryStream::SetSize(int64_t size) {
   FPos = std::min<int64_t>(FPos, int64_t(FData.size()));
 }
 
+const uint8_t* TMemoryStream::Peek(int64_t count) {
+  return count >= 0 && FPos <= int64_t(FData.size()) && count <= int64_t(FData.size()) - FPos ? FData.data() + FPos
+                                                                                               : nullptr;
+}
+
 void TMemoryStream::Clear() {
   FData.clear();
   FPos = 0;
@@ -191,6 +196,10 @@ int64_t TBytesReadStream::Seek(int64_t offset, TSeekOrigin origin) {
 }
 
 void TBytesReadStream::SetSize(int64_t) { throw EWriteError("Stream write error"); }
+
+const uint8_t* TBytesReadStream::Peek(int64_t count) {
+  return count >= 0 && FPos <= FSize && count <= FSize - FPos ? FData + FPos : nullptr;
+}
 
 // ---- little-endian helpers
 

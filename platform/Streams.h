@@ -15,6 +15,9 @@ class TStream {
   virtual int64_t Write(const void* buffer, int64_t count) = 0;
   virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
   virtual void SetSize(int64_t size) = 0;
+  // The next count bytes, where the stream holds them in memory, for reading in
+  // place; null otherwise or when fewer remain. The position does not move.
+  virtual const uint8_t* Peek(int64_t /*count*/) { return nullptr; }
 
   void ReadBuffer(void* buffer, int64_t count);
   void WriteBuffer(const void* buffer, int64_t count);
@@ -71,6 +74,7 @@ class TMemoryStream : public TStream {
   int64_t Write(const void* buffer, int64_t count) override;
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
   void SetSize(int64_t size) override;
+  const uint8_t* Peek(int64_t count) override;
   void Clear();
   uint8_t* Memory() { return FData.data(); }
   const uint8_t* Memory() const { return FData.data(); }
@@ -95,6 +99,7 @@ class TBytesReadStream : public TStream {
   int64_t Write(const void* buffer, int64_t count) override;
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
   void SetSize(int64_t size) override;
+  const uint8_t* Peek(int64_t count) override;
 
  private:
   const uint8_t* FData;

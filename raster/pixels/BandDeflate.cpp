@@ -7,6 +7,7 @@
 #include <atomic>
 #include <climits>
 #include <memory>
+#include <thread>
 
 #include "raster/pixels/DeflateWalk.h"
 #include "platform/Streams.h"
@@ -16,6 +17,7 @@ namespace {
 struct TPiece {
   std::vector<uint8_t> Bytes;  // kept from band to band: fresh memory costs page faults
   size_t Size = 0;
+  size_t In = 0;  // uncompressed bytes
   uint32_t Adler = 1;
 };
 
@@ -95,32 +97,45 @@ void DeflateBands(const TBandDeflateJob& job, const std::function<void(int zlibC
   job.Sink(head, 2);
 
   // Waves of bands on the pixel-loop pool: the bands of a wave are produced and
-  // compressed side by side, then written in order here. A wave bounds the
-  // memory in use.
+  // compressed side by side while the calling thread, as its first share of
+  // the wave, writes the wave before in order. Two waves bound the memory.
   const size_t wave = 2 * size_t(threads);
   std::vector<TCompressor> compressors(wave);
   uLong adler = adler32_z(0, nullptr, 0);
   std::vector<std::vector<uint8_t>> input(wave);
-  std::vector<TPiece> output(wave);
+  std::vector<TPiece> output[2] = {std::vector<TPiece>(wave), std::vector<TPiece>(wave)};
   std::atomic<int> zlibError{Z_OK};
+  size_t written = 0, done = 0;  // bands written, bands compressed
+  auto writeDone = [&] {
+    for (; written < done; ++written) {
+      const TPiece& out = output[(written / wave) % 2][written % wave];
+      adler = adler32_combine(adler, out.Adler, z_off_t(out.In));
+      job.Sink(out.Bytes.data(), out.Size);
+    }
+  };
+  const std::thread::id caller = std::this_thread::get_id();
   for (size_t k0 = 0; k0 < n; k0 += wave) {
     const size_t k1 = std::min(n, k0 + wave);
+    std::vector<TPiece>& pieces = output[(k0 / wave) % 2];
+    std::atomic<bool> writing{written == done};
     ParallelRows(0, int(k1 - k0), 1, [&](int i0, int i1) {
+      if (!writing.load() && std::this_thread::get_id() == caller && !writing.exchange(true)) writeDone();
       for (int i = i0; i < i1; ++i) {
         const size_t k = k0 + size_t(i);
         std::vector<uint8_t>& in = input[size_t(i)];
-        TPiece& out = output[size_t(i)];
+        TPiece& out = pieces[size_t(i)];
         in.clear();
         job.Produce(k, in);
+        out.In = in.size();
         out.Adler = libdeflate_adler32(1, in.data(), in.size());
         const bool last = k + 1 == n;
-        bool done = false;
+        bool fast = false;
         if (!job.ForceZlib || !job.ForceZlib(k)) {
           TCompressor& c = compressors[size_t(i)];
           if (!c) c.reset(libdeflate_alloc_compressor(level));
-          done = c && CompressFast(c.get(), in, last, out);
+          fast = c && CompressFast(c.get(), in, last, out);
         }
-        if (done) continue;
+        if (fast) continue;
         const int ret = CompressZlib(level, job.Strategy, in, last, out);
         if (ret != Z_OK) {
           int ok = Z_OK;
@@ -128,13 +143,13 @@ void DeflateBands(const TBandDeflateJob& job, const std::function<void(int zlibC
         }
       }
     });
+    if (!writing.exchange(true)) writeDone();
     if (zlibError != Z_OK) fail(zlibError);
-    for (size_t k = k0; k < k1; ++k) {
-      const TPiece& out = output[k - k0];
-      adler = adler32_combine(adler, out.Adler, z_off_t(input[k - k0].size()));
-      job.Sink(out.Bytes.data(), out.Size);
-    }
+    done = k1;
+    if (job.Written) job.Written(written);
   }
+  writeDone();
+  if (job.Written) job.Written(written);
   uint8_t trailer[4];
   PutU32BE(trailer, uint32_t(adler));
   job.Sink(trailer, 4);

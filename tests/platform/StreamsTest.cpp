@@ -2,6 +2,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -121,4 +123,32 @@ TEST(Streams, SaveRemovesStaleTemporariesOfDeadProcessesOnly) {
 TEST(Streams, OpeningMissingFileRaises) {
   EXPECT_THROW(TFileStream("/nonexistent/dir/x", fmOpenRead), EFOpenError);
   EXPECT_THROW(TFileStream("/nonexistent/dir/x", fmCreate), EFCreateError);
+}
+
+// Streams over memory give their next bytes in place, only as many as remain,
+// and stay where they are; a file stream gives none.
+TEST(Streams, PeekGivesTheNextBytesInMemoryOnly) {
+  const std::vector<uint8_t> bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  TMemoryStream memory(bytes);
+  TBytesReadStream view(bytes.data(), bytes.size());
+  for (TStream* s : std::initializer_list<TStream*>{&memory, &view}) {
+    s->SetPosition(2);
+    const uint8_t* p = s->Peek(8);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p[0], 3);
+    EXPECT_EQ(p[7], 10);
+    EXPECT_EQ(s->Position(), 2);
+    EXPECT_EQ(s->Peek(9), nullptr);
+    EXPECT_EQ(s->Peek(-1), nullptr);
+    s->SetPosition(12);  // past the end
+    EXPECT_EQ(s->Peek(0), nullptr);
+  }
+  const std::string name = TempFilePath("peek.bin");
+  {
+    TFileStream f(name, fmCreate);
+    f.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    f.SetPosition(0);
+    EXPECT_EQ(f.Peek(4), nullptr);
+  }
+  std::remove(name.c_str());
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "RasterTestUtil.h"
@@ -494,6 +495,56 @@ TEST_F(LayerRecordsTest, LargeStreamsOfOtherWritersOrBrokenRead) {
       EXPECT_THROW(ReadLayerBitmap(b, bs), EReadError) << threads;
     }
   }
+}
+
+// A stream that only reads and writes, as a file does: no bytes in place.
+class TPlainStream : public TStream {
+ public:
+  explicit TPlainStream(Bytes data) : FInner(std::move(data)) {}
+  int64_t Read(void* b, int64_t n) override { return FInner.Read(b, n); }
+  int64_t Write(const void* b, int64_t n) override { return FInner.Write(b, n); }
+  int64_t Seek(int64_t o, TSeekOrigin from) override { return FInner.Seek(o, from); }
+  void SetSize(int64_t n) override { FInner.SetSize(n); }
+
+ private:
+  TMemoryStream FInner;
+};
+
+// Records read in place from memory and read from a plain stream give the same
+// pixels, with rows that lie end to end in the picture and rows that do not,
+// over more than one chunk of raw rows.
+TEST_F(LayerRecordsTest, RecordsReadAlikeInPlaceAndFromPlainStreams) {
+  const TBitmap pictures[] = {Noisy(1000, 3000, 5), Noisy(1001, 2900, 6)};
+  for (const TBitmap& b : pictures)
+    for (TCompressionMode mode : {cmRaw, cmZlib}) {
+      const Bytes picture = Write(WriteLayerBitmap, b, mode), mask = Write(WriteLayerMask, b, mode);
+      for (int threads : {1, 6})
+        for (bool plain : {false, true}) {
+          SCOPED_TRACE(testing::Message() << b.Width() << " wide, mode " << int(mode) << ", " << threads
+                                          << " threads, " << (plain ? "plain" : "in memory"));
+          TScopedPixelThreads t(threads);
+          auto stream = [&](const Bytes& data) -> std::unique_ptr<TStream> {
+            Bytes d = data;
+            d.insert(d.end(), {1, 2, 3});
+            if (plain) return std::make_unique<TPlainStream>(d);
+            return std::make_unique<TMemoryStream>(d);
+          };
+          const std::unique_ptr<TStream> ps = stream(picture), ms = stream(mask);
+          TBitmap back, backMask;
+          ReadLayerBitmap(back, *ps);
+          EXPECT_TRUE(SamePixels(b, back)) << rastertest::FirstDifference(b, back);
+          EXPECT_EQ(ps->Remaining(), 3);
+          ReadLayerMask(backMask, *ms);
+          EXPECT_EQ(ms->Remaining(), 3);
+          bool same = backMask.Width() == b.Width() && backMask.Height() == b.Height();
+          for (int y = 0; same && y < b.Height(); ++y) {
+            const uint8_t* s = b.ScanLine(y);
+            const uint8_t* d = backMask.ScanLine(y);
+            for (int x = 0; same && x < b.Width(); ++x) same = d[3 * x] == s[3 * x] && d[3 * x + 1] == s[3 * x] && d[3 * x + 2] == s[3 * x];
+          }
+          EXPECT_TRUE(same);
+        }
+    }
 }
 
 TEST_F(LayerRecordsTest, FileThumbnailFitsTheBox) {
