@@ -475,7 +475,7 @@ TEST(Calque, ScaleAllLayersIntoAnEveryLayerItemKeepsTheOldPictures) {
   EXPECT_EQ(FirstDifference(After, DumpDocument(Plain.Doc)), "");
   ASSERT_EQ(Item->Nested.GetCount(), 4);
   EXPECT_EQ(Item->Nested.GetItem(0)->SavedImage.Stride(), OldRowBytes);
-  EXPECT_EQ(W.Layer(1).Image.Width(), 31);
+  EXPECT_EQ(W.Layer(1).Image.Width(), 30);  // 30.5 rounds to even
   for (int Round = 0; Round < 2; ++Round) {
     UndoStep(W.Ctx);
     EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), Before), "");
