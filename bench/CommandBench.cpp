@@ -15,6 +15,7 @@
 #include "document/Commands.h"
 #include "document/SelMask.h"
 #include "raster/kernels/Filtres24.h"
+#include "raster/pixels/BitmapUtils.h"
 
 namespace {
 
@@ -53,6 +54,14 @@ static void BM_GreyRoutineAlone_6000x4000(benchmark::State& state) {
 }
 BENCHMARK(BM_GreyRoutineAlone_6000x4000)->Unit(benchmark::kMillisecond);
 
+// The routine out of place, from the photograph into a kept picture: the
+// memory traffic of the registry's per-pixel road without the road.
+static void BM_GreyRoutineOutOfPlace_6000x4000(benchmark::State& state) {
+  TBitmap Into = BenchPhoto();
+  Run(state, [&Into](TBenchWindow& W) { Grayscale24(W.Doc.Layers.GetItem(0).Image, Into, W.Ctx.WorkRect()); });
+}
+BENCHMARK(BM_GreyRoutineOutOfPlace_6000x4000)->Unit(benchmark::kMillisecond);
+
 static void BM_GreyRoadByHand_6000x4000(benchmark::State& state) {
   Run(state, [](TBenchWindow& W) {
     BeginUndoableAction(W.Ctx, ukImage, "Niveau de gris");
@@ -68,6 +77,23 @@ static void BM_GreyThroughRegistry_6000x4000(benchmark::State& state) {
   Run(state, [](TBenchWindow& W) { RunCommand(W.Ctx, *FindCommand("MenuBenchGris")); });
 }
 BENCHMARK(BM_GreyThroughRegistry_6000x4000)->Unit(benchmark::kMillisecond);
+
+// The road's own cost, on a picture too small for the pixels to count.
+static void BM_GreyThroughRegistry_64x64(benchmark::State& state) {
+  AddCommands(GreyRow);
+  TBenchWindow W(nullptr, false);
+  TBitmap Small;
+  CropBitmap(BenchPhoto(), Small, TRect(0, 0, 64, 64));
+  W.Navigator.NewFromBitmap(Small, nullptr, "#0");
+  W.Ctx.Work = TRect(0, 0, 64, 64);
+  for (auto _ : state) {
+    RunCommand(W.Ctx, *FindCommand("MenuBenchGris"));
+    state.PauseTiming();
+    W.UndoList.Clear();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_GreyThroughRegistry_64x64)->Unit(benchmark::kMicrosecond);
 
 // For reference: one plain copy of the photograph's bytes (72 MB), into a
 // buffer already written once, and into a fresh one (page faults and the

@@ -9,10 +9,12 @@
 #include "document/SelMask.h"
 #include "document/SelectionControl.h"
 #include "document/TextData.h"
+#include "document/UndoItems.h"
 #include "document/UndoList.h"
 #include "document/UndoRoad.h"
 #include "platform/Numerics.h"
 #include "platform/Text.h"
+#include "raster/composite/LayerGeometry24.h"
 #include "raster/effects/GreyMasks24.h"
 #include "raster/pixels/BitmapUtils.h"
 #include "raster/pixels/Paste24.h"
@@ -230,13 +232,34 @@ void RotateAllLayers(TEditContext& Ctx, int OldWidth, int OldHeight, double Angl
   RefreshPalette(Ctx.Navigator);
 }
 
-void ScaleAllLayers(TEditContext& Ctx, double ScaleX, double ScaleY) {
-  if ((ScaleX == 1 && ScaleY == 1)) return;
-  ForLayers(Ctx.Document, 1, [&](TLayerItem& L) {
-    if (L.Kind != lkBitmap) return;
-    L.Resize(int(Round(ScaleX * L.Image.Width())), int(Round(ScaleY * L.Image.Height())));
-    L.Position = TPoint(int(Round(ScaleX * L.Position.X)), int(Round(ScaleY * L.Position.Y)));
-  });
+void ScaleAllLayers(TEditContext& Ctx, double ScaleX, double ScaleY, TUndoAllLayers* Undo) {
+  const bool Same = ScaleX == 1 && ScaleY == 1;
+  TLayerList& Layers = Ctx.Document.Layers;
+  for (int i = 1; i < Layers.GetCount(); ++i) {
+    TLayerItem& L = Layers.GetItem(i);
+    const bool Scaled = !Same && L.Kind == lkBitmap;
+    const int W = std::max(1, int(Round(ScaleX * L.Image.Width())));
+    const int H = std::max(1, int(Round(ScaleY * L.Image.Height())));
+    const bool Resized = Scaled && (W != L.Image.Width() || H != L.Image.Height());
+    // The old picture is kept as it is only when nothing is lost by moving it.
+    const bool Adopted =
+        Undo && Resized && !L.Image.Empty() && L.Image.PixelFormat() == pf24bit && L.Image.Palette().empty();
+    if (Undo && !Adopted) Undo->AddLayerSnapshot(i, false);
+    if (Adopted) {
+      TUndoLayerItem& Kept = Undo->AddLayerSnapshot(i, true);
+      TBitmap Old = std::move(L.Image);
+      try {
+        ResizeLayerBitmapsFrom(W, H, Old, L.Image, &L.Mask);
+      } catch (...) {
+        Kept.AdoptImage(std::move(Old));
+        throw;
+      }
+      Kept.AdoptImage(std::move(Old));
+    } else if (Resized) {
+      L.Resize(W, H);
+    }
+    if (Scaled) L.Position = TPoint(int(Round(ScaleX * L.Position.X)), int(Round(ScaleY * L.Position.Y)));
+  }
 }
 
 void SkewAllLayers(TEditContext& Ctx, int OldWidth, int OldHeight, double SkewX, double SkewY) {

@@ -19,6 +19,7 @@ class TLayerNavigator;
 class TMyImageLayered;
 class TEditContext;
 class TTextData;
+class TUndoAllLayers;
 
 // --- queries on the document ---
 bool IsTextLayerActive(const TEditContext& Ctx);  // kind 1 with its TTextData
@@ -114,7 +115,11 @@ void OffsetAllLayers(TEditContext& Ctx, int DX, int DY, bool Refresh);
 void FlipRotateAllLayers(TEditContext& Ctx, int Code);
 // Picture layers only; Angle in degrees, clockwise, as the canvas turned.
 void RotateAllLayers(TEditContext& Ctx, int OldWidth, int OldHeight, double Angle);
-void ScaleAllLayers(TEditContext& Ctx, double ScaleX, double ScaleY);
+// With Undo (an every-layer item that has no upper layers yet), each upper
+// layer's snapshot joins it as the layer is scaled, a picture layer's old
+// picture moving in without a copy; the item's cancel also puts back the
+// layer whose scaling failed.
+void ScaleAllLayers(TEditContext& Ctx, double ScaleX, double ScaleY, TUndoAllLayers* Undo = nullptr);
 void SkewAllLayers(TEditContext& Ctx, int OldWidth, int OldHeight, double SkewX, double SkewY);
 // The canvas and every layer cut to the selection's rectangle (undo kind 1).
 void CropToSelection(TEditContext& Ctx);

@@ -31,6 +31,10 @@ TUndoLayerItem::TUndoLayerItem(TLayerItem& Layer, uint8_t Target) { Snapshot(Lay
 
 TUndoLayerItem::TUndoLayerItem(TLayerItem& Layer, uint8_t Target, TRect Rect) { Snapshot(Layer, Target, &Rect); }
 
+TUndoLayerItem::TUndoLayerItem(TLayerItem& Layer, uint8_t Target, bool ImageLater) {
+  Snapshot(Layer, Target, nullptr, ImageLater);
+}
+
 void TUndoLayerItem::Snapshot(TLayerItem& Layer, uint8_t ATarget, const TRect* ARect, bool ImageLater) {
   SavedLayer.AssignProperties(Layer);
   if (ARect) StoreRegion(ImageFor(Layer, ATarget), *ARect, MaskFor(Layer, ATarget));
@@ -264,13 +268,18 @@ void TUndoAllLayers::AddLayerSnapshots() {
   TMyImageLayered* Doc = Document();
   if (!Doc) return;
   FillNested(Nested, [&] {
-    for (int i = 1; i < Doc->Layers.GetCount(); ++i) {
-      auto Item = std::make_unique<TUndoLayerItem>(Doc->Layers.GetItem(i), 0);
-      Item->LayerIndex = i;
-      Item->Navigator = Navigator;
-      Nested.Add(std::move(Item));
-    }
+    for (int i = 1; i < Doc->Layers.GetCount(); ++i) AddLayerSnapshot(i, false);
   });
+}
+
+TUndoLayerItem& TUndoAllLayers::AddLayerSnapshot(int Index, bool ImageLater) {
+  auto Item = std::make_unique<TUndoLayerItem>(Document()->Layers.GetItem(Index), 0, ImageLater);
+  Item->LayerIndex = Index;
+  Item->Navigator = Navigator;
+  TUndoLayerItem& Added = *Item;
+  Nested.Add(std::move(Item));
+  Nested.Confirm();
+  return Added;
 }
 
 TUndoMergeAll::TUndoMergeAll(TLayerItem& Layer) : TUndoLayerItem(Layer, 0) {}

@@ -23,6 +23,8 @@ class TUndoLayerItem : public TUndoBmpItem {
   // copy of its properties.
   TUndoLayerItem(TLayerItem& Layer, uint8_t Target);
   TUndoLayerItem(TLayerItem& Layer, uint8_t Target, TRect Rect);
+  // Whole, the image's pixels later (AdoptImage) with ImageLater.
+  TUndoLayerItem(TLayerItem& Layer, uint8_t Target, bool ImageLater);
 
   // Set by the creator right after construction.
   int32_t LayerIndex = 0;
@@ -136,6 +138,9 @@ class TUndoAllLayers : public TUndoLayerItem {
   // Nested whole snapshots of every layer above the background. On a failure
   // the nested list is emptied and the error passes on.
   void AddLayerSnapshots();
+  // One upper layer's nested whole snapshot, its image's pixels later
+  // (AdoptImage on the answer) with ImageLater; on a failure none is added.
+  TUndoLayerItem& AddLayerSnapshot(int Index, bool ImageLater);
 };
 
 class TUndoMergeAll : public TUndoLayerItem {

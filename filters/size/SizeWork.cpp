@@ -73,11 +73,6 @@ TLayerItem* Background(TEditContext& Ctx) {
   return Ctx.Document.Layers.GetCount() > 0 ? &Ctx.Document.Layers.GetItem(0) : nullptr;
 }
 
-// After BeginUndoableAction of kind 1: every upper layer's snapshot joins the item.
-void SnapshotUpperLayers(TEditContext& Ctx) {
-  if (auto* Item = dynamic_cast<TUndoAllLayers*>(Ctx.History.GetCurrentItem())) Item->AddLayerSnapshots();
-}
-
 // The background to W x H from its old picture, which the undo item (opened
 // with the pixels later) then keeps without a copy, whether the work ends or
 // throws: nearest neighbour, or the filtered Resample with the mask bilinear
@@ -118,9 +113,13 @@ void ResizeBackground(TEditContext& Ctx, const TUndoBmpItem* Previous, TLayerIte
   if (Item) Item->AdoptImage(std::move(Old));
 }
 
-void ScaleUpperLayers(TEditContext& Ctx, int OldW, int OldH, int W, int H) {
+// After BeginUndoableAction of kind 1 (Previous: the history's item before
+// it): every upper layer's snapshot joins the item as the layer is scaled.
+void ScaleUpperLayers(TEditContext& Ctx, const TUndoBmpItem* Previous, int OldW, int OldH, int W, int H) {
+  TUndoBmpItem* Current = Ctx.History.GetCurrentItem();
+  auto* Item = Current != Previous ? dynamic_cast<TUndoAllLayers*>(Current) : nullptr;
   KeepProgressStartTime(true);
-  ScaleAllLayers(Ctx, double(W) / OldW, double(H) / OldH);
+  ScaleAllLayers(Ctx, double(W) / OldW, double(H) / OldH, Item);
   KeepProgressStartTime(false);
 }
 
@@ -200,8 +199,7 @@ void ResizeImage(TEditContext& Ctx, const TFilterValues& Values, const std::stri
       // First: until the item holds the background's picture, it cannot cancel.
       ResizeBackground(Ctx, Previous, Back, W, H, Nearest,
                        [&](TBitmap& Dest, TBitmap& Source) { ResampleBitmap(W, H, Filter, Dest, Source); });
-      if (All) SnapshotUpperLayers(Ctx);
-      if (All) ScaleUpperLayers(Ctx, OldW, OldH, W, H);
+      if (All) ScaleUpperLayers(Ctx, Previous, OldW, OldH, W, H);
     });
     CanvasChanged(Ctx);
   }
@@ -277,8 +275,7 @@ bool FitImage(TEditContext& Ctx, const TFilterValues& Values, const std::string&
     // First: until the item holds the background's picture, it cannot cancel.
     ResizeBackground(Ctx, Previous, Back, W, H, Nearest,
                      [&](TBitmap& Dest, TBitmap& Source) { ResizeBitmapTo(W, H, Filtered, Dest, Source); });
-    if (All) SnapshotUpperLayers(Ctx);
-    if (All) ScaleUpperLayers(Ctx, OldW, OldH, W, H);
+    if (All) ScaleUpperLayers(Ctx, Previous, OldW, OldH, W, H);
   });
   CanvasChanged(Ctx);
   return true;

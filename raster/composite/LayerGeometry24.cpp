@@ -116,17 +116,28 @@ void FlipRotateBitmap(TBitmap* Bitmap, TFlipRotateCode Code) {
 
 void OffsetLayerBitmap(TBitmap& Bitmap, int DX, int DY, bool Wrap) { OffsetBitmapWrap(Bitmap, DX, DY, Wrap); }
 
+namespace {
+void ResizeLayerMask(int Width, int Height, TBitmap* Mask, TProgressPasses& Passes) {
+  if (!Mask || Mask->Empty()) return;
+  if (IsMaskAllOpaque(*Mask)) {
+    NewBitmap24(*Mask, Width, Height, clBlack);
+  } else {
+    Passes.Split(2);
+    ResizeBitmap(Width, Height, 1, *Mask);
+  }
+}
+}  // namespace
+
 void ResizeLayerBitmaps(int Width, int Height, TBitmap& Colour, TBitmap* Mask) {
   TProgressPasses Passes;
-  if (Mask && !Mask->Empty()) {
-    if (IsMaskAllOpaque(*Mask)) {
-      NewBitmap24(*Mask, Width, Height, clBlack);
-    } else {
-      Passes.Split(2);
-      ResizeBitmap(Width, Height, 1, *Mask);
-    }
-  }
+  ResizeLayerMask(Width, Height, Mask, Passes);
   ResizeBitmap(Width, Height, 3, Colour);
+}
+
+void ResizeLayerBitmapsFrom(int Width, int Height, const TBitmap& OldColour, TBitmap& Colour, TBitmap* Mask) {
+  TProgressPasses Passes;
+  ResizeLayerMask(Width, Height, Mask, Passes);
+  ResizeBitmapTo(Width, Height, 3, Colour, OldColour);
 }
 
 bool LayerTrimRect(const TBitmap& Mask, TRect& Kept) {

@@ -30,6 +30,9 @@ void OffsetLayerBitmap(TBitmap& Bitmap, int DX, int DY, bool Wrap);
 // Colour (filtered) and Mask (bilinear) resampled to Width x Height; an all-opaque
 // mask is simply remade at the new size.
 void ResizeLayerBitmaps(int Width, int Height, TBitmap& Colour, TBitmap* Mask);
+// The same with the colour read from OldColour, which Colour's pixels were
+// moved out to (so the caller can keep them): the same bytes.
+void ResizeLayerBitmapsFrom(int Width, int Height, const TBitmap& OldColour, TBitmap& Colour, TBitmap* Mask);
 // Both pictures cropped to the bounds of the mask's pixels below 255; Origin
 // moves by the cut. Nothing for a mask transparent everywhere or with no border to cut.
 void TrimLayerToMask(TBitmap& Colour, TBitmap& Mask, TPoint& Origin);

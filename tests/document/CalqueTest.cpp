@@ -8,6 +8,8 @@
 #include "document/NewImageWindow.h"
 #include "document/PaletteColors.h"
 #include "document/SelectionControl.h"
+#include "document/UndoItems.h"
+#include "document/UndoRoad.h"
 #include "raster/composite/LayerGeometry24.h"
 #include "raster/pixels/BitmapUtils.h"
 #include "raster/pixels/Paste24.h"
@@ -444,6 +446,42 @@ TEST(Calque, ScaleAllLayers) {
   // Other kinds keep their place.
   EXPECT_EQ(W.Layer(2).Position, TPoint(8, 8));
   EXPECT_EQ(W.Layer(0).Image.Width(), 100);
+}
+
+// Scaled into an every-layer item, each picture layer's old picture moves
+// into the item as it was (rows padded: 61 pixels take 184 bytes), the other
+// layers are copied; the bytes are those of the plain scaling, and undo and
+// redo give every layer back, twice.
+TEST(Calque, ScaleAllLayersIntoAnEveryLayerItemKeepsTheOldPictures) {
+  auto Build = [](TCalqueWindow& W) {
+    W.AddLayer("#1", TPoint(40, 20), 61, 30);
+    W.Layer(1).Mask.SetPixel(3, 5, clWhite);  // not all opaque: the mask is resampled
+    W.Navigator.AddColorLayer(clRed, 50, "#2", false);
+    W.AddLayer("#3", TPoint(6, 4), 1, 1);  // stays 1 x 1: nothing to scale
+    W.AddLayer("#4", TPoint(2, 2), 20, 14);
+  };
+  TCalqueWindow Plain, W;
+  Build(Plain);
+  Build(W);
+  ScaleAllLayers(Plain.Ctx, 0.5, 0.5);
+  const TDocumentDump Before = DumpDocument(W.Doc);
+  const size_t OldRowBytes = W.Layer(1).Image.RowBytes();
+  ASSERT_NE(OldRowBytes, size_t(61 * 3));
+  BeginUndoableAction(W.Ctx, ukAllLayers, "Taille de l'image");
+  auto* Item = dynamic_cast<TUndoAllLayers*>(W.Current());
+  ASSERT_NE(Item, nullptr);
+  ScaleAllLayers(W.Ctx, 0.5, 0.5, Item);
+  const TDocumentDump After = DumpDocument(W.Doc);
+  EXPECT_EQ(FirstDifference(After, DumpDocument(Plain.Doc)), "");
+  ASSERT_EQ(Item->Nested.GetCount(), 4);
+  EXPECT_EQ(Item->Nested.GetItem(0)->SavedImage.Stride(), OldRowBytes);
+  EXPECT_EQ(W.Layer(1).Image.Width(), 30);  // 30.5 rounds to even
+  for (int Round = 0; Round < 2; ++Round) {
+    UndoStep(W.Ctx);
+    EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), Before), "");
+    RedoStep(W.Ctx);
+    EXPECT_EQ(FirstDifference(DumpDocument(W.Doc), After), "");
+  }
 }
 
 TEST(Calque, SkewAllLayers) {
