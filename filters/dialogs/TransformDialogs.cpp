@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
+#include <iterator>
 
 #include "document/Calque.h"
 #include "document/CommandHost.h"
@@ -594,6 +596,14 @@ bool TCanvasTransformForm::CheckTextLayers() const {
   return !(Ctx && AllLayers() && WarnIfTextLayers(Ctx->Document));
 }
 
+// The base makes its shared controls first: without this the keyboard would
+// reach the buttons and the smoothing box before the value the dialog is for.
+namespace {
+void FollowLayout(std::initializer_list<QWidget*> Chain) {
+  for (auto It = Chain.begin(); std::next(It) != Chain.end(); ++It) QWidget::setTabOrder(*It, *std::next(It));
+}
+}  // namespace
+
 // ---- rotation -----------------------------------------------------------------------
 
 TRotForm::TRotForm(QWidget* Parent) : TCanvasTransformForm("RotForm", Parent) {
@@ -623,6 +633,7 @@ TRotForm::TRotForm(QWidget* Parent) : TCanvasTransformForm("RotForm", Parent) {
   connect(SEAngle, &QLineEdit::textChanged, this, [this] { Redraw(); });
   CBAjuster->OnClick = [this] { Redraw(); };
   BOk->OnClick = [this] { BOkClick(); };
+  FollowLayout({SEAngle, CBAjuster, CBLisser, ColorEdit, CBTous, BOk, BAnnuler});
 }
 
 double TRotForm::PreviewAngle() const {
@@ -698,6 +709,7 @@ TInclinerForm::TInclinerForm(QWidget* Parent) : TCanvasTransformForm("InclinerFo
       Redraw();
     };
   BOk->OnClick = [this] { BOkClick(); };
+  FollowLayout({TB, RBHorz, RBVert, CBLisser, ColorEdit, CBTous, BOk, BAnnuler});
   RefreshLabel();
   setWindowTitle(QStr(MenuItemCaption(SkewItem, "Incliner")));
 }

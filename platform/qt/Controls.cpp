@@ -1,5 +1,7 @@
 #include "platform/qt/Controls.h"
 
+#include <QKeySequence>
+#include <QShortcut>
 #include <QPalette>
 #include <QVBoxLayout>
 
@@ -189,7 +191,27 @@ TImage::TImage(QWidget* parent, const char* name) : QLabel(parent) {
   setScaledContents(true);
 }
 
-TPageControl::TPageControl(QWidget* parent, const char* name) : QTabWidget(parent) { Register(this, name); }
+TPageControl::TPageControl(QWidget* parent, const char* name) : QTabWidget(parent) {
+  Register(this, name);
+  const std::pair<QKeySequence, int> steps[] = {{QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+                                                {QKeySequence(Qt::CTRL | Qt::Key_Backtab), -1},
+                                                {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1}};
+  for (const auto& [keys, step] : steps) {
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, [this, step = step] { StepPage(step); });
+  }
+}
+
+void TPageControl::StepPage(int step) {
+  for (int page = currentIndex(), pass = 1; pass < count(); ++pass) {
+    page = (page + step + count()) % count();
+    if (isTabVisible(page) && isTabEnabled(page)) {
+      setCurrentIndex(page);
+      return;
+    }
+  }
+}
 
 TSpeedButton::TSpeedButton(QWidget* parent, const char* name) : QToolButton(parent) {
   Register(this, name);

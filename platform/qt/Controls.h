@@ -163,6 +163,11 @@ class TPageControl : public QTabWidget {
   TPageControl(QWidget* parent, const char* name);
   int ActivePageIndex() const { return currentIndex(); }
   void SetActivePageIndex(int index) { setCurrentIndex(index); }
+
+ private:
+  // Ctrl+Tab / Ctrl+Shift+Tab anywhere in the window (a drop-down list with
+  // the keyboard included), over hidden pages as well as disabled ones.
+  void StepPage(int step);
 };
 
 // A flat button that can stay down.

@@ -110,7 +110,8 @@ class TXdo {
   }
   // Key names as xdotool knows them ("alt+f", "Down", "Return", "ctrl+z").
   void Keys(const QStringList& keys) const { Run(QStringList{"key", "--delay", "60"} + keys); }
-  void Type(const QString& text) const { Run({"type", "--delay", "40", text}); }
+  // ("--": a text such as "-5" is typed, not read as an option.)
+  void Type(const QString& text) const { Run({"type", "--delay", "40", "--", text}); }
   void MoveTo(QPoint p) const { Run({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())}); }
   void Click(QPoint p) const {
     MoveTo(p);

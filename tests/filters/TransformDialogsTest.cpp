@@ -502,3 +502,27 @@ TEST_F(TransformDialogsTest, TheRecordsKeepTheDialogsValuesInRange) {
   EXPECT_EQ(TwirlParams().Clamp(TwirlParams().IndexOf("Amount"), 500), 96);
   EXPECT_EQ(TrapezeParams().Clamp(TrapezeParams().IndexOf("Edge1"), 1), 10);
 }
+
+// The dialog opens on "Ok"; Tab walks the controls as laid out, top to
+// bottom, then the buttons, and comes back to the value the dialog is for.
+TEST_F(TransformDialogsTest, TabFollowsTheLayoutFromTheValueToTheButtons) {
+  const auto Walk = [](QWidget& D, std::vector<QWidget*> Expected) {
+    D.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&D));
+    EXPECT_EQ(QApplication::focusWidget(), Expected.front());
+    for (size_t i = 1; i < Expected.size(); ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      EXPECT_EQ(QApplication::focusWidget(), Expected[i])
+          << D.objectName().toStdString() << " step " << i << ": "
+          << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+    }
+  };
+  TRotForm& R = Rotation(10, true);
+  ASSERT_FALSE(R.CBTous->isVisible());
+  ASSERT_TRUE(R.CBLisser->isVisible());
+  Walk(R, {R.BOk, R.BAnnuler, R.SEAngle, R.CBAjuster, R.CBLisser});
+  R.close();
+  TInclinerForm& I = Skew(10, false);
+  Walk(I, {I.BOk, I.BAnnuler, I.TB, I.RBHorz, I.CBLisser});
+  I.close();
+}

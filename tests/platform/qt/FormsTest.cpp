@@ -163,3 +163,57 @@ TEST(Controls, RadioGroupComboAndQuietChanges) {
   cb->SetText("libre");
   EXPECT_EQ(cb->Text(), "libre");
 }
+
+// Ctrl+Tab anywhere in the window (a drop-down list or a button outside the
+// pages holding the keyboard too) moves to the next page a user can see and
+// use, wrapping; a hidden page (a feature switched off) is never entered.
+TEST(Controls, PageControlCtrlTabSkipsHiddenAndDisabledPages) {
+  TSmallForm f;
+  auto* pc = new TPageControl(&f, "PageControl");
+  pc->setGeometry(0, 0, 240, 80);
+  std::vector<QWidget*> keyboard;
+  for (int i = 0; i < 5; ++i) {
+    auto* page = new QWidget;
+    if (i == 0) {
+      auto* list = new TComboBox(page, "CmbPage0");
+      list->SetItems({"pixels", "cm"});
+      keyboard.push_back(list);
+    } else {
+      keyboard.push_back(new TEdit(page, ("EdiPage" + std::to_string(i)).c_str()));
+    }
+    pc->addTab(page, QString("Page %1").arg(i));
+  }
+  pc->setTabVisible(2, false);
+  pc->setTabEnabled(3, false);
+  f.show();
+  f.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  struct TCase {
+    int From;
+    Qt::Key Key;
+    Qt::KeyboardModifiers Modifiers;
+    int To;
+  };
+  const TCase cases[] = {
+      {0, Qt::Key_Tab, Qt::ControlModifier, 1},
+      {1, Qt::Key_Tab, Qt::ControlModifier, 4},
+      {4, Qt::Key_Tab, Qt::ControlModifier, 0},
+      {4, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 1},
+      {0, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 4},
+  };
+  for (const TCase& c : cases) {
+    pc->setCurrentIndex(c.From);
+    keyboard[size_t(c.From)]->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), c.Key, c.Modifiers);
+    EXPECT_EQ(pc->currentIndex(), c.To) << c.From << " key " << c.Key << " modifiers " << int(c.Modifiers);
+  }
+  // From the form's button, outside the pages.
+  pc->setCurrentIndex(0);
+  f.Ok->setFocus();
+  QTest::keyClick(f.Ok, Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(pc->currentIndex(), 1);
+  // A tab without Ctrl stays the focus key: the page does not change.
+  keyboard[1]->setFocus();
+  QTest::keyClick(keyboard[1], Qt::Key_Tab);
+  EXPECT_EQ(pc->currentIndex(), 1);
+}
