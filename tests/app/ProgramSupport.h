@@ -14,6 +14,7 @@
 #include <QRect>
 #include <QThread>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <utility>
@@ -46,9 +47,15 @@ class TVirtualScreen {
     }
     return false;
   }
-  ~TVirtualScreen() {
+  ~TVirtualScreen() { Stop(); }
+  void Stop() {
+    if (FServer.state() == QProcess::NotRunning) return;
     FServer.terminate();
-    if (!FServer.waitForFinished(3000)) FServer.kill();
+    if (!FServer.waitForFinished(3000)) {
+      FServer.kill();
+      FServer.waitForFinished(3000);
+    }
+    Display.clear();
   }
   // The whole screen, null when it cannot be grabbed.
   QImage Grab(const QString& path) const {
@@ -233,18 +240,33 @@ class TProgramWalk {
   // Prefix names the grabs: build/test/screens/<prefix>_NN_<step>.png.
   explicit TProgramWalk(QString prefix = "walk") : Xdo(Screen), FPrefix(std::move(prefix)) {}
   bool Start(const QStringList& arguments, const QProcessEnvironment& extra = {}) {
-    if (!Screen.Start()) return false;
-    QProcessEnvironment env = ProgramEnvironment(Screen, Dir.path());
-    for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
-    Program.setProcessEnvironment(env);
-    Program.setWorkingDirectory(Dir.path());
-    Program.setProcessChannelMode(QProcess::ForwardedChannels);
-    Program.start(ProgramFile, QStringList{"-ini:" + Ini()} + arguments);
-    if (!Program.waitForStarted()) return false;
-    MainWindow = Xdo.WaitForWindow("^Quadrivelle", 60000);
-    if (MainWindow.isEmpty()) return false;
-    Xdo.Focus(MainWindow);
-    return true;
+    // A program that leaves before its window shows could not reach its
+    // screen (seen once among many parallel servers): a fresh screen, once.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (!Screen.Start()) return false;
+      QProcessEnvironment env = ProgramEnvironment(Screen, Dir.path());
+      for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
+      Program.setProcessEnvironment(env);
+      Program.setWorkingDirectory(Dir.path());
+      Program.setProcessChannelMode(QProcess::ForwardedChannels);
+      Program.start(ProgramFile, QStringList{"-ini:" + Ini()} + arguments);
+      if (!Program.waitForStarted()) return false;
+      QElapsedTimer clock;
+      clock.start();
+      while (clock.elapsed() < 60000 && Program.state() != QProcess::NotRunning) {
+        const QStringList found = Xdo.Windows("^Quadrivelle");
+        if (!found.isEmpty()) {
+          MainWindow = found.last();
+          Xdo.Focus(MainWindow);
+          return true;
+        }
+        Program.waitForFinished(100);
+      }
+      if (Program.state() != QProcess::NotRunning) return false;
+      std::fprintf(stderr, "the program left before its window showed (exit %d); starting again\n", Program.exitCode());
+      Screen.Stop();
+    }
+    return false;
   }
   ~TProgramWalk() {
     if (Program.state() != QProcess::NotRunning) {

@@ -79,7 +79,6 @@ TEST(Walk, NewUserFirstUse) {
   ASSERT_TRUE(walk.Step("open", [&](const QImage& s) { return Near(TWalk::TealInView(s), kTealBlock.size()); }));
   const QRect teal = TWalk::TealInView(walk.Last);
   const QPoint origin = teal.topLeft() - kTealBlock.topLeft();  // the picture's top-left on the screen
-  const int oneLayer = TWalk::Rose(walk.Last);
 
   // "+" zooms in, "-" out again (keys of the picture).
   xdo.Keys({"plus"});
