@@ -25,9 +25,9 @@ const char* const InvalidModeText = "Invalid compression mode !";
 const char ThumbnailName[9] = {'T', 'h', 'u', 'm', 'b', 'n', 'a', 'i', 'l'};
 constexpr int32_t ThumbnailHeaderSize = 17;
 constexpr size_t ZBufferSize = 64 * 1024;
-// Raw blocks move through the stream this many bytes at a time, at the least:
-// enough for the copies beside it to run on every core.
-constexpr size_t RawChunkBytes = size_t(8) << 20;
+// Raw blocks move through the stream this many bytes at a time, at the least
+// (larger chunks measured slower to save and to load: they leave the caches).
+constexpr size_t RawChunkBytes = size_t(1) << 20;
 // Deflate expands at most 1032:1; a stream announcing more pixels than its
 // bytes can hold is refused before the picture is allocated.
 constexpr int64_t MaxInflateRatio = 1032;
