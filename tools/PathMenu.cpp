@@ -26,6 +26,13 @@
 
 namespace {
 
+// Items read besides their rows: the file dialogs' titles, the caption
+// "Nouveau" changes to, the pop-up whose states the editor sets.
+constexpr const char* kNewItem = "MenuOutilsPathNew";
+constexpr const char* kOpenItem = "PopPathOpen";
+constexpr const char* kSaveItem = "PopPathSave";
+constexpr const char* kPopup = "PopPath";
+
 QPointer<TMainForm> Main;
 
 // The one path editor.
@@ -57,9 +64,11 @@ void ShowBounds() {
   if (Main) Main->ShowRectStatus(PathBounds());
 }
 
-std::string ItemCaption(const char* Name, const char* Fallback) {
-  const QAction* A = Main ? Main->MenuItem(Name) : nullptr;
-  return A ? Main->GetCommandCaption(A) : CleanMenuCaption(Fallback);
+// The item's caption as the menu shows it, else its row's.
+std::string ItemCaption(const char* Name) {
+  if (const QAction* A = Main ? Main->MenuItem(Name) : nullptr) return Main->GetCommandCaption(A);
+  const TCommand* Row = FindCommand(Name);
+  return Row ? CleanMenuCaption(Row->Caption) : std::string();
 }
 
 // The path file dialogs; the reader's message waits while their preview reads files.
@@ -71,7 +80,7 @@ std::string PathFileDialog(bool Open) {
     bool V;
     ~TRestore() { ShowPathFileErrors = V; }
   } Restore{Errors};
-  const std::string Title = Open ? ItemCaption("PopPathOpen", "Ouvrir...") : ItemCaption("PopPathSave", "Enregistrer sous...");
+  const std::string Title = ItemCaption(Open ? kOpenItem : kSaveItem);
   return Open ? OpenDialogForExtension(".qdv", FileKindPath, Main->DataFolders().Paths, Title)
               : SaveDialogForExtension(".qdv", FileKindPath, Main->DataFolders().Paths, Title);
 }
@@ -200,7 +209,7 @@ constexpr TCommandNaming I = TCommandNaming::Item;
 
 // Name, caption, -, naming, button, guard, undo kind, work, rule, road, record, Repeat, check.
 const TCommand PathRows[] = {
-    {"MenuOutilsPathNew", "Nouveau", nullptr, I, nullptr, true, ukImage, MenuNew, Closed, D, nullptr, -1},
+    {kNewItem, "Nouveau", nullptr, I, nullptr, true, ukImage, MenuNew, Closed, D, nullptr, -1},
     {"MenuOutilsPathConvertSel", "Convertir la sélection", nullptr, I, nullptr, true, ukImage, MenuConvertSel,
      SelectionConvertible, D, nullptr, -1},
     {"MenuOutilsPathOpen", "Ouvrir...", nullptr, I, nullptr, true, ukImage, MenuOpen, Closed, D, nullptr, -1},
@@ -244,17 +253,17 @@ const TCommand PathRows[] = {
     {"PopPathToSel", "Transformer en sélection", nullptr, I, nullptr, false, ukImage, ToSelection, MoreThan<2>, D,
      nullptr, -1},
     {"PopPathClear", "Nouveau", nullptr, I, nullptr, false, ukImage, Clear, MoreThan<1>, D, nullptr, -1},
-    {"PopPathOpen", "Ouvrir...", nullptr, I, nullptr, false, ukImage, PopOpen, Open, D, nullptr, -1},
-    {"PopPathSave", "Enregistrer sous...", nullptr, I, nullptr, false, ukImage, PopSave, MoreThan<1>, D, nullptr, -1},
+    {kOpenItem, "Ouvrir...", nullptr, I, nullptr, false, ukImage, PopOpen, Open, D, nullptr, -1},
+    {kSaveItem, "Enregistrer sous...", nullptr, I, nullptr, false, ukImage, PopSave, MoreThan<1>, D, nullptr, -1},
     {"PopPathFermer", "Fermer", nullptr, I, nullptr, false, ukImage, Close, Open, D, nullptr, -1},
 };
 
-QMenu* PathMenu() { return Main ? Main->PopupMenu("PopPath") : nullptr; }
+QMenu* PathMenu() { return Main ? Main->PopupMenu(kPopup) : nullptr; }
 
 // "Nouveau" or "Rétablir" as a remembered path fits the active image.
 void PathMenuOpening() {
   if (!Main) return;
-  QAction* New = Main->MenuItem("MenuOutilsPathNew");
+  QAction* New = Main->MenuItem(kNewItem);
   const TNewImgForm* W = Main->GetActiveImageWindow();
   if (!New || !W) return;
   const TUiTextTable& T = UiTextTable;
@@ -403,7 +412,7 @@ void InstallPathCommands(TMainForm& Form) {
   Main = &Form;
   AddCommands(PathRows);
   Form.SetCommand("MenuOutilsPath", [] { PathMenuOpening(); });
-  Form.SetCommand("PopPath", [&Form] {
+  Form.SetCommand(kPopup, [&Form] {
     if (QMenu* Menu = PathMenu()) Form.ApplyMenuStates(Menu, TMenuStates{});
   });
 }
