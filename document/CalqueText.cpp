@@ -5,6 +5,7 @@
 
 #include "document/Calque.h"
 #include "document/CalqueInternal.h"
+#include "document/PatternFiles.h"
 #include "document/SelectionControl.h"
 #include "document/TextData.h"
 #include "platform/Canvas.h"
@@ -12,7 +13,6 @@
 #include "platform/Numerics.h"
 #include "raster/composite/LayerGeometry24.h"
 #include "raster/effects/GreyMasks24.h"
-#include "raster/effects/Pattern32.h"
 #include "raster/kernels/Filtres24.h"
 #include "raster/kernels/GBlur.h"
 #include "raster/pixels/BitmapUtils.h"
@@ -75,11 +75,11 @@ void BuildTextMask(const TTextData& D, const TBitmap& B, const TRect& R, TBitmap
   const std::string Path = PatternPath(D);
   if (Path.empty()) return;
   try {
-    TPatternHost* Host = CurrentPatternHost();
+    TPatternFileHost* Host = CurrentPatternFileHost();
     if (!Host) return;
     Host->SuppressNextFileError();
     TPattern32 Pattern;
-    if (Pattern.LoadFromFile(Path) && !Pattern.MaskIsEmpty())
+    if (LoadPatternFromFile(Pattern, Path) && !Pattern.MaskIsEmpty())
       MaxMaskTiled24(Pattern.PatternMask, Mask, 0, 0, WholeRect(Mask));
   } catch (const std::exception&) {
     // The text stays without the pattern's transparency.
@@ -89,7 +89,7 @@ void BuildTextMask(const TTextData& D, const TBitmap& B, const TRect& R, TBitmap
 // The pattern picture of the body, 24-bit; empty when it does not load.
 TBitmap LoadBodyPattern(const std::string& Path) {
   TBitmap Picture;
-  TPatternHost* Host = CurrentPatternHost();
+  TPatternFileHost* Host = CurrentPatternFileHost();
   if (Path.empty() || !Host) return Picture;
   try {
     std::string Name = Path;

@@ -4,10 +4,10 @@
 
 #include "document/EditContext.h"
 #include "document/MyImageLayered.h"
+#include "document/PatternFiles.h"
 #include "document/SelectionControl.h"
 #include "document/UndoList.h"
 #include "raster/effects/GreyMasks24.h"
-#include "raster/effects/Pattern32.h"
 #include "raster/kernels/Filtres24.h"
 #include "raster/kernels/GBlur.h"
 #include "raster/pixels/BitmapUtils.h"
@@ -271,14 +271,14 @@ void RestoreOutsideSelection(TEditContext& Ctx, int Mode) {
 
 void StrokeLayerFrameWithPattern(TBitmap& Target, TRect R, int Width, const std::string& PatternFile) {
   TPattern32 Pattern;
-  if (!Pattern.LoadFromFile(PatternFile)) return;
+  if (!LoadPatternFromFile(Pattern, PatternFile)) return;
   FillPatternFrame24(Target, R, Width, Pattern.PatternColour, Pattern.MaskIsEmpty() ? nullptr : &Pattern.PatternMask);
 }
 
 void StrokeSelectionWithPattern(const TEditContext& Ctx, TBitmap& Target, TRect R, int Width, const std::string& PatternFile,
                                 bool Antialias) {
   TPattern32 Pattern;
-  if (!Pattern.LoadFromFile(PatternFile)) return;
+  if (!LoadPatternFromFile(Pattern, PatternFile)) return;
   auto Mask = NewFilled(Target.Width(), Target.Height(), clWhite);
   PaintSelectionOutline(Ctx, *Mask, R, clBlack, Antialias, Width);
   TRect G = Inflated(R, Width + 2);

@@ -20,13 +20,13 @@
 #include "document/LayerList.h"
 #include "document/LossyStepQuestion.h"
 #include "document/NewImageWindow.h"
+#include "document/PatternFiles.h"
 #include "document/ShapeManager.h"
 #include "document/ui/ImageWindowHost.h"
 #include "formats/hub/LoadSaveHook.h"
 #include "formats/hub/SaveChoices.h"
 #include "formats/metadata/ExifUtils.h"
 #include "platform/Bitmap.h"
-#include "raster/effects/Pattern32.h"
 #include "raster/pixels/FilterEvent.h"
 #include "shell/LangLoader.h"
 #include "shell/OutilsHost.h"
@@ -96,6 +96,7 @@ class TMainForm : public QMainWindow,
                   private TCommandHost,
                   private TLossyStepQuestion,
                   private TPatternHost,
+                  private TPatternFileHost,
                   private TLayerNameHook,
                   private TOutilsHost,
                   private TVisibleArea,
@@ -511,7 +512,7 @@ class TMainForm : public QMainWindow,
   std::vector<QLabel*> FStatusPanels;
   QPointer<QWidget> FActiveToolDialog, FAttachedDialog, FModalLikeDialog;
 
-  // TCommandHost, TLossyStepQuestion, TPatternHost, TLayerNameHook, TOutilsHost, TVisibleArea
+  // TCommandHost, TLossyStepQuestion, TPatternHost, TPatternFileHost, TLayerNameHook, TOutilsHost, TVisibleArea
   bool ConfirmTextLayersToPictures() override;
   int OpenImageFile(std::string& fileName, TBitmap& target, const std::string& initialDir) override;
   void SuppressNextFileError() override;

@@ -703,6 +703,7 @@ void TMainForm::InstallServices() {
   InstallCommandHost(this);
   InstallLossyStepQuestion(this);
   InstallPatternHost(this);
+  InstallPatternFileHost(this);
   InstallLayerNameHook(this);
   InstallOutilsHost(this);
   InstallVisibleArea(this);
@@ -715,6 +716,7 @@ void TMainForm::UninstallServices() {
   if (CurrentCommandHost() == this) InstallCommandHost(nullptr);
   if (CurrentLossyStepQuestion() == this) InstallLossyStepQuestion(nullptr);
   if (CurrentPatternHost() == this) InstallPatternHost(nullptr);
+  if (CurrentPatternFileHost() == this) InstallPatternFileHost(nullptr);
   if (CurrentLayerNameHook() == this) InstallLayerNameHook(nullptr);
   if (CurrentOutilsHost() == this) InstallOutilsHost(nullptr);
   if (CurrentVisibleArea() == this) InstallVisibleArea(nullptr);

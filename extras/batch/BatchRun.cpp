@@ -13,6 +13,7 @@
 #include "document/LayerList.h"
 #include "document/LayerNavigator.h"
 #include "document/MyImageLayered.h"
+#include "document/PatternFiles.h"
 #include "document/UndoList.h"
 #include "filters/dialogs/DialogFilters.h"
 #include "formats/hub/BmpConvert.h"
@@ -23,7 +24,6 @@
 #include "formats/metadata/ExifUtils.h"
 #include "formats/png/PngUtils.h"
 #include "platform/Files.h"
-#include "raster/effects/Pattern32.h"
 #include "raster/effects/Shadows24.h"
 #include "raster/kernels/AutoTones24.h"
 #include "raster/kernels/Filtres24.h"
@@ -156,7 +156,7 @@ void TBatchRun::PrepareBatchRun() {
   auto P = std::make_unique<TPattern32>();
   // A pattern that cannot be loaded is dropped without a message.
   try {
-    if (P->LoadFromFile(FS.Pattern)) FPattern = std::move(P);
+    if (LoadPatternFromFile(*P, FS.Pattern)) FPattern = std::move(P);
   } catch (...) {
   }
 }

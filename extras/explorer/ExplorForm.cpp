@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "document/EditContext.h"
+#include "document/PatternFiles.h"
 #include "document/ui/NewImgForm.h"
 #include "extras/properties/PropForm.h"
 #include "filters/commands/FilterCommands.h"
@@ -46,7 +47,6 @@
 #include "platform/qt/Controls.h"
 #include "platform/qt/Forms.h"
 #include "platform/qt/QtBitmap.h"
-#include "raster/effects/Pattern32.h"
 #include "raster/effects/Thumbnails24.h"
 #include "shell/FileOperations.h"
 #include "shell/LangLoader.h"

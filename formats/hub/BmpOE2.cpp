@@ -6,6 +6,7 @@
 #include "document/InvalidData.h"
 #include "document/LayeredFile.h"
 #include "document/MyImageLayered.h"
+#include "document/PatternFiles.h"
 #include "formats/bmp/BitmapGraphic.h"
 #include "formats/bmp/Rle.h"
 #include "formats/foreign/TargaGraphic.h"
@@ -31,7 +32,6 @@
 #include "formats/png/PngUtils.h"
 #include "formats/raw/RawImage.h"
 #include "formats/tiff/TiffUtils.h"
-#include "raster/effects/Pattern32.h"
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
 #include "platform/Streams.h"
@@ -268,7 +268,7 @@ void ChoosePatternFile(std::string& fileName) {
   fileName.clear();
   TLoadSaveUi* ui = CurrentLoadSaveUi();
   if (!ui) return;
-  TPatternHost* host = CurrentPatternHost();
+  TPatternFileHost* host = CurrentPatternFileHost();
   RunPictureOpenDialog(*ui, host ? host->PatternsFolder() : "", fileName);
 }
 

@@ -18,7 +18,7 @@
 #include "platform/TextRenderer.h"
 #include "raster/composite/LayerGeometry24.h"
 #include "raster/effects/GreyMasks24.h"
-#include "raster/effects/Pattern32.h"
+#include "document/PatternFiles.h"
 #include "raster/kernels/Filtres24.h"
 #include "raster/kernels/GBlur.h"
 #include "raster/pixels/BitmapUtils.h"
@@ -97,7 +97,7 @@ TRect TrimOf(const TBitmap& B) {
 
 // The hub as the pattern store sees it, over a real file (the text tests
 // for its presence).
-struct TPatternFiles : TPatternHost {
+struct TPatternFiles : TPatternFileHost {
   std::string File = TempFilePath("texte-motif.bmp");
   TBitmap Picture;
   int Answer = 1;
@@ -118,8 +118,7 @@ struct TPatternFiles : TPatternHost {
   }
   void SuppressNextFileError() override { Steps.push_back("quiet"); }
   std::string PatternsFolder() override { return ""; }
-  void DisablePatternOptions() override {}
-  TScopedPatternHost Install{this};
+  TScopedPatternFileHost Install{this};
 };
 
 struct TFixedClock : TClock {

@@ -4,7 +4,7 @@
 
 #include "UndoFixtures.h"
 #include "document/SelectionControl.h"
-#include "raster/effects/Pattern32.h"
+#include "document/PatternFiles.h"
 
 using namespace undo_test;
 
@@ -313,16 +313,15 @@ TEST(SelMask, StrokeUndoRegion) {
 }
 
 TEST(SelMask, StrokeWithAPattern) {
-  struct TPatternFile : TPatternHost {
+  struct TPatternFile : TPatternFileHost {
     int OpenImageFile(std::string& FileName, TBitmap& Target, const std::string&) override {
       if (FileName != "lime.png") return -1;
       Target = Solid(2, 2, clLime);
       return 1;
     }
     std::string PatternsFolder() override { return ""; }
-    void DisablePatternOptions() override {}
     void SuppressNextFileError() override {}
-    TScopedPatternHost Install{this};
+    TScopedPatternFileHost Install{this};
   } Files;
   TSelWindow W;
   W.Select(ssEllipse, TRect(20, 20, 60, 50));

@@ -21,7 +21,7 @@
 #include "platform/Numerics.h"
 #include "platform/Text.h"
 #include "platform/qt/Controls.h"
-#include "raster/effects/Pattern32.h"
+#include "document/PatternFiles.h"
 #include "raster/pixels/ColorCount.h"
 #include "raster/resample/Resize24.h"
 #include "widgets/AnchorBar.h"
@@ -456,7 +456,7 @@ namespace {
 // The pattern store reading through the hub; a chooser that answers File.
 struct TPatternSitting {
   hubtest::THubFixture Hub;
-  struct THost : TPatternHost {
+  struct THost : TPatternFileHost {
     int OpenImageFile(std::string& Name, TBitmap& Target, const std::string& Dir) override {
       TReadRequest Request;
       Request.SkipErrorMessage = std::exchange(Skip, false);
@@ -466,8 +466,7 @@ struct TPatternSitting {
     void SuppressNextFileError() override { Skip = true; }
     bool Skip = false;
     std::string PatternsFolder() override { return "/tmp"; }
-    void DisablePatternOptions() override {}
-    TScopedPatternHost Install{this};
+    TScopedPatternFileHost Install{this};
   } Host;
   std::string File;
   TPatternSitting() {

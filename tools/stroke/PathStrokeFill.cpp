@@ -5,8 +5,8 @@
 #include "document/LayerList.h"
 #include "document/MyImageLayered.h"
 #include "document/PathControl.h"
+#include "document/PatternFiles.h"
 #include "document/UndoList.h"
-#include "raster/effects/Pattern32.h"
 #include "raster/pixels/RectUtils.h"
 
 namespace {

@@ -4,10 +4,10 @@
 
 #include "document/EditContext.h"
 #include "document/LayerList.h"
+#include "document/PatternFiles.h"
 #include "document/SelMask.h"
 #include "document/UndoList.h"
 #include "platform/Canvas.h"
-#include "raster/effects/Pattern32.h"
 
 const TFilterParams& StrokeFillParams() {
   static const TFilterParams P{{

@@ -4,13 +4,13 @@
 
 #include "HubTestSupport.h"
 #include "formats/hub/BmpOE2.h"
-#include "raster/effects/Pattern32.h"
+#include "document/PatternFiles.h"
 
 using namespace hubtest;
 
 namespace {
 
-struct TFolderHost : TPatternHost {
+struct TFolderHost : TPatternFileHost {
   int OpenImageFile(std::string& FileName, TBitmap& Target, const std::string& InitialDir) override {
     TReadRequest Request;
     Request.SkipErrorMessage = std::exchange(Skip, false);
@@ -18,10 +18,9 @@ struct TFolderHost : TPatternHost {
     return ReadImageFile(FileName, Target, Facts, Request, InitialDir);
   }
   std::string PatternsFolder() override { return "/data/Patterns"; }
-  void DisablePatternOptions() override {}
   void SuppressNextFileError() override { Skip = true; }
   bool Skip = false;
-  TScopedPatternHost Install{this};
+  TScopedPatternFileHost Install{this};
 };
 
 }  // namespace
@@ -62,7 +61,7 @@ TEST(PatternDialog, AFileTheHubCannotReadKeepsThePattern) {
   TFolderHost Host;
   TPattern32 P;
   P.PatternColour = TBitmap(2, 2, pf24bit);
-  EXPECT_FALSE(P.LoadFromFile("/nonexistent/motif.png"));
+  EXPECT_FALSE(LoadPatternFromFile(P, "/nonexistent/motif.png"));
   EXPECT_EQ(P.PatternColour.Width(), 2);
   EXPECT_EQ(F.Ui.Messages.size(), 1u);  // the hub reports it
 }
