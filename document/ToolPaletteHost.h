@@ -3,16 +3,10 @@
 // on a picture, the tools' mouse operations (view client coordinates), the
 // palette's two colours and its tool selection. The tool palette implements
 // it and installs it when it is created.
+#include "document/ToolNumbers.h"
 #include "platform/Input.h"
 #include "platform/ScopedInstall.h"
 #include "platform/Types.h"
-
-// The tools that take the mouse on a picture, in the order they are asked.
-enum TImageTool {
-  itPipette, itScroll, itMagicWand, itFill, itBrush, itBlur, itFinger, itAirbrush, itCloneOriginPick, itClone,
-  itPatternClone, itRetouch, itDeform, itArtBrush, itNozzle
-};
-constexpr int ImageToolCount = itNozzle + 1;
 
 class TToolPaletteHost {
  public:
@@ -22,15 +16,15 @@ class TToolPaletteHost {
   // A stroke with the left or right button runs.
   virtual bool IsPaintStrokeActive() = 0;
   virtual bool IsLayerToolActive() = 0;
-  // The tool's button is down and nothing blocks it.
-  virtual bool IsToolActive(TImageTool Tool) = 0;
+  // The mouse tool's predicate holds (see MouseTools).
+  virtual bool IsToolActive(TToolNumber Tool) = 0;
   // Shift: the keys and buttons the mouse event carried.
-  virtual void ToolMouseDown(TImageTool Tool, TMouseButton Button, TShiftState Shift, int X, int Y) = 0;
-  virtual void ToolMouseMove(TImageTool Tool, TShiftState Shift, int X, int Y) = 0;
-  virtual void ToolMouseUp(TImageTool Tool, TShiftState Shift) = 0;
+  virtual void ToolMouseDown(TToolNumber Tool, TMouseButton Button, TShiftState Shift, int X, int Y) = 0;
+  virtual void ToolMouseMove(TToolNumber Tool, TShiftState Shift, int X, int Y) = 0;
+  virtual void ToolMouseUp(TToolNumber Tool, TShiftState Shift) = 0;
   // Background: the second colour.
   virtual void SetPaletteColor(TColor Color, bool Background) = 0;
-  // 0 the selection tool.
+  // A TToolNumber; any other number the selection tool.
   virtual void SelectTool(int Number) = 0;
   // The tools and the layer page follow the active image (none, another, a changed one).
   virtual void UpdateToolAvailability() {}

@@ -533,7 +533,7 @@ void TMainForm::AppKeyDown(int key) {
     const TToolPaletteHost* palette = CurrentToolPaletteHost();
     // The selection tool leaves the document in shape mode; the wand is asked.
     const bool selecting = w->Image().SelectionMode == smShape ||
-                           (palette && const_cast<TToolPaletteHost*>(palette)->IsToolActive(itMagicWand));
+                           (palette && const_cast<TToolPaletteHost*>(palette)->IsToolActive(ToolMagic));
     if (w->Selection().Visible() && selecting) ShowSelectionModifier(key);
     if (key == Qt::Key_Control) RefreshToolCursor();
   } else if (key == Qt::Key_Space) {

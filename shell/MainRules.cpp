@@ -306,37 +306,36 @@ std::vector<TNamedState> ToolbarStates(const TToolbarContext& C) {
 // --- tool cursors ---
 
 TCursorChoice ToolCursorFor(const TCursorContext& C) {
-  using T = TCursorTool;
   if (!C.ActiveWindow) return {0, 0};
-  if (C.AttachedDialog || C.Tool == T::Pipette) return {5, 0};
+  if (C.AttachedDialog || C.Tool == ToolPipette) return {5, 0};
   if (C.Blocked) return {0, 0};
   if (C.LineMode) return {7, 7};
   switch (C.Tool) {
-    case T::Scroll: return {21, 0};
-    case T::Layer: return {0, 0};
-    case T::Fill: return {8, 0};
-    case T::MagicWand: return {16, 0};
-    case T::CloneOriginPick: return {11, 0};
+    case ToolScroll: return {21, 0};
+    case ToolLayer: return {0, 0};
+    case ToolRemplir: return {8, 0};
+    case ToolMagic: return {16, 0};
+    case ToolCloneOriginPick: return {11, 0};
     default: break;
   }
   auto same = [](int c) { return TCursorChoice{c, c}; };
-  const bool painting = C.Tool == T::Brush || C.Tool == T::Eraser || C.Tool == T::BlurDrop || C.Tool == T::Finger ||
-                        C.Tool == T::Retouch || C.Tool == T::Airbrush || C.Tool == T::Clone ||
-                        C.Tool == T::PatternClone || C.Tool == T::Deform || C.Tool == T::ArtBrush ||
-                        C.Tool == T::Nozzle;
+  const bool painting = C.Tool == ToolPinceau1 || C.Tool == ToolGomme || C.Tool == ToolGoutte ||
+                        C.Tool == ToolDoigt || C.Tool == ToolRetouche || C.Tool == ToolAero || C.Tool == ToolTampon ||
+                        C.Tool == ToolPatternClone || C.Tool == ToolDeform || C.Tool == ToolArt ||
+                        C.Tool == ToolNozzle;
   if (painting && C.CursorEx) return {-1, -1, true};
   switch (C.Tool) {
-    case T::Brush:
-    case T::Eraser:
-    case T::Retouch:
-    case T::Clone:
-    case T::PatternClone: return same(-3);
-    case T::BlurDrop: return same(9);
-    case T::Finger: return same(17);
-    case T::Airbrush: return same(10);
-    case T::Deform: return same(20);
-    case T::ArtBrush:
-    case T::Nozzle: return same(19);
+    case ToolPinceau1:
+    case ToolGomme:
+    case ToolRetouche:
+    case ToolTampon:
+    case ToolPatternClone: return same(-3);
+    case ToolGoutte: return same(9);
+    case ToolDoigt: return same(17);
+    case ToolAero: return same(10);
+    case ToolDeform: return same(20);
+    case ToolArt:
+    case ToolNozzle: return same(19);
     default: break;
   }
   if (C.PolygonShape) return C.MultiLine ? same(12) : same(6);
@@ -389,13 +388,15 @@ std::optional<TKeyAction> KeyPressAction(char32_t Ch, bool Shift) {
     default: break;
   }
   if (Shift) return std::nullopt;
-  if (Ch == '0') return TKeyAction{-1, false, 17, 0};
+  if (Ch == '0') return TKeyAction{-1, false, ToolNozzle, 0};
   if (Ch >= 'a' && Ch <= 'z') Ch = Ch - 'a' + 'A';
   if (Ch < 'A' || Ch > 'Z') return std::nullopt;
   // A..J the drawing shapes (TMyShape codes).
   constexpr int Shapes[10] = {0, 1, 2, 9, 5, 6, 7, 8, 10, 10};
   if (Ch <= 'J') return TKeyAction{Shapes[Ch - 'A'], Ch == 'J', -1, 0};
-  // K..W tools 1 to 13, X and Y 14 and 15, Z the artistic brush (16).
-  if (Ch <= 'Y') return TKeyAction{-1, false, int(Ch - 'K') + 1, 0};
-  return TKeyAction{-1, false, 16, 0};
+  // K..Z the tools, the palette's letters.
+  constexpr TToolNumber Tools[16] = {ToolPipette, ToolMagic, ToolLigne, ToolRemplir, ToolAero, ToolPinceau1,
+                                     ToolPinceau2, ToolGoutte, ToolDoigt, ToolTampon, ToolScroll, ToolGomme,
+                                     ToolLayer, ToolRetouche, ToolDeform, ToolArt};
+  return TKeyAction{-1, false, Tools[Ch - 'K'], 0};
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/EditContext.h"  // LayerExpansionNeeded
+#include "document/ToolNumbers.h"
 #include "platform/Types.h"
 
 // --- zoom ---
@@ -55,16 +56,13 @@ struct TNamedState {
 std::vector<TNamedState> ToolbarStates(const TToolbarContext& C);
 
 // --- tool cursors ---
-enum class TCursorTool {
-  None, Pipette, Scroll, Layer, Fill, MagicWand, CloneOriginPick, Brush, Eraser, BlurDrop, Finger, Retouch, Airbrush,
-  Clone, PatternClone, Deform, ArtBrush, Nozzle, Selection, Line
-};
 struct TCursorContext {
   bool ActiveWindow = true;
   bool AttachedDialog = false;
   bool Blocked = false;  // a tool dialog, a modal state or the program in the background
   bool LineMode = false;
-  TCursorTool Tool = TCursorTool::None;
+  // The mouse tool that holds, or the layer tool; the selection tool when none.
+  TToolNumber Tool = ToolSelection;
   bool CursorEx = false;
   bool PolygonShape = false, MultiLine = false;
 };

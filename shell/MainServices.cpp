@@ -405,23 +405,20 @@ void TMainForm::UpdateToolCursor(TNewImgForm& window) {
   c.PolygonShape = d.SelShape() == ssPolygon;
   c.MultiLine = d.MultiLine;
   if (TToolPaletteHost* t = CurrentToolPaletteHost()) {
-    using T = TCursorTool;
-    const std::pair<TImageTool, T> order[] = {
-        {itFill, T::Fill}, {itMagicWand, T::MagicWand},
-        {itCloneOriginPick, T::CloneOriginPick}, {itBrush, T::Brush}, {itBlur, T::BlurDrop},
-        {itFinger, T::Finger}, {itRetouch, T::Retouch}, {itAirbrush, T::Airbrush}, {itClone, T::Clone},
-        {itPatternClone, T::PatternClone}, {itDeform, T::Deform}, {itArtBrush, T::ArtBrush},
-        {itNozzle, T::Nozzle}};
-    if (t->IsToolActive(itPipette)) {
-      c.Tool = T::Pipette;
-    } else if (t->IsToolActive(itScroll)) {
-      c.Tool = T::Scroll;
+    // The cursor asks fill before the wand, unlike a press.
+    constexpr TToolNumber order[] = {ToolRemplir, ToolMagic, ToolCloneOriginPick, ToolPinceau1, ToolGoutte,
+                                     ToolDoigt, ToolRetouche, ToolAero, ToolTampon, ToolPatternClone,
+                                     ToolDeform, ToolArt, ToolNozzle};
+    if (t->IsToolActive(ToolPipette)) {
+      c.Tool = ToolPipette;
+    } else if (t->IsToolActive(ToolScroll)) {
+      c.Tool = ToolScroll;
     } else if (t->IsLayerToolActive()) {
-      c.Tool = T::Layer;
+      c.Tool = ToolLayer;
     } else {
-      for (const auto& [tool, kind] : order)
+      for (TToolNumber tool : order)
         if (t->IsToolActive(tool)) {
-          c.Tool = kind;
+          c.Tool = tool;
           break;
         }
     }
@@ -438,12 +435,12 @@ void TMainForm::UpdateImageToolMode() {
   if (!d) return;
   TToolPaletteHost* t = CurrentToolPaletteHost();
   const bool layerTool = t && t->IsLayerToolActive();
-  const bool wand = t && t->IsToolActive(itMagicWand);
+  const bool wand = t && t->IsToolActive(ToolMagic);
   // Without a palette the selection tool is the one in use.
   bool otherTool = false;
   if (t)
-    for (int i = 0; i < ImageToolCount; ++i)
-      if (i != itMagicWand && t->IsToolActive(TImageTool(i))) otherTool = true;
+    for (TToolNumber tool : MouseTools)
+      if (tool != ToolMagic && t->IsToolActive(tool)) otherTool = true;
   TToolPaletteWindow* palette = CurrentToolPaletteWindow();
   const bool lineMode = palette && palette->IsLineToolActive();
   const bool selectionTool = !layerTool && !wand && !otherTool && !lineMode;
@@ -458,7 +455,7 @@ void TMainForm::UpdateImageToolMode() {
   } else {
     d->SelectionMode = !passive || modifier ? smShape : smNone;
   }
-  d->KeyScroll = selectionTool || (t && t->IsToolActive(itScroll));
+  d->KeyScroll = selectionTool || (t && t->IsToolActive(ToolScroll));
   if (TSelectionControl* s = GetSelectionControl()) s->SetPassive(passive);
 }
 

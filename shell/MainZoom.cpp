@@ -177,7 +177,7 @@ void TMainForm::ShowSelection() {
   SetQuickAdjustToggle(false);
   TToolPaletteHost* t = CurrentToolPaletteHost();
   if (t && t->IsToolPaletteAvailable())
-    t->SelectTool(0);
+    t->SelectTool(ToolSelection);
   else
     RefreshToolCursor();
   TSelectionControl& s = w->Selection();
@@ -383,12 +383,12 @@ void TMainForm::ImageKeyPress(QKeyEvent& event) {
   TToolPaletteHost* t = CurrentToolPaletteHost();
   if (action->Shape >= 0) {
     SetSelectionShape(TMyShape(action->Shape), action->MultiLine, 2);
-    if (t) t->SelectTool(0);
+    if (t) t->SelectTool(ToolSelection);
     return;
   }
-  // 14, 15 and 17 stand for the selection tool.
-  const int tool = action->Tool == 14 || action->Tool == 15 || action->Tool == 17 ? 0 : action->Tool;
-  if (t) t->SelectTool(tool);
+  // The letters of the tools not offered stand for the selection tool.
+  const TToolNumber tool = TToolNumber(action->Tool);
+  if (t) t->SelectTool(ToolOffered(tool) ? tool : ToolSelection);
 }
 
 bool TMainForm::MouseWheel(bool down, QPoint global) {

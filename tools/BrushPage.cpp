@@ -100,8 +100,8 @@ class TBrushPage {
   TBrushList List;
   TBrushHandler Brush;
   TAirbrushHandler Airbrush;
-  TScopedToolHandler RegisterBrush{itBrush, &Brush};
-  TScopedToolHandler RegisterAirbrush{itAirbrush, &Airbrush};
+  TScopedToolHandler RegisterBrush{ToolPinceau1, &Brush};
+  TScopedToolHandler RegisterAirbrush{ToolAero, &Airbrush};
 };
 
 void TOutilsForm::TBrushPageDeleter::operator()(TBrushPage* Page) const { delete Page; }

@@ -370,8 +370,8 @@ struct TPixelToolSet::TImpl {
   THandler<CloneMouseDown, CloneMouseMove, CloneMouseUp> Clone;
   THandler<PatternCloneMouseDown, PatternCloneMouseMove, PatternCloneMouseUp> PatternClone;
   TExpansionListener Listener;
-  TScopedToolHandler R1{itFill, &Fill}, R2{itMagicWand, &Wand}, R3{itBlur, &Blur}, R4{itFinger, &Finger},
-      R5{itArtBrush, &Art}, R6{itCloneOriginPick, &Origin}, R7{itClone, &Clone}, R8{itPatternClone, &PatternClone};
+  TScopedToolHandler R1{ToolRemplir, &Fill}, R2{ToolMagic, &Wand}, R3{ToolGoutte, &Blur}, R4{ToolDoigt, &Finger},
+      R5{ToolArt, &Art}, R6{ToolCloneOriginPick, &Origin}, R7{ToolTampon, &Clone}, R8{ToolPatternClone, &PatternClone};
   TScopedLayerExpansionListener InstallListener{&Listener};
 };
 

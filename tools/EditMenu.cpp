@@ -67,7 +67,7 @@ void HideSelection(TEditContext& Ctx) {
   if (Ctx.Window && Ctx.SelectionShown()) Ctx.Window->HideSelection();
 }
 
-void SelectTool(int Tool) {
+void SelectTool(TToolNumber Tool) {
   if (TToolPaletteHost* Tools = CurrentToolPaletteHost()) Tools->SelectTool(Tool);
 }
 
@@ -158,7 +158,7 @@ void PasteLayer(TCommandWork& Work) {
     Work.Stop = true;
     return;
   }
-  SelectTool(13);
+  SelectTool(ToolLayer);
   // The create item records the new layer, so it opens once the layer exists.
   BeginUndoableAction(Ctx, ukCreateLayer, Work.Name);
   Repaint(Ctx);
@@ -169,7 +169,7 @@ void PasteImage() {
   if (!Main || !Main->CheckCommandAllowed()) return;
   if (ClickedOnToolbar() && !CheckClipboardImage()) return;
   TBusy Busy(CurrentCommandHost());
-  SelectTool(0);
+  SelectTool(ToolSelection);
   Main->UpdateImageViews();
   PasteAsNewImage();
 }

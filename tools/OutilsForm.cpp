@@ -865,7 +865,7 @@ void TOutilsForm::UpdateToolAvailability() {
     if (!Paint) B->SetChecked(false);
   }
   QAction* Down = DownButton();
-  if (Down && !Down->isEnabled()) SelectTool(0);
+  if (Down && !Down->isEnabled()) SelectTool(ToolSelection);
   if (ButtonDown(BtnLayer)) ShowLayerOptions();
 }
 
@@ -1105,20 +1105,20 @@ bool TOutilsForm::IsToolPaletteAvailable() {
 
 bool TOutilsForm::IsPaintStrokeActive() { return IsPaintStrokeRunning(); }
 
-bool TOutilsForm::IsToolActive(TImageTool Tool) {
+bool TOutilsForm::IsToolActive(TToolNumber Tool) {
   switch (Tool) {
-    case itPipette: return IsPipetteActive();
-    case itScroll: return IsScrollToolActive();
-    case itMagicWand: return IsMagicWandActive();
-    case itFill: return IsFillToolActive();
-    case itBrush: return IsBrushToolActive();
-    case itBlur: return IsBlurToolActive();
-    case itFinger: return IsFingerToolActive();
-    case itAirbrush: return IsAirbrushToolActive();
-    case itCloneOriginPick: return IsCloneOriginPick();
-    case itClone: return IsCloneToolActive();
-    case itPatternClone: return IsPatternCloneActive();
-    case itArtBrush: return IsArtBrushActive();
+    case ToolPipette: return IsPipetteActive();
+    case ToolScroll: return IsScrollToolActive();
+    case ToolMagic: return IsMagicWandActive();
+    case ToolRemplir: return IsFillToolActive();
+    case ToolPinceau1: return IsBrushToolActive();
+    case ToolGoutte: return IsBlurToolActive();
+    case ToolDoigt: return IsFingerToolActive();
+    case ToolAero: return IsAirbrushToolActive();
+    case ToolCloneOriginPick: return IsCloneOriginPick();
+    case ToolTampon: return IsCloneToolActive();
+    case ToolPatternClone: return IsPatternCloneActive();
+    case ToolArt: return IsArtBrushActive();
     default: return false;  // retouch, deform and nozzle are not offered
   }
 }
@@ -1127,8 +1127,8 @@ int TOutilsForm::ScrollStepSize() const {
   return ScrollStep(RBScrollFluide->Checked() ? 0 : RBScrollSacade->Checked() ? 2 : 1);
 }
 
-void TOutilsForm::ToolMouseDown(TImageTool Tool, TMouseButton Button, TShiftState Shift, int X, int Y) {
-  if (Tool == itScroll) {
+void TOutilsForm::ToolMouseDown(TToolNumber Tool, TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (Tool == ToolScroll) {
     if (TMyImageLayered* D = ActiveImage()) ScrollMouseDown(*D, ScrollStepSize(), X, Y);
     return;
   }
@@ -1137,15 +1137,15 @@ void TOutilsForm::ToolMouseDown(TImageTool Tool, TMouseButton Button, TShiftStat
   const bool Running = IsPaintStrokeRunning();
   FRepeatShift = Shift;
   Handler->MouseDown(Button, Shift, X, Y);
-  if (Tool == itAirbrush && !Running && IsPaintStrokeRunning()) {
+  if (Tool == ToolAero && !Running && IsPaintStrokeRunning()) {
     FRepeatTool = Tool;
     FRepeatCalls = 0;
     AutoRepeat->start(AutoRepeatInterval(0));
   }
 }
 
-void TOutilsForm::ToolMouseMove(TImageTool Tool, TShiftState Shift, int X, int Y) {
-  if (Tool == itScroll) {
+void TOutilsForm::ToolMouseMove(TToolNumber Tool, TShiftState Shift, int X, int Y) {
+  if (Tool == ToolScroll) {
     if (TMyImageLayered* D = ActiveImage()) ScrollMouseMove(*D, ScrollStepSize(), X, Y);
     return;
   }
@@ -1153,8 +1153,8 @@ void TOutilsForm::ToolMouseMove(TImageTool Tool, TShiftState Shift, int X, int Y
   if (TToolHandler* Handler = FindToolHandler(Tool)) Handler->MouseMove(Shift, X, Y);
 }
 
-void TOutilsForm::ToolMouseUp(TImageTool Tool, TShiftState Shift) {
-  if (Tool == itScroll) {
+void TOutilsForm::ToolMouseUp(TToolNumber Tool, TShiftState Shift) {
+  if (Tool == ToolScroll) {
     if (StrokeState.Scroll)
       if (TMyImageLayered* D = ActiveImage()) ScrollMouseUp(*D);
     return;
@@ -1231,7 +1231,7 @@ void TOutilsForm::DoHide() {
   TOutilsHost* H = Host();
   if (!FClosing && !(H && H->IsTerminating())) {
     FShown = false;
-    SelectTool(0);
+    SelectTool(ToolSelection);
   }
   TMainDialogForm::DoHide();
 }

@@ -60,11 +60,6 @@ class TSwatchPicture : public QWidget {
   void Pick(QPoint P, bool Background);
 };
 
-// Tool numbers of SelectTool.
-constexpr int ToolSelection = 0, ToolPipette = 1, ToolMagic = 2, ToolLigne = 3, ToolRemplir = 4, ToolAero = 5,
-              ToolPinceau1 = 6, ToolPinceau2 = 7, ToolGoutte = 8, ToolDoigt = 9, ToolTampon = 10,
-              ToolScroll = 11, ToolGomme = 12, ToolLayer = 13, ToolArt = 16;
-
 class TOutilsForm : public TMainDialogForm,
                     public TToolPaletteHost,
                     public TToolPaletteWindow,
@@ -232,10 +227,10 @@ class TOutilsForm : public TMainDialogForm,
   bool IsToolPaletteAvailable() override;
   bool IsPaintStrokeActive() override;
   bool IsLayerToolActive() override;
-  bool IsToolActive(TImageTool Tool) override;
-  void ToolMouseDown(TImageTool Tool, TMouseButton Button, TShiftState Shift, int X, int Y) override;
-  void ToolMouseMove(TImageTool Tool, TShiftState Shift, int X, int Y) override;
-  void ToolMouseUp(TImageTool Tool, TShiftState Shift) override;
+  bool IsToolActive(TToolNumber Tool) override;
+  void ToolMouseDown(TToolNumber Tool, TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void ToolMouseMove(TToolNumber Tool, TShiftState Shift, int X, int Y) override;
+  void ToolMouseUp(TToolNumber Tool, TShiftState Shift) override;
 
   // --- remembered values ---
   void AfterShow() override;
@@ -272,7 +267,7 @@ class TOutilsForm : public TMainDialogForm,
   int FRepeatCalls = 0;
   bool FShown = false;
   bool FClosing = false;
-  TImageTool FRepeatTool = itAirbrush;
+  TToolNumber FRepeatTool = ToolAero;
   TShiftState FRepeatShift;
   std::unique_ptr<TScopedToolPaletteHost> FInstall;
   std::unique_ptr<TScopedToolPaletteWindow> FInstallWindow;

@@ -191,7 +191,7 @@ void Transform(TCommandWork& Work) {
       Work.Stop = true;
       return;
     }
-    if (TToolPaletteHost* Tools = CurrentToolPaletteHost()) Tools->SelectTool(13);
+    if (TToolPaletteHost* Tools = CurrentToolPaletteHost()) Tools->SelectTool(ToolLayer);
     BeginUndoableAction(Ctx, ukCreateLayer, Work.Name);
     if (Ctx.Window) {
       Ctx.Window->InvalidateImage();
@@ -210,7 +210,7 @@ void Duplicate(TCommandWork& Work) {
     Work.Stop = true;
     return;
   }
-  if (TToolPaletteHost* Tools = CurrentToolPaletteHost()) Tools->SelectTool(13);
+  if (TToolPaletteHost* Tools = CurrentToolPaletteHost()) Tools->SelectTool(ToolLayer);
   BeginUndoableAction(Ctx, ukCreateLayer, Work.Name);
   if (Ctx.Window) {
     Ctx.Window->InvalidateImage();

@@ -56,8 +56,8 @@ std::string NamePart(const std::string& FileName) {
 }
 
 // The tools that paint along the mouse path, in the order they are asked.
-constexpr TImageTool PaintingTools[] = {itBrush, itBlur,   itFinger,  itAirbrush, itClone,
-                                        itPatternClone, itRetouch, itDeform, itArtBrush, itNozzle};
+constexpr TToolNumber PaintingTools[] = {ToolPinceau1, ToolGoutte,   ToolDoigt,  ToolAero, ToolTampon,
+                                        ToolPatternClone, ToolRetouche, ToolDeform, ToolArt, ToolNozzle};
 
 bool ToolPaletteReady() {
   TToolPaletteHost* T = CurrentToolPaletteHost();
@@ -373,7 +373,7 @@ void TNewImgForm::MakeCurrent() {
     if (SelectionVisibleMemo >= 0) {
       FSelection->SetVisible(SelectionVisibleMemo == 1);
       TToolPaletteHost* T = CurrentToolPaletteHost();
-      if (FSelection->Visible() && T && T->IsLayerToolActive()) T->SelectTool(0);
+      if (FSelection->Visible() && T && T->IsLayerToolActive()) T->SelectTool(ToolSelection);
     }
     SelectionVisibleMemo = -1;
   }
@@ -573,10 +573,9 @@ void TNewImgForm::ViewMouseDown(TMouseButton Button, TShiftState Shift, int X, i
   }
   if (H.ToolDialogAttached() || !ToolPaletteReady() || (Button != mbLeft && Button != mbRight)) return;
   TToolPaletteHost& T = *CurrentToolPaletteHost();
-  for (int I = 0; I < ImageToolCount; ++I) {
-    const TImageTool Tool = TImageTool(I);
+  for (TToolNumber Tool : MouseTools) {
     if (!T.IsToolActive(Tool)) continue;
-    if (Tool == itPipette)
+    if (Tool == ToolPipette)
       T.SetPaletteColor(H.GetColorAtWindowPoint(X, Y, true), Button == mbRight);
     else
       T.ToolMouseDown(Tool, Button, Shift, X, Y);
@@ -597,12 +596,12 @@ void TNewImgForm::ViewMouseMove(TShiftState Shift, int X, int Y) {
   const bool Held = Shift.Contains(ssLeft) || Shift.Contains(ssRight);
   if (H.ToolDialogAttached() || !Held || !ToolPaletteReady()) return;
   TToolPaletteHost& T = *CurrentToolPaletteHost();
-  if (T.IsToolActive(itPipette))
+  if (T.IsToolActive(ToolPipette))
     T.SetPaletteColor(H.GetColorAtWindowPoint(X, Y, true), !Shift.Contains(ssLeft));
-  else if (T.IsToolActive(itScroll))
-    T.ToolMouseMove(itScroll, Shift, X, Y);
+  else if (T.IsToolActive(ToolScroll))
+    T.ToolMouseMove(ToolScroll, Shift, X, Y);
   if (!T.IsPaintStrokeActive()) return;
-  for (TImageTool Tool : PaintingTools)
+  for (TToolNumber Tool : PaintingTools)
     if (T.IsToolActive(Tool)) {
       T.ToolMouseMove(Tool, Shift, X, Y);
       return;
@@ -613,9 +612,9 @@ void TNewImgForm::ViewMouseUp(TMouseButton Button, TShiftState Shift, int, int) 
   if (Current != this || Host().ToolDialogAttached() || !ToolPaletteReady()) return;
   if (Button != mbLeft && Button != mbRight) return;
   TToolPaletteHost& T = *CurrentToolPaletteHost();
-  if (T.IsToolActive(itScroll)) T.ToolMouseUp(itScroll, Shift);
+  if (T.IsToolActive(ToolScroll)) T.ToolMouseUp(ToolScroll, Shift);
   if (!T.IsPaintStrokeActive()) return;
-  for (TImageTool Tool : PaintingTools)
+  for (TToolNumber Tool : PaintingTools)
     if (T.IsToolActive(Tool)) {
       T.ToolMouseUp(Tool, Shift);
       return;

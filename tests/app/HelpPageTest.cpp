@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include "document/ToolNumbers.h"
 #include "shell/MenuRow.h"
 
 namespace {
@@ -23,7 +24,7 @@ struct TTool {
   const char* Name;
   const char* Hint;
   const char* Icon;
-  int Number;
+  TToolNumber Number;
   int Page;
 };
 
@@ -66,7 +67,7 @@ TEST(HelpPage, NamesEveryMenuItemShortcutAndTool) {
   // Dialogs are named as such; tools with their key letters.
   EXPECT_TRUE(html.contains("ouvre la boîte de dialogue « Ouvrir » (Fichier)"));
   for (const TTool& t : Tools)
-    if (t.Number != 14 && t.Number != 15 && t.Number != 17)
+    if (ToolOffered(t.Number))
       EXPECT_TRUE(html.contains("<b>" + QString::fromUtf8(t.Hint) + "</b>")) << t.Name;
   EXPECT_TRUE(html.contains("<b>Outil Pipette</b> <kbd>K</kbd>"));
   EXPECT_FALSE(html.contains("Outil Nozzle"));

@@ -167,7 +167,6 @@ TEST(ToolbarStates, EnableTable) {
 }
 
 TEST(ToolCursors, FirstMatchingRowDecides) {
-  using T = TCursorTool;
   struct Case {
     const char* What;
     TCursorContext C;
@@ -176,28 +175,28 @@ TEST(ToolCursors, FirstMatchingRowDecides) {
   } cases[] = {
       {"inactive window", {.ActiveWindow = false, .AttachedDialog = true}, 0, 0, false},
       {"attached dialog", {.AttachedDialog = true, .Blocked = true}, 5, 0, false},
-      {"pipette", {.Tool = T::Pipette}, 5, 0, false},
-      {"tool dialog", {.Blocked = true, .LineMode = true, .Tool = T::Brush}, 0, 0, false},
-      {"line", {.LineMode = true, .Tool = T::Scroll}, 7, 7, false},
-      {"scroll", {.Tool = T::Scroll}, 21, 0, false},
-      {"layer", {.Tool = T::Layer}, 0, 0, false},
-      {"fill", {.Tool = T::Fill}, 8, 0, false},
-      {"wand", {.Tool = T::MagicWand}, 16, 0, false},
-      {"clone origin", {.Tool = T::CloneOriginPick, .CursorEx = true}, 11, 0, false},
-      {"brush with outline", {.Tool = T::Brush, .CursorEx = true}, -1, -1, true},
-      {"brush", {.Tool = T::Brush}, -3, -3, false},
-      {"eraser", {.Tool = T::Eraser}, -3, -3, false},
-      {"blur drop", {.Tool = T::BlurDrop}, 9, 9, false},
-      {"finger", {.Tool = T::Finger}, 17, 17, false},
-      {"retouch", {.Tool = T::Retouch}, -3, -3, false},
-      {"airbrush", {.Tool = T::Airbrush}, 10, 10, false},
-      {"clone", {.Tool = T::Clone}, -3, -3, false},
-      {"deform", {.Tool = T::Deform}, 20, 20, false},
-      {"art brush", {.Tool = T::ArtBrush}, 19, 19, false},
-      {"nozzle", {.Tool = T::Nozzle}, 19, 19, false},
-      {"polygon lines", {.Tool = T::Selection, .PolygonShape = true, .MultiLine = true}, 12, 12, false},
-      {"polygon", {.Tool = T::Selection, .PolygonShape = true}, 6, 6, false},
-      {"rectangle", {.Tool = T::Selection}, 0, 0, false},
+      {"pipette", {.Tool = ToolPipette}, 5, 0, false},
+      {"tool dialog", {.Blocked = true, .LineMode = true, .Tool = ToolPinceau1}, 0, 0, false},
+      {"line", {.LineMode = true, .Tool = ToolScroll}, 7, 7, false},
+      {"scroll", {.Tool = ToolScroll}, 21, 0, false},
+      {"layer", {.Tool = ToolLayer}, 0, 0, false},
+      {"fill", {.Tool = ToolRemplir}, 8, 0, false},
+      {"wand", {.Tool = ToolMagic}, 16, 0, false},
+      {"clone origin", {.Tool = ToolCloneOriginPick, .CursorEx = true}, 11, 0, false},
+      {"brush with outline", {.Tool = ToolPinceau1, .CursorEx = true}, -1, -1, true},
+      {"brush", {.Tool = ToolPinceau1}, -3, -3, false},
+      {"eraser", {.Tool = ToolGomme}, -3, -3, false},
+      {"blur drop", {.Tool = ToolGoutte}, 9, 9, false},
+      {"finger", {.Tool = ToolDoigt}, 17, 17, false},
+      {"retouch", {.Tool = ToolRetouche}, -3, -3, false},
+      {"airbrush", {.Tool = ToolAero}, 10, 10, false},
+      {"clone", {.Tool = ToolTampon}, -3, -3, false},
+      {"deform", {.Tool = ToolDeform}, 20, 20, false},
+      {"art brush", {.Tool = ToolArt}, 19, 19, false},
+      {"nozzle", {.Tool = ToolNozzle}, 19, 19, false},
+      {"polygon lines", {.Tool = ToolSelection, .PolygonShape = true, .MultiLine = true}, 12, 12, false},
+      {"polygon", {.Tool = ToolSelection, .PolygonShape = true}, 6, 6, false},
+      {"rectangle", {.Tool = ToolSelection}, 0, 0, false},
   };
   for (const Case& c : cases) {
     const TCursorChoice r = ToolCursorFor(c.C);

@@ -404,6 +404,31 @@ TEST_F(PaletteInMainWindow, AKeyLetterInAnImageWindowPicksItsTool) {
   }
 }
 
+// The tool the palette holds gives the image its cursor: the palette's mouse
+// tools and the main window's cursor rule go by the same tool numbers.
+TEST_F(PaletteInMainWindow, EachToolGivesTheImageItsCursor) {
+  TMainForm F(Env());
+  TOutilsForm& P = InstallToolPalette(F);
+  WaitFirstPaint(F);
+  ASSERT_TRUE(F.OpenImage(ColourPicture(root, 120, 80), true, true));
+  F.MainSettings().CursorEx = false;
+  struct TCase {
+    TToolNumber Tool;
+    std::pair<int, int> Cursors;
+  } const Cases[] = {
+      {ToolSelection, {0, 0}},  {ToolPipette, {5, 0}},    {ToolMagic, {16, 0}},     {ToolLigne, {7, 7}},
+      {ToolRemplir, {8, 0}},    {ToolAero, {10, 10}},     {ToolPinceau1, {-3, -3}}, {ToolPinceau2, {-3, -3}},
+      {ToolGomme, {-3, -3}},    {ToolGoutte, {9, 9}},     {ToolDoigt, {17, 17}},    {ToolTampon, {-3, -3}},
+      {ToolScroll, {21, 0}},    {ToolLayer, {0, 0}},      {ToolArt, {19, 19}},
+  };
+  for (const TCase& C : Cases) {
+    P.SelectTool(ToolSelection);
+    P.SelectTool(C.Tool);
+    EXPECT_EQ(P.DownButton()->property("ToolNumber").toInt(), C.Tool);
+    EXPECT_EQ(F.ToolCursors(), C.Cursors) << C.Tool;
+  }
+}
+
 // A colour picked from the swatches leaves the keyboard to the image: the
 // next tool letter picks its tool.
 TEST_F(PaletteInMainWindow, PickingASwatchLeavesTheToolKeysToTheImage) {
@@ -433,7 +458,7 @@ TEST_F(PaletteInMainWindow, AStrokeThroughAnImageWindowOfTheProgram) {
   EXPECT_TRUE(P.BtnPinceau1->isEnabled());
   EXPECT_GT(W->Image().ColorCount, 256);
   TSquareTool Disc;
-  TScopedToolHandler Register(itBrush, &Disc);
+  TScopedToolHandler Register(ToolPinceau1, &Disc);
   P.SelectTool(ToolPinceau1);
   ASSERT_EQ(P.DownButton(), P.BtnPinceau1);
   QWidget* VP = W->ViewWidget().viewport();

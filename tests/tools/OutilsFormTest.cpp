@@ -322,7 +322,7 @@ TEST(ToolRoad, DispatchOrderMiddleButtonCtrlAndSpace) {
   TOutilsForm& P = *F.Palette;
   std::vector<std::string> Log;
   TRecordingHandler Brush(&Log), Fill(&Log);
-  TScopedToolHandler R1(itBrush, &Brush), R2(itFill, &Fill);
+  TScopedToolHandler R1(ToolPinceau1, &Brush), R2(ToolRemplir, &Fill);
   const auto Doc = Picture(200, 150, 0x336699);
   TNewImgForm& W = *F.Open(*Doc);
   P.UpdateToolAvailability();
@@ -374,7 +374,7 @@ TEST(ToolRoad, AStrokeWithRealMouseEventsPaintsAndUndoes) {
   TToolFixture F;
   TOutilsForm& P = *F.Palette;
   TSquareTool Disc;
-  TScopedToolHandler Register(itBrush, &Disc);
+  TScopedToolHandler Register(ToolPinceau1, &Disc);
   const auto Doc = Picture(200, 150, clWhite);
   TNewImgForm& W = *F.Open(*Doc);
   P.UpdateToolAvailability();
@@ -482,7 +482,7 @@ TEST(ToolRoad, TheToolTakesTheKeysOfItsMouseEvents) {
   TToolFixture F;
   TOutilsForm& P = *F.Palette;
   TShiftRecorder Blur, Spray;
-  TScopedToolHandler R1(itBlur, &Blur), R2(itAirbrush, &Spray);
+  TScopedToolHandler R1(ToolGoutte, &Blur), R2(ToolAero, &Spray);
   const auto Doc = Picture(200, 150);
   TNewImgForm& W = *F.Open(*Doc);
   P.UpdateToolAvailability();
@@ -523,7 +523,7 @@ TEST(ToolRoad, TheAirbrushRepeatsOnATimer) {
   TOutilsForm& P = *F.Palette;
   std::vector<std::string> Log;
   TSprayRecorder Spray(&Log);
-  TScopedToolHandler Register(itAirbrush, &Spray);
+  TScopedToolHandler Register(ToolAero, &Spray);
   const auto Doc = Picture(200, 150);
   TNewImgForm& W = *F.Open(*Doc);
   P.UpdateToolAvailability();
@@ -573,11 +573,11 @@ TEST(ToolPalette, PatternBoxesNeedAPatternAndTheCloneRadiusFollows) {
   F.Open(*Doc);
   P.UpdateToolAvailability();
   P.SelectTool(ToolTampon);
-  EXPECT_FALSE(P.IsToolActive(itClone));
-  EXPECT_TRUE(P.IsToolActive(itPatternClone));
+  EXPECT_FALSE(P.IsToolActive(ToolTampon));
+  EXPECT_TRUE(P.IsToolActive(ToolPatternClone));
   QTest::mouseClick(P.CBTamponMotif, Qt::LeftButton, {}, QPoint(4, 8));
-  EXPECT_TRUE(P.IsToolActive(itClone));
-  EXPECT_FALSE(P.IsToolActive(itPatternClone));
+  EXPECT_TRUE(P.IsToolActive(ToolTampon));
+  EXPECT_FALSE(P.IsToolActive(ToolPatternClone));
   CurrentPattern.PatternColour.Clear();
 }
 

@@ -72,16 +72,16 @@ struct TPixelFixture : TToolFixture {
   TMyImageLayered& Doc() { return W->Image(); }
   TLayerItem& Layer() { return *Doc().GetActiveLayer(); }
   TPoint Client(int X, int Y) { return Doc().ImageToScreenPoint(TPoint(X, Y)); }
-  void Down(TImageTool Tool, int X, int Y, TMouseButton B = mbLeft, TShiftState S = {}) {
+  void Down(TToolNumber Tool, int X, int Y, TMouseButton B = mbLeft, TShiftState S = {}) {
     const TPoint C = Client(X, Y);
     FindToolHandler(Tool)->MouseDown(B, S, C.X, C.Y);
   }
-  void Move(TImageTool Tool, int X, int Y, TShiftState S = {}) {
+  void Move(TToolNumber Tool, int X, int Y, TShiftState S = {}) {
     const TPoint C = Client(X, Y);
     FindToolHandler(Tool)->MouseMove(S, C.X, C.Y);
   }
-  void Up(TImageTool Tool) { FindToolHandler(Tool)->MouseUp({}); }
-  void Stroke(TImageTool Tool, std::vector<TPoint> Points) {
+  void Up(TToolNumber Tool) { FindToolHandler(Tool)->MouseUp({}); }
+  void Stroke(TToolNumber Tool, std::vector<TPoint> Points) {
     Down(Tool, Points[0].X, Points[0].Y);
     for (size_t I = 1; I < Points.size(); ++I) Move(Tool, Points[I].X, Points[I].Y);
     Up(Tool);
@@ -134,7 +134,7 @@ TEST(PixelTools, FillAtToleranceZeroTakesExactlyTheTouchingPixelsOfTheClickedCol
   F.Palette->SEFillTolerance->SetValue(0);
   F.Palette->SEFillOpacite->SetValue(100);
   F.Palette->CBMotifRemplir->SetChecked(false);
-  F.Down(itFill, 5, 5);
+  F.Down(ToolRemplir, 5, 5);
   const TBitmap& L = F.Layer().Image;
   EXPECT_EQ(Px(L, 0, 0), TColor(0x0000FF));
   EXPECT_EQ(Px(L, 29, 39), TColor(0x0000FF));
@@ -145,7 +145,7 @@ TEST(PixelTools, FillAtToleranceZeroTakesExactlyTheTouchingPixelsOfTheClickedCol
   EXPECT_EQ(F.W->UndoList().Names().back(), "Outil Remplissage");
   // Right button: the background colour.
   F.Palette->SetPaletteColor(0x00FF00, true);
-  F.Down(itFill, 40, 5, mbRight);
+  F.Down(ToolRemplir, 40, 5, mbRight);
   EXPECT_EQ(Px(L, 59, 39), TColor(0x00FF00));
   EXPECT_TRUE(F.Box.Texts.empty());
 }
@@ -156,12 +156,12 @@ TEST(PixelTools, FillOutsideAShownRectangularSelectionDoesNothingAndSaysNothing)
   F.OpenDoc(*D);
   F.ShowRectSelection(TRect(10, 10, 30, 30));
   const TBitmap Before = F.Layer().Image;
-  F.Down(itFill, 40, 5);
+  F.Down(ToolRemplir, 40, 5);
   EXPECT_TRUE(SameBytes(F.Layer().Image, Before));
   EXPECT_EQ(F.UndoCount(), 0);
   EXPECT_TRUE(F.Box.Texts.empty());
   // Inside: the fill keeps to the selection.
-  F.Down(itFill, 15, 15);
+  F.Down(ToolRemplir, 15, 15);
   EXPECT_EQ(Px(F.Layer().Image, 15, 15), clBlack);
   EXPECT_EQ(Px(F.Layer().Image, 5, 5), clWhite);
 }
@@ -175,7 +175,7 @@ TEST(PixelTools, FillOnATransparentPointWarnsAndChangesNothing) {
   D->NewFromBitmap(Solid(60, 40, clWhite), &Mask, "Fond");
   F.OpenDoc(*D);
   const TBitmap Before = F.Layer().Image;
-  F.Down(itFill, 10, 10);
+  F.Down(ToolRemplir, 10, 10);
   ASSERT_EQ(F.Box.Texts.size(), 1u);
   EXPECT_EQ(F.Box.Texts[0], "Aucun pixel à traiter !");
   EXPECT_TRUE(SameBytes(F.Layer().Image, Before));
@@ -198,7 +198,7 @@ TEST(PixelTools, FillOnAlphaSearchesTheMaskAloneWhereThePointIsMostlyTransparent
   F.OpenDoc(*D);
   F.Palette->SetPaletteColor(0x0000FF, false);
   F.Palette->SEFillTolerance->SetValue(0);
-  F.Down(itFill, 10, 10);
+  F.Down(ToolRemplir, 10, 10);
   const TLayerItem& L = F.Layer();
   for (int X : {0, 7, 14, 29}) {
     EXPECT_EQ(Px(L.Image, X, 20), TColor(0x0000FF)) << X;
@@ -224,11 +224,11 @@ TEST(PixelTools, FillOnAlphaBesideALayerThatDoesNotGrowChangesNothing) {
   F.OpenDoc(*D);
   SelectLayer(*ActiveEditContext(), 1);
   const TBitmap Before = F.Layer().Image;
-  F.Down(itFill, 10, 10);
+  F.Down(ToolRemplir, 10, 10);
   EXPECT_TRUE(SameBytes(F.Layer().Image, Before));
   EXPECT_EQ(F.UndoCount(), 0);
   EXPECT_TRUE(F.Box.Texts.empty());
-  F.Down(itFill, 60, 30);
+  F.Down(ToolRemplir, 60, 30);
   EXPECT_EQ(Px(F.Layer().Image, 10, 10), clBlack);
 }
 
@@ -243,14 +243,14 @@ TEST(PixelTools, FillWithPatternAndNoPatternDefinedChangesNoPixel) {
   CurrentPattern.PatternMask = TBitmap();
   ASSERT_TRUE(F.Palette->CBMotifRemplir->Checked());
   const TBitmap Before = F.Layer().Image;
-  F.Down(itFill, 10, 10);
+  F.Down(ToolRemplir, 10, 10);
   EXPECT_TRUE(SameBytes(F.Layer().Image, Before));
   EXPECT_TRUE(F.Box.Texts.empty());
   // With a pattern it tiles the region, its transparent pixels left out.
   CurrentPattern.PatternColour = Solid(2, 1, 0x00FF00);
   CurrentPattern.PatternMask = Solid(2, 1, clBlack);
   SetPx(CurrentPattern.PatternMask, 1, 0, clWhite);
-  F.Down(itFill, 10, 10);
+  F.Down(ToolRemplir, 10, 10);
   EXPECT_EQ(Px(F.Layer().Image, 10, 10), TColor(0x00FF00));
   EXPECT_EQ(Px(F.Layer().Image, 11, 10), clWhite);
   EXPECT_EQ(Px(F.Layer().Image, 58, 39), TColor(0x00FF00));
@@ -281,13 +281,13 @@ TEST(PixelTools, WandSelectsTheTouchingRegionOrWithColourEveryMatchingPixel) {
   F.Palette->EdiMagicTolerance->SetValue(0);
   F.Palette->CBMagicCouleur->SetChecked(false);
   // The right button does nothing.
-  F.Down(itMagicWand, 7, 7, mbRight);
+  F.Down(ToolMagic, 7, 7, mbRight);
   EXPECT_NE(F.W->Selection().Shape(), ssBitmap);
-  F.Down(itMagicWand, 7, 7);
+  F.Down(ToolMagic, 7, 7);
   EXPECT_EQ(F.W->Selection().Shape(), ssBitmap);
   EXPECT_EQ(F.W->Selection().SelectionRect(), TRect(5, 5, 15, 15));
   F.Palette->CBMagicCouleur->SetChecked(true);
-  F.Down(itMagicWand, 7, 7);
+  F.Down(ToolMagic, 7, 7);
   EXPECT_EQ(F.W->Selection().SelectionRect(), TRect(5, 5, 50, 30));
   auto Mask = CanvasMask(*F.W);
   ASSERT_TRUE(Mask);
@@ -304,19 +304,19 @@ TEST(PixelTools, WandAddsWithCtrlAndSubtractsWithAltOverAShownSelection) {
   F.OpenDoc(*D);
   F.Palette->EdiMagicTolerance->SetValue(0);
   F.Palette->CBMagicCouleur->SetChecked(false);
-  F.Down(itMagicWand, 7, 7);
+  F.Down(ToolMagic, 7, 7);
   F.W->Selection().SetVisible(true);
   F.Modifiers.Modifier = 1;
-  F.Down(itMagicWand, 45, 25);
+  F.Down(ToolMagic, 45, 25);
   EXPECT_EQ(F.W->Selection().SelectionRect(), TRect(5, 5, 50, 30));
   F.W->Selection().SetVisible(true);
   F.Modifiers.Modifier = 2;
-  F.Down(itMagicWand, 7, 7);
+  F.Down(ToolMagic, 7, 7);
   EXPECT_EQ(F.W->Selection().SelectionRect(), TRect(40, 20, 50, 30));
   // The mode counts only over a shown selection.
   F.W->Selection().SetVisible(false);
   F.Modifiers.Modifier = 1;
-  F.Down(itMagicWand, 7, 7);
+  F.Down(ToolMagic, 7, 7);
   EXPECT_EQ(F.W->Selection().SelectionRect(), TRect(5, 5, 15, 15));
 }
 
@@ -326,7 +326,7 @@ TEST(PixelTools, AWandSelectionInvertedTwiceIsTheSameSelection) {
   F.OpenDoc(*D);
   F.Palette->EdiMagicTolerance->SetValue(0);
   F.Palette->CBMagicCouleur->SetChecked(true);
-  F.Down(itMagicWand, 7, 7);
+  F.Down(ToolMagic, 7, 7);
   auto First = CanvasMask(*F.W);
   const TRect Rect = F.W->Selection().SelectionRect();
   F.Palette->InvertWandSelection();
@@ -465,8 +465,8 @@ TEST(PixelTools, BlurLeavesAHardEdgeAtTheSelection) {
   F.Palette->SERGoutte->SetValue(10);
   F.ShowRectSelection(TRect(0, 0, 40, 60));
   TBitmap Expected = F.Layer().Image;
-  F.Down(itBlur, 40, 30);
-  F.Up(itBlur);
+  F.Down(ToolGoutte, 40, 30);
+  F.Up(ToolGoutte);
   EXPECT_EQ(F.W->UndoList().Names().back(), "Outil Flou");
   // Exactly the dab within the selection: nothing of the edge blended back.
   BlurDab(Expected, 40, 30, 10, F.Palette->TBGoutte->Position() * 10, TRect(0, 0, 40, 60));
@@ -480,13 +480,13 @@ TEST(PixelTools, TheFingerTakesItsFirstDirectionFromThePressAndAPressAloneChange
   F.OpenDoc(*D);
   F.Palette->SERDoigt->SetValue(6);
   const TBitmap Old = F.Layer().Image;
-  F.Down(itFinger, 50, 40);
-  F.Up(itFinger);
+  F.Down(ToolDoigt, 50, 40);
+  F.Up(ToolDoigt);
   EXPECT_TRUE(SameBytes(F.Layer().Image, Old));
   // A stroke ending far right, then a press left of it moving one step right.
-  F.Stroke(itFinger, {{90, 20}, {100, 20}});
+  F.Stroke(ToolDoigt, {{90, 20}, {100, 20}});
   TBitmap Expected = F.Layer().Image;
-  F.Stroke(itFinger, {{50, 60}, {51, 60}});
+  F.Stroke(ToolDoigt, {{50, 60}, {51, 60}});
   const TRect Clip(0, 0, 120, 80);
   SmudgeDab(Expected, nullptr, 51, 60, 6, F.Palette->TBDoigt->Position() * 10, -1, 0, Clip);
   EXPECT_TRUE(SameBytes(F.Layer().Image, Expected));
@@ -504,12 +504,12 @@ TEST(PixelTools, TintStampsAtEveryPointTheOtherEffectsOnlyBeyondTheSpacing) {
     F.OpenDoc(*D);
     F.Palette->EdiArtMode->SetItemIndex(C.Effect);
     F.Palette->SERArt->SetValue(20);  // spacing 3 x 3
-    F.Down(itArtBrush, 50, 50);
-    for (int X = 51; X <= 55; ++X) F.Move(itArtBrush, X, 50);
+    F.Down(ToolArt, 50, 50);
+    for (int X = 51; X <= 55; ++X) F.Move(ToolArt, X, 50);
     EXPECT_EQ(StrokeState.DabCount, C.AfterSmallSteps) << C.Effect;
-    F.Move(itArtBrush, 65, 50);
+    F.Move(ToolArt, 65, 50);
     EXPECT_EQ(StrokeState.DabCount, C.AfterSmallSteps + 1) << C.Effect;
-    F.Up(itArtBrush);
+    F.Up(ToolArt);
     EXPECT_EQ(F.W->UndoList().Names().back(), "Outil Pinceau artistique");
   }
 }
@@ -533,9 +533,9 @@ TEST(PixelTools, ASecondCloneStrokeKeepsTheSourceTargetAlignment) {
   F.OpenDoc(*D);
   const TBitmap Old = F.Layer().Image;
   SetClone(*F.Palette, 3, false);
-  F.Down(itCloneOriginPick, 20, 20);
-  F.Stroke(itClone, {{120, 20}, {125, 20}});
-  F.Stroke(itClone, {{150, 70}});
+  F.Down(ToolCloneOriginPick, 20, 20);
+  F.Stroke(ToolTampon, {{120, 20}, {125, 20}});
+  F.Stroke(ToolTampon, {{150, 70}});
   const TBitmap& L = F.Layer().Image;
   EXPECT_EQ(Px(L, 120, 20), Px(Old, 20, 20));
   EXPECT_EQ(Px(L, 125, 21), Px(Old, 25, 21));
@@ -551,9 +551,9 @@ TEST(PixelTools, FixedCloningCopiesRoundTheOriginForEveryDab) {
   F.OpenDoc(*D);
   const TBitmap Old = F.Layer().Image;
   SetClone(*F.Palette, 2, true);
-  F.Down(itCloneOriginPick, 20, 20);
-  F.Stroke(itClone, {{100, 20}, {140, 20}});
-  F.Stroke(itClone, {{150, 70}});
+  F.Down(ToolCloneOriginPick, 20, 20);
+  F.Stroke(ToolTampon, {{100, 20}, {140, 20}});
+  F.Stroke(ToolTampon, {{150, 70}});
   const TBitmap& L = F.Layer().Image;
   // The last dab over a pixel decides it: the ends of each stroke.
   for (TPoint P : {TPoint(140, 20), TPoint(150, 70)}) {
@@ -569,11 +569,11 @@ TEST(PixelTools, CloningWithinALayerNeverCopiesItsOwnPaint) {
   F.OpenDoc(*D);
   const TBitmap Old = F.Layer().Image;
   SetClone(*F.Palette, 3, false);
-  F.Down(itCloneOriginPick, 20, 50);
+  F.Down(ToolCloneOriginPick, 20, 50);
   // Offset -20: from 60 on, the source is paint of this very stroke.
   std::vector<TPoint> Path;
   for (int X = 40; X <= 100; X += 2) Path.push_back(TPoint(X, 50));
-  F.Stroke(itClone, Path);
+  F.Stroke(ToolTampon, Path);
   for (int X = 40; X <= 100; X += 10) EXPECT_EQ(Px(F.Layer().Image, X, 50), Px(Old, X - 20, 50)) << X;
 }
 
@@ -583,10 +583,10 @@ TEST(PixelTools, ACloneSourceInAnotherWindowWorksUntilThatWindowCloses) {
   TNewImgForm* SW = F.OpenDoc(*Source, "/tmp/source.png");
   const TBitmap Src = SW->Image().GetActiveLayer()->Image;
   SetClone(*F.Palette, 3, false);
-  F.Down(itCloneOriginPick, 30, 30);
+  F.Down(ToolCloneOriginPick, 30, 30);
   auto Target = Picture(100, 80, clWhite);
   F.OpenDoc(*Target, "/tmp/target.png");
-  F.Stroke(itClone, {{60, 40}});
+  F.Stroke(ToolTampon, {{60, 40}});
   EXPECT_EQ(Px(F.Layer().Image, 60, 40), Px(Src, 30, 30));
   EXPECT_EQ(Px(F.Layer().Image, 62, 41), Px(Src, 32, 31));
   delete SW->SubWindow();
@@ -594,7 +594,7 @@ TEST(PixelTools, ACloneSourceInAnotherWindowWorksUntilThatWindowCloses) {
   const TBitmap Before = F.Layer().Image;
   std::string Text;
   AnswerMessageBox([](TMsgDlgForm* Box) { Box->close(); }, &Text);
-  F.Down(itClone, 20, 20);
+  F.Down(ToolTampon, 20, 20);
   EXPECT_EQ(Text, "Vous devez définir l'origine du tampon en maintenant la touche CTRL enfoncée\net en cliquant sur "
                   "la zone à dupliquer.");
   EXPECT_FALSE(IsPaintStrokeRunning());
@@ -610,13 +610,13 @@ TEST(PixelTools, ADeletedSourceLayerShowsTheOriginMessage) {
   F.OpenDoc(*D);
   SelectLayer(*ActiveEditContext(), 1);
   SetClone(*F.Palette, 3, false);
-  F.Down(itCloneOriginPick, 30, 30);
+  F.Down(ToolCloneOriginPick, 30, 30);
   F.Doc().Layers.Delete(1);
   F.Doc().AddBitmapLayer(Solid(100, 80, 0x00FF00), nullptr, "#1", 100, TPoint(0, 0));
   const int Before = F.UndoCount();
   std::string Text;
   AnswerMessageBox([](TMsgDlgForm* Box) { Box->close(); }, &Text);
-  F.Down(itClone, 60, 40);
+  F.Down(ToolTampon, 60, 40);
   EXPECT_FALSE(Text.empty());
   EXPECT_EQ(F.UndoCount(), Before);
 }
@@ -627,15 +627,15 @@ TEST(PixelTools, TheRightButtonDragMovesOnlyTheCross) {
   F.OpenDoc(*D);
   const TBitmap Old = F.Layer().Image;
   SetClone(*F.Palette, 3, false);
-  F.Down(itCloneOriginPick, 20, 20);
-  F.Down(itClone, 100, 50, mbRight);
+  F.Down(ToolCloneOriginPick, 20, 20);
+  F.Down(ToolTampon, 100, 50, mbRight);
   TPoint Centre;
   ASSERT_TRUE(CloneCrosshairShown(Centre));
   EXPECT_EQ(Centre, F.Client(20, 20));
-  F.Move(itClone, 110, 55);
+  F.Move(ToolTampon, 110, 55);
   ASSERT_TRUE(CloneCrosshairShown(Centre));
   EXPECT_EQ(Centre, F.Client(30, 25));
-  F.Up(itClone);
+  F.Up(ToolTampon);
   EXPECT_FALSE(CloneCrosshairShown(Centre));
   EXPECT_EQ(F.UndoCount(), 0);
   EXPECT_TRUE(SameBytes(F.Layer().Image, Old));
@@ -649,14 +649,14 @@ TEST(PixelTools, TheCrossPixelMapBeforeAndAfterRemoval) {
   auto D = Gradient(200, 100);
   F.OpenDoc(*D);
   SetClone(*F.Palette, 3, false);
-  F.Down(itCloneOriginPick, 50, 50);
-  F.Down(itClone, 50, 50, mbRight);
+  F.Down(ToolCloneOriginPick, 50, 50);
+  F.Down(ToolTampon, 50, 50, mbRight);
   TMyImageLayered& V = F.Doc();
   V.PaintPending();
   TPoint C;
   ASSERT_TRUE(CloneCrosshairShown(C));
   const TBitmap With = V.ScreenBuffer();
-  F.Up(itClone);
+  F.Up(ToolTampon);
   V.PaintPending();
   const TBitmap Without = V.ScreenBuffer();
   int Crossed = 0;
@@ -693,13 +693,13 @@ TEST(PixelTools, ACloneStrokeThatGrowsTheLayerStaysAligned) {
   ASSERT_EQ(F.Layer().Position, TPoint(50, 20));
   const TBitmap Old = F.Layer().Image;
   SetClone(*F.Palette, 3, false);
-  F.Down(itCloneOriginPick, 70, 40);  // layer point (20, 20)
+  F.Down(ToolCloneOriginPick, 70, 40);  // layer point (20, 20)
   auto CanvasOrigin = [&] {
     const TCloneState& S = CloneState();
     return TPoint(S.Origin.X + F.Layer().Position.X, S.Origin.Y + F.Layer().Position.Y);
   };
   EXPECT_EQ(CanvasOrigin(), TPoint(70, 40));
-  F.Stroke(itClone, {{100, 50}});
+  F.Stroke(ToolTampon, {{100, 50}});
   ASSERT_EQ(F.Layer().Position, TPoint(0, 0));
   EXPECT_EQ(F.Layer().Image.Width(), 200);
   EXPECT_EQ(CanvasOrigin(), TPoint(70, 40));
@@ -712,7 +712,7 @@ TEST(PixelTools, ACloneStrokeThatGrowsTheLayerStaysAligned) {
   EXPECT_EQ(F.Layer().Position, TPoint(0, 0));
   EXPECT_EQ(CanvasOrigin(), TPoint(70, 40));
   // A second stroke after all that: still aligned.
-  F.Stroke(itClone, {{110, 60}});
+  F.Stroke(ToolTampon, {{110, 60}});
   EXPECT_EQ(Px(F.Layer().Image, 110, 60), Px(Old, 30, 30));
 }
 
@@ -726,7 +726,7 @@ TEST(PixelTools, PatternStampPaintsThePatternTiledFromTheLayerOrigin) {
   CurrentPattern.PatternColour = Tile;
   SetClone(*F.Palette, 5, false);
   F.Palette->CBTamponMotif->SetChecked(true);
-  F.Stroke(itPatternClone, {{40, 40}, {50, 40}});
+  F.Stroke(ToolPatternClone, {{40, 40}, {50, 40}});
   const TBitmap& L = F.Layer().Image;
   for (int X = 38; X <= 52; ++X) EXPECT_EQ(Px(L, X, 40), Px(Tile, X % 4, 0)) << X;
   EXPECT_EQ(Px(L, 40, 30), clWhite);

@@ -603,7 +603,7 @@ void TSelParamsForm::CreateBlankLayer(const TRect& R) {
     L->ShadowParams = D.Shadow;
     Ctx->Navigator.UpdateThumbnail(Ctx->Document.ActiveIndex);
   }
-  if (TToolPaletteHost* Tools = CurrentToolPaletteHost()) Tools->SelectTool(13);
+  if (TToolPaletteHost* Tools = CurrentToolPaletteHost()) Tools->SelectTool(ToolLayer);
   BeginUndoableAction(*Ctx, ukCreateLayer, NewLayerUndoName("MenuCalqueVierge", "Vierge..."));
   if (Ctx->Window) {
     Ctx->Window->InvalidateImage();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "document/ToolNumbers.h"
 #include "shell/MainRules.h"
 #include "shell/MenuRow.h"
 #include "widgets/MenuDrawing.h"
@@ -33,7 +34,7 @@ struct TTool {
   const char* Name;
   const char* Hint;
   const char* Icon;
-  int Number;
+  TToolNumber Number;
   int Page;
 };
 
@@ -42,9 +43,6 @@ constexpr TTool Tools[] = {
 #include "tools/PaletteTools.inc"
 #undef QD_TOOL_FIELD
 };
-
-// The palette does not offer these tools.
-bool ToolOffered(const TTool& t) { return t.Number != 14 && t.Number != 15 && t.Number != 17; }
 
 std::string Html(const std::string& text) {
   std::string out;
@@ -161,7 +159,7 @@ int main(int argc, char** argv) {
   WriteTree(MainRows, std::size(MainRows), false, page);
   std::string tools;
   for (const TTool& t : Tools) {
-    if (!ToolOffered(t)) continue;
+    if (!ToolOffered(t.Number)) continue;
     const std::string key = ToolKey(t.Number);
     tools += "<li><b>" + Html(t.Hint) + "</b>" + (key.empty() ? "" : " <kbd>" + key + "</kbd>") +
              " : choisi dans la palette d'outils (Affichage &gt; Palette d'outils), ses réglages s'affichent sous les "

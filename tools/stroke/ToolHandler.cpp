@@ -1,13 +1,13 @@
 #include "tools/stroke/ToolHandler.h"
 
 namespace {
-TToolHandler* Handlers[ImageToolCount] = {};
+TToolHandler* Handlers[ToolNumberCount] = {};
 }
 
-void RegisterToolHandler(TImageTool Tool, TToolHandler* Handler) {
-  if (int(Tool) >= 0 && int(Tool) < ImageToolCount) Handlers[Tool] = Handler;
+void RegisterToolHandler(TToolNumber Tool, TToolHandler* Handler) {
+  if (int(Tool) >= 0 && int(Tool) < ToolNumberCount) Handlers[Tool] = Handler;
 }
 
-TToolHandler* FindToolHandler(TImageTool Tool) {
-  return int(Tool) >= 0 && int(Tool) < ImageToolCount ? Handlers[Tool] : nullptr;
+TToolHandler* FindToolHandler(TToolNumber Tool) {
+  return int(Tool) >= 0 && int(Tool) < ToolNumberCount ? Handlers[Tool] : nullptr;
 }

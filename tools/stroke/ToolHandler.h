@@ -1,5 +1,5 @@
 #pragma once
-// The mouse handlers of the tools that work on a picture, one per TImageTool.
+// The mouse handlers of the tools that work on a picture, one per TToolNumber.
 // Each tool registers its handler once; the palette hands the image
 // window's mouse events (view client coordinates) to the registered one.
 #include "document/ToolPaletteHost.h"
@@ -14,12 +14,12 @@ class TToolHandler {
 };
 
 // Not owned; nullptr removes the tool's handler.
-void RegisterToolHandler(TImageTool Tool, TToolHandler* Handler);
-TToolHandler* FindToolHandler(TImageTool Tool);
+void RegisterToolHandler(TToolNumber Tool, TToolHandler* Handler);
+TToolHandler* FindToolHandler(TToolNumber Tool);
 
 class TScopedToolHandler {
  public:
-  TScopedToolHandler(TImageTool Tool, TToolHandler* Handler) : FTool(Tool), FPrevious(FindToolHandler(Tool)) {
+  TScopedToolHandler(TToolNumber Tool, TToolHandler* Handler) : FTool(Tool), FPrevious(FindToolHandler(Tool)) {
     RegisterToolHandler(Tool, Handler);
   }
   ~TScopedToolHandler() { RegisterToolHandler(FTool, FPrevious); }
@@ -27,6 +27,6 @@ class TScopedToolHandler {
   TScopedToolHandler& operator=(const TScopedToolHandler&) = delete;
 
  private:
-  TImageTool FTool;
+  TToolNumber FTool;
   TToolHandler* FPrevious;
 };

@@ -101,7 +101,7 @@ class TFakeMain : public TImageWindowHost, public TActiveDocumentHost, public TC
 
 class TFakeTools : public TToolPaletteHost {
  public:
-  int Active = -1;  // a TImageTool, -1 none
+  int Active = -1;  // a TToolNumber, -1 none
   bool Stroke = false;
   bool LayerTool = false;
   std::vector<std::string> Log;
@@ -110,14 +110,14 @@ class TFakeTools : public TToolPaletteHost {
   bool IsToolPaletteAvailable() override { return true; }
   bool IsPaintStrokeActive() override { return Stroke; }
   bool IsLayerToolActive() override { return LayerTool; }
-  bool IsToolActive(TImageTool Tool) override { return int(Tool) == Active; }
-  void ToolMouseDown(TImageTool Tool, TMouseButton, TShiftState, int X, int Y) override {
+  bool IsToolActive(TToolNumber Tool) override { return int(Tool) == Active; }
+  void ToolMouseDown(TToolNumber Tool, TMouseButton, TShiftState, int X, int Y) override {
     Log.push_back("down " + std::to_string(int(Tool)) + " " + std::to_string(X) + "," + std::to_string(Y));
   }
-  void ToolMouseMove(TImageTool Tool, TShiftState, int X, int Y) override {
+  void ToolMouseMove(TToolNumber Tool, TShiftState, int X, int Y) override {
     Log.push_back("move " + std::to_string(int(Tool)) + " " + std::to_string(X) + "," + std::to_string(Y));
   }
-  void ToolMouseUp(TImageTool Tool, TShiftState) override { Log.push_back("up " + std::to_string(int(Tool))); }
+  void ToolMouseUp(TToolNumber Tool, TShiftState) override { Log.push_back("up " + std::to_string(int(Tool))); }
   void SetPaletteColor(TColor Color, bool Background) override { Colors.emplace_back(Color, Background); }
   void SelectTool(int Number) override { Log.push_back("select " + std::to_string(Number)); }
 };

@@ -246,20 +246,21 @@ TEST(ImageWindow, MouseGoesToTheFirstActiveTool) {
   QWidget* VP = W.ViewWidget().viewport();
   const QPoint At(8 + 20, 8 + 30);
 
-  F.Tools.Active = itPipette;
+  F.Tools.Active = ToolPipette;
   QTest::mousePress(VP, Qt::RightButton, {}, At);
   QTest::mouseRelease(VP, Qt::RightButton, {}, At);
   ASSERT_FALSE(F.Tools.Colors.empty());
   EXPECT_EQ(F.Tools.Colors.back(), std::make_pair(TColor(0x336699), true));
 
-  F.Tools.Active = itBrush;
+  F.Tools.Active = ToolPinceau1;
   F.Tools.Log.clear();
   QTest::mousePress(VP, Qt::LeftButton, {}, At);
   QTest::mouseMove(VP, At + QPoint(5, 0));
   F.Tools.Stroke = true;
   QTest::mouseMove(VP, At + QPoint(6, 0));
   QTest::mouseRelease(VP, Qt::LeftButton, {}, At + QPoint(6, 0));
-  const std::vector<std::string> Expected = {"down 4 28,38", "move 4 34,38", "up 4"};
+  const std::string Brush = std::to_string(ToolPinceau1);
+  const std::vector<std::string> Expected = {"down " + Brush + " 28,38", "move " + Brush + " 34,38", "up " + Brush};
   EXPECT_EQ(F.Tools.Log, Expected);
 
   // A tool dialog holds the picture: no tool gets the mouse.
