@@ -218,6 +218,13 @@ TEST(Resample24Test, ResultsKeepTheirBytes) {
       {601, 397, 300, 198, 5, 0x87fb224f904f54a8ull}, {601, 397, 300, 198, 6, 0xc861837d9470f609ull},
       {97, 61, 45, 31, 5, 0xe7edcdaccea8d14aull},     {5, 9, 2, 4, 6, 0x80be16ffffd04225ull},
       {64, 48, 129, 97, 5, 0x54bee709b9908a9dull},
+      // Every other filter, a one-pixel and a one-row target, a one-pixel
+      // source, an odd row count on both sides, mixed shrink and stretch.
+      {601, 397, 300, 198, 0, 0x4c3780e7f1f83e03ull}, {601, 397, 300, 198, 1, 0x0970e04ecdc5bfbdull},
+      {601, 397, 300, 198, 2, 0x2fd0f460477bc1b3ull}, {601, 397, 300, 198, 3, 0xfb670349d526ae03ull},
+      {601, 397, 300, 198, 4, 0x23db3328b3741ac7ull}, {40, 30, 1, 1, 5, 0xc85658518fb0e24eull},
+      {7, 3, 3, 1, 5, 0x68a3ee6c9cbdaf98ull},         {1, 1, 4, 3, 6, 0xa32d8e56f1e4ea03ull},
+      {33, 65, 70, 9, 1, 0x52e7a4651029c7f7ull},      {203, 131, 67, 43, 5, 0x33b2a224500f4ef0ull},
   };
   for (const auto& c : cases)
     for (int threads : {1, 6}) {
