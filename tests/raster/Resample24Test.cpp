@@ -208,8 +208,8 @@ uint64_t Fnv1a(const TBitmap& d) {
 }  // namespace
 
 // The resampled bytes are fixed: speed work on the passes must not move a
-// single value, on one thread or six (halving, odd sizes, a picture narrower
-// than the vector loads, enlarging).
+// single value, on one thread or six, with the vector passes or the plain ones
+// (halving, odd sizes, a picture narrower than the vector loads, enlarging).
 TEST(Resample24Test, ResultsKeepTheirBytes) {
   const struct {
     int W, H, DW, DH, Filter;
@@ -226,13 +226,17 @@ TEST(Resample24Test, ResultsKeepTheirBytes) {
       {7, 3, 3, 1, 5, 0x68a3ee6c9cbdaf98ull},         {1, 1, 4, 3, 6, 0xa32d8e56f1e4ea03ull},
       {33, 65, 70, 9, 1, 0x52e7a4651029c7f7ull},      {203, 131, 67, 43, 5, 0x33b2a224500f4ef0ull},
   };
+  const bool vectorHere = ResampleVectorPasses;
   for (const auto& c : cases)
-    for (int threads : {1, 6}) {
-      SCOPED_TRACE(testing::Message() << c.W << "x" << c.H << " to " << c.DW << "x" << c.DH << ", filter "
-                                      << c.Filter << ", threads " << threads);
-      TScopedPixelThreads scoped(threads);
-      TBitmap source = Ramps(c.W, c.H), dest;
-      ResampleBitmap(c.DW, c.DH, c.Filter, dest, source);
-      EXPECT_EQ(Fnv1a(dest), c.Hash);
-    }
+    for (int threads : {1, 6})
+      for (bool vector : {false, vectorHere}) {
+        SCOPED_TRACE(testing::Message() << c.W << "x" << c.H << " to " << c.DW << "x" << c.DH << ", filter "
+                                        << c.Filter << ", threads " << threads << ", vector " << vector);
+        TScopedPixelThreads scoped(threads);
+        ResampleVectorPasses = vector;
+        TBitmap source = Ramps(c.W, c.H), dest;
+        ResampleBitmap(c.DW, c.DH, c.Filter, dest, source);
+        ResampleVectorPasses = vectorHere;
+        EXPECT_EQ(Fnv1a(dest), c.Hash);
+      }
 }
