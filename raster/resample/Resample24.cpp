@@ -269,20 +269,42 @@ __attribute__((target("avx2"))) void PairPixelsAvx2(const uint8_t* A, const uint
 }
 
 // Both rows at once, one destination pixel a step: each weight pair is one
-// multiply-add over the two rows' three channels; the four words stored cover
-// the pixel and the next pixel's first word (written again after).
-__attribute__((target("avx2"))) void FilterRowPairAvx2(const __m256i* Src, uint32_t* Dst, const TPairedTaps& P) {
-  const size_t n = P.First.size();
+// multiply-add over the two rows' three channels. Every pixel takes Taps
+// pairs (its own and zero weights after them), so the loop has one shape;
+// Src is entry Lo of the paired pixels. The four words stored cover the pixel
+// and the next pixel's first word (written again after).
+template <int Taps>
+__attribute__((target("avx2"))) void FilterPixelsAvx2(const __m256i* Src, int Lo, const TPairedTaps& P, int Begin,
+                                                      int End, uint32_t* Dst) {
+  const int taps = Taps > 0 ? Taps : P.Stride;
   const __m256i half = _mm256_set1_epi32(WeightOne / 2), zero = _mm256_setzero_si256(), top = _mm256_set1_epi32(255);
-  const uint32_t* w = P.Weights.data();
-  for (size_t i = 0; i < n; ++i, w += P.Stride, Dst += 3) {
-    const __m256i* s = Src + P.First[i];
+  const uint32_t* w = P.Weights.data() + size_t(Begin) * size_t(taps);
+  Dst += 3 * size_t(Begin);
+  for (int i = Begin; i < End; ++i, w += taps, Dst += 3) {
+    const __m256i* s = Src + (P.First[size_t(i)] - Lo);
     __m256i acc = half;
-    for (int k = 0; k < P.Count[i]; ++k)
+#pragma GCC unroll 8
+    for (int k = 0; k < taps; ++k)
       acc = _mm256_add_epi32(acc, _mm256_madd_epi16(_mm256_load_si256(s + 2 * k), _mm256_set1_epi32(int(w[k]))));
     acc = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(acc, WeightBits), zero), top);
     const __m128i pair = _mm_or_si128(_mm256_castsi256_si128(acc), _mm_slli_epi32(_mm256_extracti128_si256(acc, 1), 16));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(Dst), pair);
+  }
+}
+
+using TFilterPixels = void (*)(const __m256i*, int, const TPairedTaps&, int, int, uint32_t*);
+
+TFilterPixels FilterPixelsFor(int Taps) {
+  switch (Taps) {
+    case 1: return FilterPixelsAvx2<1>;
+    case 2: return FilterPixelsAvx2<2>;
+    case 3: return FilterPixelsAvx2<3>;
+    case 4: return FilterPixelsAvx2<4>;
+    case 5: return FilterPixelsAvx2<5>;
+    case 6: return FilterPixelsAvx2<6>;
+    case 7: return FilterPixelsAvx2<7>;
+    case 8: return FilterPixelsAvx2<8>;
+    default: return FilterPixelsAvx2<0>;
   }
 }
 
@@ -315,35 +337,85 @@ __attribute__((target("avx2"))) void FilterColumnPairsAvx2(const uint32_t* const
 }
 #endif
 
-// Memory aligned for whole vectors, zeroed.
-class TAlignedWords {
+// What each pool thread keeps from call to call (the ring and the paired
+// pixels): fresh buffers would fault in their pages again every time. Words
+// come aligned to a cache line and hold whatever an earlier call left; only
+// zero weights and lanes thrown away meet a word not written by this call.
+class TScratch {
  public:
-  explicit TAlignedWords(size_t Words) : FStore(Words + Align) {}
-  uint32_t* Data() {
-    const uintptr_t p = reinterpret_cast<uintptr_t>(FStore.data());
-    return FStore.data() + ((Align * 4 - p % (Align * 4)) % (Align * 4)) / 4;
+  static TScratch& OfThisThread() {
+    thread_local TScratch scratch;
+    return scratch;
+  }
+  uint32_t* Ring(size_t Words) { return Aligned(FRing, Words); }
+  uint32_t* Pixels(size_t Words) { return Aligned(FPixels, Words); }
+  // An unusually large picture's buffers are not kept.
+  void Trim() {
+    for (std::vector<uint32_t>* v : {&FRing, &FPixels})
+      if (v->size() > KeptWords) std::vector<uint32_t>().swap(*v);
   }
 
  private:
-  static constexpr size_t Align = 16;  // words: 64 bytes, a cache line
-  std::vector<uint32_t> FStore;
+  static constexpr size_t Align = 16;  // words: 64 bytes
+  static constexpr size_t KeptWords = size_t(1) << 20;
+  static uint32_t* Aligned(std::vector<uint32_t>& Store, size_t Words) {
+    if (Store.size() < Words + Align) Store.resize(Words + Align);
+    const uintptr_t p = reinterpret_cast<uintptr_t>(Store.data());
+    return Store.data() + ((Align * 4 - p % (Align * 4)) % (Align * 4)) / 4;
+  }
+  std::vector<uint32_t> FRing, FPixels;
 };
+
+// Destination pixels in runs whose paired source pixels stay in the first
+// level cache between pairing and filtering: entries [Lo, Lo + Entries) of the
+// row, the pixels to pair [Lo, Lo + Pixels).
+struct TPixelBlock {
+  int Begin, End, Lo, Entries, Pixels;
+};
+constexpr int BlockEntries = 512;  // 16 KB for two rows
+
+std::vector<TPixelBlock> PixelBlocks(const TPairedTaps& P, int SrcW) {
+  std::vector<TPixelBlock> blocks;
+  const int n = int(P.First.size()), reach = 2 * (P.Stride - 1) + 1;
+  for (int i = 0; i < n;) {
+    TPixelBlock b{i, i, P.First[size_t(i)], 0, 0};
+    int hi = b.Lo + reach;
+    for (; b.End < n; ++b.End) {
+      const int lo = std::min(b.Lo, P.First[size_t(b.End)]), h = std::max(hi, P.First[size_t(b.End)] + reach);
+      if (b.End > b.Begin && h - lo > BlockEntries) break;
+      b.Lo = lo;
+      hi = h;
+    }
+    b.Entries = hi - b.Lo;
+    // The last entry read pairs its pixel with the next one.
+    b.Pixels = std::min(hi + 1, SrcW) - b.Lo;
+    blocks.push_back(b);
+    i = b.End;
+  }
+  return blocks;
+}
 
 // One band's row pass: rows 2P and 2P + 1 (the first again when the picture
 // ends) filtered into pair row Dst.
 class TRowPairFilter {
  public:
-  TRowPairFilter(const TBitmap& Source, const TContributorList& C, const TPairedTaps& P, bool Vector)
-      : FSource(Source), FC(C), FP(P), FVector(Vector), FPixels(Vector ? size_t(Source.Width()) * 8 : 0) {}
+  TRowPairFilter(const TBitmap& Source, const TContributorList& C, const TPairedTaps& P,
+                 const std::vector<TPixelBlock>& Blocks, bool Vector, TScratch& Scratch)
+      : FSource(Source), FC(C), FP(P), FBlocks(Blocks), FVector(Vector),
+        FPixels(Vector ? Scratch.Pixels(Entries(Blocks) * 8) : nullptr) {}
 
   void Filter(int Pair, uint32_t* Dst) {
     const uint8_t* a = FSource.ScanLine(2 * Pair);
     const uint8_t* b = 2 * Pair + 1 < FSource.Height() ? FSource.ScanLine(2 * Pair + 1) : a;
 #ifdef QD_RESAMPLE_AVX2
     if (FVector) {
-      auto* pixels = reinterpret_cast<__m256i*>(FPixels.Data());
-      PairPixelsAvx2(a, b, FSource.Width(), pixels);
-      FilterRowPairAvx2(pixels, Dst, FP);
+      // Entries past the pixels paired hold older pairs: only zero weights reach them.
+      auto* pixels = reinterpret_cast<__m256i*>(FPixels);
+      const TFilterPixels filter = FilterPixelsFor(FP.Stride);
+      for (const TPixelBlock& k : FBlocks) {
+        PairPixelsAvx2(a + 3 * size_t(k.Lo), b + 3 * size_t(k.Lo), k.Pixels, pixels);
+        filter(pixels, k.Lo, FP, k.Begin, k.End, Dst);
+      }
       return;
     }
 #endif
@@ -351,11 +423,18 @@ class TRowPairFilter {
   }
 
  private:
+  static size_t Entries(const std::vector<TPixelBlock>& Blocks) {
+    size_t most = 0;
+    for (const TPixelBlock& k : Blocks) most = std::max(most, size_t(std::max(k.Entries, k.Pixels)));
+    return most;
+  }
+
   const TBitmap& FSource;
   const TContributorList& FC;
   const TPairedTaps& FP;
+  const std::vector<TPixelBlock>& FBlocks;
   bool FVector;
-  TAlignedWords FPixels;
+  uint32_t* FPixels;
 };
 
 void FilterColumnPairs(const uint32_t* const* Rows, int Count, const uint32_t* Weights, size_t Len, uint8_t* Dst,
@@ -379,6 +458,7 @@ void StretchFiltered(TResampleFilterFunction Filter, const TBitmap& Source, TBit
   const TContributorList cx = BuildContributors(sw, dw, Filter, Support);
   const TContributorList cy = BuildContributors(sh, dh, Filter, Support);
   const TPairedTaps px = PairTaps(cx, false), py = PairTaps(cy, true);
+  const std::vector<TPixelBlock> blocks = PixelBlocks(px, sw);
   progress.Step(dw + dh);
   // Row pairs filtered horizontally are kept in a ring as long as the vertical
   // window needs them: each source row is filtered once and the intermediate
@@ -396,17 +476,17 @@ void StretchFiltered(TResampleFilterFunction Filter, const TBitmap& Source, TBit
   const int grain = std::max(8, (dh + threads - 1) / threads);
   const int scale = int(std::max<int64_t>(1, (total - dw - dh) / dh));
   ParallelRows(0, dh, grain, [&](int i0, int i1) {
-    // Zeroed: the column pass reads the padding.
-    TAlignedWords ring(ringRow * size_t(slots));
+    TScratch& scratch = TScratch::OfThisThread();
+    uint32_t* ring = scratch.Ring(ringRow * size_t(slots));
     std::vector<int> pairOf(size_t(slots), -1);
     std::vector<const uint32_t*> rows(static_cast<size_t>(slots));
-    TRowPairFilter rowPass(Source, cx, px, vector);
+    TRowPairFilter rowPass(Source, cx, px, blocks, vector, scratch);
     for (int i = i0; i < i1; ++i) {
       const int first = py.First[size_t(i)] / 2, count = py.Count[size_t(i)];
       for (int k = 0; k < count; ++k) {
         const int pair = first + k;
         const size_t slot = size_t(pair % slots);
-        uint32_t* t = ring.Data() + slot * ringRow;
+        uint32_t* t = ring + slot * ringRow;
         if (pairOf[slot] != pair) {
           rowPass.Filter(pair, t);
           pairOf[slot] = pair;
@@ -416,6 +496,7 @@ void StretchFiltered(TResampleFilterFunction Filter, const TBitmap& Source, TBit
       FilterColumnPairs(rows.data(), count, py.Weights.data() + size_t(i) * size_t(py.Stride), rowWords,
                         Dest.ScanLine(i), vector);
     }
+    scratch.Trim();
   }, &progress, dw + dh, scale);
 }
 
