@@ -246,15 +246,18 @@ namespace {
 #ifdef QD_RESAMPLE_AVX2
 // Entry x: the bytes of pixels x and x + 1 of row A as 16-bit lanes b b' g g'
 // r r' 0 0, then the same of row B; past the row's end a pixel reads 0.
-__attribute__((target("avx2"))) void PairPixelsAvx2(const uint8_t* A, const uint8_t* B, int W, __m256i* Out) {
+// Only every Step-th entry from From is made (Step 1 or 2); the last few are
+// made whole.
+__attribute__((target("avx2"))) void PairPixelsAvx2(const uint8_t* A, const uint8_t* B, int W, __m256i* Out, int From,
+                                                    int Step) {
   const __m256i pick = _mm256_broadcastsi128_si256(
       _mm_setr_epi8(0, -128, 3, -128, 1, -128, 4, -128, 2, -128, 5, -128, -128, -128, -128, -128));
-  int x = 0;
-  for (; x + 6 <= W; ++x)  // the loads reach pixel x + 5
+  int x = From;
+  for (; x + 6 <= W; x += Step)  // the loads reach pixel x + 5
     _mm256_store_si256(Out + x, _mm256_shuffle_epi8(_mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(B + 3 * x),
                                                                         reinterpret_cast<const __m128i*>(A + 3 * x)),
                                                     pick));
-  for (; x < W; ++x) {
+  for (x = std::max(0, std::min(x, W - 6)); x < W; ++x) {
     alignas(32) int16_t lanes[16] = {};
     for (int c = 0; c < 3; ++c) {
       lanes[2 * c] = A[3 * x + c];
@@ -368,9 +371,11 @@ class TScratch {
 
 // Destination pixels in runs whose paired source pixels stay in the first
 // level cache between pairing and filtering: entries [Lo, Lo + Entries) of the
-// row, the pixels to pair [Lo, Lo + Pixels).
+// row, the pixels to pair [Lo, Lo + Pixels). When every run of the block
+// starts on the same parity (halving: most blocks), only the entries of that
+// parity are read, From, From + 2...
 struct TPixelBlock {
-  int Begin, End, Lo, Entries, Pixels;
+  int Begin, End, Lo, Entries, Pixels, From, Step;
 };
 constexpr int BlockEntries = 512;  // 16 KB for two rows
 
@@ -378,7 +383,7 @@ std::vector<TPixelBlock> PixelBlocks(const TPairedTaps& P, int SrcW) {
   std::vector<TPixelBlock> blocks;
   const int n = int(P.First.size()), reach = 2 * (P.Stride - 1) + 1;
   for (int i = 0; i < n;) {
-    TPixelBlock b{i, i, P.First[size_t(i)], 0, 0};
+    TPixelBlock b{i, i, P.First[size_t(i)], 0, 0, 0, 1};
     int hi = b.Lo + reach;
     for (; b.End < n; ++b.End) {
       const int lo = std::min(b.Lo, P.First[size_t(b.End)]), h = std::max(hi, P.First[size_t(b.End)] + reach);
@@ -389,6 +394,12 @@ std::vector<TPixelBlock> PixelBlocks(const TPairedTaps& P, int SrcW) {
     b.Entries = hi - b.Lo;
     // The last entry read pairs its pixel with the next one.
     b.Pixels = std::min(hi + 1, SrcW) - b.Lo;
+    bool same = true;
+    for (int k = b.Begin; k < b.End; ++k) same = same && (P.First[size_t(k)] - b.Lo) % 2 == (P.First[size_t(b.Begin)] - b.Lo) % 2;
+    if (same) {
+      b.From = (P.First[size_t(b.Begin)] - b.Lo) % 2;
+      b.Step = 2;
+    }
     blocks.push_back(b);
     i = b.End;
   }
@@ -412,8 +423,17 @@ class TRowPairFilter {
       // Entries past the pixels paired hold older pairs: only zero weights reach them.
       auto* pixels = reinterpret_cast<__m256i*>(FPixels);
       const TFilterPixels filter = FilterPixelsFor(FP.Stride);
+      // The next pair's rows are fetched from memory while this one is filtered.
+      const int h = FSource.Height();
+      const uint8_t* nextA = 2 * Pair + 2 < h ? FSource.ScanLine(2 * Pair + 2) : nullptr;
+      const uint8_t* nextB = 2 * Pair + 3 < h ? FSource.ScanLine(2 * Pair + 3) : nextA;
       for (const TPixelBlock& k : FBlocks) {
-        PairPixelsAvx2(a + 3 * size_t(k.Lo), b + 3 * size_t(k.Lo), k.Pixels, pixels);
+        if (nextA)
+          for (size_t at = 3 * size_t(k.Lo), end = 3 * size_t(k.Lo + k.Pixels); at < end; at += 64) {
+            _mm_prefetch(reinterpret_cast<const char*>(nextA + at), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(nextB + at), _MM_HINT_T0);
+          }
+        PairPixelsAvx2(a + 3 * size_t(k.Lo), b + 3 * size_t(k.Lo), k.Pixels, pixels, k.From, k.Step);
         filter(pixels, k.Lo, FP, k.Begin, k.End, Dst);
       }
       return;
