@@ -271,27 +271,47 @@ __attribute__((target("avx2"))) void PairPixelsAvx2(const uint8_t* A, const uint
   }
 }
 
-// Both rows at once, one destination pixel a step: each weight pair is one
-// multiply-add over the two rows' three channels. Every pixel takes Taps
-// pairs (its own and zero weights after them), so the loop has one shape;
-// Src is entry Lo of the paired pixels. The four words stored cover the pixel
-// and the next pixel's first word (written again after).
+// Both rows at once: each weight pair is one multiply-add over the two rows'
+// three channels. Every pixel takes Taps pairs (its own and zero weights after
+// them), so the loop has one shape; Src is entry Lo of the paired pixels.
+template <int Taps>
+__attribute__((target("avx2"), always_inline)) inline __m256i SumPixelAvx2(const __m256i* S, const uint32_t* W,
+                                                                           int Count) {
+  const int taps = Taps > 0 ? Taps : Count;
+  __m256i acc = _mm256_set1_epi32(WeightOne / 2);
+#pragma GCC unroll 8
+  for (int k = 0; k < taps; ++k)
+    acc = _mm256_add_epi32(acc, _mm256_madd_epi16(_mm256_load_si256(S + 2 * k), _mm256_set1_epi32(int(W[k]))));
+  return _mm256_srai_epi32(acc, WeightBits);
+}
+
+// Two destination pixels a step: their sums packed to 16 bits and clamped
+// together, then each pixel's channels interleaved row A, row B. Each store of
+// four words covers a pixel and the next pixel's first word (written again
+// after, or the word past the row).
 template <int Taps>
 __attribute__((target("avx2"))) void FilterPixelsAvx2(const __m256i* Src, int Lo, const TPairedTaps& P, int Begin,
                                                       int End, uint32_t* Dst) {
   const int taps = Taps > 0 ? Taps : P.Stride;
-  const __m256i half = _mm256_set1_epi32(WeightOne / 2), zero = _mm256_setzero_si256(), top = _mm256_set1_epi32(255);
+  const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi16(255);
   const uint32_t* w = P.Weights.data() + size_t(Begin) * size_t(taps);
+  const int* first = P.First.data();
   Dst += 3 * size_t(Begin);
-  for (int i = Begin; i < End; ++i, w += taps, Dst += 3) {
-    const __m256i* s = Src + (P.First[size_t(i)] - Lo);
-    __m256i acc = half;
-#pragma GCC unroll 8
-    for (int k = 0; k < taps; ++k)
-      acc = _mm256_add_epi32(acc, _mm256_madd_epi16(_mm256_load_si256(s + 2 * k), _mm256_set1_epi32(int(w[k]))));
-    acc = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(acc, WeightBits), zero), top);
-    const __m128i pair = _mm_or_si128(_mm256_castsi256_si128(acc), _mm_slli_epi32(_mm256_extracti128_si256(acc, 1), 16));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(Dst), pair);
+  int i = Begin;
+  for (; i + 2 <= End; i += 2, w += 2 * taps, Dst += 6) {
+    const __m256i a = SumPixelAvx2<Taps>(Src + (first[i] - Lo), w, taps);
+    const __m256i b = SumPixelAvx2<Taps>(Src + (first[i + 1] - Lo), w + taps, taps);
+    // Lanes: row A's pixel i then i + 1, row B's pixel i then i + 1.
+    const __m256i v = _mm256_min_epi16(_mm256_max_epi16(_mm256_packs_epi32(a, b), zero), top);
+    const __m128i rowA = _mm256_castsi256_si128(v), rowB = _mm256_extracti128_si256(v, 1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Dst), _mm_unpacklo_epi16(rowA, rowB));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Dst + 3), _mm_unpackhi_epi16(rowA, rowB));
+  }
+  if (i < End) {
+    const __m256i a = SumPixelAvx2<Taps>(Src + (first[i] - Lo), w, taps);
+    const __m256i v = _mm256_min_epi16(_mm256_max_epi16(_mm256_packs_epi32(a, a), zero), top);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Dst),
+                     _mm_unpacklo_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
   }
 }
 

@@ -240,3 +240,25 @@ TEST(Resample24Test, ResultsKeepTheirBytes) {
         EXPECT_EQ(Fnv1a(dest), c.Hash);
       }
 }
+
+// The vector passes against the plain ones on noise (full-range values clamp
+// at both ends): halving over many cache blocks, nearly the same width (runs
+// of both parities), a shrink with more weights than the unrolled kernels
+// take, a stretch from fewer pixels than one vector load, tiny targets.
+TEST(Resample24Test, VectorPassesGiveThePlainBytes) {
+  if (!ResampleVectorPasses) GTEST_SKIP() << "no vector passes on this processor";
+  const struct {
+    int W, H, DW, DH;
+  } cases[] = {{1500, 9, 749, 5}, {1500, 7, 1499, 8}, {2000, 5, 37, 3}, {9, 6, 1100, 13}, {3, 2, 1, 1}};
+  for (const auto& c : cases)
+    for (int f = 0; f < ResampleFilterCount; ++f) {
+      SCOPED_TRACE(testing::Message() << c.W << "x" << c.H << " to " << c.DW << "x" << c.DH << ", filter " << f);
+      const TBitmap src = rastertest::Noisy(c.W, c.H, uint32_t(f + 7 * c.W));
+      TBitmap vector(c.DW, c.DH, pf24bit), plain(c.DW, c.DH, pf24bit);
+      StretchFiltered(ResampleFilters[f].Function, src, vector, ResampleFilters[f].Support);
+      ResampleVectorPasses = false;
+      StretchFiltered(ResampleFilters[f].Function, src, plain, ResampleFilters[f].Support);
+      ResampleVectorPasses = true;
+      EXPECT_TRUE(SamePixels(vector, plain)) << rastertest::FirstDifference(vector, plain);
+    }
+}
