@@ -196,8 +196,7 @@ inline uint8_t ClampChannel(int32_t V) { return uint8_t(std::clamp(V >> WeightBi
 // with one multiply-add. Rows are padded to whole blocks of ColumnBlock words.
 constexpr size_t ColumnBlock = 32;
 
-// Rows A and B filtered into one row of pairs (Dst has room for one word past
-// the row).
+// Rows A and B filtered into one row of pairs.
 void FilterRowPairPlain(const uint8_t* A, const uint8_t* B, uint32_t* Dst, const TContributorList& C) {
   const size_t n = C.First.size();
   for (size_t i = 0; i < n; ++i) {
