@@ -40,3 +40,6 @@ void StretchFiltered(TResampleFilterFunction Filter, const TBitmap& Source, TBit
 // that index (an unknown index changes nothing); Source is made 24-bit in place.
 // A Support of 0 or less takes the filter's default.
 void ResampleBitmap(int W, int H, int Filter, TBitmap& Dest, TBitmap& Source, float Support = 0);
+// The AVX2 passes, where the processor has them; the plain passes give the
+// same bytes (tests compare the two).
+extern bool ResampleVectorPasses;

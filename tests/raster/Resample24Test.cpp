@@ -208,8 +208,8 @@ uint64_t Fnv1a(const TBitmap& d) {
 }  // namespace
 
 // The resampled bytes are fixed: speed work on the passes must not move a
-// single value, on one thread or six (halving, odd sizes, a picture narrower
-// than the vector loads, enlarging).
+// single value, on one thread or six, with the vector passes or the plain ones
+// (halving, odd sizes, a picture narrower than the vector loads, enlarging).
 TEST(Resample24Test, ResultsKeepTheirBytes) {
   const struct {
     int W, H, DW, DH, Filter;
@@ -218,14 +218,47 @@ TEST(Resample24Test, ResultsKeepTheirBytes) {
       {601, 397, 300, 198, 5, 0x87fb224f904f54a8ull}, {601, 397, 300, 198, 6, 0xc861837d9470f609ull},
       {97, 61, 45, 31, 5, 0xe7edcdaccea8d14aull},     {5, 9, 2, 4, 6, 0x80be16ffffd04225ull},
       {64, 48, 129, 97, 5, 0x54bee709b9908a9dull},
+      // Every other filter, a one-pixel and a one-row target, a one-pixel
+      // source, an odd row count on both sides, mixed shrink and stretch.
+      {601, 397, 300, 198, 0, 0x4c3780e7f1f83e03ull}, {601, 397, 300, 198, 1, 0x0970e04ecdc5bfbdull},
+      {601, 397, 300, 198, 2, 0x2fd0f460477bc1b3ull}, {601, 397, 300, 198, 3, 0xfb670349d526ae03ull},
+      {601, 397, 300, 198, 4, 0x23db3328b3741ac7ull}, {40, 30, 1, 1, 5, 0xc85658518fb0e24eull},
+      {7, 3, 3, 1, 5, 0x68a3ee6c9cbdaf98ull},         {1, 1, 4, 3, 6, 0xa32d8e56f1e4ea03ull},
+      {33, 65, 70, 9, 1, 0x52e7a4651029c7f7ull},      {203, 131, 67, 43, 5, 0x33b2a224500f4ef0ull},
   };
+  const bool vectorHere = ResampleVectorPasses;
   for (const auto& c : cases)
-    for (int threads : {1, 6}) {
-      SCOPED_TRACE(testing::Message() << c.W << "x" << c.H << " to " << c.DW << "x" << c.DH << ", filter "
-                                      << c.Filter << ", threads " << threads);
-      TScopedPixelThreads scoped(threads);
-      TBitmap source = Ramps(c.W, c.H), dest;
-      ResampleBitmap(c.DW, c.DH, c.Filter, dest, source);
-      EXPECT_EQ(Fnv1a(dest), c.Hash);
+    for (int threads : {1, 6})
+      for (bool vector : {false, vectorHere}) {
+        SCOPED_TRACE(testing::Message() << c.W << "x" << c.H << " to " << c.DW << "x" << c.DH << ", filter "
+                                        << c.Filter << ", threads " << threads << ", vector " << vector);
+        TScopedPixelThreads scoped(threads);
+        ResampleVectorPasses = vector;
+        TBitmap source = Ramps(c.W, c.H), dest;
+        ResampleBitmap(c.DW, c.DH, c.Filter, dest, source);
+        ResampleVectorPasses = vectorHere;
+        EXPECT_EQ(Fnv1a(dest), c.Hash);
+      }
+}
+
+// The vector passes against the plain ones on noise (full-range values clamp
+// at both ends): halving over many cache blocks, nearly the same width (runs
+// of both parities), a shrink with more weights than the unrolled kernels
+// take, a stretch from fewer pixels than one vector load, tiny targets.
+TEST(Resample24Test, VectorPassesGiveThePlainBytes) {
+  if (!ResampleVectorPasses) GTEST_SKIP() << "no vector passes on this processor";
+  const struct {
+    int W, H, DW, DH;
+  } cases[] = {{1500, 9, 749, 5}, {1500, 7, 1499, 8}, {2000, 5, 37, 3}, {9, 6, 1100, 13}, {3, 2, 1, 1}};
+  for (const auto& c : cases)
+    for (int f = 0; f < ResampleFilterCount; ++f) {
+      SCOPED_TRACE(testing::Message() << c.W << "x" << c.H << " to " << c.DW << "x" << c.DH << ", filter " << f);
+      const TBitmap src = rastertest::Noisy(c.W, c.H, uint32_t(f + 7 * c.W));
+      TBitmap vector(c.DW, c.DH, pf24bit), plain(c.DW, c.DH, pf24bit);
+      StretchFiltered(ResampleFilters[f].Function, src, vector, ResampleFilters[f].Support);
+      ResampleVectorPasses = false;
+      StretchFiltered(ResampleFilters[f].Function, src, plain, ResampleFilters[f].Support);
+      ResampleVectorPasses = true;
+      EXPECT_TRUE(SamePixels(vector, plain)) << rastertest::FirstDifference(vector, plain);
     }
 }
