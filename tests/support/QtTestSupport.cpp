@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
+#include <QResizeEvent>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
@@ -214,9 +216,33 @@ QString NameOf(const QWidget* w) {
   return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
 }
 
+// A page its stack has not shown yet gets the stack's size and has its
+// layouts and pending resizes run, as showing it would do.
+void LayOutHiddenPages(QWidget* window) {
+  for (QStackedWidget* stack : window->findChildren<QStackedWidget*>()) {
+    for (int i = 0; i < stack->count(); ++i) {
+      QWidget* page = stack->widget(i);
+      if (page == stack->currentWidget() || !page->isHidden()) continue;
+      page->setGeometry(stack->contentsRect());
+      QList<QWidget*> all = {page};
+      all += page->findChildren<QWidget*>();
+      for (QWidget* w : all) {
+        if (w->isWindow()) continue;
+        if (QLayout* layout = w->layout()) layout->activate();
+        if (w->testAttribute(Qt::WA_PendingResizeEvent)) {
+          w->setAttribute(Qt::WA_PendingResizeEvent, false);
+          QResizeEvent resize(w->size(), QSize());
+          QApplication::sendEvent(w, &resize);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 
 QStringList ClippedCaptions(QWidget* window) {
+  LayOutHiddenPages(window);
   QStringList found;
   for (QWidget* w : window->findChildren<QWidget*>()) {
     if (w->isWindow() || !ShownWith(w, window)) continue;
@@ -256,7 +282,10 @@ QStringList ClippedCaptions(QWidget* window) {
       if (auto* page = qobject_cast<QStackedWidget*>(parent); page && page->currentWidget() != s) continue;
       const QRect painted = PaintedArea(s);
       if (!painted.intersects(inParent)) continue;
-      const bool background = !IsControl(s) && painted.contains(inParent) && !s->findChildren<QWidget*>().isEmpty();
+      // A frame or panel holding the caption whole is its background, unless
+      // it fills itself above it.
+      const bool below = parent->children().indexOf(s) < parent->children().indexOf(w);
+      const bool background = !IsControl(s) && painted.contains(inParent) && (below || !s->autoFillBackground());
       if (!background) found << head + "covered by " + NameOf(s);
     }
   }

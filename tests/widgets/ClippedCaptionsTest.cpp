@@ -9,22 +9,24 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSet>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <set>
+#include <string>
 #include <type_traits>
 
 #include "QtTestSupport.h"
+#include "platform/qt/Controls.h"
 
 namespace {
 
 const char* const kLong = "Contraste automatique";
 
 // The names the helper lists (the text before the caption's quotes).
-QSet<QString> Names(const QStringList& Lines) {
-  QSet<QString> Out;
-  for (const QString& L : Lines) Out.insert(L.section(' ', 0, 0));
+std::set<std::string> Names(const QStringList& Lines) {
+  std::set<std::string> Out;
+  for (const QString& L : Lines) Out.insert(L.section(' ', 0, 0).toStdString());
   return Out;
 }
 
@@ -86,6 +88,9 @@ TEST(ClippedCaptions, ListsEveryCutCaptionAndNoWholeOne) {
   auto* Panel = new QGroupBox(&Window);
   Panel->setGeometry(260, 96, Wide + 20, 40);
   Make<QLabel>(Panel, "LabelInPanel", kLong, QRect())->move(8, 12);
+  // A frame made after a label and holding it whole, as the label's sibling.
+  Make<QLabel>(&Window, "LabelOverFrame", "Seuil : 100", QRect())->move(264, 120);
+  (new QGroupBox(&Window))->setGeometry(260, 112, 120, 30);
   // Group titles: one wider than its box.
   Make<QGroupBox>(&Window, "GroupWhole", "Options", QRect(260, 140, 200, 40));
   Make<QGroupBox>(&Window, "GroupCut", kLong, QRect(260, 184, 50, 40));
@@ -96,6 +101,10 @@ TEST(ClippedCaptions, ListsEveryCutCaptionAndNoWholeOne) {
   auto* Second = new QWidget;
   Tabs->addTab(Second, "Deux");
   Make<QCheckBox>(Second, "CheckOnHiddenPage", kLong, QRect(4, 4, 70, 20));
+  // Its buttons are placed when the group is first sized, which a hidden page waits for.
+  auto* Choice = new TRadioGroup(Second, "ChoiceOnHiddenPage");
+  Choice->SetItems({"Flottante", "Gauche"});
+  Choice->setGeometry(80, 2, 150, 60);
   Make<QLabel>(&Window, "LabelHidden", kLong, QRect(4, 350, 30, 20))->hide();
   // A picture button's text does not show; a text button's does.
   auto* Pictured = Make<QToolButton>(&Window, "ToolPicture", kLong, QRect(260, 240, 24, 22));
@@ -113,7 +122,7 @@ TEST(ClippedCaptions, ListsEveryCutCaptionAndNoWholeOne) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
   SaveScreen(&Window, "clipped_captions");
   const QStringList Lines = ClippedCaptions(&Window);
-  const QSet<QString> Expected = {"LabelCut",      "CheckCut", "RadioCut",          "ButtonCut",
+  const std::set<std::string> Expected = {"LabelCut",      "CheckCut", "RadioCut",          "ButtonCut",
                                   "LabelCovered",  "LabelPastEdge", "GroupCut",     "CheckOnHiddenPage",
                                   "ToolTextCut",   "LabelWrapCut"};
   EXPECT_EQ(Names(Lines), Expected) << Lines.join('\n').toStdString();
