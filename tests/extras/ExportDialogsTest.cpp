@@ -204,6 +204,19 @@ TEST_F(SaveOptions, EachPageHasItsCaptionAndGrab) {
   EXPECT_EQ(PngFilterSetOf(5), 31);
 }
 
+// Each format's page shows every caption whole, the buttons under it.
+TEST_F(SaveOptions, EachPageShowsItsCaptionsWhole) {
+  TSaveOpForm F;
+  for (int Page = 0; Page < 6; ++Page) {
+    WhenShown(F, [&] {
+      const QStringList Cut = ClippedCaptions(&F);
+      EXPECT_TRUE(Cut.isEmpty()) << "page " << Page << ":\n" << Cut.join('\n').toStdString();
+      F.BAnnuler->Click();
+    });
+    EXPECT_FALSE(F.ExecuteForFormat(Page));
+  }
+}
+
 // ---- icon export
 
 using IconDialog = DialogTest;

@@ -19,6 +19,8 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QWidget>
@@ -175,10 +177,20 @@ std::optional<TCaption> CaptionOf(QWidget* w) {
   return std::nullopt;
 }
 
+// A page a person can bring up: any page of a bare stack, a tab's page
+// while its tab shows (a window that hides its tabs turns pages itself).
+bool PageReachable(QWidget* page) {
+  auto* stack = qobject_cast<QStackedWidget*>(page->parentWidget());
+  if (!stack) return false;
+  auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget());
+  if (!tabs) return true;
+  return !tabs->tabBar()->isHidden() && tabs->isTabVisible(tabs->indexOf(page));
+}
+
 // Shown with its window, a page its tab or stack keeps hidden counting as shown.
 bool ShownWith(QWidget* w, QWidget* window) {
   for (QWidget* a = w; a && a != window && !a->isWindow(); a = a->parentWidget())
-    if (a->isHidden() && !qobject_cast<QStackedWidget*>(a->parentWidget())) return false;
+    if (a->isHidden() && !PageReachable(a)) return false;
   return true;
 }
 
@@ -222,7 +234,7 @@ void LayOutHiddenPages(QWidget* window) {
   for (QStackedWidget* stack : window->findChildren<QStackedWidget*>()) {
     for (int i = 0; i < stack->count(); ++i) {
       QWidget* page = stack->widget(i);
-      if (page == stack->currentWidget() || !page->isHidden()) continue;
+      if (page == stack->currentWidget() || !page->isHidden() || !PageReachable(page)) continue;
       page->setGeometry(stack->contentsRect());
       QList<QWidget*> all = {page};
       all += page->findChildren<QWidget*>();

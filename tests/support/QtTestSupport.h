@@ -18,6 +18,7 @@ void UseOwnUserSettings();
 // each ("<name> \"<caption>\": <why>"): labels, check boxes, radio buttons,
 // buttons and group box titles whose text at their font is wider or taller
 // than the room their style gives it, runs past the edge of a widget holding
-// it, or is partly covered by a sibling control. The pages a tab or stack
-// keeps hidden are looked at as if shown, so every page is checked at once.
+// it, or is partly covered by a sibling control. The pages a person can
+// bring up (a stack's, a shown tab's) are looked at as if shown, so every
+// page is checked at once.
 QStringList ClippedCaptions(QWidget* window);

@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -106,6 +107,14 @@ TEST(ClippedCaptions, ListsEveryCutCaptionAndNoWholeOne) {
   Choice->SetItems({"Flottante", "Gauche"});
   Choice->setGeometry(80, 2, 150, 60);
   Make<QLabel>(&Window, "LabelHidden", kLong, QRect(4, 350, 30, 20))->hide();
+  // Pages turned by the window itself (no tabs) are read when shown.
+  auto* Turned = new QTabWidget(&Window);
+  Turned->setGeometry(260, 330, 240, 80);
+  Turned->tabBar()->hide();
+  Turned->addTab(new QWidget, "Un");
+  auto* Later = new QWidget;
+  Turned->addTab(Later, "Deux");
+  Make<QCheckBox>(Later, "CheckOnTurnedPage", kLong, QRect(4, 4, 70, 20));
   // A picture button's text does not show; a text button's does.
   auto* Pictured = Make<QToolButton>(&Window, "ToolPicture", kLong, QRect(260, 240, 24, 22));
   QPixmap Dot(16, 16);
