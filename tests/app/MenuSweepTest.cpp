@@ -4,7 +4,7 @@
 // dialog it opens is grabbed as build/test/screens/sweep_<item>.png and
 // cancelled, which leaves the picture byte-equal and the history as it was;
 // a message box is answered with its safest button and its text recorded.
-// Each window met must show every caption whole (on every page).
+// Each window met must show every caption whole, on each page its tabs reach.
 // The desktop's programs and the web browser are recorded, never started.
 #include <gtest/gtest.h>
 

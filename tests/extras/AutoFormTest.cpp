@@ -322,6 +322,8 @@ TEST_F(AutoFormTest, EveryPageShowsItsWholeCaptionsAndTheFiltersKeepTheirColumns
       if (Col > 0) EXPECT_LE(Grid[Row][Col - 1]->geometry().right(), B->x());
       EXPECT_GE(B->width(), B->sizeHint().width());
     }
+  Form->ChooseSourceFolder(Src);
+  Form->ChooseExportFolder(Out);
   Form->PageControl->SetActivePageIndex(TAutoForm::pgFiltres);
   QApplication::processEvents();
   SaveScreen(Form.get(), "batch-filters-whole-captions");

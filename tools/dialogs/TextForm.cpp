@@ -223,7 +223,8 @@ TTextForm::TTextForm(QWidget* Parent) : TPipetteForm(Parent) {
   SetBounds(BCharmap, 398, 332, 74, 25);
   BCharmap->SetCaption("Charmap");
   // A wider font widens "Transformer en sélection" into the last button's room.
-  if (const int Grow = BSel->sizeHint().width() - BSel->width(); Grow > 0) {
+  const int SelText = BSel->fontMetrics().horizontalAdvance(BSel->text()) + Scaled(this, 8);
+  if (const int Grow = SelText - BSel->width(); Grow > 0) {
     BSel->resize(BSel->width() + Grow, BSel->height());
     BCharmap->setGeometry(BCharmap->x() + Grow, BCharmap->y(), BCharmap->width() - Grow, BCharmap->height());
   }
