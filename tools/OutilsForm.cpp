@@ -114,13 +114,18 @@ struct TPageBuilder {
   TLabel* Label(const char* Name, const std::string& Text, int Height = 14) {
     auto* L = new TLabel(Page, Name);
     L->SetCaption(Text);
-    // A caption wider than the page at the font in use breaks between its
-    // words instead of being cut.
-    if (L->sizeHint().width() > Scaled(Page, 89)) {
-      L->setWordWrap(true);
-      Height = std::max(Height, Unscaled(Page, L->heightForWidth(Scaled(Page, 89))));
+    // A caption wider than the controls at the font in use takes the page's
+    // width up to its right edge, then breaks between its words rather than
+    // being cut.
+    int Width = 89;
+    if (L->sizeHint().width() > Scaled(Page, Width)) {
+      Width = PaletteClientWidth - 4;
+      if (L->sizeHint().width() > Scaled(Page, Width)) {
+        L->setWordWrap(true);
+        Height = std::max(Height, Unscaled(Page, L->heightForWidth(Scaled(Page, Width))));
+      }
     }
-    SetBounds(L, 4, Y, 89, Height);
+    SetBounds(L, 4, Y, Width, Height);
     Y += Height + 2;
     return L;
   }
