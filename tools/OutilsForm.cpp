@@ -114,7 +114,18 @@ struct TPageBuilder {
   TLabel* Label(const char* Name, const std::string& Text, int Height = 14) {
     auto* L = new TLabel(Page, Name);
     L->SetCaption(Text);
-    SetBounds(L, 4, Y, 89, Height);
+    // A caption wider than the controls at the font in use takes the page's
+    // width up to its right edge, then breaks between its words rather than
+    // being cut.
+    int Width = 89;
+    if (L->sizeHint().width() > Scaled(Page, Width)) {
+      Width = PaletteClientWidth - 4;
+      if (L->sizeHint().width() > Scaled(Page, Width)) {
+        L->setWordWrap(true);
+        Height = std::max(Height, Unscaled(Page, L->heightForWidth(Scaled(Page, Width))));
+      }
+    }
+    SetBounds(L, 4, Y, Width, Height);
     Y += Height + 2;
     return L;
   }
@@ -312,13 +323,6 @@ QIcon TipGlyph(int Index) {
   return QIcon(QPixmap::fromImage(Image));
 }
 
-// A small button of the palette: its icon fills it but for a 2-pixel margin.
-void SetSpeedIcon(TSpeedButton* B, const char* Spec) {
-  const int Side = std::max(8, std::min(B->width(), B->height()) - 4);
-  B->setIcon(QIcon(QPixmap::fromImage(IconImage(Spec, Side))));
-  B->setIconSize(QSize(Side, Side));
-}
-
 QMenu* MakeMenu(QWidget* Owner, const char* Name, std::initializer_list<const char*> Items) {
   auto* M = new QMenu(Owner);
   M->setObjectName(Name);
@@ -508,10 +512,10 @@ void TOutilsForm::BuildSwatches() {
   BtnNextGrad = new TSpeedButton(FContent, "BtnNextGrad");
   SetBounds(BtnNextGrad, 63, 248, 20, 16);
   BtnNextGrad->OnClick = [this] { SetSwatchIndex(FSwatchIndex + 1); };
-  SetSpeedIcon(ImgSwap, "qd-swap-colours");
-  SetSpeedIcon(ImgNB, "qd-black-white");
-  SetSpeedIcon(BtnPrevGrad, "go-previous");
-  SetSpeedIcon(BtnNextGrad, "go-next");
+  SetButtonIcon(ImgSwap, {"qd-swap-colours"});
+  SetButtonIcon(ImgNB, {"qd-black-white"});
+  SetButtonIcon(BtnPrevGrad, {"go-previous"});
+  SetButtonIcon(BtnNextGrad, {"go-next"});
 }
 
 void TOutilsForm::BuildPages() {
@@ -651,7 +655,8 @@ void TOutilsForm::BuildPages() {
       ClearStrokeContinuation();
       SetupBrushParameters();
     });
-    TPageBuilder B{P, 108};
+    // Under the tips' grid and its frame.
+    TPageBuilder B{P, 112};
     SERBrush = B.Spin("SERBrush", "Rayon", 3, 400, 10, PopRadius);
     TBDessin = B.Track("TBDessin", "Pression", 1, 10, 10, &LblDessin);
     EdiDessinMode = B.Choice("EdiDessinMode", PopDessin);
@@ -679,9 +684,9 @@ void TOutilsForm::BuildPages() {
     TBDessin2 = B.Track("TBDessin2", "Pression", 1, 10, 10, &LblDessin2);
     TBBrushStep = B.Track("TBBrushStep", "Pas", 0, 10, 1);
     CBFade = B.Check("CBFade", "Atténuer", false);
-    SetSpeedIcon(TBSymHorz, "escape-direction-horizontal");
-    SetSpeedIcon(TBSymVert, "escape-direction-vertical");
-    SetSpeedIcon(TBBrushOpen, "document-open-folder");
+    SetButtonIcon(TBSymHorz, {"escape-direction-horizontal"});
+    SetButtonIcon(TBSymVert, {"escape-direction-vertical"});
+    SetButtonIcon(TBBrushOpen, {"document-open-folder"});
     TBSymHorz->OnClick = [] { ClearStrokeContinuation(); };
     TBSymVert->OnClick = [] { ClearStrokeContinuation(); };
   }

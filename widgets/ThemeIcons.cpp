@@ -1,8 +1,10 @@
 #include "widgets/ThemeIcons.h"
 
+#include <QAbstractButton>
 #include <QFile>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
@@ -48,6 +50,13 @@ const std::map<std::string, const char*>& OwnGlyphs() {
       {"qd-black-white", R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16">
   <rect x="5.5" y="5.5" width="9" height="9" fill="#fff" stroke="#232629"/>
   <rect x="1.5" y="1.5" width="9" height="9" fill="#000" stroke="#232629"/></svg>)"},
+      // Text lines aligned left, centred and right, for themes without them.
+      {"qd-align-left", R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16">
+  <path d="M2 2.5h12M2 5.5h8M2 8.5h12M2 11.5h7" stroke="#232629" stroke-width="1.2"/></svg>)"},
+      {"qd-align-center", R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16">
+  <path d="M2 2.5h12M4 5.5h8M2 8.5h12M4.5 11.5h7" stroke="#232629" stroke-width="1.2"/></svg>)"},
+      {"qd-align-right", R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16">
+  <path d="M2 2.5h12M6 5.5h8M2 8.5h12M7 11.5h7" stroke="#232629" stroke-width="1.2"/></svg>)"},
       // The badges of the raise and lower pairs.
       {"qd-badge-+", R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16">
   <circle cx="8" cy="8" r="7.5" fill="#27ae60"/><path d="M4 8h8M8 4v8" stroke="#fff" stroke-width="2.4"/></svg>)"},
@@ -158,4 +167,15 @@ QImage IconImage(const std::string& spec, int size) {
   QPainter p(&image);
   p.drawImage(size - badgeSize, size - badgeSize, badge);
   return image;
+}
+
+void SetButtonIcon(QAbstractButton* button, std::initializer_list<const char*> specs) {
+  const int side = std::max(8, std::min(button->width(), button->height()) - 4);
+  for (const char* spec : specs) {
+    const QImage image = IconImage(spec, side);
+    if (image.isNull()) continue;
+    button->setIcon(QIcon(QPixmap::fromImage(image)));
+    button->setIconSize(QSize(side, side));
+    return;
+  }
 }

@@ -6,10 +6,13 @@
 // lower right corner, for the pairs of buttons that raise or lower a value.
 #include <QIcon>
 #include <QImage>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "platform/Types.h"
+
+class QAbstractButton;
 
 // The theme's folders searched, in order ($XDG_DATA_DIRS/icons/breeze).
 std::vector<std::string> IconThemeFolders();
@@ -18,6 +21,10 @@ std::string ThemeIconFile(const std::string& name, int size);
 // The picture of a spec, Size x Size pixels with its alpha; null when
 // neither the theme nor the program has the icon.
 QImage IconImage(const std::string& spec, int size);
+// A small button's picture, from the first spec that draws (the theme's
+// icon, then the program's own glyph): it fills the button but for a 2-pixel
+// margin. The button is left as it is when none draws.
+void SetButtonIcon(QAbstractButton* button, std::initializer_list<const char*> specs);
 
 // The looks of the toolbars' image lists: with the advanced display, shadowed
 // images and tinted, softened disabled ones (grey 37 % with the Vista skin,

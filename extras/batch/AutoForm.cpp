@@ -251,6 +251,16 @@ TAutoForm::TAutoForm(QWidget* Parent) : TMainDialogForm(Parent) {
                            &ChkBruit,   &ChkRelief,  &ChkScanlines, &ChkAutoLevels, &ChkAutoCtr, &ChkSepia};
   for (int K = 0; K < 12; ++K)
     *Targets[K] = Check(Fi, Boxes[K].first, Boxes[K].second, 8 + (K % 3) * 152, 8 + (K / 3) * 26, 150);
+  // A column is as wide as its widest caption at the font in use, 150 at
+  // least; the window grows when the three no longer fit its pages.
+  int ColumnX = 8;
+  for (int Column = 0; Column < 3; ++Column) {
+    int Width = 150;
+    for (int K = Column; K < 12; K += 3) Width = std::max(Width, (*Targets[K])->sizeHint().width());
+    for (int K = Column; K < 12; K += 3) (*Targets[K])->setGeometry(ColumnX, (*Targets[K])->y(), Width, 20);
+    ColumnX += Width + 2;
+  }
+  const int PageWidth = std::max(PageW, ColumnX - 2 + 12);
   ChkFiltre = Check(Fi, "ChkFiltre", "Filtre coloré", 8, 130);
   ColorEditFiltre = Colour(Fi, "ColorEditFiltre", 0x000080, 24, 156);
   LblOpaciteFiltre = Label(Fi, "LblOpaciteFiltre", "", 150, 158);
@@ -290,18 +300,20 @@ TAutoForm::TAutoForm(QWidget* Parent) : TMainDialogForm(Parent) {
   MemRapport = new TMemo(A, "MemRapport");
   MemRapport->setReadOnly(true);
   MemRapport->setLineWrapMode(QPlainTextEdit::NoWrap);
-  MemRapport->setGeometry(8, 8, PageW - 20, PageH - 80);
+  MemRapport->setGeometry(8, 8, PageWidth - 20, PageH - 80);
   BtnParams = new TButton(A, "BtnParams");
   BtnParams->SetCaption("Enregistrer les paramètres");
   BtnParams->setGeometry(8, PageH - 62, 180, 26);
   BtnAction = new TButton(A, "BtnAction");
   BtnAction->SetCaption("Ok");
-  BtnAction->setGeometry(PageW - 190, PageH - 62, 85, 26);
+  BtnAction->setGeometry(PageWidth - 190, PageH - 62, 85, 26);
   BtnFermer = new TButton(A, "BtnFermer");
   BtnFermer->SetCaption("Fermer");
-  BtnFermer->setGeometry(PageW - 100, PageH - 62, 85, 26);
+  BtnFermer->setGeometry(PageWidth - 100, PageH - 62, 85, 26);
   BtnFermer->Cancel = true;
   CancelButton = BtnFermer;
+  SetClientSize(PageWidth + 16, PageH + 16);
+  PageControl->resize(PageWidth, PageH);
 
   SetFolderGlyph(SBSrc);
   SetFolderGlyph(SBExport);

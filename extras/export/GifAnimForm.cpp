@@ -320,9 +320,16 @@ TGifAnimForm::TGifAnimForm(QWidget* Parent) : TMainDialogForm(Parent) {
   SetBounds(SEDelai, 112, 10, 57, 21);
   CmbImages = new TComboBox(this, "CmbImages");
   SetBounds(CmbImages, 176, 10, 169, 21);
+  // A font wider than the designed one pushes the field and the list right
+  // of the whole caption; the list gives up the width, its right edge stays.
+  const int Shift = std::max(0, Label1->x() + Label1->sizeHint().width() + Scaled(this, 4) - SEDelai->x());
+  Label1->resize(Label1->sizeHint().width(), Label1->height());
+  SEDelai->move(SEDelai->x() + Shift, SEDelai->y());
+  CmbImages->setGeometry(CmbImages->x() + Shift, CmbImages->y(), CmbImages->width() - Shift, CmbImages->height());
   LblDelai = new TLabel(this, "LblDelai");
   LblDelai->SetCaption("<== Entrez 0 pour ignorer ce calque");
   SetBounds(LblDelai, 112, 36, 230, 13);
+  LblDelai->move(SEDelai->x(), LblDelai->y());
   LblDelai->hide();
   auto Check = [this](const char* Name, const char* Caption, int Left, int Top, bool On) {
     auto* C = new TCheckBox(this, Name);

@@ -198,7 +198,7 @@ TPropForm::TPropForm(QWidget* Parent) : TMainDialogForm(Parent) {
   connect(IptcGrid, &QTableWidget::currentCellChanged, this, [this](int Row, int, int, int) { IptcGridSelectCell(Row); });
 
   MemComment = new TMemo(TshComment, "MemComment");
-  SetBounds(MemComment, 4, 4, 452, 240);
+  SetBounds(MemComment, 4, 4, 452, 228);
   MemComment->OnChange = [this] { BSave->setEnabled(true); };
 
   BSave = new TButton(this, "BSave");
@@ -237,7 +237,8 @@ void TPropForm::ShowImageProperties(const std::string& InfoText, const std::stri
     // "Valider" belongs to the comment page once the dialog is first shown.
     FFirstShow = false;
     BSave->setParent(TshComment);
-    SetBounds(BSave, 12, 252, 75, 25);
+    // Above the page's bottom under a tab row taller than the designed one.
+    SetBounds(BSave, 12, 238, 75, 25);
   }
   ShownFileName = FileName;
   FInfoText = InfoText;

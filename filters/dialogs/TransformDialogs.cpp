@@ -612,6 +612,7 @@ TRotForm::TRotForm(QWidget* Parent) : TCanvasTransformForm("RotForm", Parent) {
   LblAngle = new TLabel(this, "Label2");
   LblAngle->SetCaption("Angle :");
   SetBounds(LblAngle, 16, 20, 40, 13);
+  LblAngle->resize(std::max(LblAngle->width(), LblAngle->sizeHint().width()), LblAngle->height());
   SEAngle = new TFloatSpinEdit(this, "SEAngle");
   SEAngle->MinValue = -359;
   SEAngle->MaxValue = 359;

@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QPointer>
 #include <QSignalBlocker>
+#include <algorithm>
 #include <filesystem>
 
 #include "document/Calque.h"
@@ -382,12 +383,15 @@ TOmbreExtForm::TOmbreExtForm(QWidget* Parent)
   SE2 = AddSpin(this, "SE2", 80, Margin + 28, 10, 100, 80, 3);
   AddLabel(this, "Label3", "Marge :", Margin + 2, Margin + 56);
   SE3 = AddSpin(this, "SE3", 80, Margin + 56, 0, 500, 0, 3);
-  AddLabel(this, "Label4", "Fond :", Col2, Margin);
-  ColorEdit1 = AddColor(this, "ColorEdit1", Col2 + 50, Margin, clWhite);
+  TLabel* Label4 = AddLabel(this, "Label4", "Fond :", Col2, Margin);
+  TLabel* Label5 = AddLabel(this, "Label5", "Couleur :", Col2, Margin + 28);
+  // The colours start right of the wider caption; the window widens for them.
+  const int ColourX = std::max({Col2 + 50, Label4->x() + Label4->width() + 4, Label5->x() + Label5->width() + 4});
+  ColorEdit1 = AddColor(this, "ColorEdit1", ColourX, Margin, clWhite);
   ColorEdit1->resize(80, RowHeight);
-  AddLabel(this, "Label5", "Couleur :", Col2, Margin + 28);
-  ColorEdit2 = AddColor(this, "ColorEdit2", Col2 + 50, Margin + 28, clBlack);
+  ColorEdit2 = AddColor(this, "ColorEdit2", ColourX, Margin + 28, clBlack);
   ColorEdit2->resize(80, RowHeight);
+  resize(std::max(width(), ColourX + 80 + 2 + 23 + Margin), height());
   SB1 = new TSpeedButton(this, "SB1");
   SB2 = new TSpeedButton(this, "SB2");
   auto* Pair = new QButtonGroup(this);

@@ -4,6 +4,7 @@
 // dialog it opens is grabbed as build/test/screens/sweep_<item>.png and
 // cancelled, which leaves the picture byte-equal and the history as it was;
 // a message box is answered with its safest button and its text recorded.
+// Each window met must show every caption whole, on each page its tabs reach.
 // The desktop's programs and the web browser are recorded, never started.
 #include <gtest/gtest.h>
 
@@ -109,6 +110,7 @@ struct TClick {
   std::vector<std::string> Dialogs;  // class names of the modal windows met, in order
   std::vector<std::string> Windows;  // top-level windows it left open, then closed
   size_t Boxes = 0;                  // message boxes shown
+  std::vector<std::string> Clipped;  // captions its windows cut short
 };
 
 struct MenuSweepTest : TMainFormFixture {
@@ -217,6 +219,8 @@ struct MenuSweepTest : TMainFormFixture {
     auto Dismiss = [&](QWidget* W, std::vector<std::string>& Into, const char* Suffix) {
       Handled.insert(W);
       Into.push_back(W->metaObject()->className());
+      for (const QString& Cut : ClippedCaptions(W))
+        Result.Clipped.push_back(std::string(W->metaObject()->className()) + ": " + Cut.toStdString());
       SaveScreen(W, QString::fromStdString("sweep_" + Name + Suffix + (Into.size() > 1 ? "_" + std::to_string(Into.size()) : "")));
       QPointer<QWidget> Guard(W);
       QTimer::singleShot(0, W, [Guard] {
@@ -265,6 +269,8 @@ struct MenuSweepTest : TMainFormFixture {
     QApplication::processEvents();
     EXPECT_TRUE(Closed) << CaptionPath(Item) << " left a window that does not close";
     Result.Boxes = Boxes.Texts.size() - BoxesBefore;
+    for (const std::string& Cut : Result.Clipped)
+      ADD_FAILURE() << CaptionPath(Item) << ": a caption does not show whole: " << Cut;
     std::string Line = "  " + CaptionPath(Item);
     for (const std::string& D : Result.Dialogs) Line += " [" + D + "]";
     for (const std::string& W : Result.Windows) Line += " {" + W + "}";

@@ -304,3 +304,27 @@ TEST_F(AutoFormTest, GrabsOfTheEightPages) {
     EXPECT_FALSE(SaveScreen(Form.get(), QString("batch-page-%1").arg(P)).isEmpty());
   }
 }
+
+TEST_F(AutoFormTest, EveryPageShowsItsWholeCaptionsAndTheFiltersKeepTheirColumns) {
+  const QStringList Cut = ClippedCaptions(Form.get());
+  EXPECT_TRUE(Cut.isEmpty()) << Cut.join('\n').toStdString();
+  // The filters stay three columns of four, in their order, none over another.
+  const TCheckBox* Grid[4][3] = {{Form->ChkAdoucir, Form->ChkFlouInt, Form->ChkFlou},
+                                 {Form->ChkContoursNet, Form->ChkDurcir, Form->ChkNegatif},
+                                 {Form->ChkBruit, Form->ChkRelief, Form->ChkScanlines},
+                                 {Form->ChkAutoLevels, Form->ChkAutoCtr, Form->ChkSepia}};
+  for (int Row = 0; Row < 4; ++Row)
+    for (int Col = 0; Col < 3; ++Col) {
+      const TCheckBox* B = Grid[Row][Col];
+      SCOPED_TRACE(B->objectName().toStdString());
+      EXPECT_EQ(B->x(), Grid[0][Col]->x());
+      if (Row > 0) EXPECT_GT(B->y(), Grid[Row - 1][Col]->y());
+      if (Col > 0) EXPECT_LE(Grid[Row][Col - 1]->geometry().right(), B->x());
+      EXPECT_GE(B->width(), B->sizeHint().width());
+    }
+  Form->ChooseSourceFolder(Src);
+  Form->ChooseExportFolder(Out);
+  Form->PageControl->SetActivePageIndex(TAutoForm::pgFiltres);
+  QApplication::processEvents();
+  SaveScreen(Form.get(), "batch-filters-whole-captions");
+}

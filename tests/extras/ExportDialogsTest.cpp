@@ -204,6 +204,19 @@ TEST_F(SaveOptions, EachPageHasItsCaptionAndGrab) {
   EXPECT_EQ(PngFilterSetOf(5), 31);
 }
 
+// Each format's page shows every caption whole, the buttons under it.
+TEST_F(SaveOptions, EachPageShowsItsCaptionsWhole) {
+  TSaveOpForm F;
+  for (int Page = 0; Page < 6; ++Page) {
+    WhenShown(F, [&] {
+      const QStringList Cut = ClippedCaptions(&F);
+      EXPECT_TRUE(Cut.isEmpty()) << "page " << Page << ":\n" << Cut.join('\n').toStdString();
+      F.BAnnuler->Click();
+    });
+    EXPECT_FALSE(F.ExecuteForFormat(Page));
+  }
+}
+
 // ---- icon export
 
 using IconDialog = DialogTest;
@@ -330,6 +343,29 @@ TEST_F(GifDialog, EveryOptionShowsItsWholeCaption) {
     EXPECT_LE(B->x() + B->sizeHint().width(), F.width()) << B->text().toStdString();
   }
   EXPECT_EQ(Boxes, 7);
+}
+
+// The delay's caption stands whole before its field, the list after it,
+// and the hint under the field shows whole when it appears.
+TEST_F(GifDialog, TheDelayCaptionShowsWholeBeforeItsField) {
+  TUndoWindow W;
+  W.Doc.NewFromBitmap(Solid(30, 20, RGB(255, 255, 255)), nullptr, "Fond");
+  W.Doc.AddBitmapLayer(Solid(10, 10, RGB(255, 0, 0)), nullptr, "#1", 100, TPoint());
+  TGifAnimForm F;
+  F.Ctx = &W.Ctx;
+  WhenShown(F, [&] {
+    F.CmbImages->setCurrentIndex(1);
+    EXPECT_TRUE(F.LblDelai->isVisible());
+    const QStringList Cut = ClippedCaptions(&F);
+    EXPECT_TRUE(Cut.isEmpty()) << Cut.join('\n').toStdString();
+    EXPECT_LE(F.Label1->geometry().right(), F.SEDelai->x());
+    EXPECT_LE(F.SEDelai->geometry().right(), F.CmbImages->x());
+    EXPECT_EQ(F.LblDelai->x(), F.SEDelai->x());
+    EXPECT_LE(F.CmbImages->geometry().right(), F.BAnnuler->geometry().right());
+    SaveScreen(&F, "GifAnimForm_Delay");
+    F.BAnnuler->Click();
+  });
+  F.ShowAndWait();
 }
 
 TEST_F(GifDialog, DisplayTimesAreKeptByPosition) {

@@ -3,6 +3,7 @@
 // exiftool, and the export text.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImageWriter>
 #include <QProcess>
 #include <QTableWidget>
@@ -99,6 +100,26 @@ TEST_F(PropFormTest, AJpegWithoutMetadataShowsItsCommentReadOnly) {
   EXPECT_FALSE(F.BSave->isVisible());
   EXPECT_NE(F.MemComment->Text().find("holiday photo"), std::string::npos);
   EXPECT_EQ(F.PageControl->currentWidget(), F.TshInfos);
+}
+
+// An editable comment: "Valider" stands whole on its page, under the memo.
+TEST_F(PropFormTest, TheCommentPageShowsItsButtonWhole) {
+  const std::string File = Dir() + "plain.png";
+  QImage I(32, 32, QImage::Format_RGB888);
+  I.fill(Qt::yellow);
+  ASSERT_TRUE(I.save(QString::fromStdString(File)));
+  TPropForm& F = Dialog();
+  F.ShowImageProperties("Nom du fichier : plain.png\r", File, true, true, false);
+  ASSERT_TRUE(F.PageVisible(F.TshComment));
+  F.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+  F.PageControl->setCurrentWidget(F.TshComment);
+  QApplication::processEvents();
+  EXPECT_TRUE(F.BSave->isVisible());
+  EXPECT_LE(F.MemComment->geometry().bottom(), F.BSave->y());
+  const QStringList Cut = ClippedCaptions(&F);
+  EXPECT_TRUE(Cut.isEmpty()) << Cut.join('\n').toStdString();
+  SaveScreen(&F, "PropForm_Comment");
 }
 
 TEST_F(PropFormTest, ExifAndIptcPagesOfACameraFile) {

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "../support/QtTestSupport.h"
+#include <functional>
 #include "FilterFixtures.h"
 #include "document/Calque.h"
 #include "document/ClipboardData.h"
@@ -422,4 +423,19 @@ TEST(FrameDialogs, Grabs) {
   TAssemblerForm* A = OpenAssembleDialog();
   SaveScreen(A, "FrameDialog_AssemblerForm");
   A->close();
+}
+
+// Each caption shows whole at the font in use ("Couleur :" was under its colour).
+TEST(FrameDialogs, EveryCaptionShowsWhole) {
+  TFrameWindow W;
+  const std::function<QWidget*()> Openers[] = {[] { return OpenOffsetDialog(); }, [] { return OpenOuterFrameDialog(); },
+                                               [] { return OpenOuterShadowDialog(); },
+                                               [] { return OpenAssembleDialog(); }};
+  for (const auto& Open : Openers) {
+    QWidget* D = Open();
+    ASSERT_NE(D, nullptr);
+    const QStringList Cut = ClippedCaptions(D);
+    EXPECT_TRUE(Cut.isEmpty()) << D->objectName().toStdString() << ":\n" << Cut.join('\n').toStdString();
+    D->close();
+  }
 }

@@ -10,6 +10,7 @@
 
 #include "FilterFixtures.h"
 #include "QtTestSupport.h"
+#include <functional>
 #include "document/DocumentChecks.h"
 #include "document/InvalidData.h"
 #include "document/LastFilter.h"
@@ -525,4 +526,18 @@ TEST_F(TransformDialogsTest, TabFollowsTheLayoutFromTheValueToTheButtons) {
   TInclinerForm& I = Skew(10, false);
   Walk(I, {I.BOk, I.BAnnuler, I.TB, I.RBHorz, I.CBLisser});
   I.close();
+}
+
+// Each caption of the four dialogs shows whole at the font in use ("Angle :" was cut).
+TEST_F(TransformDialogsTest, EveryCaptionShowsWhole) {
+  const std::function<QWidget*()> Openers[] = {[] { return static_cast<QWidget*>(&ShowTwirlForm()); },
+                                               [] { return static_cast<QWidget*>(&ShowTrapezForm()); },
+                                               [] { return static_cast<QWidget*>(&ShowRotForm()); },
+                                               [] { return static_cast<QWidget*>(&ShowInclinerForm()); }};
+  for (const auto& Open : Openers) {
+    QWidget* D = Open();
+    const QStringList Cut = ClippedCaptions(D);
+    EXPECT_TRUE(Cut.isEmpty()) << D->objectName().toStdString() << ":\n" << Cut.join('\n').toStdString();
+    D->close();
+  }
 }

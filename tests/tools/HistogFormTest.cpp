@@ -133,6 +133,28 @@ TEST_F(HistogFormTest, OpensWithTheStatisticsAndDefaultsCloseWithoutAnItem) {
   EXPECT_EQ(Picture().GetPixel(0, 0), Before.GetPixel(0, 0));
 }
 
+// The level stays between the two points' captions, each whole, as they widen.
+TEST_F(HistogFormTest, ThePointCaptionsShowWholeAsTheirNumbersGrow) {
+  Open(TwoGreys(60, 40));
+  THistogForm* D = Run();
+  ASSERT_NE(D, nullptr);
+  struct TStep {
+    int Thumb;
+    Qt::Key Key;
+    int Times;
+  };
+  // Defaults; a three-digit black point; a gamma of two digits after the point; white point 200.
+  const TStep Steps[] = {{0, Qt::Key_Right, 0}, {0, Qt::Key_Right, 100}, {1, Qt::Key_Left, 20}, {2, Qt::Key_Left, 55}};
+  for (const TStep& S : Steps) {
+    Key(D->SliderIn, S.Thumb, S.Key, S.Times);
+    SCOPED_TRACE(D->LblInMin->text().toStdString() + " | " + D->LblIn->text().toStdString() + " | " +
+                 D->LblInMax->text().toStdString());
+    const QStringList Cut = ClippedCaptions(D);
+    EXPECT_TRUE(Cut.isEmpty()) << Cut.join('\n').toStdString();
+  }
+  SaveScreen(D, QString("histogram_points_dpi%1").arg(D->logicalDpiX()));
+}
+
 TEST_F(HistogFormTest, TheGammaThumbFollowsTheMovedWhitePointAndKeepsItsGamma) {
   Open(TwoGreys(60, 40));
   THistogForm* D = Run();

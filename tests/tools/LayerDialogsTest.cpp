@@ -10,9 +10,11 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../document/UndoFixtures.h"
 #include "../document/ui/ImageWindowFixtures.h"
@@ -318,6 +320,63 @@ TEST_F(LayerDialogsTest, NewTextMakesOneLayerAndComesBackForTheNextText) {
   EXPECT_EQ(Text().Memo->Text(), "Bonjour");
   Press(F.BAnnuler);
   EXPECT_EQ(Doc().Layers.GetCount(), 2);
+}
+
+// The share of the picture's dark pixels that show dark on the button's grab,
+// at the best placement near the button's middle.
+static double ShownShare(QWidget* Button, const QImage& Picture) {
+  const QImage Grab = Button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  const QImage Pic = Picture.convertToFormat(QImage::Format_ARGB32);
+  auto Dark = [](QRgb C) { return qGray(C) < 110; };
+  const int X0 = (Grab.width() - Pic.width()) / 2, Y0 = (Grab.height() - Pic.height()) / 2;
+  double Best = 0;
+  for (int Dy = -2; Dy <= 2; ++Dy)
+    for (int Dx = -2; Dx <= 2; ++Dx) {
+      int Ink = 0, Shown = 0;
+      for (int Y = 0; Y < Pic.height(); ++Y)
+        for (int X = 0; X < Pic.width(); ++X) {
+          const QRgb P = Pic.pixel(X, Y);
+          if (qAlpha(P) < 200 || !Dark(P)) continue;
+          ++Ink;
+          const QPoint At(X0 + Dx + X, Y0 + Dy + Y);
+          Shown += Grab.rect().contains(At) && Dark(Grab.pixel(At));
+        }
+      if (Ink) Best = std::max(Best, double(Shown) / Ink);
+    }
+  return Best;
+}
+
+TEST_F(LayerDialogsTest, TheAlignmentButtonsShowTheirPictures) {
+  Click("MenuTexte");
+  TTextForm& F = Text();
+  SaveScreen(&F, "TextForm_Alignment");
+  std::vector<QImage> Pictures;
+  for (TSpeedButton* B : {F.SBGauche, F.SBCentre, F.SBDroite}) {
+    SCOPED_TRACE(B->objectName().toStdString());
+    ASSERT_FALSE(B->icon().isNull());
+    const QImage Picture = B->icon().pixmap(B->iconSize()).toImage();
+    EXPECT_GT(ShownShare(B, Picture), 0.9);
+    Pictures.push_back(Picture);
+  }
+  EXPECT_NE(Pictures[0], Pictures[1]);
+  EXPECT_NE(Pictures[1], Pictures[2]);
+  EXPECT_NE(Pictures[0], Pictures[2]);
+  // Pressed, a button still shows its picture.
+  Press(F.SBDroite);
+  EXPECT_TRUE(F.SBDroite->Down());
+  EXPECT_GT(ShownShare(F.SBDroite, Pictures[2]), 0.9);
+  Press(F.BAnnuler);
+}
+
+// Both pages show every caption whole: the fields stand right of their captions.
+TEST_F(LayerDialogsTest, TheTextDialogShowsEveryCaptionWhole) {
+  Click("MenuTexte");
+  TTextForm& F = Text();
+  const QStringList Cut = ClippedCaptions(&F);
+  EXPECT_TRUE(Cut.isEmpty()) << Cut.join('\n').toStdString();
+  for (TLabel* L : {F.LblPolice, F.LblTaille, F.LblCouleur, F.LblAlignement})
+    EXPECT_LT(L->geometry().right(), F.SETaille->x()) << L->objectName().toStdString();
+  Press(F.BAnnuler);
 }
 
 TEST_F(LayerDialogsTest, AnOpenTextDialogKeepsItsUseWhenOptionsAreAskedFor) {

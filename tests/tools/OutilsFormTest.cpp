@@ -5,6 +5,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "QtTestSupport.h"
 #include "ToolFixtures.h"
 #include "shell/ActiveEditContext.h"
 #include "document/UndoList.h"
@@ -32,6 +33,22 @@ QPoint PictureAt(TNewImgForm& W, int X, int Y) {
 }
 
 }  // namespace
+
+TEST(ToolPalette, EveryOptionPageShowsItsWholeCaptions) {
+  TToolFixture F;
+  TOutilsForm& P = *F.Palette;
+  const auto Doc = Picture(120, 90);
+  F.Open(*Doc);
+  P.UpdateToolAvailability();
+  // The layer page names the active layer.
+  F.Click(P.BtnLayer);
+  const QStringList Cut = ClippedCaptions(&P);
+  EXPECT_TRUE(Cut.isEmpty()) << Cut.join('\n').toStdString();
+  for (int I = 0; I < P.NbkOptions->count(); ++I) {
+    P.NbkOptions->setCurrentIndex(I);
+    SaveScreen(&P, QString("palette_page_%1").arg(I, 2, 10, QChar('0')));
+  }
+}
 
 TEST(ToolPalette, CreationAndToolButtons) {
   TToolFixture F;

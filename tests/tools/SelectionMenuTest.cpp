@@ -514,6 +514,8 @@ TEST_F(SelectionMenuTest, BlankLayerTransparentAndAnchored) {
   F->EdiH->SetText("40");
   F->ToolBar->SetAnchor(8);
   SaveScreen(F, "selection-params-blank-layer");
+  const QStringList Cut = ClippedCaptions(F);
+  EXPECT_TRUE(Cut.isEmpty()) << Cut.join('\n').toStdString();
   QTest::mouseClick(F->BOk, Qt::LeftButton);
 
   ASSERT_EQ(Doc().Layers.GetCount(), 2);

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QIcon>
 #include <QImage>
+#include <QPixmap>
+#include <QToolButton>
+#include <initializer_list>
 
 namespace {
 
@@ -65,4 +69,50 @@ TEST(ThemeIcons, ToolbarLooks) {
     // A missing glyph is an empty picture, not a failure.
     EXPECT_EQ(Opaque(icons[2].pixmap(16, 16).toImage()), 0);
   }
+}
+
+TEST(ThemeIcons, AButtonTakesTheFirstPictureThatDraws) {
+  QToolButton button;
+  button.resize(23, 22);
+  const int side = 18;  // the button's height less a 2-pixel margin each side
+  struct TCase {
+    std::initializer_list<const char*> specs;
+    const char* drawn;  // null: the button keeps no picture
+  };
+  const TCase cases[] = {
+      {{"format-justify-left", "qd-align-left"}, "format-justify-left"},
+      {{"no-such-icon-anywhere", "qd-align-right"}, "qd-align-right"},
+      {{"no-such-icon-anywhere"}, nullptr},
+  };
+  for (const TCase& c : cases) {
+    button.setIcon(QIcon());
+    SetButtonIcon(&button, c.specs);
+    if (!c.drawn) {
+      EXPECT_TRUE(button.icon().isNull());
+      continue;
+    }
+    ASSERT_FALSE(button.icon().isNull()) << c.drawn;
+    EXPECT_EQ(button.iconSize(), QSize(side, side));
+    EXPECT_EQ(button.icon().pixmap(side, side).toImage().convertToFormat(QImage::Format_ARGB32),
+              IconImage(c.drawn, side).convertToFormat(QImage::Format_ARGB32))
+        << c.drawn;
+  }
+}
+
+TEST(ThemeIcons, OwnAlignmentGlyphsLeanTheirWay) {
+  // The short lines end early on the left picture and start late on the right one.
+  auto MeanX = [](const QImage& image) {
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    double sum = 0;
+    int n = 0;
+    for (int y = 0; y < argb.height(); ++y)
+      for (int x = 0; x < argb.width(); ++x)
+        if (qAlpha(argb.pixel(x, y)) > 128) sum += x, ++n;
+    return n ? sum / n : -1.0;
+  };
+  const double left = MeanX(IconImage("qd-align-left", 16)), centre = MeanX(IconImage("qd-align-center", 16)),
+               right = MeanX(IconImage("qd-align-right", 16));
+  ASSERT_GT(left, 0);
+  EXPECT_LT(left, centre - 0.5);
+  EXPECT_GT(right, centre + 0.5);
 }

@@ -273,7 +273,12 @@ void THistogForm::UpdateLabels() {
   const int Right = HistoView->x() + HistoView->width();
   LblInMax->move(Right - LblInMax->width(), LblInMax->y());
   LblOutMax->move(Right - LblOutMax->width(), LblOutMax->y());
-  LblIn->move(HistoView->x() + (HistoView->width() - LblIn->width()) / 2, LblIn->y());
+  // Centred between the two points; when their captions leave it no room
+  // (a wide font), one row down, between the pipettes.
+  const int X = HistoView->x() + (HistoView->width() - LblIn->width()) / 2;
+  const int Gap = Scaled(this, 4);
+  const bool Fits = X >= LblInMin->x() + LblInMin->width() + Gap && X + LblIn->width() + Gap <= LblInMax->x();
+  LblIn->move(X, Fits ? LblInMin->y() : SB1->y() + (SB1->height() - LblIn->height()) / 2);
   LblIn->raise();
 }
 

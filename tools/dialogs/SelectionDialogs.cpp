@@ -324,7 +324,8 @@ TSelParamsForm::TSelParamsForm(QWidget* Parent) : TPipetteForm(Parent) {
   CBInverser->setText("Inverser");
   SetBounds(CBInverser, 184, 24, 80, 17);
 
-  GroupBox4 = Group(this, "GroupBox4", " Calque ", 296, 80);
+  // Tall enough for its last box under a title taller than the designed one.
+  GroupBox4 = Group(this, "GroupBox4", " Calque ", 296, 90);
   Label3 = Label(GroupBox4, "Label3", 12, 24, "Couleur :");
   ColorEdit = new TColorEdit(GroupBox4, "ColorEdit");
   SetBounds(ColorEdit, 80, 20, 113, 21);

@@ -33,6 +33,7 @@
 #include "widgets/LibLang.h"
 #include "widgets/MyMsgDlg.h"
 #include "widgets/SpinEdits.h"
+#include "widgets/ThemeIcons.h"
 
 namespace {
 
@@ -123,6 +124,9 @@ TTextForm::TTextForm(QWidget* Parent) : TPipetteForm(Parent) {
   SBGauche = Speed(P, "SBGauche", 80, 216, "⯇");
   SBCentre = Speed(P, "SBCentre", 104, 216, "≡");
   SBDroite = Speed(P, "SBDroite", 128, 216, "⯈");
+  SetButtonIcon(SBGauche, {"format-justify-left", "qd-align-left"});
+  SetButtonIcon(SBCentre, {"format-justify-center", "qd-align-center"});
+  SetButtonIcon(SBDroite, {"format-justify-right", "qd-align-right"});
   auto* Align = new QButtonGroup(this);
   Align->setExclusive(true);
   for (TSpeedButton* B : {SBGauche, SBCentre, SBDroite}) Align->addButton(B);
@@ -135,6 +139,17 @@ TTextForm::TTextForm(QWidget* Parent) : TPipetteForm(Parent) {
   PnlApercu->setFrameShape(QFrame::Panel);
   PnlApercu->setAlignment(Qt::AlignCenter);
   PnlApercu->setText("AbYz");
+  // The fields start right of the widest caption at the font in use; the
+  // preview keeps its right edge.
+  int Shift = 0;
+  for (TLabel* L : {LblPolice, LblTaille, LblCouleur, LblAlignement, LblApercu})
+    Shift = std::max(Shift, L->x() + L->sizeHint().width() + Scaled(this, 4) - SETaille->x());
+  if (Shift > 0) {
+    for (QWidget* W : std::initializer_list<QWidget*>{CmbPolices, SETaille, LblAngle, SEAngle, ColorText, SBGauche,
+                                                      SBCentre, SBDroite})
+      W->move(W->x() + Shift, W->y());
+    PnlApercu->setGeometry(PnlApercu->x() + Shift, PnlApercu->y(), PnlApercu->width() - Shift, PnlApercu->height());
+  }
 
   // --- page "Effets" ---
   P = TshEffets;
@@ -207,6 +222,12 @@ TTextForm::TTextForm(QWidget* Parent) : TPipetteForm(Parent) {
   BCharmap = new TButton(this, "BCharmap");
   SetBounds(BCharmap, 398, 332, 74, 25);
   BCharmap->SetCaption("Charmap");
+  // A wider font widens "Transformer en sélection" into the last button's room.
+  const int SelText = BSel->fontMetrics().horizontalAdvance(BSel->text()) + Scaled(this, 8);
+  if (const int Grow = SelText - BSel->width(); Grow > 0) {
+    BSel->resize(BSel->width() + Grow, BSel->height());
+    BCharmap->setGeometry(BCharmap->x() + Grow, BCharmap->y(), BCharmap->width() - Grow, BCharmap->height());
+  }
   std::string CharmapCaption;
   BCharmap->setVisible(FindCharmap(CharmapCaption, FCharmapCommand));
   if (!CharmapCaption.empty()) BCharmap->SetCaption(CharmapCaption);
