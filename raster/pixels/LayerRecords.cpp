@@ -402,6 +402,34 @@ void ReadLayerMask(TBitmap& Mask, TStream& Stream) {
   });
 }
 
+namespace {
+// A colour (BytesPerPixel 3, rows padded when compressed) or mask block.
+TRecordSize SkipBlock(TStream& S, TCompressionMode Mode, int64_t BytesPerPixel) {
+  int32_t w, h;
+  ReadSize(S, w, h);
+  const int64_t rows = w == 0 ? 0 : h;
+  if (Mode == cmRaw) {
+    const int64_t bytes = int64_t(w) * BytesPerPixel * rows;
+    CheckRawBytes(S, bytes);
+    S.Seek(bytes, soCurrent);
+  } else {
+    const int64_t row = BytesPerPixel == 3 ? PaddedRow(w) : int64_t(w);
+    S.Seek(ReadStreamLength(S, row * h), soCurrent);
+  }
+  SkipProgressPass();
+  return {w, h};
+}
+}  // namespace
+
+TRecordSize SkipLayerBitmap(TStream& Stream) {
+  const TRecordSize size = SkipBlock(Stream, ReadMode(ReadU8(Stream)), 3);
+  ReadU8(Stream);
+  ReadI32LE(Stream);
+  return size;
+}
+
+TRecordSize SkipLayerMask(TStream& Stream) { return SkipBlock(Stream, ReadMode(ReadU8(Stream)), 1); }
+
 void WriteThumbnailBlock(const TBitmap& Picture, TStream& Stream) {
   CheckWriteMode();
   const TCompressionMode mode = LayerCompressionMode;

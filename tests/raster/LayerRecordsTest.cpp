@@ -374,6 +374,65 @@ TEST_F(LayerRecordsTest, EachBlockIsOneProgressRun) {
   EXPECT_EQ(rec.ends, 3);
 }
 
+// Passing over a record ends where reading it does (a trailing marker is next),
+// gives its size, runs one progress pass, and refuses what the reader refuses
+// before its pixels.
+TEST_F(LayerRecordsTest, SkippingARecordEndsWhereReadingItDoes) {
+  struct Kind {
+    const char* what;
+    void (*write)(const TBitmap&, TStream&);
+    TRecordSize (*skip)(TStream&);
+  } kinds[] = {{"picture", WriteLayerBitmap, SkipLayerBitmap}, {"mask", WriteLayerMask, SkipLayerMask}};
+  const TBitmap pictures[] = {Numbered(5, 3), Numbered(4, 7), TBitmap(), Numbered(1, 1)};
+  for (const Kind& k : kinds)
+    for (TCompressionMode mode : {cmRaw, cmZlib})
+      for (const TBitmap& b : pictures) {
+        SCOPED_TRACE(std::string(k.what) + " mode " + std::to_string(mode) + " width " + std::to_string(b.Width()));
+        Bytes rec = Write(k.write, b, mode);
+        const size_t size = rec.size();
+        rec.push_back(0xA5);
+        ProgressRecorder progress;
+        InstallProgressCallback(&progress);
+        TMemoryStream s(rec);
+        const TRecordSize got = k.skip(s);
+        InstallProgressCallback(nullptr);
+        EXPECT_EQ(s.Position(), int64_t(size));
+        EXPECT_EQ(got.Width, b.Width());
+        EXPECT_EQ(got.Height, b.Height());
+        EXPECT_EQ(progress.ends, 1);
+      }
+
+  const Bytes good = Write(WriteLayerBitmap, Numbered(5, 3), cmZlib);
+  struct Bad {
+    const char* what;
+    size_t at;
+    int32_t value;
+    const char* message;
+  } bads[] = {
+      {"mode", 0, 2, "Invalid compression mode !"},
+      {"negative width", 1, -1, "Invalid picture size"},
+      {"length past the end", 9, 1 << 20, "Invalid block size"},
+      {"more pixels than the stream can hold", 5, 1 << 18, "Invalid block size"},
+  };
+  for (const Bad& bad : bads) {
+    SCOPED_TRACE(bad.what);
+    Bytes rec = good;
+    if (bad.at == 0) rec[0] = uint8_t(bad.value);
+    else std::memcpy(&rec[bad.at], &bad.value, 4);  // little-endian machine
+    for (bool skip : {false, true}) {
+      TMemoryStream s(rec);
+      try {
+        TBitmap back;
+        if (skip) SkipLayerBitmap(s);
+        else ReadLayerBitmap(back, s);
+        ADD_FAILURE() << "accepted, skip " << skip;
+      } catch (const EReadError& e) {
+        EXPECT_EQ(e.Message(), bad.message) << "skip " << skip;
+      }
+    }
+  }
+}
+
 // Pixels that deflate poorly, so that a picture of a few megabytes makes a
 // stream of many bands and a reader splits it between threads.
 TBitmap Noisy(int w, int h, uint32_t seed) {
