@@ -222,8 +222,8 @@ void WriteRawRows(TStream& S, int Rows, size_t Bytes, F Fill, const uint8_t* Dir
   }
 }
 
-// The counterpart: Spread(y0, y1, src) places rows [y0, y1) from their bytes,
-// over every core when it pays. A stream that holds the bytes in memory is
+// The counterpart: Spread(y0, y1, src) places rows [y0, y1) from their bytes
+// (on several threads at once). A stream that holds the bytes in memory is
 // read in place; otherwise rows that lie contiguous at Direct are read
 // straight there.
 template <class F>
@@ -232,15 +232,20 @@ void ReadRawRows(TStream& S, int Rows, size_t Bytes, F Spread, uint8_t* Direct =
   if (Rows <= 0) return;
   const int perChunk = int(std::clamp<size_t>(RawChunkBytes / std::max<size_t>(1, Bytes), 1, size_t(Rows)));
   const int64_t total = int64_t(Rows) * int64_t(Bytes);
-  const uint8_t* all = S.Peek(total);
+  if (const uint8_t* all = S.Peek(total)) {
+    // Every chunk on the pool at once: the picture's new pages fault in on
+    // every core, not one chunk after another.
+    ParallelRows(0, Rows, perChunk, [&](int y0, int y1) { Spread(y0, y1, all + size_t(y0) * Bytes); });
+    for (int y = 0; y < Rows; ++y) progress.Row(y);
+    S.Seek(total, soCurrent);
+    return;
+  }
   std::unique_ptr<uint8_t[]> chunk;
-  if (!all && !Direct) chunk.reset(new uint8_t[size_t(perChunk) * Bytes]);
+  if (!Direct) chunk.reset(new uint8_t[size_t(perChunk) * Bytes]);
   for (int y0 = 0; y0 < Rows; y0 += perChunk) {
     const int y1 = std::min(Rows, y0 + perChunk);
     const size_t size = size_t(y1 - y0) * Bytes;
-    if (all) {
-      Spread(y0, y1, all + size_t(y0) * Bytes);
-    } else if (Direct) {
+    if (Direct) {
       S.ReadBuffer(Direct + size_t(y0) * Bytes, int64_t(size));
     } else {
       S.ReadBuffer(chunk.get(), int64_t(size));
@@ -248,7 +253,6 @@ void ReadRawRows(TStream& S, int Rows, size_t Bytes, F Spread, uint8_t* Direct =
     }
     for (int y = y0; y < y1; ++y) progress.Row(y);
   }
-  if (all) S.Seek(total, soCurrent);
 }
 
 void WriteColorBlock(const TBitmap& Picture, TStream& S, TCompressionMode Mode) {
