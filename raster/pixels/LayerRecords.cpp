@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -119,6 +120,29 @@ void DeflateRows(TStream& Out, int Rows, size_t RowBytes, F Fill) {
   DeflateBands(job, [](int) { throw EWriteError("zlib: compression failed"); });
 }
 
+// Files are read in pieces of this size on every core, from blocks this large.
+constexpr int64_t PieceBytes = int64_t(1) << 20;
+constexpr int64_t MinPiecewiseBytes = int64_t(4) << 20;
+
+bool ReadsAtPositions(TStream& S, int64_t Count) { return Count >= MinPiecewiseBytes && S.ReadAt(0, nullptr, 0); }
+
+// Count bytes at the position into Dest, a piece per band on every core, then
+// moves past them; false, the position unchanged, where the stream cannot.
+bool ReadPiecewise(TStream& S, uint8_t* Dest, int64_t Count) {
+  if (!ReadsAtPositions(S, Count)) return false;
+  const int64_t at = S.Position();
+  std::atomic<bool> ok{true};
+  ParallelRows(0, int((Count + PieceBytes - 1) / PieceBytes), 1, [&](int p0, int p1) {
+    for (int p = p0; p < p1 && ok; ++p) {
+      const int64_t from = int64_t(p) * PieceBytes;
+      if (!S.ReadAt(at + from, Dest + from, std::min(PieceBytes, Count - from))) ok = false;
+    }
+  });
+  if (!ok) return false;
+  S.Seek(Count, soCurrent);
+  return true;
+}
+
 // Reads one zlib stream of exactly OutSize bytes from at most Limit bytes and
 // leaves the stream position directly after it; Place(offset, bytes, size)
 // receives the output in bands of the writer's whole rows (see BandInflate.h).
@@ -128,12 +152,16 @@ void InflateBlock(TStream& In, int64_t Limit, size_t OutSize, size_t RowBytes, F
   const int64_t start = In.Position();
   // Read in place when the stream holds the bytes.
   const uint8_t* packed = In.Peek(Limit);
-  std::unique_ptr<uint8_t[]> copy;
+  // Picture memory: large blocks take huge pages, which fault in far faster.
+  TPixelBytes copy;
   if (!packed) {
-    copy.reset(new (std::nothrow) uint8_t[size_t(std::max<int64_t>(Limit, 1))]);
-    if (!copy) Corrupt("Invalid block size");
-    In.ReadBuffer(copy.get(), Limit);
-    packed = copy.get();
+    try {
+      copy.resize(size_t(std::max<int64_t>(Limit, 1)));
+    } catch (const std::bad_alloc&) {
+      Corrupt("Invalid block size");
+    }
+    if (!ReadPiecewise(In, copy.data(), Limit)) In.ReadBuffer(copy.data(), Limit);
+    packed = copy.data();
   }
   TBandInflateJob job;
   job.Data = packed;
@@ -239,6 +267,29 @@ void ReadRawRows(TStream& S, int Rows, size_t Bytes, F Spread, uint8_t* Direct =
     for (int y = 0; y < Rows; ++y) progress.Row(y);
     S.Seek(total, soCurrent);
     return;
+  }
+  if (ReadsAtPositions(S, total)) {
+    // A file: each band reads its own rows, straight into place or through its
+    // own buffer. Should a read fail, the road below reads again and raises.
+    const int64_t at = S.Position();
+    std::atomic<bool> ok{true};
+    ParallelRows(0, Rows, perChunk, [&](int y0, int y1) {
+      const size_t size = size_t(y1 - y0) * Bytes;
+      const int64_t from = at + int64_t(y0) * int64_t(Bytes);
+      if (!ok) return;
+      if (Direct) {
+        if (!S.ReadAt(from, Direct + size_t(y0) * Bytes, int64_t(size))) ok = false;
+        return;
+      }
+      const std::unique_ptr<uint8_t[]> piece(new uint8_t[size]);
+      if (S.ReadAt(from, piece.get(), int64_t(size))) Spread(y0, y1, piece.get());
+      else ok = false;
+    });
+    if (ok) {
+      for (int y = 0; y < Rows; ++y) progress.Row(y);
+      S.Seek(total, soCurrent);
+      return;
+    }
   }
   std::unique_ptr<uint8_t[]> chunk;
   if (!Direct) chunk.reset(new uint8_t[size_t(perChunk) * Bytes]);

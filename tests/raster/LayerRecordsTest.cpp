@@ -4,12 +4,15 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "RasterTestUtil.h"
 #include "platform/Exceptions.h"
+#include "platform/Files.h"
 #include "raster/pixels/FilterEvent.h"
 #include "raster/pixels/ParallelRows.h"
 #include "raster/resample/Resize24.h"
@@ -569,32 +572,46 @@ class TPlainStream : public TStream {
   TMemoryStream FInner;
 };
 
-// Records read in place from memory and read from a plain stream give the same
-// pixels, with rows that lie end to end in the picture and rows that do not,
-// over more than one chunk of raw rows.
+// Records read in place from memory, from a plain stream and from a file (read
+// in pieces on every core) give the same pixels, with rows that lie end to end
+// in the picture and rows that do not, over more than one chunk of raw rows;
+// cut short, each raises the read error.
 TEST_F(LayerRecordsTest, RecordsReadAlikeInPlaceAndFromPlainStreams) {
+  enum TKind { kMemory, kPlain, kFile };
+  const char* const kindNames[] = {"in memory", "plain", "file"};
+  const std::string file = TempFilePath("records.bin");
   const TBitmap pictures[] = {Noisy(1000, 3000, 5), Noisy(1001, 2900, 6)};
   for (const TBitmap& b : pictures)
     for (TCompressionMode mode : {cmRaw, cmZlib}) {
       const Bytes picture = Write(WriteLayerBitmap, b, mode), mask = Write(WriteLayerMask, b, mode);
       for (int threads : {1, 6})
-        for (bool plain : {false, true}) {
+        for (TKind kind : {kMemory, kPlain, kFile}) {
           SCOPED_TRACE(testing::Message() << b.Width() << " wide, mode " << int(mode) << ", " << threads
-                                          << " threads, " << (plain ? "plain" : "in memory"));
+                                          << " threads, " << kindNames[kind]);
           TScopedPixelThreads t(threads);
-          auto stream = [&](const Bytes& data) -> std::unique_ptr<TStream> {
+          auto stream = [&](const Bytes& data, size_t cut = 0) -> std::unique_ptr<TStream> {
             Bytes d = data;
             d.insert(d.end(), {1, 2, 3});
-            if (plain) return std::make_unique<TPlainStream>(d);
-            return std::make_unique<TMemoryStream>(d);
+            d.resize(d.size() - cut);
+            if (kind == kPlain) return std::make_unique<TPlainStream>(d);
+            if (kind == kMemory) return std::make_unique<TMemoryStream>(d);
+            SaveFileBytes(file, d.data(), d.size());
+            auto f = std::make_unique<TFileStream>(file, fmOpenRead);
+            f->SetPosition(0);
+            return f;
           };
-          const std::unique_ptr<TStream> ps = stream(picture), ms = stream(mask);
           TBitmap back, backMask;
-          ReadLayerBitmap(back, *ps);
-          EXPECT_TRUE(SamePixels(b, back)) << rastertest::FirstDifference(b, back);
-          EXPECT_EQ(ps->Remaining(), 3);
-          ReadLayerMask(backMask, *ms);
-          EXPECT_EQ(ms->Remaining(), 3);
+          {
+            const std::unique_ptr<TStream> ps = stream(picture);
+            ReadLayerBitmap(back, *ps);
+            EXPECT_TRUE(SamePixels(b, back)) << rastertest::FirstDifference(b, back);
+            EXPECT_EQ(ps->Remaining(), 3);
+          }
+          {
+            const std::unique_ptr<TStream> ms = stream(mask);
+            ReadLayerMask(backMask, *ms);
+            EXPECT_EQ(ms->Remaining(), 3);
+          }
           bool same = backMask.Width() == b.Width() && backMask.Height() == b.Height();
           for (int y = 0; same && y < b.Height(); ++y) {
             const uint8_t* s = b.ScanLine(y);
@@ -602,8 +619,15 @@ TEST_F(LayerRecordsTest, RecordsReadAlikeInPlaceAndFromPlainStreams) {
             for (int x = 0; same && x < b.Width(); ++x) same = d[3 * x] == s[3 * x] && d[3 * x + 1] == s[3 * x] && d[3 * x + 2] == s[3 * x];
           }
           EXPECT_TRUE(same);
+          // Cut short: the stream's error, whichever road read it.
+          for (const Bytes* rec : {&picture, &mask}) {
+            const std::unique_ptr<TStream> cut = stream(*rec, rec->size() / 3);
+            TBitmap lost;
+            EXPECT_THROW(rec == &picture ? ReadLayerBitmap(lost, *cut) : ReadLayerMask(lost, *cut), EReadError);
+          }
         }
     }
+  std::remove(file.c_str());
 }
 
 TEST_F(LayerRecordsTest, FileThumbnailFitsTheBox) {
