@@ -11,6 +11,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <tmmintrin.h>
+#endif
+
 #include "platform/Exceptions.h"
 #include "raster/pixels/BandDeflate.h"
 #include "raster/pixels/BandInflate.h"
@@ -367,6 +371,32 @@ void ReadColorBlock(TBitmap& Picture, TStream& S, TCompressionMode Mode, int32_t
   });
 }
 
+// A stored mask row into its picture row, each byte three times.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("ssse3"))) int SpreadMaskBlocks(const uint8_t* s, uint8_t* d, int w) {
+  const __m128i m0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+  const __m128i m1 = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+  const __m128i m2 = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+  int x = 0;
+  for (; x + 16 <= w; x += 16, d += 48) {
+    const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_shuffle_epi8(g, m0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), _mm_shuffle_epi8(g, m1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), _mm_shuffle_epi8(g, m2));
+  }
+  return x;
+}
+#endif
+
+void SpreadMaskRow(const uint8_t* s, uint8_t* d, int w) {
+  int x = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  if (ssse3) x = SpreadMaskBlocks(s, d, w);
+#endif
+  for (d += 3 * size_t(x); x < w; ++x, d += 3) d[0] = d[1] = d[2] = s[x];
+}
+
 TCompressionMode ReadMode(uint8_t Mode) {
   if (!ValidMode(Mode)) Corrupt(InvalidModeText);
   return Mode;
@@ -439,10 +469,7 @@ void ReadLayerMask(TBitmap& Mask, TStream& Stream) {
   h = Rows(Mask);
   // Rows [y0, y1) from their stored bytes at src.
   auto spreadRows = [&](int y0, int y1, const uint8_t* src) {
-    for (int y = y0; y < y1; ++y, src += w) {
-      uint8_t* d = Mask.ScanLine(y);
-      for (int x = 0; x < w; ++x, d += 3) d[0] = d[1] = d[2] = src[x];
-    }
+    for (int y = y0; y < y1; ++y, src += w) SpreadMaskRow(src, Mask.ScanLine(y), w);
   };
   if (mode == cmRaw) {
     ReadRawRows(Stream, h, size_t(w), [&](int y0, int y1, const uint8_t* src) {
