@@ -179,7 +179,10 @@ void SaveItemRecord(const TLayerItem& Item, const TBitmap& Image, const TBitmap&
 
 void TLayerItem::SaveToStream(TStream& S) const { SaveItemRecord(*this, Image, Mask, SpareBitmap, S); }
 
-void TLayerItem::LoadFromStream(TStream& S) {
+namespace {
+// One record into Item; without WithPixels its picture and mask records are
+// checked and passed over (the file's preview item, which is dropped).
+void LoadItemRecord(TLayerItem& Item, TStream& S, bool WithPixels) {
   // Everything is read and checked before the item changes.
   const std::string NewName = ReadStoredString(S);
   const bool NewVisible = ReadU8(S) != 0;
@@ -202,42 +205,57 @@ void TLayerItem::LoadFromStream(TStream& S) {
 
   const bool Pixels = NewKind == lkBitmap;
   TBitmap NewImage, NewMask;
-  if (ReadPresence(S, Pixels, "image presence")) ReadLayerBitmap(NewImage, S);
-  else SkipProgressPass();
-  if (ReadPresence(S, Pixels && !NewImage.Empty(), "mask presence")) {
-    ReadLayerMask(NewMask, S);
-    if (NewMask.Width() != NewImage.Width() || NewMask.Height() != NewImage.Height()) BadRecord("mask size");
+  if (!WithPixels) {
+    TRecordSize ImageSize;
+    if (ReadPresence(S, Pixels, "image presence")) ImageSize = SkipLayerBitmap(S);
+    else SkipProgressPass();
+    if (ReadPresence(S, Pixels && !ImageSize.Empty(), "mask presence")) {
+      if (!(SkipLayerMask(S) == ImageSize)) BadRecord("mask size");
+    } else {
+      SkipProgressPass();
+    }
+    if (ReadPresence(S, Pixels, "spare presence")) SkipLayerMask(S);
   } else {
-    SkipProgressPass();
-  }
-  if (ReadPresence(S, Pixels, "spare presence")) {
-    TBitmap Discarded;
-    ReadLayerMask(Discarded, S);
+    if (ReadPresence(S, Pixels, "image presence")) ReadLayerBitmap(NewImage, S);
+    else SkipProgressPass();
+    if (ReadPresence(S, Pixels && !NewImage.Empty(), "mask presence")) {
+      ReadLayerMask(NewMask, S);
+      if (NewMask.Width() != NewImage.Width() || NewMask.Height() != NewImage.Height()) BadRecord("mask size");
+    } else {
+      SkipProgressPass();
+    }
+    if (ReadPresence(S, Pixels, "spare presence")) {
+      TBitmap Discarded;
+      ReadLayerMask(Discarded, S);
+    }
   }
   const TAdjustParams NewAdjust = ReadAdjustParams(S);
   const TShadowParams NewShadow = ReadShadowParams(S);
   const bool HasData = ReadPresence(S, NewKind == lkText, "layer data presence");
 
-  Name = NewName;
-  Visible = NewVisible;
-  Locked = NewLocked;
-  BlendMode = NewBlendMode;
-  std::copy(std::begin(NewReserved), std::end(NewReserved), Reserved);
-  Kind = TLayerKind(NewKind);
-  FillColor = NewFillColor;
-  FillInvert = NewFillInvert;
-  Position = NewPosition;
-  Opacity = NewOpacity;
-  Image = std::move(NewImage);
-  Mask = std::move(NewMask);
-  SpareBitmap.Clear();
-  AdjustParams = NewAdjust;
-  ShadowParams = NewShadow;
+  Item.Name = NewName;
+  Item.Visible = NewVisible;
+  Item.Locked = NewLocked;
+  Item.BlendMode = NewBlendMode;
+  std::copy(std::begin(NewReserved), std::end(NewReserved), Item.Reserved);
+  Item.Kind = TLayerKind(NewKind);
+  Item.FillColor = NewFillColor;
+  Item.FillInvert = NewFillInvert;
+  Item.Position = NewPosition;
+  Item.Opacity = NewOpacity;
+  Item.Image = std::move(NewImage);
+  Item.Mask = std::move(NewMask);
+  Item.SpareBitmap.Clear();
+  Item.AdjustParams = NewAdjust;
+  Item.ShadowParams = NewShadow;
   if (HasData) {
-    if (!LayerData) LayerData = std::make_unique<TTextData>();
-    LayerData->LoadFromStream(S);
+    if (!Item.LayerData) Item.LayerData = std::make_unique<TTextData>();
+    Item.LayerData->LoadFromStream(S);
   }
 }
+}  // namespace
+
+void TLayerItem::LoadFromStream(TStream& S) { LoadItemRecord(*this, S, true); }
 
 void TLayerItem::EnsureMask(bool Transparent) {
   if (!Mask.Empty() || (Kind != lkBitmap && Kind != lkText)) return;
@@ -453,19 +471,40 @@ bool TLayerList::LoadFromStream(TStream& S, bool HasPreview) {
   if (Count < 0 || Count + int64_t(WithPreview) > S.Remaining() / kMinItemRecordBytes)
     throw EReadError(InvalidDataMessage);
   TProgressPasses Passes(2 * Count + (WithPreview ? 2 : 0));
-  try {
-    if (WithPreview) {
+  // The preview is dropped, so its pixels are passed over by their stored
+  // length. Should the rest of its record or the first layer then fail, the
+  // preview is read whole and the layers again from where its data really
+  // ends: a file whose length field is off reads as before, and so do errors.
+  const int64_t PreviewAt = S.Position();
+  bool PreviewRead = !WithPreview;
+  auto ReadPreviewWhole = [&] {
+    PreviewRead = true;
+    try {
+      S.SetPosition(PreviewAt);
       TLayerItem PreviewItem;
       PreviewItem.LoadFromStream(S);
+    } catch (const std::exception&) {
+      throw EReadError(InvalidDataMessage);
     }
-  } catch (const std::exception&) {
-    throw EReadError(InvalidDataMessage);
+  };
+  if (WithPreview) {
+    try {
+      TLayerItem PreviewItem;
+      LoadItemRecord(PreviewItem, S, false);
+    } catch (const std::exception&) {
+      ReadPreviewWhole();
+    }
   }
   for (int32_t i = 0; i < Count; ++i) {
     auto Item = std::make_unique<TLayerItem>();
     try {
       Item->LoadFromStream(S);
     } catch (const std::exception&) {
+      if (FItems.empty() && !PreviewRead) {
+        ReadPreviewWhole();
+        --i;
+        continue;
+      }
       if (FItems.empty()) throw EReadError(InvalidDataMessage);
       ShowInvalidDataFileError();
       if (FDocument) FDocument->ActiveIndex = 0;

@@ -72,7 +72,22 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
 
 int64_t TFileStream::Write(const void* buffer, int64_t count) {
   if (count <= 0) return 0;
+  FWritten = true;
   return int64_t(std::fwrite(buffer, 1, size_t(count), FFile));
+}
+
+bool TFileStream::ReadAt(int64_t position, void* buffer, int64_t count) {
+  if (FWritten || position < 0 || count < 0) return false;
+  auto* to = static_cast<uint8_t*>(buffer);
+  while (count > 0) {
+    const ssize_t n = pread(fileno(FFile), to, size_t(std::min<int64_t>(count, int64_t(1) << 30)), off_t(position));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    to += n;
+    position += n;
+    count -= n;
+  }
+  return true;
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {

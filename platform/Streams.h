@@ -18,6 +18,10 @@ class TStream {
   // The next count bytes, where the stream holds them in memory, for reading in
   // place; null otherwise or when fewer remain. The position does not move.
   virtual const uint8_t* Peek(int64_t /*count*/) { return nullptr; }
+  // Count bytes from Position without moving the position, callable from
+  // several threads at once; false where the stream cannot (the default) or
+  // when fewer bytes are there.
+  virtual bool ReadAt(int64_t /*position*/, void* /*buffer*/, int64_t /*count*/) { return false; }
 
   void ReadBuffer(void* buffer, int64_t count);
   void WriteBuffer(const void* buffer, int64_t count);
@@ -42,6 +46,8 @@ class TFileStream : public TStream {
   int64_t Write(const void* buffer, int64_t count) override;
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
   void SetSize(int64_t size) override;
+  // Reads the file itself: not once anything was written through the stream.
+  bool ReadAt(int64_t position, void* buffer, int64_t count) override;
   const std::string& FileName() const { return FFileName; }
   // Flushes to the file; raises EWriteError when the data could not be written.
   void Flush();
@@ -49,6 +55,7 @@ class TFileStream : public TStream {
  protected:
   std::FILE* FFile = nullptr;
   std::string FFileName;
+  bool FWritten = false;
 };
 
 // Writes to a temporary file beside the target and renames it over the target

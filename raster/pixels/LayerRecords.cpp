@@ -4,11 +4,16 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <tmmintrin.h>
+#endif
 
 #include "platform/Exceptions.h"
 #include "raster/pixels/BandDeflate.h"
@@ -119,6 +124,29 @@ void DeflateRows(TStream& Out, int Rows, size_t RowBytes, F Fill) {
   DeflateBands(job, [](int) { throw EWriteError("zlib: compression failed"); });
 }
 
+// Files are read in pieces of this size on every core, from blocks this large.
+constexpr int64_t PieceBytes = int64_t(1) << 20;
+constexpr int64_t MinPiecewiseBytes = int64_t(4) << 20;
+
+bool ReadsAtPositions(TStream& S, int64_t Count) { return Count >= MinPiecewiseBytes && S.ReadAt(0, nullptr, 0); }
+
+// Count bytes at the position into Dest, a piece per band on every core, then
+// moves past them; false, the position unchanged, where the stream cannot.
+bool ReadPiecewise(TStream& S, uint8_t* Dest, int64_t Count) {
+  if (!ReadsAtPositions(S, Count)) return false;
+  const int64_t at = S.Position();
+  std::atomic<bool> ok{true};
+  ParallelRows(0, int((Count + PieceBytes - 1) / PieceBytes), 1, [&](int p0, int p1) {
+    for (int p = p0; p < p1 && ok; ++p) {
+      const int64_t from = int64_t(p) * PieceBytes;
+      if (!S.ReadAt(at + from, Dest + from, std::min(PieceBytes, Count - from))) ok = false;
+    }
+  });
+  if (!ok) return false;
+  S.Seek(Count, soCurrent);
+  return true;
+}
+
 // Reads one zlib stream of exactly OutSize bytes from at most Limit bytes and
 // leaves the stream position directly after it; Place(offset, bytes, size)
 // receives the output in bands of the writer's whole rows (see BandInflate.h).
@@ -128,12 +156,16 @@ void InflateBlock(TStream& In, int64_t Limit, size_t OutSize, size_t RowBytes, F
   const int64_t start = In.Position();
   // Read in place when the stream holds the bytes.
   const uint8_t* packed = In.Peek(Limit);
-  std::unique_ptr<uint8_t[]> copy;
+  // Picture memory: large blocks take huge pages, which fault in far faster.
+  TPixelBytes copy;
   if (!packed) {
-    copy.reset(new (std::nothrow) uint8_t[size_t(std::max<int64_t>(Limit, 1))]);
-    if (!copy) Corrupt("Invalid block size");
-    In.ReadBuffer(copy.get(), Limit);
-    packed = copy.get();
+    try {
+      copy.resize(size_t(std::max<int64_t>(Limit, 1)));
+    } catch (const std::bad_alloc&) {
+      Corrupt("Invalid block size");
+    }
+    if (!ReadPiecewise(In, copy.data(), Limit)) In.ReadBuffer(copy.data(), Limit);
+    packed = copy.data();
   }
   TBandInflateJob job;
   job.Data = packed;
@@ -222,8 +254,8 @@ void WriteRawRows(TStream& S, int Rows, size_t Bytes, F Fill, const uint8_t* Dir
   }
 }
 
-// The counterpart: Spread(y0, y1, src) places rows [y0, y1) from their bytes,
-// over every core when it pays. A stream that holds the bytes in memory is
+// The counterpart: Spread(y0, y1, src) places rows [y0, y1) from their bytes
+// (on several threads at once). A stream that holds the bytes in memory is
 // read in place; otherwise rows that lie contiguous at Direct are read
 // straight there.
 template <class F>
@@ -232,15 +264,43 @@ void ReadRawRows(TStream& S, int Rows, size_t Bytes, F Spread, uint8_t* Direct =
   if (Rows <= 0) return;
   const int perChunk = int(std::clamp<size_t>(RawChunkBytes / std::max<size_t>(1, Bytes), 1, size_t(Rows)));
   const int64_t total = int64_t(Rows) * int64_t(Bytes);
-  const uint8_t* all = S.Peek(total);
+  if (const uint8_t* all = S.Peek(total)) {
+    // Every chunk on the pool at once: the picture's new pages fault in on
+    // every core, not one chunk after another.
+    ParallelRows(0, Rows, perChunk, [&](int y0, int y1) { Spread(y0, y1, all + size_t(y0) * Bytes); });
+    for (int y = 0; y < Rows; ++y) progress.Row(y);
+    S.Seek(total, soCurrent);
+    return;
+  }
+  if (ReadsAtPositions(S, total)) {
+    // A file: each band reads its own rows, straight into place or through its
+    // own buffer. Should a read fail, the road below reads again and raises.
+    const int64_t at = S.Position();
+    std::atomic<bool> ok{true};
+    ParallelRows(0, Rows, perChunk, [&](int y0, int y1) {
+      const size_t size = size_t(y1 - y0) * Bytes;
+      const int64_t from = at + int64_t(y0) * int64_t(Bytes);
+      if (!ok) return;
+      if (Direct) {
+        if (!S.ReadAt(from, Direct + size_t(y0) * Bytes, int64_t(size))) ok = false;
+        return;
+      }
+      const std::unique_ptr<uint8_t[]> piece(new uint8_t[size]);
+      if (S.ReadAt(from, piece.get(), int64_t(size))) Spread(y0, y1, piece.get());
+      else ok = false;
+    });
+    if (ok) {
+      for (int y = 0; y < Rows; ++y) progress.Row(y);
+      S.Seek(total, soCurrent);
+      return;
+    }
+  }
   std::unique_ptr<uint8_t[]> chunk;
-  if (!all && !Direct) chunk.reset(new uint8_t[size_t(perChunk) * Bytes]);
+  if (!Direct) chunk.reset(new uint8_t[size_t(perChunk) * Bytes]);
   for (int y0 = 0; y0 < Rows; y0 += perChunk) {
     const int y1 = std::min(Rows, y0 + perChunk);
     const size_t size = size_t(y1 - y0) * Bytes;
-    if (all) {
-      Spread(y0, y1, all + size_t(y0) * Bytes);
-    } else if (Direct) {
+    if (Direct) {
       S.ReadBuffer(Direct + size_t(y0) * Bytes, int64_t(size));
     } else {
       S.ReadBuffer(chunk.get(), int64_t(size));
@@ -248,7 +308,6 @@ void ReadRawRows(TStream& S, int Rows, size_t Bytes, F Spread, uint8_t* Direct =
     }
     for (int y = y0; y < y1; ++y) progress.Row(y);
   }
-  if (all) S.Seek(total, soCurrent);
 }
 
 void WriteColorBlock(const TBitmap& Picture, TStream& S, TCompressionMode Mode) {
@@ -310,6 +369,32 @@ void ReadColorBlock(TBitmap& Picture, TStream& S, TCompressionMode Mode, int32_t
       std::memset(row + used, 0, rowBytes - used);
     }
   });
+}
+
+// A stored mask row into its picture row, each byte three times.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("ssse3"))) int SpreadMaskBlocks(const uint8_t* s, uint8_t* d, int w) {
+  const __m128i m0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+  const __m128i m1 = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+  const __m128i m2 = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+  int x = 0;
+  for (; x + 16 <= w; x += 16, d += 48) {
+    const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_shuffle_epi8(g, m0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), _mm_shuffle_epi8(g, m1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), _mm_shuffle_epi8(g, m2));
+  }
+  return x;
+}
+#endif
+
+void SpreadMaskRow(const uint8_t* s, uint8_t* d, int w) {
+  int x = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  if (ssse3) x = SpreadMaskBlocks(s, d, w);
+#endif
+  for (d += 3 * size_t(x); x < w; ++x, d += 3) d[0] = d[1] = d[2] = s[x];
 }
 
 TCompressionMode ReadMode(uint8_t Mode) {
@@ -384,10 +469,7 @@ void ReadLayerMask(TBitmap& Mask, TStream& Stream) {
   h = Rows(Mask);
   // Rows [y0, y1) from their stored bytes at src.
   auto spreadRows = [&](int y0, int y1, const uint8_t* src) {
-    for (int y = y0; y < y1; ++y, src += w) {
-      uint8_t* d = Mask.ScanLine(y);
-      for (int x = 0; x < w; ++x, d += 3) d[0] = d[1] = d[2] = src[x];
-    }
+    for (int y = y0; y < y1; ++y, src += w) SpreadMaskRow(src, Mask.ScanLine(y), w);
   };
   if (mode == cmRaw) {
     ReadRawRows(Stream, h, size_t(w), [&](int y0, int y1, const uint8_t* src) {
@@ -401,6 +483,34 @@ void ReadLayerMask(TBitmap& Mask, TStream& Stream) {
     spreadRows(y0, y0 + int(size / size_t(w)), src);
   });
 }
+
+namespace {
+// A colour (BytesPerPixel 3, rows padded when compressed) or mask block.
+TRecordSize SkipBlock(TStream& S, TCompressionMode Mode, int64_t BytesPerPixel) {
+  int32_t w, h;
+  ReadSize(S, w, h);
+  const int64_t rows = w == 0 ? 0 : h;
+  if (Mode == cmRaw) {
+    const int64_t bytes = int64_t(w) * BytesPerPixel * rows;
+    CheckRawBytes(S, bytes);
+    S.Seek(bytes, soCurrent);
+  } else {
+    const int64_t row = BytesPerPixel == 3 ? PaddedRow(w) : int64_t(w);
+    S.Seek(ReadStreamLength(S, row * h), soCurrent);
+  }
+  SkipProgressPass();
+  return {w, h};
+}
+}  // namespace
+
+TRecordSize SkipLayerBitmap(TStream& Stream) {
+  const TRecordSize size = SkipBlock(Stream, ReadMode(ReadU8(Stream)), 3);
+  ReadU8(Stream);
+  ReadI32LE(Stream);
+  return size;
+}
+
+TRecordSize SkipLayerMask(TStream& Stream) { return SkipBlock(Stream, ReadMode(ReadU8(Stream)), 1); }
 
 void WriteThumbnailBlock(const TBitmap& Picture, TStream& Stream) {
   CheckWriteMode();

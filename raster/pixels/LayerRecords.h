@@ -31,6 +31,18 @@ void WriteLayerMask(const TBitmap& Mask, TStream& Stream);
 // Each stored byte fills all three bytes of its pixel.
 void ReadLayerMask(TBitmap& Mask, TStream& Stream);
 
+// Move past a picture or mask record without its pixels: the mode, the size
+// and the block's length are checked as the readers check them, the pixel data
+// is not looked at. One progress pass each, as a read. They give the record's
+// width and height.
+struct TRecordSize {
+  int32_t Width = 0, Height = 0;
+  bool Empty() const { return Width == 0 || Height == 0; }
+  bool operator==(const TRecordSize&) const = default;
+};
+TRecordSize SkipLayerBitmap(TStream& Stream);
+TRecordSize SkipLayerMask(TStream& Stream);
+
 // Thumbnail block: total size, "Thumbnail", mode as 32 bits, colour block.
 void WriteThumbnailBlock(const TBitmap& Picture, TStream& Stream);
 // A thumbnail wider or taller than MaxSide is refused before it is inflated:

@@ -604,6 +604,72 @@ TEST(LayeredFile, ADamagedLaterLayerGivesAPartialResult) {
   }
 }
 
+// The preview item is dropped on reading: its pixels are passed over by the
+// stored length, so damage inside them alone no longer refuses a file whose
+// layers are whole; its record's structure is still checked, and a length
+// that does not end at the stream's end reads as before.
+TEST(LayeredFile, TheDroppedPreviewsPixelsArePassedOverByTheirLength) {
+  TMyImageLayered doc;
+  FourLayers(doc);
+  for (TCompressionMode mode : {cmZlib, cmRaw}) {
+    SCOPED_TRACE(int(mode));
+    CompressionMode m(mode);
+    const Bytes good = Save(doc);
+    const File f = Parse(good);
+    ASSERT_TRUE(f.hasPreview);
+    // Offsets in the preview's record: name (4 + 7), visible, locked, blend (4),
+    // reserved (12), kind, fill, invert, x, y, opacity, then the presence byte.
+    const size_t modeAt = f.previewAt + 4 + 7 + 1 + 1 + 4 + 12 + 1 + 4 + 4 + 4 + 4 + 1 + 1;
+    const size_t lengthAt = modeAt + 1 + 8;  // S, compressed only
+    const size_t streamAt = lengthAt + 4;
+    const size_t streamEnd = f.layersAt - (1 + 4) - 1 - 1 - 24 - 32 - 1;  // back over the record's tail
+    const bool zlib = mode == cmZlib;
+    struct Case {
+      const char* what;
+      bool compressedOnly;
+      std::function<void(Bytes&)> damage;
+      bool opens;
+    } cases[] = {
+        {"pixel data flipped", false, [&](Bytes& b) { for (size_t i = streamAt + 2; i < streamEnd - 4; ++i) b[i] ^= 0x5A; }, true},
+        {"checksum wrong", true, [&](Bytes& b) { b[streamEnd - 1] ^= 1; }, true},
+        {"length a little long", true, [&](Bytes& b) { PutI32(b, lengthAt, int32_t(streamEnd - lengthAt) + 9); }, true},
+        {"length short", true, [&](Bytes& b) { PutI32(b, lengthAt, int32_t(streamEnd - lengthAt) - 9); }, false},
+        {"length past the end", true, [&](Bytes& b) { PutI32(b, lengthAt, 0x7FFFFFF0); }, false},
+        {"compression mode 2", false, [&](Bytes& b) { b[modeAt] = 2; }, false},
+        {"picture larger than the data", false, [&](Bytes& b) { PutI32(b, modeAt + 5, 1 << 20); }, false},
+        {"cut in the preview", false, [&](Bytes& b) { b.resize(streamAt + 20); }, false},
+    };
+    for (const Case& c : cases) {
+      if (c.compressedOnly && !zlib) continue;
+      SCOPED_TRACE(c.what);
+      Messages messages;
+      Bytes b = good;
+      c.damage(b);
+      TMemoryStream s(b);
+      TMyImageLayered back;
+      if (!c.opens) {
+        try {
+          back.LoadFromStream(s);
+          ADD_FAILURE() << "accepted";
+        } catch (const EReadError& e) {
+          EXPECT_EQ(std::string(e.what()), InvalidDataMessage);
+        }
+        continue;
+      }
+      EXPECT_TRUE(back.LoadFromStream(s));
+      EXPECT_TRUE(messages.shown.empty());
+      ASSERT_EQ(back.Layers.GetCount(), int(f.layers.size()));
+      for (size_t i = 0; i < f.layers.size(); ++i) {
+        const TLayerItem& l = back.Layers.GetItem(int(i));
+        EXPECT_EQ(BgrOf(l.Image), f.layers[i].image.bgr) << i;
+        EXPECT_EQ(l.Mask.Width(), f.layers[i].mask.w) << i;
+        EXPECT_EQ(l.Position.X, f.layers[i].x) << i;
+      }
+      EXPECT_EQ(Save(back), good) << "the same file again";
+    }
+  }
+}
+
 // ---- saving ----
 
 class FailingData : public TLayerData {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Exceptions.h"
@@ -150,5 +151,45 @@ TEST(Streams, PeekGivesTheNextBytesInMemoryOnly) {
     f.SetPosition(0);
     EXPECT_EQ(f.Peek(4), nullptr);
   }
+  std::remove(name.c_str());
+}
+
+// Positional reads come from the file itself, from several threads at once,
+// without moving the stream; never past the end, never once the stream wrote,
+// and not from streams of other kinds.
+TEST(Streams, FileReadAtReadsAtPositionsFromSeveralThreads) {
+  std::vector<uint8_t> bytes(1 << 16);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7 + (i >> 8));
+  const std::string name = TempFilePath("readat.bin");
+  SaveFileBytes(name, bytes.data(), bytes.size());
+  {
+    TFileStream f(name, fmOpenRead);
+    f.SetPosition(5);
+    std::vector<uint8_t> got(bytes.size());
+    std::vector<std::thread> readers;
+    std::vector<int> ok(8, 0);
+    const size_t part = bytes.size() / 8;
+    for (int t = 0; t < 8; ++t)
+      readers.emplace_back([&, t] { ok[size_t(t)] = f.ReadAt(int64_t(part * size_t(t)), got.data() + part * size_t(t), int64_t(part)); });
+    for (std::thread& r : readers) r.join();
+    EXPECT_EQ(ok, std::vector<int>(8, 1));
+    EXPECT_EQ(got, bytes);
+    EXPECT_EQ(f.Position(), 5);
+    uint8_t b[4];
+    EXPECT_TRUE(f.ReadAt(int64_t(bytes.size()) - 4, b, 4));
+    EXPECT_FALSE(f.ReadAt(int64_t(bytes.size()) - 3, b, 4)) << "past the end";
+    EXPECT_FALSE(f.ReadAt(-1, b, 1));
+    EXPECT_EQ(f.Position(), 5);
+  }
+  {
+    TFileStream f(name, fmOpenReadWrite);
+    uint8_t b = 0;
+    EXPECT_TRUE(f.ReadAt(0, &b, 1));
+    f.WriteBuffer("x", 1);
+    EXPECT_FALSE(f.ReadAt(0, &b, 1)) << "the written byte may still be in the stream's buffer";
+  }
+  TMemoryStream memory(bytes);
+  uint8_t b = 0;
+  EXPECT_FALSE(memory.ReadAt(0, &b, 1));
   std::remove(name.c_str());
 }

@@ -4,12 +4,15 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "RasterTestUtil.h"
 #include "platform/Exceptions.h"
+#include "platform/Files.h"
 #include "raster/pixels/FilterEvent.h"
 #include "raster/pixels/ParallelRows.h"
 #include "raster/resample/Resize24.h"
@@ -374,6 +377,65 @@ TEST_F(LayerRecordsTest, EachBlockIsOneProgressRun) {
   EXPECT_EQ(rec.ends, 3);
 }
 
+// Passing over a record ends where reading it does (a trailing marker is next),
+// gives its size, runs one progress pass, and refuses what the reader refuses
+// before its pixels.
+TEST_F(LayerRecordsTest, SkippingARecordEndsWhereReadingItDoes) {
+  struct Kind {
+    const char* what;
+    void (*write)(const TBitmap&, TStream&);
+    TRecordSize (*skip)(TStream&);
+  } kinds[] = {{"picture", WriteLayerBitmap, SkipLayerBitmap}, {"mask", WriteLayerMask, SkipLayerMask}};
+  const TBitmap pictures[] = {Numbered(5, 3), Numbered(4, 7), TBitmap(), Numbered(1, 1)};
+  for (const Kind& k : kinds)
+    for (TCompressionMode mode : {cmRaw, cmZlib})
+      for (const TBitmap& b : pictures) {
+        SCOPED_TRACE(std::string(k.what) + " mode " + std::to_string(mode) + " width " + std::to_string(b.Width()));
+        Bytes rec = Write(k.write, b, mode);
+        const size_t size = rec.size();
+        rec.push_back(0xA5);
+        ProgressRecorder progress;
+        InstallProgressCallback(&progress);
+        TMemoryStream s(rec);
+        const TRecordSize got = k.skip(s);
+        InstallProgressCallback(nullptr);
+        EXPECT_EQ(s.Position(), int64_t(size));
+        EXPECT_EQ(got.Width, b.Width());
+        EXPECT_EQ(got.Height, b.Height());
+        EXPECT_EQ(progress.ends, 1);
+      }
+
+  const Bytes good = Write(WriteLayerBitmap, Numbered(5, 3), cmZlib);
+  struct Bad {
+    const char* what;
+    size_t at;
+    int32_t value;
+    const char* message;
+  } bads[] = {
+      {"mode", 0, 2, "Invalid compression mode !"},
+      {"negative width", 1, -1, "Invalid picture size"},
+      {"length past the end", 9, 1 << 20, "Invalid block size"},
+      {"more pixels than the stream can hold", 5, 1 << 18, "Invalid block size"},
+  };
+  for (const Bad& bad : bads) {
+    SCOPED_TRACE(bad.what);
+    Bytes rec = good;
+    if (bad.at == 0) rec[0] = uint8_t(bad.value);
+    else std::memcpy(&rec[bad.at], &bad.value, 4);  // little-endian machine
+    for (bool skip : {false, true}) {
+      TMemoryStream s(rec);
+      try {
+        TBitmap back;
+        if (skip) SkipLayerBitmap(s);
+        else ReadLayerBitmap(back, s);
+        ADD_FAILURE() << "accepted, skip " << skip;
+      } catch (const EReadError& e) {
+        EXPECT_EQ(e.Message(), bad.message) << "skip " << skip;
+      }
+    }
+  }
+}
+
 // Pixels that deflate poorly, so that a picture of a few megabytes makes a
 // stream of many bands and a reader splits it between threads.
 TBitmap Noisy(int w, int h, uint32_t seed) {
@@ -510,32 +572,46 @@ class TPlainStream : public TStream {
   TMemoryStream FInner;
 };
 
-// Records read in place from memory and read from a plain stream give the same
-// pixels, with rows that lie end to end in the picture and rows that do not,
-// over more than one chunk of raw rows.
+// Records read in place from memory, from a plain stream and from a file (read
+// in pieces on every core) give the same pixels, with rows that lie end to end
+// in the picture and rows that do not, over more than one chunk of raw rows;
+// cut short, each raises the read error.
 TEST_F(LayerRecordsTest, RecordsReadAlikeInPlaceAndFromPlainStreams) {
+  enum TKind { kMemory, kPlain, kFile };
+  const char* const kindNames[] = {"in memory", "plain", "file"};
+  const std::string file = TempFilePath("records.bin");
   const TBitmap pictures[] = {Noisy(1000, 3000, 5), Noisy(1001, 2900, 6)};
   for (const TBitmap& b : pictures)
     for (TCompressionMode mode : {cmRaw, cmZlib}) {
       const Bytes picture = Write(WriteLayerBitmap, b, mode), mask = Write(WriteLayerMask, b, mode);
       for (int threads : {1, 6})
-        for (bool plain : {false, true}) {
+        for (TKind kind : {kMemory, kPlain, kFile}) {
           SCOPED_TRACE(testing::Message() << b.Width() << " wide, mode " << int(mode) << ", " << threads
-                                          << " threads, " << (plain ? "plain" : "in memory"));
+                                          << " threads, " << kindNames[kind]);
           TScopedPixelThreads t(threads);
-          auto stream = [&](const Bytes& data) -> std::unique_ptr<TStream> {
+          auto stream = [&](const Bytes& data, size_t cut = 0) -> std::unique_ptr<TStream> {
             Bytes d = data;
             d.insert(d.end(), {1, 2, 3});
-            if (plain) return std::make_unique<TPlainStream>(d);
-            return std::make_unique<TMemoryStream>(d);
+            d.resize(d.size() - cut);
+            if (kind == kPlain) return std::make_unique<TPlainStream>(d);
+            if (kind == kMemory) return std::make_unique<TMemoryStream>(d);
+            SaveFileBytes(file, d.data(), d.size());
+            auto f = std::make_unique<TFileStream>(file, fmOpenRead);
+            f->SetPosition(0);
+            return f;
           };
-          const std::unique_ptr<TStream> ps = stream(picture), ms = stream(mask);
           TBitmap back, backMask;
-          ReadLayerBitmap(back, *ps);
-          EXPECT_TRUE(SamePixels(b, back)) << rastertest::FirstDifference(b, back);
-          EXPECT_EQ(ps->Remaining(), 3);
-          ReadLayerMask(backMask, *ms);
-          EXPECT_EQ(ms->Remaining(), 3);
+          {
+            const std::unique_ptr<TStream> ps = stream(picture);
+            ReadLayerBitmap(back, *ps);
+            EXPECT_TRUE(SamePixels(b, back)) << rastertest::FirstDifference(b, back);
+            EXPECT_EQ(ps->Remaining(), 3);
+          }
+          {
+            const std::unique_ptr<TStream> ms = stream(mask);
+            ReadLayerMask(backMask, *ms);
+            EXPECT_EQ(ms->Remaining(), 3);
+          }
           bool same = backMask.Width() == b.Width() && backMask.Height() == b.Height();
           for (int y = 0; same && y < b.Height(); ++y) {
             const uint8_t* s = b.ScanLine(y);
@@ -543,8 +619,15 @@ TEST_F(LayerRecordsTest, RecordsReadAlikeInPlaceAndFromPlainStreams) {
             for (int x = 0; same && x < b.Width(); ++x) same = d[3 * x] == s[3 * x] && d[3 * x + 1] == s[3 * x] && d[3 * x + 2] == s[3 * x];
           }
           EXPECT_TRUE(same);
+          // Cut short: the stream's error, whichever road read it.
+          for (const Bytes* rec : {&picture, &mask}) {
+            const std::unique_ptr<TStream> cut = stream(*rec, rec->size() / 3);
+            TBitmap lost;
+            EXPECT_THROW(rec == &picture ? ReadLayerBitmap(lost, *cut) : ReadLayerMask(lost, *cut), EReadError);
+          }
         }
     }
+  std::remove(file.c_str());
 }
 
 TEST_F(LayerRecordsTest, FileThumbnailFitsTheBox) {
