@@ -126,6 +126,8 @@ void ComposeLayers(const std::vector<TLayerPass>& Passes, TBitmap& Dest, TRect R
       L.Transformation->Prepare();
       continue;
     }
+    // A shadow turned off lets its kept part go.
+    if (!L.ShadowParams.Enabled) L.ShadowCache.Clear();
     if (P.WithShadow && L.ShadowParams.Enabled) {
       TRect S;
       GetLayerShadowRect(Bounds, L.ShadowParams, S);

@@ -143,17 +143,27 @@ void DrawShadowMaskPart(const TBitmap& LayerMask, const TBitmap& ShadowMask, int
   }
 }
 
-// Both 24-bit of one size with the same pixels (row padding aside); the
-// rows are compared on every core.
-bool SameRows24(const TBitmap& A, const TBitmap& B) {
-  if (A.Width() != B.Width() || A.Height() != B.Height() || A.PixelFormat() != pf24bit ||
-      B.PixelFormat() != pf24bit)
-    return false;
-  const size_t Bytes = size_t(A.Width()) * 3;
+// The first byte of each of Picture's pixels (24-bit), row after row.
+void PackFirstBytesOf(const TBitmap& Picture, std::vector<uint8_t>& Out) {
+  const size_t W = size_t(Picture.Width());
+  Out.resize(W * size_t(Picture.Height()));
+  ParallelRows(0, Picture.Height(), 64, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) rowmix::PackFirstBytes(Picture.ScanLine(y), W, Out.data() + W * size_t(y));
+  });
+}
+
+// Picture's first bytes are Packed (as PackFirstBytesOf gives them); rows
+// compared on every core.
+bool SameFirstBytes(const TBitmap& Picture, const std::vector<uint8_t>& Packed) {
+  const size_t W = size_t(Picture.Width());
+  if (Picture.PixelFormat() != pf24bit || Packed.size() != W * size_t(Picture.Height())) return false;
   std::atomic<bool> Differ{false};
-  ParallelRows(0, A.Height(), 64, [&](int y0, int y1) {
-    for (int y = y0; y < y1 && !Differ.load(std::memory_order_relaxed); ++y)
-      if (std::memcmp(A.ScanLine(y), B.ScanLine(y), Bytes) != 0) Differ.store(true, std::memory_order_relaxed);
+  ParallelRows(0, Picture.Height(), 64, [&](int y0, int y1) {
+    std::vector<uint8_t> Row(W);
+    for (int y = y0; y < y1 && !Differ.load(std::memory_order_relaxed); ++y) {
+      rowmix::PackFirstBytes(Picture.ScanLine(y), W, Row.data());
+      if (std::memcmp(Row.data(), Packed.data() + W * size_t(y), W) != 0) Differ.store(true, std::memory_order_relaxed);
+    }
   });
   return !Differ.load();
 }
@@ -246,8 +256,9 @@ void TilePatternRect(const TBitmap& Pattern, TBitmap& Dest, int X, int Y, TRect 
 void TLayerShadowCache::Clear() {
   const std::lock_guard<std::mutex> Hold(FLock);
   FBlur = -1;
-  FSampled.Clear();
-  FScratch.Clear();
+  FWidth = FHeight = 0;
+  std::vector<uint8_t>().swap(FSampled);
+  FScratch = TBitmap();
   FBlurred.reset();
 }
 
@@ -335,12 +346,17 @@ bool PrepareLayerShadow(const TBitmap& LayerMask, const TBitmap& Dest, TRect Lay
     const std::lock_guard<std::mutex> Hold(Cache->FLock);
     TBitmap& In = Cache->FScratch;
     Sample(In);
-    if (!Cache->FBlurred || Cache->FBlur != Blur || !SameRows24(In, Cache->FSampled)) {
-      auto M = std::make_shared<TBitmap>();
-      CopyBitmap24(In, *M);
-      Blurred(*M);
-      std::swap(Cache->FSampled, In);
+    if (!Cache->FBlurred || Cache->FBlur != Blur || In.Width() != Cache->FWidth || In.Height() != Cache->FHeight ||
+        !SameFirstBytes(In, Cache->FSampled)) {
+      Cache->FBlurred.reset();
+      PackFirstBytesOf(In, Cache->FSampled);
+      Cache->FWidth = In.Width();
+      Cache->FHeight = In.Height();
       Cache->FBlur = Blur;
+      // The sampled part is blurred where it lies and kept; the next call samples into fresh memory.
+      auto M = std::make_shared<TBitmap>(std::move(In));
+      In = TBitmap();
+      Blurred(*M);
       Cache->FBlurred = std::move(M);
     }
     Part.Mask = Cache->FBlurred;

@@ -6,6 +6,7 @@
 // Masks: 0 opaque, 255 transparent; null or empty = none. Opacity 0..100.
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/Bitmap.h"
 #include "platform/Types.h"
@@ -89,7 +90,10 @@ class TLayerShadowCache {
                                  const TShadowParams&, TLayerShadowPart&, TLayerShadowCache*);
   std::mutex FLock;
   int FBlur = -1;
-  TBitmap FSampled;  // what FBlurred was blurred from
+  // What FBlurred was blurred from: the first byte of each pixel, all a mask
+  // blur and the shadow's drawing read.
+  int FWidth = 0, FHeight = 0;
+  std::vector<uint8_t> FSampled;
   TBitmap FScratch;  // the next part sampled, kept for its memory
   std::shared_ptr<const TBitmap> FBlurred;
 };
