@@ -4,7 +4,7 @@
 // the window, drawn layer by layer or, with smoothing, flattened at full size
 // and stretched with half-tone; the same three while only the top layer
 // changes (its opacity, as a stroke or a preview changes it), the layers below
-// it kept composed.
+// it kept composed; and the full-size flatten the smoothed view rests on.
 #include <benchmark/benchmark.h>
 
 #include "BenchDocument.h"
@@ -78,8 +78,23 @@ void ComposeOneLayer(benchmark::State& state, bool Fit) {
   }
 }
 
+// The whole document flattened at full size, as the smoothed view does before
+// its area-averaging stretch: each view pixel is the mean of every flattened
+// pixel under it, so this is the floor of that view.
+void Flatten(benchmark::State& state) {
+  TMyImageLayered Doc;
+  BuildBenchDocument(Doc);
+  Doc.FlattenToPicture(false);
+  for (auto _ : state) {
+    Doc.FlattenToPicture(false);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * Doc.Picture.Width() * Doc.Picture.Height());
+}
+
 }  // namespace
 
+BENCHMARK(Flatten)->Name("BM_Layered_Flatten10_6000x4000")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Compose, zoom100, false, omNone)
     ->Name("BM_Layered_Compose10_1920x1080_6000x4000_Zoom100")
     ->Unit(benchmark::kMillisecond);

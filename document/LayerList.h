@@ -11,6 +11,7 @@
 #include "platform/ScopedInstall.h"
 #include "platform/Streams.h"
 #include "platform/Types.h"
+#include "raster/composite/LayerDraw24.h"
 #include "raster/composite/LayerParams.h"
 #include "raster/resample/Transformations.h"
 
@@ -72,6 +73,8 @@ class TLayerItem {
   TShadowParams ShadowParams;
   std::unique_ptr<TLayerData> LayerData;
   std::unique_ptr<TTransformation> Transformation;  // pending free transformation
+  // The drop shadow's last blurred part, for repaints over an unchanged mask.
+  TLayerShadowCache ShadowCache;
 
   // Everything but the pictures, the layer data and the transformation.
   void AssignProperties(const TLayerItem& Source);

@@ -36,7 +36,8 @@ void DrawLayerInto(TLayerItem& L, TBitmap& Dest, TRect R, bool WithShadow, TToDe
       if (WithShadow && L.ShadowParams.Enabled && !L.Transformation) {
         TRect S;
         GetLayerShadowRect(Bounds, L.ShadowParams, S);
-        DrawLayerShadow(L.Mask, Dest, Bounds, View, S, ToDest(S), ToCanvas(R), R, L.Opacity, L.ShadowParams);
+        DrawLayerShadow(L.Mask, Dest, Bounds, View, S, ToDest(S), ToCanvas(R), R, L.Opacity, L.ShadowParams,
+                        &L.ShadowCache);
       }
       if (L.Transformation)
         DrawLayerTransformed(L.Image, Dest, View, R, *L.Transformation, L.Opacity, &L.Mask, ModeOf(L));
@@ -125,11 +126,13 @@ void ComposeLayers(const std::vector<TLayerPass>& Passes, TBitmap& Dest, TRect R
       L.Transformation->Prepare();
       continue;
     }
+    // A shadow turned off lets its kept part go.
+    if (!L.ShadowParams.Enabled) L.ShadowCache.Clear();
     if (P.WithShadow && L.ShadowParams.Enabled) {
       TRect S;
       GetLayerShadowRect(Bounds, L.ShadowParams, S);
       D.Shadowed = PrepareLayerShadow(L.Mask, Dest, Bounds, D.View, S, ToDest(S), ToCanvas(R), R, L.Opacity,
-                                      L.ShadowParams, D.Shadow);
+                                      L.ShadowParams, D.Shadow, &L.ShadowCache);
     }
   }
   // Bands of a few dozen rows: a band's rows of the view stay in the

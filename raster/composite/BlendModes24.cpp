@@ -280,6 +280,14 @@ void StretchBlendRegion24(const TBitmap& Source, TRect SourceRect, TBitmap& Dest
           if (row >= mask->Height()) continue;
         }
         if (row != gathered) {
+          if (y + 1 < area.Bottom) {
+            const int next = std::min(int((y + 1 - DestRect.Top) / sy + SourceRect.Top), SourceRect.Bottom - 1);
+            if (next != row) {
+              rowmix::PrefetchBytes(Row(src, next), offsets.front(), offsets.back() + 2);
+              if constexpr (IsMasked<decltype(rule)>)
+                if (next < mask->Height()) rowmix::PrefetchBytes(Row(*mask, next), offsets.front(), offsets.back());
+            }
+          }
           rowmix::GatherPixels(Row(src, row), src.RowBytes() * size_t(src.Height() - row), offsets.data(), n,
                                gs.data());
           if constexpr (IsMasked<decltype(rule)>) rowmix::GatherFirstBytes(Row(*mask, row), offsets.data(), n, gm.data());

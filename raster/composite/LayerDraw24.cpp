@@ -1,16 +1,19 @@
 #include "raster/composite/LayerDraw24.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
 #include "platform/Numerics.h"
 #include "raster/internal/RowMix24.h"
+#include "raster/internal/SimdClones.h"
 #include "raster/composite/LayerMerge24.h"
 #include "raster/kernels/Blur24.h"
 #include "raster/kernels/Filtres24.h"
 #include "raster/kernels/GBlur.h"
 #include "raster/pixels/BmpData24.h"
+#include "raster/pixels/ParallelRows.h"
 #include "raster/pixels/Paste24.h"
 #include "raster/pixels/RectUtils.h"
 #include "raster/resample/ScaledPaste24.h"
@@ -49,6 +52,40 @@ struct TScaledMaskReader {
   }
 };
 
+// C[0..N) are the columns C[0], C[0] + 1, ... of the mask.
+bool Consecutive(const int* C, int N) {
+  if (N <= 0 || C[0] < 0) return false;
+  bool Same = true;
+  for (int i = 1; i < N; ++i) Same &= C[i] == C[0] + i;
+  return Same;
+}
+
+// Out[i] = min(Percent x w div 255, 100), w = (255 - Shadow[i]) x Layer[i]
+// div 255; false when every one is 0.
+QD_SIMD_CLONES
+bool ShadowPercents(const uint8_t* __restrict Shadow, const uint8_t* __restrict Layer, int Percent, int N,
+                    uint8_t* __restrict Out) {
+  unsigned Any = 0;
+  // Sixteen-bit lanes while Percent x w fits them (every percent up to 100 does).
+  if (Percent <= 257) {
+    const uint16_t P = uint16_t(Percent);
+    for (int i = 0; i < N; ++i) {
+      const uint16_t w = uint16_t(uint16_t((255 - Shadow[i]) * Layer[i]) / 255);
+      const uint16_t p = std::min(uint16_t(uint16_t(P * w) / 255), uint16_t(100));
+      Out[i] = uint8_t(p);
+      Any |= p;
+    }
+    return Any != 0;
+  }
+  for (int i = 0; i < N; ++i) {
+    const unsigned w = (255u - Shadow[i]) * Layer[i] / 255u;
+    const unsigned p = std::min(unsigned(Percent) * w / 255u, 100u);
+    Out[i] = uint8_t(p);
+    Any |= p;
+  }
+  return Any != 0;
+}
+
 // DrawShadowMask for a part of the shadow mask (see TLayerShadowPart). Each
 // pixel gets the colour at Percent x w div 255 percent (100 and above: the
 // colour itself), w = 255 - shadow byte, times layer byte div 255 under the
@@ -65,16 +102,14 @@ void DrawShadowMaskPart(const TBitmap& LayerMask, const TBitmap& ShadowMask, int
   const TScaledMaskReader Shadow(&ShadowMask, ShadowViewRect, UpdateViewRect, FullWidth, FullHeight, Origin);
   const bool HasLayer = !LayerViewRect.IsEmpty();
   const TScaledMaskReader Layer(HasLayer ? &LayerMask : nullptr, LayerViewRect, UpdateViewRect);
-  // The percent of each weight, and a chunk of the colour.
-  uint8_t PercentOf[256];
-  for (int w = 0; w < 256; ++w) PercentOf[w] = uint8_t(std::min(Percent * w / 255, 100));
+  // A chunk of the colour.
   constexpr size_t Chunk = rowmix::ChunkPixels;
   uint8_t Colours[3 * Chunk];
   for (size_t i = 0; i < Chunk; ++i) WritePixel24(Colours, int(i), C);
   // Columns [LayerLeft, LayerRight) of the update lie under the layer.
   const int Left = UpdateViewRect.Left, N = UpdateViewRect.Width();
   const int LayerLeft = std::clamp(LayerViewRect.Left - Left, 0, N), LayerRight = std::clamp(LayerViewRect.Right - Left, 0, N);
-  uint8_t Percents[3 * Chunk + 1];
+  uint8_t Percents[3 * Chunk + 1], ShadowBytes[Chunk], LayerBytes[Chunk], Packed[Chunk];
   for (int y = UpdateViewRect.Top; y < UpdateViewRect.Bottom; ++y) {
     const uint8_t* s = Shadow.Row(y);
     if (!s) continue;  // white there
@@ -83,22 +118,54 @@ void DrawShadowMaskPart(const TBitmap& LayerMask, const TBitmap& ShadowMask, int
     uint8_t* d = Dest.ScanLine(y) + size_t(Left) * 3;
     for (int x0 = 0; x0 < N; x0 += int(Chunk)) {
       const int k = std::min(int(Chunk), N - x0);
-      unsigned any = 0;
-      for (int i = 0; i < k; ++i) {
-        const int x = x0 + i;
-        const int c = Shadow.Columns[size_t(x)];
-        unsigned w = c < 0 ? 0 : 255u - s[3 * c];
-        if (InLayerRows && x >= LayerLeft && x < LayerRight) {
-          const unsigned L = l ? l[3 * Layer.Columns[size_t(x)]] : 0;
-          w = w * L / 255;
-        }
-        const uint32_t p = PercentOf[w] * 0x010101u;
-        std::memcpy(Percents + 3 * i, &p, 4);
-        any |= p;
+      // The shadow's bytes (255 where it does not reach) and the layer's (255
+      // beside the layer, which leaves the weight alone; 0 under a layer
+      // without mask rows there).
+      const int* sc = &Shadow.Columns[size_t(x0)];
+      if (Consecutive(sc, k)) rowmix::PackFirstBytes(s + 3 * size_t(sc[0]), size_t(k), ShadowBytes);
+      else
+        for (int i = 0; i < k; ++i) ShadowBytes[i] = sc[i] < 0 ? 255 : s[3 * sc[i]];
+      std::memset(LayerBytes, 255, size_t(k));
+      const int a = InLayerRows ? std::clamp(LayerLeft - x0, 0, k) : k;
+      const int b = InLayerRows ? std::clamp(LayerRight - x0, 0, k) : k;
+      if (a < b && !l) {
+        std::memset(LayerBytes + a, 0, size_t(b - a));
+      } else if (a < b) {
+        const int* lc = &Layer.Columns[size_t(x0 + a)];
+        if (Consecutive(lc, b - a)) rowmix::PackFirstBytes(l + 3 * size_t(lc[0]), size_t(b - a), LayerBytes + a);
+        else
+          for (int i = 0; i < b - a; ++i) LayerBytes[a + i] = l[3 * lc[i]];
       }
-      if (any != 0) rowmix::MixBytesPercents(d + 3 * x0, Colours, Percents, size_t(3 * k));
+      if (!ShadowPercents(ShadowBytes, LayerBytes, Percent, k, Packed)) continue;
+      rowmix::SpreadPackedBytes(Packed, size_t(k), Percents);
+      rowmix::MixBytesPercents(d + 3 * x0, Colours, Percents, size_t(3 * k));
     }
   }
+}
+
+// The first byte of each of Picture's pixels (24-bit), row after row.
+void PackFirstBytesOf(const TBitmap& Picture, std::vector<uint8_t>& Out) {
+  const size_t W = size_t(Picture.Width());
+  Out.resize(W * size_t(Picture.Height()));
+  ParallelRows(0, Picture.Height(), 64, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) rowmix::PackFirstBytes(Picture.ScanLine(y), W, Out.data() + W * size_t(y));
+  });
+}
+
+// Picture's first bytes are Packed (as PackFirstBytesOf gives them); rows
+// compared on every core.
+bool SameFirstBytes(const TBitmap& Picture, const std::vector<uint8_t>& Packed) {
+  const size_t W = size_t(Picture.Width());
+  if (Picture.PixelFormat() != pf24bit || Packed.size() != W * size_t(Picture.Height())) return false;
+  std::atomic<bool> Differ{false};
+  ParallelRows(0, Picture.Height(), 64, [&](int y0, int y1) {
+    std::vector<uint8_t> Row(W);
+    for (int y = y0; y < y1 && !Differ.load(std::memory_order_relaxed); ++y) {
+      rowmix::PackFirstBytes(Picture.ScanLine(y), W, Row.data());
+      if (std::memcmp(Row.data(), Packed.data() + W * size_t(y), W) != 0) Differ.store(true, std::memory_order_relaxed);
+    }
+  });
+  return !Differ.load();
 }
 
 }  // namespace
@@ -186,6 +253,15 @@ void TilePatternRect(const TBitmap& Pattern, TBitmap& Dest, int X, int Y, TRect 
   FillPatternOpacity24(Pattern, Dest, X, Y, Rect, Opacity);
 }
 
+void TLayerShadowCache::Clear() {
+  const std::lock_guard<std::mutex> Hold(FLock);
+  FBlur = -1;
+  FWidth = FHeight = 0;
+  std::vector<uint8_t>().swap(FSampled);
+  FScratch = TBitmap();
+  FBlurred.reset();
+}
+
 void GetLayerShadowRect(const TRect& LayerRect, const TShadowParams& Shadow, TRect& ShadowRect) {
   ShadowRect = LayerRect;
   InflateRect(ShadowRect, Shadow.Blur, Shadow.Blur);
@@ -212,7 +288,7 @@ void MakeLayerShadowMask(const TBitmap& LayerMask, TBitmap& ShadowMask, int Widt
 
 bool PrepareLayerShadow(const TBitmap& LayerMask, const TBitmap& Dest, TRect LayerRect, TRect LayerViewRect,
                         TRect ShadowRect, TRect ShadowViewRect, TRect UpdateRect, TRect UpdateViewRect, int Opacity,
-                        const TShadowParams& Shadow, TLayerShadowPart& Part) {
+                        const TShadowParams& Shadow, TLayerShadowPart& Part, TLayerShadowCache* Cache) {
   TShadowParams S = Shadow;
   ClipRectToGraphic(UpdateViewRect, Dest);
   if (UpdateViewRect.IsEmpty() || UpdateRect.IsEmpty() || LayerViewRect.IsEmpty() || ShadowViewRect.IsEmpty())
@@ -240,23 +316,56 @@ bool PrepareLayerShadow(const TBitmap& LayerMask, const TBitmap& Dest, TRect Lay
   InflateRect(Work, Blur, Blur);
   OffsetRect(Work, -ShadowRect.Left, -ShadowRect.Top);
   if (!IntersectRect(Work, Work, TRect(0, 0, ShadowRect.Width(), ShadowRect.Height()))) return false;
-  TBitmap& M = Part.Mask;
-  NewBitmap24(M, Work.Width(), Work.Height(), clWhite);
   TRect Placed = Bounds(Blur, Blur, LayerRect.Width(), LayerRect.Height());
   OffsetRect(Placed, -Work.Left, -Work.Top);
-  const TRect All = GraphicRect(M);
-  if (const TBitmap* LM = UsableMask(&LayerMask)) {
-    StretchDrawNearest(*LM, M, Placed, All);
-  } else {
-    TRect R;
-    if (IntersectRect(R, Placed, All)) {
-      TBitmap Opaque;
-      NewBitmap24(Opaque, R.Width(), R.Height(), clBlack);
-      PasteBitmap24(Opaque, M, R.Left, R.Top);
+  // The unblurred part: white, the layer's mask (or black for none) where the layer lies.
+  auto Sample = [&](TBitmap& M) {
+    if (M.Width() == Work.Width() && M.Height() == Work.Height() && M.PixelFormat() == pf24bit && !M.Transparent())
+      ParallelRows(0, M.Height(), 64, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) std::memset(M.ScanLine(y), 0xFF, size_t(M.Width()) * 3);
+      });
+    else NewBitmap24(M, Work.Width(), Work.Height(), clWhite);
+    const TRect All = GraphicRect(M);
+    if (const TBitmap* LM = UsableMask(&LayerMask)) {
+      StretchDrawNearest(*LM, M, Placed, All);
+    } else {
+      TRect R;
+      if (IntersectRect(R, Placed, All)) {
+        TBitmap Opaque;
+        NewBitmap24(Opaque, R.Width(), R.Height(), clBlack);
+        PasteBitmap24(Opaque, M, R.Left, R.Top);
+      }
     }
+  };
+  auto Blurred = [&](TBitmap& M) {
+    const TRect All = GraphicRect(M);
+    if (S.Noise) BlurShadowMaskNoisy(M, Blur, All);
+    else BlurShadowMask(M, Blur, All);
+  };
+  if (Cache && !S.Noise) {
+    const std::lock_guard<std::mutex> Hold(Cache->FLock);
+    TBitmap& In = Cache->FScratch;
+    Sample(In);
+    if (!Cache->FBlurred || Cache->FBlur != Blur || In.Width() != Cache->FWidth || In.Height() != Cache->FHeight ||
+        !SameFirstBytes(In, Cache->FSampled)) {
+      Cache->FBlurred.reset();
+      PackFirstBytesOf(In, Cache->FSampled);
+      Cache->FWidth = In.Width();
+      Cache->FHeight = In.Height();
+      Cache->FBlur = Blur;
+      // The sampled part is blurred where it lies and kept; the next call samples into fresh memory.
+      auto M = std::make_shared<TBitmap>(std::move(In));
+      In = TBitmap();
+      Blurred(*M);
+      Cache->FBlurred = std::move(M);
+    }
+    Part.Mask = Cache->FBlurred;
+  } else {
+    auto M = std::make_shared<TBitmap>();
+    Sample(*M);
+    Blurred(*M);
+    Part.Mask = std::move(M);
   }
-  if (S.Noise) BlurShadowMaskNoisy(M, Blur, All);
-  else BlurShadowMask(M, Blur, All);
   Part.Origin = Work.TopLeft();
   Part.FullWidth = ShadowRect.Width();
   Part.FullHeight = ShadowRect.Height();
@@ -270,16 +379,17 @@ bool PrepareLayerShadow(const TBitmap& LayerMask, const TBitmap& Dest, TRect Lay
 
 void DrawLayerShadowPart(const TBitmap& LayerMask, const TLayerShadowPart& Part, TBitmap& Dest, TRect ClipRect) {
   if (!IntersectRect(ClipRect, ClipRect, Part.UpdateViewRect)) return;
-  DrawShadowMaskPart(LayerMask, Part.Mask, Part.FullWidth, Part.FullHeight, Part.Origin, Dest, Part.LayerViewRect,
+  if (!Part.Mask) return;
+  DrawShadowMaskPart(LayerMask, *Part.Mask, Part.FullWidth, Part.FullHeight, Part.Origin, Dest, Part.LayerViewRect,
                      Part.ShadowViewRect, ClipRect, Part.Colour, Part.Percent);
 }
 
 void DrawLayerShadow(const TBitmap& LayerMask, TBitmap& Dest, TRect LayerRect, TRect LayerViewRect, TRect ShadowRect,
                      TRect ShadowViewRect, TRect UpdateRect, TRect UpdateViewRect, int Opacity,
-                     const TShadowParams& Shadow) {
+                     const TShadowParams& Shadow, TLayerShadowCache* Cache) {
   TLayerShadowPart Part;
   if (PrepareLayerShadow(LayerMask, Dest, LayerRect, LayerViewRect, ShadowRect, ShadowViewRect, UpdateRect,
-                         UpdateViewRect, Opacity, Shadow, Part))
+                         UpdateViewRect, Opacity, Shadow, Part, Cache))
     DrawLayerShadowPart(LayerMask, Part, Dest, Part.UpdateViewRect);
 }
 

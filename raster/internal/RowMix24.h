@@ -51,6 +51,13 @@ void SpreadPackedBytes(const uint8_t* P, size_t Pixels, uint8_t* Out);
 void GatherPixels(const uint8_t* Row, size_t RowBytes, const size_t* Cols, size_t N, uint8_t* Out);
 void GatherFirstBytes(const uint8_t* Row, const size_t* Cols, size_t N, uint8_t* Out);
 
+// Asks for the lines of Row's bytes [First, Last] ahead of their use: a row
+// sampled at a view's scale is read a few bytes a line, too sparsely for the
+// hardware to run ahead of it by itself.
+inline void PrefetchBytes(const uint8_t* Row, size_t First, size_t Last) {
+  for (size_t o = First & ~size_t(63); o <= Last; o += 64) __builtin_prefetch(Row + o);
+}
+
 // N bytes: d := MixByte255(d, r, MaskWeight(ms, Percent)), one mask byte per byte.
 void MixBytesMasked(uint8_t* d, const uint8_t* r, const uint8_t* ms, unsigned Percent, size_t N);
 // N bytes: d := MixByte100(d, r, Percent).

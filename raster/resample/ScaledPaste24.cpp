@@ -79,6 +79,10 @@ void CopyNearest(const TBitmap& source, const TStretch& g, TBitmap& dst) {
   ParallelRows(area.Top, area.Bottom, 0, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       const int row = std::min(int((y - g.DR.Top) / sy + g.SR.Top), g.SR.Bottom - 1);
+      if (y + 1 < y1) {
+        const int next = std::min(int((y + 1 - g.DR.Top) / sy + g.SR.Top), g.SR.Bottom - 1);
+        if (next != row) rowmix::PrefetchBytes(Row(src, next), cols.front(), cols.back() + 2);
+      }
       const uint8_t* s = Row(src, row);
       uint8_t* d = Row(dst, y) + size_t(area.Left) * 3;
       rowmix::GatherPixels(s, src.RowBytes() * size_t(src.Height() - row), cols.data(), n - 1, d);
@@ -112,6 +116,14 @@ void MixNearest(const TBitmap& source, const TStretch& g, TBitmap& dst, const TB
     for (int y = y0; y < y1; ++y) {
       const int row = std::min(int((y - g.DR.Top) / sy + g.SR.Top), g.SR.Bottom - 1);
       if (m && row >= m->Height()) continue;
+      // The next row's lines come in while this one is mixed.
+      if (y + 1 < y1) {
+        const int next = std::min(int((y + 1 - g.DR.Top) / sy + g.SR.Top), g.SR.Bottom - 1);
+        if (next != row) {
+          rowmix::PrefetchBytes(Row(src, next), cols.front(), cols.back() + 2);
+          if (m && next < m->Height()) rowmix::PrefetchBytes(Row(*m, next), cols.front(), cols.back());
+        }
+      }
       const uint8_t* s = Row(src, row);
       const size_t sBytes = src.RowBytes() * size_t(src.Height() - row);
       const uint8_t* mr = m ? Row(*m, row) : nullptr;

@@ -405,3 +405,43 @@ TEST(LayeredBands, TheScreenShowsTheComposedBufferOnEveryCore) {
     if (!Fitted) EXPECT_GT(V.Left, 0);
   }
 }
+
+// A shadow's blurred part is kept from one repaint to the next; a stroke that
+// writes the shadowed layer's mask in place, the shadow's settings or the
+// view changing shows at the next repaint as a first paint would draw it.
+TEST(LayeredBands, AShadowFollowsItsMaskWrittenInPlace) {
+  TBlockTextUpdater Text;
+  for (const double Zoom : {1.0, 0.5}) {
+    SCOPED_TRACE(Zoom);
+    TShownDocument S(120, 90);
+    BuildDocument(S.Doc, false);
+    S.Doc.SetZoom(Zoom);
+    TLayerItem* Shadowed = nullptr;
+    for (int i = 0; i < S.Doc.Layers.GetCount(); ++i)
+      if (S.Doc.Layers.GetItem(i).ShadowParams.DY == -3) Shadowed = &S.Doc.Layers.GetItem(i);
+    ASSERT_NE(Shadowed, nullptr);
+    ASSERT_FALSE(Shadowed->Mask.Empty());
+    S.Paint();
+    const TBitmap Before = S.Doc.Buffer;
+    struct Step {
+      const char* What;
+      void (*Change)(TLayerItem& L);
+    };
+    const Step Steps[] = {
+        {"a stripe of the mask made opaque",
+         [](TLayerItem& L) {
+           for (int y = 5; y < 25; ++y) std::fill_n(L.Mask.ScanLine(y) + 3 * 10, 3 * 20, uint8_t(0));
+         }},
+        {"the mask made transparent", [](TLayerItem& L) { L.Mask.FillColor(clWhite); }},
+        {"the blur", [](TLayerItem& L) { L.ShadowParams.Blur = 3; }},
+        {"the offset", [](TLayerItem& L) { L.ShadowParams.DX = -8; }},
+    };
+    for (const Step& St : Steps) {
+      SCOPED_TRACE(St.What);
+      St.Change(*Shadowed);
+      S.Paint();
+      EXPECT_TRUE(Same(S.Doc.Buffer, LayerByLayer(S.Doc)));
+    }
+    EXPECT_FALSE(Same(S.Doc.Buffer, Before));
+  }
+}

@@ -324,3 +324,128 @@ TEST(LayerDraw24, ShadowMaskDrawsOnlyInsideItsRectangleWhateverTheUpdate) {
             << x << "," << y << " update " << update.Left << "," << update.Top;
   }
 }
+
+// Each pixel of the shadow mask drawn at the document's scale or twice it,
+// worked out one at a time: the colour at Percent x w div 255 percent, w the
+// shadow's weight times the layer's byte div 255 under the layer, 0 there for
+// a layer without mask. The percents past 257 take wider arithmetic.
+TEST(LayerDraw24, ShadowMaskPixelsFollowTheShadowAndLayerBytes) {
+  TBitmap ShadowMask(90, 12, pf24bit), LayerMask(40, 8, pf24bit);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 90; ++x) {
+      const int v = (x * 37 + y * 11) % 256;
+      ShadowMask.SetPixel(x, y, RGB(v, v, v));
+    }
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const int v = (x * 53 + y * 29 + 7) % 256;
+      LayerMask.SetPixel(x, y, RGB(v, v, v));
+    }
+  struct Case {
+    const char* What;
+    int Zoom, Percent;
+    bool LayerMasked;
+  };
+  const Case Cases[] = {
+      {"document scale", 1, 80, true},   {"twice", 2, 80, true},       {"percent 300", 1, 300, true},
+      {"percent 650, twice", 2, 650, true}, {"layer without mask", 1, 100, false}, {"percent 257", 1, 257, true},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.What);
+    const int Z = C.Zoom;
+    const TRect ShadowView(3 * Z, 2 * Z, 93 * Z, 14 * Z), LayerView(20 * Z, 4 * Z, 60 * Z, 12 * Z);
+    const TBitmap Base = Numbered(100 * Z, 16 * Z, 5);
+    const TBitmap Layer = C.LayerMasked ? LayerMask : TBitmap();
+    TBitmap Got(Base);
+    const TColor Colour = RGB(200, 30, 90);
+    DrawShadowMask(Layer, ShadowMask, Got, LayerView, ShadowView, GraphicRect(Got), Colour, C.Percent);
+    const int Rgb[3] = {GetBValue(Colour), GetGValue(Colour), GetRValue(Colour)};
+    for (int y = 0; y < Got.Height(); ++y)
+      for (int x = 0; x < Got.Width(); ++x) {
+        const uint8_t* b = Base.ScanLine(y) + 3 * x;
+        const uint8_t* g = Got.ScanLine(y) + 3 * x;
+        unsigned w = 0;
+        if (PtInRect(ShadowView, Point(x, y))) {
+          w = 255u - ShadowMask.ScanLine((y - ShadowView.Top) / Z)[3 * ((x - ShadowView.Left) / Z)];
+          if (PtInRect(LayerView, Point(x, y)))
+            w = w * (C.LayerMasked ? LayerMask.ScanLine((y - LayerView.Top) / Z)[3 * ((x - LayerView.Left) / Z)] : 0u) /
+                255;
+        }
+        const int p = std::min(C.Percent * int(w) / 255, 100);
+        for (int i = 0; i < 3; ++i) {
+          const int d = b[i], r = Rgb[i], q = std::abs(r - d) * p / 100;
+          ASSERT_EQ(g[i], r > d ? d + q : d - q) << x << "," << y << " byte " << i;
+        }
+      }
+  }
+}
+
+// A layer's shadow cache hands back its blurred part only while the part it
+// samples is unchanged: each step draws as a shadow made afresh does.
+TEST(LayerDraw24, ShadowCacheFollowsTheMaskTheBlurAndTheUpdate) {
+  TBitmap Mask(40, 30, pf24bit);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const int v = (x * 13 + y * 7) % 256;
+      Mask.SetPixel(x, y, RGB(v, v, v));
+    }
+  TShadowParams S;
+  S.Enabled = 1;
+  S.Blur = 4;
+  const TRect Layer(10, 10, 50, 40);
+  TLayerShadowCache Cache;
+  TRect Update(0, 0, 70, 60);
+  const TBitmap Base = Numbered(70, 60, 9);
+  struct Step {
+    const char* What;
+    void (*Change)(TBitmap& Mask, TShadowParams& S, TRect& Update);
+  };
+  const Step Steps[] = {
+      {"first", [](TBitmap&, TShadowParams&, TRect&) {}},
+      {"again", [](TBitmap&, TShadowParams&, TRect&) {}},
+      {"a mask pixel written in place", [](TBitmap& M, TShadowParams&, TRect&) { M.ScanLine(12)[3 * 20] = 0; }},
+      {"a byte other than the first", [](TBitmap& M, TShadowParams&, TRect&) { M.ScanLine(3)[3 * 5 + 1] ^= 0x55; }},
+      {"blur 2", [](TBitmap&, TShadowParams& P, TRect&) { P.Blur = 2; }},
+      {"blur 2 again", [](TBitmap&, TShadowParams&, TRect&) {}},
+      {"a smaller update", [](TBitmap&, TShadowParams&, TRect& U) { U = TRect(20, 15, 45, 33); }},
+      {"the whole mask refilled", [](TBitmap& M, TShadowParams&, TRect&) { M.FillColor(RGB(60, 60, 60)); }},
+      {"no blur", [](TBitmap&, TShadowParams& P, TRect&) { P.Blur = 0; }},
+  };
+  const uint8_t* Pixels = Mask.ScanLine(0);
+  for (const Step& St : Steps) {
+    SCOPED_TRACE(St.What);
+    St.Change(Mask, S, Update);
+    ASSERT_EQ(Mask.ScanLine(0), Pixels);  // the same memory: nothing but the bytes tells
+    TRect Shadow;
+    GetLayerShadowRect(Layer, S, Shadow);
+    TBitmap Fresh(Base), Cached(Base);
+    DrawLayerShadow(Mask, Fresh, Layer, Layer, Shadow, Shadow, Update, Update, 100, S);
+    DrawLayerShadow(Mask, Cached, Layer, Layer, Shadow, Shadow, Update, Update, 100, S, &Cache);
+    EXPECT_TRUE(SamePixels(Fresh, Cached)) << FirstDifference(Fresh, Cached);
+    EXPECT_FALSE(SamePixels(Base, Cached));
+  }
+}
+
+// A part handed out keeps its pixels when the cache moves on.
+TEST(LayerDraw24, ShadowPartOutlivesTheCacheEntryItCameFrom) {
+  const TBitmap Mask = Grey(20, 20, 40);
+  TShadowParams S;
+  S.Enabled = 1;
+  const TRect Layer(5, 5, 25, 25);
+  TRect Shadow;
+  GetLayerShadowRect(Layer, S, Shadow);
+  const TBitmap Base = Numbered(40, 40, 2);
+  TLayerShadowCache Cache;
+  TLayerShadowPart First;
+  ASSERT_TRUE(PrepareLayerShadow(Mask, Base, Layer, Layer, Shadow, Shadow, UnboundedRect, GraphicRect(Base), 100, S,
+                                 First, &Cache));
+  const TBitmap Kept = *First.Mask;
+  const TBitmap Other = Grey(20, 20, 200);
+  TLayerShadowPart Second;
+  ASSERT_TRUE(PrepareLayerShadow(Other, Base, Layer, Layer, Shadow, Shadow, UnboundedRect, GraphicRect(Base), 100, S,
+                                 Second, &Cache));
+  EXPECT_TRUE(SamePixels(*First.Mask, Kept));
+  EXPECT_FALSE(SamePixels(*Second.Mask, Kept));
+  Cache.Clear();
+  EXPECT_TRUE(SamePixels(*First.Mask, Kept));
+}
