@@ -4,7 +4,9 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QStyle>
+#include <QValidator>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -40,7 +42,54 @@ bool ParseInt(const std::string& text, int64_t& value) {
 }
 
 int ClampToInt(int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
+
+bool IsAsciiDigit(QChar c) { return c >= QChar('0') && c <= QChar('9'); }
+
+// Digits, after a sign when signs are allowed, and at most one separator when one is.
+bool IsNumberText(const QString& text, bool sign, bool separator) {
+  int i = 0;
+  if (!text.isEmpty() && (text[0] == QChar('+') || text[0] == QChar('-'))) {
+    if (!sign) return false;
+    i = 1;
+  }
+  bool seen = false;
+  for (; i < text.size(); ++i) {
+    if (IsAsciiDigit(text[i])) continue;
+    if (!separator || seen || text[i] != QChar(DecimalSeparator)) return false;
+    seen = true;
+  }
+  return true;
+}
 }  // namespace
+
+// A text that reaches the field by any road but a key the filter let through
+// (a paste by key or menu, a drop, the selection's middle click) is taken whole
+// or refused whole. Blanks and line breaks that come with a copied number are
+// dropped, and "." stands for the decimal separator, as when typed.
+class TCustomSpinEdit::TPasteCheck : public QValidator {
+ public:
+  explicit TPasteCheck(TCustomSpinEdit* edit) : QValidator(edit), FEdit(edit) {}
+  State validate(QString& text, int& pos) const override {
+    if (FEdit->FTrusted) return Acceptable;
+    const bool isFloat = dynamic_cast<const TFloatSpinEdit*>(FEdit) != nullptr;
+    QString kept;
+    int keptPos = pos;
+    for (int i = 0; i < text.size(); ++i) {
+      if (text[i].isSpace()) {
+        if (i < pos) --keptPos;
+        continue;
+      }
+      kept += isFloat && text[i] == QChar('.') ? QChar(DecimalSeparator) : text[i];
+    }
+    if (!FEdit->IsValidText(kept)) return Invalid;
+    text = kept;
+    pos = keptPos;
+    return Acceptable;
+  }
+
+ private:
+  TCustomSpinEdit* FEdit;
+};
 
 std::string FormatFloatPicture(const std::string& picture, double value) {
   const size_t dot = picture.find('.');
@@ -77,6 +126,10 @@ TCustomSpinEdit::TCustomSpinEdit(QWidget* parent, const char* name) : QLineEdit(
   connect(this, &QLineEdit::textChanged, this, [this] {
     if (!FQuiet && OnChange) OnChange();
   });
+  setValidator(new TPasteCheck(this));
+  connect(this, &QLineEdit::inputRejected, this, [this] {
+    if (!FTrusted) ControlBeep();
+  });
   resize(65, MinHeight());
   SetShowUpDown(true);
   if (TForm* form = OwnerForm(parent)) form->RegisterComponent(this);
@@ -85,13 +138,15 @@ TCustomSpinEdit::TCustomSpinEdit(QWidget* parent, const char* name) : QLineEdit(
 TCustomSpinEdit::~TCustomSpinEdit() = default;
 
 std::string TCustomSpinEdit::Text() const { return StdStr(text()); }
-void TCustomSpinEdit::SetText(const std::string& value) { setText(QStr(value)); }
+
+void TCustomSpinEdit::SetText(const std::string& value) {
+  QScopedValueRollback<bool> trusted(FTrusted, true);
+  setText(QStr(value));
+}
 
 void TCustomSpinEdit::SetTextQuiet(const std::string& value) {
-  const bool was = FQuiet;
-  FQuiet = true;
-  setText(QStr(value));
-  FQuiet = was;
+  QScopedValueRollback<bool> quiet(FQuiet, true);
+  SetText(value);
 }
 
 int TCustomSpinEdit::MinHeight() const { return EditBoxHeight(); }
@@ -170,7 +225,22 @@ void TCustomSpinEdit::changeEvent(QEvent* event) {
 
 bool TCustomSpinEdit::IsValidChar(QChar) { return false; }
 
+bool TCustomSpinEdit::IsValidText(const QString& text) const { return IsNumberText(text, false, false); }
+
 void TCustomSpinEdit::keyPressEvent(QKeyEvent* event) {
+  // The usual editing keys work as in any text field; what a paste brings is
+  // checked whole on its way in.
+  if (event->matches(QKeySequence::Paste)) {
+    QLineEdit::keyPressEvent(event);
+    return;
+  }
+  QScopedValueRollback<bool> trusted(FTrusted, true);
+  for (const auto editing : {QKeySequence::SelectAll, QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Undo,
+                             QKeySequence::Redo})
+    if (event->matches(editing)) {
+      QLineEdit::keyPressEvent(event);
+      return;
+    }
   const int key = event->key();
   if ((key == Qt::Key_Up || key == Qt::Key_Down) && !isReadOnly() && FUpDown) {
     if (key == Qt::Key_Up)
@@ -286,6 +356,10 @@ bool TSpinEdit2::IsValidChar(QChar key) {
   return (MinValue == MaxValue || MinValue < 0) && start == 0;
 }
 
+bool TSpinEdit2::IsValidText(const QString& text) const {
+  return IsNumberText(text, MinValue == MaxValue || MinValue < 0, false);
+}
+
 void TSpinEdit2::UpClick() { SetText(IntToStr(Clamp(int64_t(Value()) + Increment))); }
 void TSpinEdit2::DownClick() { SetText(IntToStr(Clamp(int64_t(Value()) - Increment))); }
 std::string TSpinEdit2::GetValueText() const { return IntToStr(Value()); }
@@ -343,6 +417,10 @@ bool TFloatSpinEdit::IsValidChar(QChar key) {
   if (key == QChar(DecimalSeparator))
     return FFormat.find('.') != std::string::npos && !text().contains(QChar(DecimalSeparator));
   return false;
+}
+
+bool TFloatSpinEdit::IsValidText(const QString& text) const {
+  return IsNumberText(text, MinValue == MaxValue || MinValue < 0, FFormat.find('.') != std::string::npos);
 }
 
 void TFloatSpinEdit::UpClick() { SetValue(Value() + Increment); }

@@ -49,6 +49,9 @@ class TCustomSpinEdit : public QLineEdit, public TSpinEditControl {
 
  protected:
   virtual bool IsValidChar(QChar key);
+  // Whether a whole text, as a paste or a drop leaves it, is one this field
+  // could have been typed into: a number or the start of one, as in "-" or "2,".
+  virtual bool IsValidText(const QString& text) const;
   virtual void UpClick() {}
   virtual void DownClick() {}
   virtual std::string GetValueText() const { return Text(); }
@@ -62,12 +65,15 @@ class TCustomSpinEdit : public QLineEdit, public TSpinEditControl {
   void changeEvent(QEvent* event) override;
 
  private:
+  class TPasteCheck;
+  friend class TPasteCheck;
   void LayoutButtons();
   void DropDownItemClick(QAction* item);
   TUpDown* FUpDown = nullptr;
   TPrevNextButton* FDropButton = nullptr;
   TReopenGuard FMenuGuard;
   bool FQuiet = false;
+  bool FTrusted = false;  // a key the filter let through, or the program's own text
 };
 
 class TSpinEdit2 : public TCustomSpinEdit {
@@ -88,6 +94,7 @@ class TSpinEdit2 : public TCustomSpinEdit {
 
  protected:
   bool IsValidChar(QChar key) override;
+  bool IsValidText(const QString& text) const override;
   void UpClick() override;
   void DownClick() override;
   std::string GetValueText() const override;
@@ -117,6 +124,7 @@ class TFloatSpinEdit : public TCustomSpinEdit {
 
  protected:
   bool IsValidChar(QChar key) override;
+  bool IsValidText(const QString& text) const override;
   void UpClick() override;
   void DownClick() override;
   std::string GetValueText() const override;

@@ -1,5 +1,6 @@
 #include "platform/qt/Controls.h"
 
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QShortcut>
 #include <QPalette>
@@ -54,6 +55,15 @@ TButton::TButton(QWidget* parent, const char* name) : QPushButton(parent) {
 
 void TButton::Click() {
   if (isVisible() && isEnabled()) click();
+}
+
+void TButton::keyPressEvent(QKeyEvent* event) {
+  if (!IsEnterKey(event)) {
+    QPushButton::keyPressEvent(event);
+    return;
+  }
+  event->accept();
+  if (!event->isAutoRepeat()) Click();
 }
 
 TEdit::TEdit(QWidget* parent, const char* name) : QLineEdit(parent) {

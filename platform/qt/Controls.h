@@ -49,6 +49,10 @@ class TButton : public QPushButton {
   TNotifyEvent OnClick;
   // Runs the click as a mouse click would.
   void Click();
+
+ protected:
+  // Enter presses the focused button, as Space does.
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 class TEdit : public QLineEdit {

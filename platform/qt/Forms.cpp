@@ -80,6 +80,11 @@ void RealignChildren(QWidget* parent) {
   }
 }
 
+bool IsEnterKey(const QKeyEvent* event) {
+  const int key = event->key();
+  return (key == Qt::Key_Return || key == Qt::Key_Enter) && !(event->modifiers() & ~Qt::KeypadModifier);
+}
+
 TForm* OwnerForm(const QWidget* control) {
   for (const QWidget* w = control; w; w = w->parentWidget())
     if (auto* form = qobject_cast<TForm*>(const_cast<QWidget*>(w))) return form;
@@ -165,7 +170,21 @@ bool TForm::PreviewKeyPress(QKeyEvent*) { return false; }
 
 void TForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (!event->spontaneous()) DoShow();
+  if (event->spontaneous()) return;
+  DoShow();
+  if (isWindow()) TakeKeyboard();
+}
+
+void TForm::setVisible(bool visible) {
+  QDialog::setVisible(visible);
+  // Where no window manager runs nothing else activates a new window; asked
+  // once its platform window is shown (before, the request would be dropped).
+  if (visible && isWindow() && isVisible() && !testAttribute(Qt::WA_ShowWithoutActivating)) activateWindow();
+}
+
+void TForm::TakeKeyboard() {
+  // The control the show chose keeps the keyboard, else the first in tab order.
+  if (!focusWidget()) focusNextChild();
 }
 
 void TForm::hideEvent(QHideEvent* event) {
@@ -213,7 +232,10 @@ bool TForm::eventFilter(QObject* watched, QEvent* event) {
     // A key that bubbles up passes here once per parent: preview only the first receiver's copy.
     QWidget* first = QApplication::focusWidget();
     if (!first || first->window() != this) first = this;
-    if (watched == first && PreviewKeyPress(static_cast<QKeyEvent*>(event))) return true;
+    auto* key = static_cast<QKeyEvent*>(event);
+    // Enter on a focused push button is that button's, before any default.
+    if (watched == first && !(IsEnterKey(key) && qobject_cast<QPushButton*>(first)) && PreviewKeyPress(key))
+      return true;
   }
   return QDialog::eventFilter(watched, event);
 }

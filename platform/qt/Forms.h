@@ -10,6 +10,7 @@
 #include <vector>
 
 class QEventLoop;
+class QKeyEvent;
 
 // Modal results.
 constexpr int mrNone = 0;
@@ -72,6 +73,9 @@ class TForm : public QDialog {
   bool KeyPreview() const { return FKeyPreview; }
   void SetKeyPreview(bool on) { FKeyPreview = on; }
 
+  // Showing activates the window, with or without a window manager.
+  void setVisible(bool visible) override;
+
   std::function<void()> OnShow;
   std::function<void()> OnHide;
   std::function<void()> OnCreate;
@@ -91,12 +95,16 @@ class TForm : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void TakeKeyboard();
   std::vector<QPointer<QWidget>> FComponents;
   int FModalResult = mrNone;
   QEventLoop* FModalLoop = nullptr;
   QEventLoop* FWaitLoop = nullptr;
   bool FKeyPreview = false;
 };
+
+// Return or the keypad's Enter, alone.
+bool IsEnterKey(const QKeyEvent* event);
 
 // The form a control lives on, nullptr when none.
 TForm* OwnerForm(const QWidget* control);

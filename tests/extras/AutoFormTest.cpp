@@ -328,3 +328,38 @@ TEST_F(AutoFormTest, EveryPageShowsItsWholeCaptionsAndTheFiltersKeepTheirColumns
   QApplication::processEvents();
   SaveScreen(Form.get(), "batch-filters-whole-captions");
 }
+
+// The dialog opens with the keyboard on the source folder. Enter presses the
+// push button that has the focus; the dialog has no default button, so Enter
+// elsewhere presses none. Escape closes it from anywhere.
+TEST_F(AutoFormTest, EnterPressesTheFocusedButtonAndEscapeCloses) {
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+  EXPECT_EQ(QApplication::focusWidget(), Form->EdiDirSrc);
+  int Runs = 0, Saves = 0;
+  Form->BtnAction->OnClick = [&] { ++Runs; };
+  Form->BtnParams->OnClick = [&] { ++Saves; };
+  const struct {
+    const char* Focus;
+    Qt::Key Key;
+    int Runs, Saves;
+    bool Shown;
+  } Cases[] = {
+      {"BtnAction", Qt::Key_Return, 1, 0, true}, {"BtnParams", Qt::Key_Enter, 0, 1, true},
+      {"MemRapport", Qt::Key_Return, 0, 0, true}, {"BtnFermer", Qt::Key_Return, 0, 0, false},
+      {"BtnAction", Qt::Key_Escape, 0, 0, false}, {"MemRapport", Qt::Key_Escape, 0, 0, false},
+  };
+  for (const auto& C : Cases) {
+    if (!Form->isVisible()) Form->show();
+    ClickTab(TAutoForm::pgActions);
+    ASSERT_EQ(Form->PageControl->currentIndex(), TAutoForm::pgActions);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    Runs = Saves = 0;
+    Form->findChild<QWidget*>(C.Focus)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), C.Key,
+                    C.Key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    EXPECT_EQ(Runs, C.Runs) << C.Focus << " " << C.Key;
+    EXPECT_EQ(Saves, C.Saves) << C.Focus << " " << C.Key;
+    EXPECT_EQ(Form->isVisible(), C.Shown) << C.Focus << " " << C.Key;
+  }
+  EXPECT_TRUE(Boxes.Texts.empty());
+}

@@ -541,3 +541,34 @@ TEST_F(TransformDialogsTest, EveryCaptionShowsWhole) {
     D->close();
   }
 }
+
+// Enter presses the push button that has the focus, and "Ok" from any other
+// control; Escape cancels from anywhere.
+TEST_F(TransformDialogsTest, EnterPressesTheFocusedButtonElseOkAndEscapeCancels) {
+  enum TOutcome { Applied, Cancelled };
+  const struct {
+    const char* Focus;
+    Qt::Key Key;
+    TOutcome Outcome;
+  } Cases[] = {
+      {"BOk", Qt::Key_Return, Applied},       {"BAnnuler", Qt::Key_Return, Cancelled},
+      {"BAnnuler", Qt::Key_Enter, Cancelled}, {"TBN", Qt::Key_Return, Applied},
+      {"RBHoraire", Qt::Key_Enter, Applied},  {"BOk", Qt::Key_Escape, Cancelled},
+      {"TBN", Qt::Key_Escape, Cancelled},
+  };
+  for (const auto& C : Cases) {
+    const int ItemsBefore = W->Items();
+    const TBitmap Start(W->Picture());
+    TTwirlForm& D = Twirl(40, false, clRed);
+    D.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&D));
+    auto* Target = D.findChild<QWidget*>(C.Focus);
+    ASSERT_NE(Target, nullptr) << C.Focus;
+    Target->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), C.Key,
+                    C.Key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    EXPECT_FALSE(D.isVisible()) << C.Focus << " " << C.Key;
+    EXPECT_EQ(W->Items(), ItemsBefore + (C.Outcome == Applied ? 1 : 0)) << C.Focus << " " << C.Key;
+    EXPECT_EQ(SamePixels(W->Picture(), Start), C.Outcome == Cancelled) << C.Focus << " " << C.Key;
+  }
+}

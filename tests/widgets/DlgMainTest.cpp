@@ -535,3 +535,67 @@ TEST(DialogBase, QuietRadioGroupAndToolButtons) {
   EXPECT_EQ(FindToolButtonByTag(&bar, 6, b), b);
   EXPECT_EQ(FindToolButtonByImage(&bar, 3, nullptr), b);
 }
+
+// A dialog takes the keyboard when it shows: on the control its show picks
+// (OK by default), else on its first control in tab order, text selected as
+// Tab selects it; Enter on a focused push button presses that button.
+TEST(DialogBase, ShowsWithTheKeyboardOnItsControl) {
+  TValuesFile file;
+  DialogParamsOn = false;
+  QWidget main;
+  main.show();
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::activeWindow(), &main);
+
+  TTestDlgForm withOk;
+  withOk.show();
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::activeWindow(), &withOk);
+  EXPECT_EQ(QApplication::focusWidget(), withOk.BtnOk);
+  withOk.hide();
+
+  // Without OK or a default control: the first control in tab order.
+  TTestDlgForm plain;
+  plain.OkButton = nullptr;
+  plain.CancelButton = nullptr;
+  plain.EdiName->SetText("Sans titre");
+  plain.show();
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::activeWindow(), &plain);
+  EXPECT_EQ(QApplication::focusWidget(), plain.EdiName);
+  EXPECT_EQ(plain.EdiName->selectedText(), "Sans titre");
+  SaveScreen(&plain, "dialog_base_first_control_focused");
+  // Shown again after another window had the keyboard: still its control.
+  plain.hide();
+  main.activateWindow();
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::activeWindow(), &main);
+  plain.show();
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), plain.EdiName);
+}
+
+TEST(DialogBase, EnterPressesTheFocusedButtonElseOk) {
+  TValuesFile file;
+  DialogParamsOn = false;
+  const struct {
+    const char* Focus;
+    int Key;
+    bool Closed, Confirmed;
+  } cases[] = {
+      {"BtnOk", Qt::Key_Return, true, true},      {"BtnCancel", Qt::Key_Return, true, false},
+      {"BtnCancel", Qt::Key_Enter, true, false},  {"CBFlag", Qt::Key_Return, true, true},
+      {"BtnCancel", Qt::Key_Space, true, false},  {"BtnOk", Qt::Key_Escape, true, false},
+  };
+  TTestDlgForm d;
+  for (const auto& c : cases) {
+    d.show();
+    Activate(&d);
+    d.findChild<QWidget*>(c.Focus)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(c.Key),
+                    c.Key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    EXPECT_EQ(!d.isVisible(), c.Closed) << c.Focus << " " << c.Key;
+    EXPECT_EQ(d.Confirmed, c.Confirmed) << c.Focus << " " << c.Key;
+    d.hide();
+  }
+}

@@ -358,3 +358,44 @@ TEST(InputBox, DefaultValueAndHeading) {
   EXPECT_EQ(value, "défaut");
   EXPECT_EQ(heading, "Renommer");
 }
+
+// The box opens with the keyboard (the input box on its field); Enter on a
+// button reached by Tab presses that button, elsewhere the default one.
+TEST(MessageBox, EnterPressesTheFocusedButtonElseTheDefault) {
+  const struct {
+    int Buttons;
+    int Tabs;  // presses of Tab before Enter
+    int Expected;
+  } cases[] = {
+      {mbYes | mbNo, 0, mrYes},           {mbYes | mbNo, 1, mrYes},          {mbYes | mbNo, 2, mrNo},
+      {mbYes | mbNo | mbCancel, 3, mrCancel}, {mbOK | mbCancel, 2, mrCancel}, {mbOK, 1, mrOk},
+  };
+  for (const auto& c : cases) {
+    bool openedOnTheBox = false;  // no button focused: Enter is the default's
+    WhenShown([&](TMsgDlgForm* box) {
+      ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+      openedOnTheBox = QApplication::focusWidget() == box;
+      for (int i = 0; i < c.Tabs; ++i) Key(box, Qt::Key_Tab);
+      Key(box, Qt::Key_Return);
+    });
+    EXPECT_EQ(ShowMessageBox("Continuer ?", mtConfirmation, c.Buttons), c.Expected) << c.Buttons << " " << c.Tabs;
+    EXPECT_TRUE(openedOnTheBox) << c.Buttons;
+  }
+}
+
+TEST(InputBox, OpensOnItsFieldAndEnterOnCancelCancels) {
+  bool openedOnField = false;
+  WhenShown([&](TMsgDlgForm* box) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+    openedOnField = QApplication::focusWidget() == box->EdiInput && box->EdiInput->selectedText() == "Calque 1";
+    QTest::keyClicks(box->EdiInput, "Fond");
+    Key(box, Qt::Key_Tab);
+    Key(box, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), box->BtnCancel);
+    Key(box, Qt::Key_Return);
+  });
+  std::string value = "Calque 1";
+  EXPECT_FALSE(ShowInputBox("", "Nom du calque :", value));
+  EXPECT_EQ(value, "Calque 1");
+  EXPECT_TRUE(openedOnField);
+}

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "ControlsTestUtil.h"
 #include "QtTestSupport.h"
@@ -58,12 +63,143 @@ TEST(SpinEdit, FreshEditAcceptsAnyIntegerAndSign) {
   QTest::keyClick(spin, Qt::Key_Home);
   QTest::keyClick(spin, Qt::Key_Minus);
   EXPECT_EQ(beeps.Count, 3);
-  // Paste and undo by keyboard are refused; copy is not.
-  QTest::keyClick(spin, Qt::Key_V, Qt::ControlModifier);
-  QTest::keyClick(spin, Qt::Key_Z, Qt::ControlModifier);
+  // Control keys that are not editing keys are refused; copy is not.
+  QTest::keyClick(spin, Qt::Key_B, Qt::ControlModifier);
+  QTest::keyClick(spin, Qt::Key_E, Qt::ControlModifier);
   EXPECT_EQ(beeps.Count, 5);
   QTest::keyClick(spin, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(beeps.Count, 5);
+}
+
+TEST(SpinEdit, EditingKeysWorkAsInAnyTextField) {
+  auto host = ShownHost();
+  auto* spin = new TSpinEdit2(host.get(), "Spin");
+  spin->MinValue = 0;
+  spin->MaxValue = 1000;
+  spin->show();
+  QClipboard* clipboard = QApplication::clipboard();
+  using TKeys = std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>>;
+  const auto ctrl = Qt::KeyboardModifiers(Qt::ControlModifier);
+  const struct {
+    const char* What;
+    TKeys Keys;
+    const char* Text;       // the field's text afterwards
+    const char* Clipboard;  // the clipboard afterwards
+  } cases[] = {
+      {"Ctrl+A then a digit replaces all", {{Qt::Key_A, ctrl}, {Qt::Key_7, {}}}, "7", "clip"},
+      {"Ctrl+A, Ctrl+C copies all", {{Qt::Key_A, ctrl}, {Qt::Key_C, ctrl}}, "250", "250"},
+      {"Ctrl+A, Ctrl+X cuts all", {{Qt::Key_A, ctrl}, {Qt::Key_X, ctrl}}, "", "250"},
+      {"Ctrl+A, Ctrl+V pastes a number", {{Qt::Key_A, ctrl}, {Qt::Key_V, ctrl}}, "clip", "clip"},
+      {"Shift+Insert pastes too", {{Qt::Key_A, ctrl}, {Qt::Key_Insert, Qt::ShiftModifier}}, "clip", "clip"},
+      {"Ctrl+Z undoes a digit", {{Qt::Key_9, {}}, {Qt::Key_Z, ctrl}}, "250", "clip"},
+      {"Ctrl+Shift+Z redoes it", {{Qt::Key_9, {}}, {Qt::Key_Z, ctrl}, {Qt::Key_Z, ctrl | Qt::ShiftModifier}},
+       "2509", "clip"},
+      {"Ctrl+Z undoes a paste", {{Qt::Key_A, ctrl}, {Qt::Key_V, ctrl}, {Qt::Key_Z, ctrl}}, "250", "clip"},
+  };
+  for (const auto& c : cases) {
+    clipboard->setText("42");
+    spin->SetText("250");
+    spin->setFocus();
+    spin->setCursorPosition(3);
+    TBeepCounter beeps;
+    for (const auto& [key, modifiers] : c.Keys) QTest::keyClick(spin, key, modifiers);
+    const auto expected = [](const char* text) { return std::string(text) == "clip" ? std::string("42") : text; };
+    EXPECT_EQ(spin->Text(), expected(c.Text)) << c.What;
+    EXPECT_EQ(clipboard->text().toStdString(), expected(c.Clipboard)) << c.What;
+    EXPECT_EQ(beeps.Count, 0) << c.What;
+  }
+}
+
+TEST(SpinEdit, APasteIsTakenWholeOrRefusedWhole) {
+  TSeparator comma(',');
+  auto host = ShownHost();
+  auto* other = Other(host.get());
+  QClipboard* clipboard = QApplication::clipboard();
+  enum TKind { Int, Float };
+  enum TAt { All, End, Start };
+  const struct {
+    TKind Kind;
+    double Min, Max;
+    const char* Format;  // float only
+    const char* Before;
+    TAt At;
+    const char* Pasted;
+    const char* After;  // the text after the paste
+    const char* Shown;  // the text once the field is left
+    bool Beep;
+  } cases[] = {
+      {Int, 0, 100, "", "50", All, "42", "42", "42", false},
+      {Int, 0, 100, "", "50", All, "12a", "50", "50", true},
+      {Int, 0, 100, "", "50", All, " 42\n", "42", "42", false},
+      {Int, 0, 100000, "", "5", All, "1 000", "1000", "1000", false},
+      {Int, 0, 100, "", "50", All, "250", "250", "100", false},  // clamped when left, as typed
+      {Int, 0, 100, "", "50", All, "-5", "50", "50", true},       // no sign in this range
+      {Int, -50, 50, "", "5", All, "-5", "-5", "-5", false},
+      {Int, -50, 50, "", "5", End, "-3", "5", "5", true},  // a sign only at the start
+      {Int, 0, 100, "", "5", Start, "1", "15", "15", false},
+      {Int, 0, 100, "", "50", All, "4.5", "50", "50", true},
+      {Float, 0, 100, "0.00", "1,00", All, "2.5", "2,5", "2,50", false},  // "." is the separator
+      {Float, 0, 100, "0.00", "1,00", All, "2,5,1", "1,00", "1,00", true},
+      {Float, 0, 100, "0.00", "1,00", End, ",5", "1,00", "1,00", true},  // one separator only
+      {Float, 0, 100, "0", "1", All, "2.5", "1", "1", true},            // no separator in "0"
+      {Float, -10, 10, "0.00", "1,00", All, "-2,25", "-2,25", "-2,25", false},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<TCustomSpinEdit> spin;
+    if (c.Kind == Int) {
+      auto* i = new TSpinEdit2(host.get(), "Spin");
+      i->MinValue = int(c.Min);
+      i->MaxValue = int(c.Max);
+      spin.reset(i);
+    } else {
+      auto* f = new TFloatSpinEdit(host.get(), "Spin");
+      f->MinValue = c.Min;
+      f->MaxValue = c.Max;
+      f->SetFormat(c.Format);
+      spin.reset(f);
+    }
+    spin->show();
+    spin->SetText(c.Before);
+    spin->setFocus();
+    if (c.At == All) spin->selectAll();
+    else spin->setCursorPosition(c.At == End ? int(spin->text().size()) : 0);
+    clipboard->setText(QString::fromUtf8(c.Pasted));
+    TBeepCounter beeps;
+    QTest::keyClick(spin.get(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(spin->Text(), c.After) << c.Pasted;
+    EXPECT_EQ(beeps.Count, c.Beep ? 1 : 0) << c.Pasted;
+    Leave(host.get());
+    EXPECT_EQ(spin->Text(), c.Shown) << c.Pasted;
+    other->clearFocus();
+  }
+}
+
+TEST(SpinEdit, ThePasteOfTheContextMenuIsCheckedAlike) {
+  auto host = ShownHost();
+  auto* spin = new TSpinEdit2(host.get(), "Spin");
+  spin->MinValue = 0;
+  spin->MaxValue = 100;
+  spin->show();
+  spin->SetText("50");
+  spin->setFocus();
+  spin->selectAll();
+  TBeepCounter beeps;
+  for (const char* pasted : {"7x", "73"}) {
+    QApplication::clipboard()->setText(pasted);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5), spin->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(spin, &menuEvent);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QAction* paste = nullptr;
+    const QString pasteKeys = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+    for (QAction* a : menu->actions())
+      if (a->text().endsWith("\t" + pasteKeys)) paste = a;
+    ASSERT_NE(paste, nullptr);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(paste).center());
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(spin->Text(), "73");
+  EXPECT_EQ(beeps.Count, 1);  // the first, refused whole
 }
 
 TEST(SpinEdit, LeavingClampsAndKeepsEmpty) {
