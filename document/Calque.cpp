@@ -246,15 +246,23 @@ void ScaleAllLayers(TEditContext& Ctx, double ScaleX, double ScaleY, TUndoAllLay
         Undo && Resized && !L.Image.Empty() && L.Image.PixelFormat() == pf24bit && L.Image.Palette().empty();
     if (Undo && !Adopted) Undo->AddLayerSnapshot(i, false);
     if (Adopted) {
-      TUndoLayerItem& Kept = Undo->AddLayerSnapshot(i, true);
-      TBitmap Old = std::move(L.Image);
-      try {
-        ResizeLayerBitmapsFrom(W, H, Old, L.Image, &L.Mask);
-      } catch (...) {
+      // A 24-bit mask moves into the item as the picture does.
+      const bool MaskAdopted = !L.Mask.Empty() && L.Mask.PixelFormat() == pf24bit;
+      TUndoLayerItem& Kept = Undo->AddLayerSnapshot(i, true, MaskAdopted);
+      TBitmap Old = std::move(L.Image), OldMask;
+      if (MaskAdopted) OldMask = std::move(L.Mask);
+      auto Keep = [&] {
         Kept.AdoptImage(std::move(Old));
+        if (MaskAdopted) Kept.AdoptMask(std::move(OldMask));
+      };
+      try {
+        if (MaskAdopted) ResizeLayerBitmapsFrom(W, H, Old, L.Image, OldMask, L.Mask);
+        else ResizeLayerBitmapsFrom(W, H, Old, L.Image, &L.Mask);
+      } catch (...) {
+        Keep();
         throw;
       }
-      Kept.AdoptImage(std::move(Old));
+      Keep();
     } else if (Resized) {
       L.Resize(W, H);
     }

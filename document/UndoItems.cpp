@@ -31,14 +31,15 @@ TUndoLayerItem::TUndoLayerItem(TLayerItem& Layer, uint8_t Target) { Snapshot(Lay
 
 TUndoLayerItem::TUndoLayerItem(TLayerItem& Layer, uint8_t Target, TRect Rect) { Snapshot(Layer, Target, &Rect); }
 
-TUndoLayerItem::TUndoLayerItem(TLayerItem& Layer, uint8_t Target, bool ImageLater) {
-  Snapshot(Layer, Target, nullptr, ImageLater);
+TUndoLayerItem::TUndoLayerItem(TLayerItem& Layer, uint8_t Target, bool ImageLater, bool MaskLater) {
+  Snapshot(Layer, Target, nullptr, ImageLater, MaskLater);
 }
 
-void TUndoLayerItem::Snapshot(TLayerItem& Layer, uint8_t ATarget, const TRect* ARect, bool ImageLater) {
+void TUndoLayerItem::Snapshot(TLayerItem& Layer, uint8_t ATarget, const TRect* ARect, bool ImageLater,
+                              bool MaskLater) {
   SavedLayer.AssignProperties(Layer);
   if (ARect) StoreRegion(ImageFor(Layer, ATarget), *ARect, MaskFor(Layer, ATarget));
-  else StoreWhole(ImageFor(Layer, ATarget), MaskFor(Layer, ATarget), ImageLater);
+  else StoreWhole(ImageFor(Layer, ATarget), MaskFor(Layer, ATarget), ImageLater, MaskLater);
 }
 
 TMyImageLayered* TUndoLayerItem::Document() const { return Navigator ? &Navigator->Document : nullptr; }
@@ -272,8 +273,8 @@ void TUndoAllLayers::AddLayerSnapshots() {
   });
 }
 
-TUndoLayerItem& TUndoAllLayers::AddLayerSnapshot(int Index, bool ImageLater) {
-  auto Item = std::make_unique<TUndoLayerItem>(Document()->Layers.GetItem(Index), 0, ImageLater);
+TUndoLayerItem& TUndoAllLayers::AddLayerSnapshot(int Index, bool ImageLater, bool MaskLater) {
+  auto Item = std::make_unique<TUndoLayerItem>(Document()->Layers.GetItem(Index), 0, ImageLater, MaskLater);
   Item->LayerIndex = Index;
   Item->Navigator = Navigator;
   TUndoLayerItem& Added = *Item;

@@ -23,8 +23,9 @@ class TUndoLayerItem : public TUndoBmpItem {
   // copy of its properties.
   TUndoLayerItem(TLayerItem& Layer, uint8_t Target);
   TUndoLayerItem(TLayerItem& Layer, uint8_t Target, TRect Rect);
-  // Whole, the image's pixels later (AdoptImage) with ImageLater.
-  TUndoLayerItem(TLayerItem& Layer, uint8_t Target, bool ImageLater);
+  // Whole, the image's pixels later (AdoptImage) with ImageLater, the mask's
+  // (AdoptMask) with MaskLater.
+  TUndoLayerItem(TLayerItem& Layer, uint8_t Target, bool ImageLater, bool MaskLater = false);
 
   // Set by the creator right after construction.
   int32_t LayerIndex = 0;
@@ -46,8 +47,9 @@ class TUndoLayerItem : public TUndoBmpItem {
   // For descendants that take their snapshot themselves (Snapshot).
   TUndoLayerItem() = default;
   // Properties, and pixels by Target: whole without Rect, else over it.
-  // ImageLater (whole): the image's pixels come later (AdoptImage).
-  void Snapshot(TLayerItem& Layer, uint8_t Target, const TRect* Rect, bool ImageLater = false);
+  // ImageLater, MaskLater (whole): the image's, the mask's pixels come later (AdoptImage, AdoptMask).
+  void Snapshot(TLayerItem& Layer, uint8_t Target, const TRect* Rect, bool ImageLater = false,
+                bool MaskLater = false);
   TMyImageLayered* Document() const;
   void Rebind() override;
   void RefreshThumbnail(int Index) const;
@@ -139,8 +141,9 @@ class TUndoAllLayers : public TUndoLayerItem {
   // the nested list is emptied and the error passes on.
   void AddLayerSnapshots();
   // One upper layer's nested whole snapshot, its image's pixels later
-  // (AdoptImage on the answer) with ImageLater; on a failure none is added.
-  TUndoLayerItem& AddLayerSnapshot(int Index, bool ImageLater);
+  // (AdoptImage on the answer) with ImageLater, its mask's (AdoptMask) with
+  // MaskLater; on a failure none is added.
+  TUndoLayerItem& AddLayerSnapshot(int Index, bool ImageLater, bool MaskLater = false);
 };
 
 class TUndoMergeAll : public TUndoLayerItem {

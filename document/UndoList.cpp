@@ -169,14 +169,14 @@ TUndoBmpItem::TUndoBmpItem(TBitmap* Image, TBitmap* Mask) { StoreWhole(Image, Ma
 
 TUndoBmpItem::TUndoBmpItem(TBitmap* Image, TRect Rect, TBitmap* Mask) { StoreRegion(Image, Rect, Mask); }
 
-void TUndoBmpItem::StoreWhole(TBitmap* AImage, TBitmap* AMask, bool ImageLater) {
+void TUndoBmpItem::StoreWhole(TBitmap* AImage, TBitmap* AMask, bool ImageLater, bool MaskLater) {
   Image = AImage;
   Mask = AMask;
   Target = TargetOf(Image, Mask);
   IsRegion = false;
   Rect = WholeRect(Target == 2 ? Mask : Image);
   if (Target < 2 && !ImageLater) SavedImage.StoreAll(Image);
-  if (Target != 1) SavedMask.StoreAll(Mask);
+  if (Target != 1 && !MaskLater) SavedMask.StoreAll(Mask);
 }
 
 void TUndoBmpItem::StoreRegion(TBitmap* AImage, TRect ARect, TBitmap* AMask) {
@@ -221,6 +221,8 @@ void TUndoBmpItem::AdoptImage(TBitmap&& Before) {
   Rect = TRect(0, 0, Before.Width(), Before.Height());
   SavedImage.Adopt(std::move(Before));
 }
+
+void TUndoBmpItem::AdoptMask(TBitmap&& Before) { SavedMask.Adopt(std::move(Before)); }
 
 bool TUndoBmpItem::SizesMatch() const {
   const bool ImageMatches = Image && Image->Width() == SavedImage.Width() && Image->Height() == SavedImage.Height();
@@ -286,5 +288,5 @@ void TUndoBmpItem::Redo() {
 
 int64_t TUndoBmpItem::MemorySize() const {
   return NestedMemorySize() + int64_t(SavedImage.Width()) * SavedImage.Height() * 3 +
-         int64_t(SavedMask.Width()) * SavedMask.Height();
+         int64_t(SavedMask.HeldBytes());
 }

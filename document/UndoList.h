@@ -158,6 +158,8 @@ class TUndoBmpItem : public TUndoItem {
   // takes the whole picture as it was before the command (the layer has the
   // new one): its buffer, no copy.
   void AdoptImage(TBitmap&& Before);
+  // The same for the mask: the snapshot keeps the whole 24-bit mask as it was.
+  void AdoptMask(TBitmap&& Before);
   // Writes the saved pixels back and keeps them.
   void Restore();
   // Region items: Percent of the way back; 100 or more is Restore.
@@ -174,8 +176,9 @@ class TUndoBmpItem : public TUndoItem {
  protected:
   // For items whose snapshot depends on what they hold (see the layer items).
   TUndoBmpItem() = default;
-  // ImageLater: the image's pixels come later (AdoptImage).
-  void StoreWhole(TBitmap* Image, TBitmap* Mask, bool ImageLater = false);
+  // ImageLater: the image's pixels come later (AdoptImage); MaskLater: the
+  // mask's (AdoptMask).
+  void StoreWhole(TBitmap* Image, TBitmap* Mask, bool ImageLater = false, bool MaskLater = false);
   void StoreRegion(TBitmap* Image, TRect Rect, TBitmap* Mask);
   // Points Image and Mask at the live bitmaps again.
   virtual void Rebind() {}

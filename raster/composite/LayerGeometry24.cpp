@@ -117,14 +117,20 @@ void FlipRotateBitmap(TBitmap* Bitmap, TFlipRotateCode Code) {
 void OffsetLayerBitmap(TBitmap& Bitmap, int DX, int DY, bool Wrap) { OffsetBitmapWrap(Bitmap, DX, DY, Wrap); }
 
 namespace {
-void ResizeLayerMask(int Width, int Height, TBitmap* Mask, TProgressPasses& Passes) {
-  if (!Mask || Mask->Empty()) return;
-  if (IsMaskAllOpaque(*Mask)) {
-    NewBitmap24(*Mask, Width, Height, clBlack);
+// Mask from OldMask, which may be Mask itself.
+void ResizeLayerMask(int Width, int Height, const TBitmap& OldMask, TBitmap& Mask, TProgressPasses& Passes) {
+  if (OldMask.Empty()) return;
+  if (IsMaskAllOpaque(OldMask)) {
+    NewBitmap24(Mask, Width, Height, clBlack);
   } else {
     Passes.Split(2);
-    ResizeBitmap(Width, Height, 1, *Mask);
+    if (&OldMask == &Mask) ResizeBitmap(Width, Height, 1, Mask);
+    else ResizeBitmapTo(Width, Height, 1, Mask, OldMask);
   }
+}
+
+void ResizeLayerMask(int Width, int Height, TBitmap* Mask, TProgressPasses& Passes) {
+  if (Mask) ResizeLayerMask(Width, Height, *Mask, *Mask, Passes);
 }
 }  // namespace
 
@@ -137,6 +143,13 @@ void ResizeLayerBitmaps(int Width, int Height, TBitmap& Colour, TBitmap* Mask) {
 void ResizeLayerBitmapsFrom(int Width, int Height, const TBitmap& OldColour, TBitmap& Colour, TBitmap* Mask) {
   TProgressPasses Passes;
   ResizeLayerMask(Width, Height, Mask, Passes);
+  ResizeBitmapTo(Width, Height, 3, Colour, OldColour);
+}
+
+void ResizeLayerBitmapsFrom(int Width, int Height, const TBitmap& OldColour, TBitmap& Colour, const TBitmap& OldMask,
+                            TBitmap& Mask) {
+  TProgressPasses Passes;
+  ResizeLayerMask(Width, Height, OldMask, Mask, Passes);
   ResizeBitmapTo(Width, Height, 3, Colour, OldColour);
 }
 

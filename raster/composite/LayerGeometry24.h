@@ -33,6 +33,9 @@ void ResizeLayerBitmaps(int Width, int Height, TBitmap& Colour, TBitmap* Mask);
 // The same with the colour read from OldColour, which Colour's pixels were
 // moved out to (so the caller can keep them): the same bytes.
 void ResizeLayerBitmapsFrom(int Width, int Height, const TBitmap& OldColour, TBitmap& Colour, TBitmap* Mask);
+// And the mask read from OldMask likewise (an empty OldMask leaves Mask as it is).
+void ResizeLayerBitmapsFrom(int Width, int Height, const TBitmap& OldColour, TBitmap& Colour, const TBitmap& OldMask,
+                            TBitmap& Mask);
 // Both pictures cropped to the bounds of the mask's pixels below 255; Origin
 // moves by the cut. Nothing for a mask transparent everywhere or with no border to cut.
 void TrimLayerToMask(TBitmap& Colour, TBitmap& Mask, TPoint& Origin);

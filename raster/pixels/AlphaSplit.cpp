@@ -1,8 +1,10 @@
 #include "raster/pixels/AlphaSplit.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
+#include "raster/pixels/ParallelRows.h"
 #include "raster/pixels/Paste24.h"
 #include "raster/pixels/RectUtils.h"
 
@@ -92,10 +94,33 @@ bool IsMaskFilledWith(const TBitmap& Mask, uint8_t Value, TRect Rect) {
   if (Mask.PixelFormat() != pf24bit) return true;
   ClipRectToGraphic(Rect, Mask);
   if (Rect.IsEmpty()) return true;
-  for (int y = Rect.Top; y < Rect.Bottom; ++y) {
-    const uint8_t* p = Mask.ScanLine(y) + 3 * Rect.Left;
-    for (int i = 0; i < Rect.Width(); ++i)
-      if (p[3 * i] != Value) return false;
+  const int W = Rect.Width();
+  // A row is read whole, eight pixels (three words) at a time with the first
+  // bytes picked by masks, instead of stopping at its first other value.
+  constexpr uint64_t First0 = 0x00FF0000FF0000FFull, First1 = 0xFF0000FF0000FF00ull, First2 = 0x0000FF0000FF0000ull;
+  const uint64_t V = Value * 0x0101010101010101ull;
+  auto RowFilled = [&](int y) {
+    const uint8_t* p = Mask.ScanLine(y) + 3 * size_t(Rect.Left);
+    uint64_t Other = 0;
+    int i = 0;
+    for (; i + 8 <= W; i += 8, p += 24) {
+      uint64_t w[3];
+      std::memcpy(w, p, 24);
+      Other |= ((w[0] ^ V) & First0) | ((w[1] ^ V) & First1) | ((w[2] ^ V) & First2);
+    }
+    for (; i < W; ++i, p += 3) Other |= uint64_t(p[0] ^ Value);
+    return Other == 0;
+  };
+  // Large masks over every core; a band stops once any band found another value.
+  if (size_t(W) * size_t(Rect.Height()) < (size_t(1) << 18)) {
+    for (int y = Rect.Top; y < Rect.Bottom; ++y)
+      if (!RowFilled(y)) return false;
+    return true;
   }
-  return true;
+  std::atomic<bool> Found{false};
+  ParallelRows(Rect.Top, Rect.Bottom, 0, [&](int y0, int y1) {
+    for (int y = y0; y < y1 && !Found.load(std::memory_order_relaxed); ++y)
+      if (!RowFilled(y)) Found.store(true, std::memory_order_relaxed);
+  });
+  return !Found.load();
 }

@@ -330,6 +330,7 @@ void TBmp8::Store(const TBitmap* Mask, TRect Rect) {
   const TBitmap& m = As24(*Mask, holder);
   ClipRectToGraphic(Rect, m);
   FData = CopyOut8(m, Rect);
+  FWhole.Clear();
   FWidth = Rect.Width();
   FHeight = Rect.Height();
 }
@@ -337,7 +338,7 @@ void TBmp8::Store(const TBitmap* Mask, TRect Rect) {
 bool TBmp8::CanStoreInPlace(const TBitmap* Mask, TRect Rect) const {
   if (Mask == nullptr || !Is24(*Mask)) return false;
   ClipRectToGraphic(Rect, *Mask);
-  return FWidth > 0 && Rect.Width() == FWidth && Rect.Height() == FHeight &&
+  return FWidth > 0 && FWhole.Empty() && Rect.Width() == FWidth && Rect.Height() == FHeight &&
          FData.size() >= size_t(FWidth) * size_t(FHeight);
 }
 
@@ -355,12 +356,17 @@ void TBmp8::StoreAll(const TBitmap* Mask) {
 
 void TBmp8::Restore(TBitmap& Mask, TRect Rect) {
   if (!Matches(Mask, Rect)) return;
+  Unpack();
   ForRowsParallel(Mask, Rect, FData.data(), size_t(FWidth), [&](uint8_t* p, const uint8_t* s, int) {
     for (int x = 0; x < FWidth; ++x) Grey3(p + 3 * x, s[x]);
   });
 }
 
 void TBmp8::RestoreAll(TBitmap& Mask) {
+  if (!FWhole.Empty()) {
+    Mask = FWhole;
+    return;
+  }
   Mask.Clear();
   Mask.SetPixelFormat(pf24bit);
   Mask.SetSize(FWidth, FHeight);
@@ -371,6 +377,7 @@ void TBmp8::RestorePercent(TBitmap& Mask, TRect Rect, int Percent) {
   if (Percent <= 0) return;
   if (Percent >= 100) return Restore(Mask, Rect);
   if (!Matches(Mask, Rect)) return;
+  Unpack();
   ForRowsParallel(Mask, Rect, FData.data(), size_t(FWidth), [&](uint8_t* p, const uint8_t* s, int) {
     for (int x = 0; x < FWidth; ++x, p += 3) Grey3(p, p[0] + Percent * (s[x] - p[0]) / 100);
   });
@@ -381,6 +388,7 @@ void TBmp8::RestoreMasked(TBitmap& Mask, TRect Rect, const TBitmap* OtherMask) {
   const int w = std::min(Rect.Right, OtherMask->Width()) - Rect.Left;
   const int h = std::min(Rect.Bottom, OtherMask->Height()) - Rect.Top;
   if (w <= 0 || h <= 0) return;
+  Unpack();
   const TRect reached(Rect.Left, Rect.Top, Rect.Left + w, Rect.Top + h);
   ForRowsParallel(Mask, reached, FData.data(), size_t(FWidth), [&](uint8_t* p, const uint8_t* s, int y) {
     const uint8_t* m = Row(*OtherMask, Rect.Top + y) + size_t(Rect.Left) * 3;
@@ -390,6 +398,7 @@ void TBmp8::RestoreMasked(TBitmap& Mask, TRect Rect, const TBitmap* OtherMask) {
 
 void TBmp8::Swap(TBitmap& Mask, TRect Rect) {
   if (!Matches(Mask, Rect)) return;
+  Unpack();
   ForRows(Mask, Rect, FData.data(), size_t(FWidth), [&](uint8_t* p, const uint8_t*, int y) {
     SwapGreyRow(p, FData.data() + size_t(FWidth) * y, FWidth);
   });
@@ -397,6 +406,16 @@ void TBmp8::Swap(TBitmap& Mask, TRect Rect) {
 
 void TBmp8::SwapAll(TBitmap& Mask) {
   if (!Is24(Mask)) Mask.SetPixelFormat(pf24bit);
+  if (!FWhole.Empty()) {
+    // The two masks change places whole; the snapshot keeps the current one adopted.
+    TBitmap Current = std::move(Mask);
+    Mask = std::move(FWhole);
+    FWhole = std::move(Current);
+    FWidth = FWhole.Width();
+    FHeight = FWhole.Height();
+    FData = {};
+    return;
+  }
   const TRect whole(0, 0, Mask.Width(), Mask.Height());
   TPixelBytes aside = CopyOut8(Mask, whole);
   Mask.SetSize(FWidth, FHeight);
@@ -406,7 +425,23 @@ void TBmp8::SwapAll(TBitmap& Mask) {
   FHeight = whole.Height();
 }
 
+void TBmp8::Adopt(TBitmap&& Mask) {
+  if (!Is24(Mask) || Mask.Empty()) return Store(&Mask, TRect(0, 0, Mask.Width(), Mask.Height()));
+  FData = {};
+  FWidth = Mask.Width();
+  FHeight = Mask.Height();
+  FWhole = std::move(Mask);
+  Mask.Clear();
+}
+
+void TBmp8::Unpack() const {
+  if (FWhole.Empty()) return;
+  FData = CopyOut8(FWhole, TRect(0, 0, FWidth, FHeight));
+  FWhole.Clear();
+}
+
 void TBmp8::Clear() {
   FData = {};
+  FWhole.Clear();
   FWidth = FHeight = 0;
 }

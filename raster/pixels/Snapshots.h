@@ -83,18 +83,35 @@ class TBmp8 {
   void RestoreMasked(TBitmap& Mask, TRect Rect, const TBitmap* OtherMask);
   void Swap(TBitmap& Mask, TRect Rect);
   void SwapAll(TBitmap& Mask);
+  // The snapshot becomes the whole 24-bit mask by taking it, without a copy;
+  // the mask is left empty. RestoreAll and SwapAll give it back as it was;
+  // anything else first takes its first bytes, as Store does. A mask that is
+  // not 24-bit: Store.
+  void Adopt(TBitmap&& Mask);
   void Clear();
 
   int Width() const { return FWidth; }
   int Height() const { return FHeight; }
   // Height rows of width bytes, top row first.
-  const uint8_t* Data() const { return FData.data(); }
-  size_t DataSize() const { return FData.size(); }
+  const uint8_t* Data() const {
+    Unpack();
+    return FData.data();
+  }
+  size_t DataSize() const {
+    Unpack();
+    return FData.size();
+  }
+  // The memory the snapshot holds.
+  size_t HeldBytes() const { return FData.size() + FWhole.RowBytes() * size_t(FWhole.Height()); }
 
  private:
   bool Matches(const TBitmap& Mask, TRect& Rect) const;
+  // An adopted mask to rows of bytes; raises EOutOfMemory, nothing changed, when short of memory.
+  void Unpack() const;
 
-  TPixelBytes FData;
+  // Mutable: the packed bytes of an adopted mask are made when first read.
+  mutable TPixelBytes FData;
+  mutable TBitmap FWhole;  // an adopted mask, else empty
   int FWidth = 0;
   int FHeight = 0;
 };

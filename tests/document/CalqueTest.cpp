@@ -467,6 +467,8 @@ TEST(Calque, ScaleAllLayersIntoAnEveryLayerItemKeepsTheOldPictures) {
   const TDocumentDump Before = DumpDocument(W.Doc);
   const size_t OldRowBytes = W.Layer(1).Image.RowBytes();
   ASSERT_NE(OldRowBytes, size_t(61 * 3));
+  const size_t OldMaskBytes[] = {W.Layer(1).Mask.RowBytes() * 30, W.Layer(4).Mask.RowBytes() * 14};
+  ASSERT_NE(OldMaskBytes[1], 0u);
   BeginUndoableAction(W.Ctx, ukAllLayers, "Taille de l'image");
   auto* Item = dynamic_cast<TUndoAllLayers*>(W.Current());
   ASSERT_NE(Item, nullptr);
@@ -475,6 +477,9 @@ TEST(Calque, ScaleAllLayersIntoAnEveryLayerItemKeepsTheOldPictures) {
   EXPECT_EQ(FirstDifference(After, DumpDocument(Plain.Doc)), "");
   ASSERT_EQ(Item->Nested.GetCount(), 4);
   EXPECT_EQ(Item->Nested.GetItem(0)->SavedImage.Stride(), OldRowBytes);
+  // The masks, resampled or remade opaque, moved into the item whole too.
+  EXPECT_EQ(Item->Nested.GetItem(0)->SavedMask.HeldBytes(), OldMaskBytes[0]);
+  EXPECT_EQ(Item->Nested.GetItem(3)->SavedMask.HeldBytes(), OldMaskBytes[1]);
   EXPECT_EQ(W.Layer(1).Image.Width(), 30);  // 30.5 rounds to even
   for (int Round = 0; Round < 2; ++Round) {
     UndoStep(W.Ctx);

@@ -11,6 +11,7 @@
 #include "RasterTestUtil.h"
 #include "platform/Numerics.h"
 #include "raster/pixels/AlphaSplit.h"
+#include "raster/pixels/ParallelRows.h"
 #include "raster/pixels/RectUtils.h"
 
 using namespace rastertest;
@@ -198,6 +199,38 @@ TEST(GreyMasks24, IsMaskFilledWith) {
   SetV(mask, 3, 3, 8);
   EXPECT_FALSE(IsMaskFilledWith(mask, 9, UnboundedRect));
   EXPECT_TRUE(IsMaskFilledWith(mask, 9, Rect(0, 0, 3, 4)));
+}
+
+// Rows are read eight pixels at a time; one other first byte anywhere (each
+// place in a group of eight, the row's tail, a rectangle's edge) is found, and
+// the second and third bytes of a pixel do not count. A large mask is read in
+// bands over every core, with the same answers at one thread.
+TEST(GreyMasks24, IsMaskFilledWithFindsOneOtherFirstByteAnywhere) {
+  struct TCase {
+    int W, H, X, Y;
+  };
+  const TCase Cases[] = {{21, 3, 0, 0},   {21, 3, 1, 1},   {21, 3, 2, 2},    {21, 3, 5, 0},     {21, 3, 7, 1},
+                         {21, 3, 8, 2},   {21, 3, 15, 0},  {21, 3, 16, 1},   {21, 3, 20, 2},    {700, 400, 0, 0},
+                         {700, 400, 699, 399}, {700, 400, 350, 200}, {700, 400, 3, 397}};
+  for (int Threads : {1, 8}) {
+    TScopedPixelThreads T(Threads);
+    for (const TCase& C : Cases) {
+      SCOPED_TRACE(testing::Message() << C.W << "x" << C.H << " at " << C.X << "," << C.Y << ", " << Threads);
+      TBitmap mask = Grey(C.W, C.H, 200);
+      // Only the first byte is the grey.
+      for (int y = 0; y < C.H; ++y)
+        for (int x = 0; x < C.W; ++x) mask.ScanLine(y)[3 * x + 1 + (x + y) % 2] = uint8_t(x + y);
+      EXPECT_TRUE(IsMaskFilledWith(mask, 200, UnboundedRect));
+      mask.ScanLine(C.Y)[3 * C.X] = 201;
+      EXPECT_FALSE(IsMaskFilledWith(mask, 200, UnboundedRect));
+      EXPECT_FALSE(IsMaskFilledWith(mask, 200, Rect(C.X, C.Y, C.X + 1, C.Y + 1)));
+      // The rectangles that leave the pixel out, on each side.
+      EXPECT_TRUE(IsMaskFilledWith(mask, 200, Rect(C.X + 1, 0, C.W, C.H)));
+      EXPECT_TRUE(IsMaskFilledWith(mask, 200, Rect(0, 0, C.X, C.H)));
+      EXPECT_TRUE(IsMaskFilledWith(mask, 200, Rect(0, C.Y + 1, C.W, C.H)));
+      EXPECT_TRUE(IsMaskFilledWith(mask, 200, Rect(0, 0, C.W, C.Y)));
+    }
+  }
 }
 
 // ---- grow and shrink

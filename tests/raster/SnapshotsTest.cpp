@@ -276,6 +276,84 @@ TEST(Snapshots, AnAdoptedPictureActsAsAStoredCopy) {
   }
 }
 
+// A mask taken over whole acts as one stored by its first bytes: every
+// operation gives the same bytes, and so do the snapshots afterwards.
+TEST(Snapshots, AnAdoptedMaskActsAsAStoredCopy) {
+  // A grey mask of 7 x 5 (21 bytes a row, 24 with the padding).
+  TBitmap grey = Numbered(7, 5);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 7; ++x) {
+      uint8_t* p = grey.ScanLine(y) + 3 * x;
+      p[1] = p[2] = p[0];
+    }
+  const TBitmap other = Grey(7, 5, 90);
+  struct TCase {
+    const char* name;
+    void (*op)(TBmp8&, TBitmap&, const TBitmap&);
+  } cases[] = {
+      {"Restore", [](TBmp8& s, TBitmap& p, const TBitmap&) { s.Restore(p, Rect(0, 0, 7, 5)); }},
+      {"RestoreAll", [](TBmp8& s, TBitmap& p, const TBitmap&) { s.RestoreAll(p); }},
+      {"RestorePercent", [](TBmp8& s, TBitmap& p, const TBitmap&) { s.RestorePercent(p, Rect(0, 0, 7, 5), 40); }},
+      {"RestoreMasked", [](TBmp8& s, TBitmap& p, const TBitmap& m) { s.RestoreMasked(p, Rect(0, 0, 7, 5), &m); }},
+      {"Swap", [](TBmp8& s, TBitmap& p, const TBitmap&) { s.Swap(p, Rect(0, 0, 7, 5)); }},
+      {"SwapAll", [](TBmp8& s, TBitmap& p, const TBitmap&) { s.SwapAll(p); }},
+      {"SwapAll of another size", [](TBmp8& s, TBitmap& p, const TBitmap&) {
+         p = Grey(3, 2, 17);
+         s.SwapAll(p);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBmp8 stored, adopted;
+    stored.StoreAll(&grey);
+    TBitmap given(grey);
+    adopted.Adopt(std::move(given));
+    EXPECT_TRUE(given.Empty());
+    EXPECT_EQ(adopted.Width(), 7);
+    EXPECT_EQ(adopted.Height(), 5);
+    EXPECT_EQ(adopted.HeldBytes(), grey.RowBytes() * 5);
+    // No copy into a buffer that is not there.
+    EXPECT_FALSE(adopted.CanStoreInPlace(&grey, Rect(0, 0, 7, 5)));
+    TBitmap a = Grey(7, 5, 200), b = Grey(7, 5, 200);
+    c.op(stored, a, other);
+    c.op(adopted, b, other);
+    EXPECT_TRUE(SamePixels(a, b));
+    ASSERT_EQ(stored.Width(), adopted.Width());
+    ASSERT_EQ(stored.DataSize(), adopted.DataSize());
+    EXPECT_EQ(std::memcmp(stored.Data(), adopted.Data(), stored.DataSize()), 0);
+    TBitmap ra = Grey(1, 1, 0), rb = Grey(1, 1, 0);
+    stored.RestoreAll(ra);
+    adopted.RestoreAll(rb);
+    EXPECT_TRUE(SamePixels(ra, rb));
+  }
+}
+
+// Exchanging a taken-over mask twice gives back both masks byte for byte,
+// sizes included, without taking their first bytes.
+TEST(Snapshots, AnAdoptedMaskSwapsWhole) {
+  const TBitmap old = Numbered(9, 4), now = Numbered(4, 3);
+  TBmp8 s;
+  TBitmap given(old), live(now);
+  s.Adopt(std::move(given));
+  s.SwapAll(live);
+  EXPECT_TRUE(SamePixels(live, old));
+  EXPECT_EQ(s.Width(), 4);
+  EXPECT_EQ(s.HeldBytes(), now.RowBytes() * 3);
+  s.SwapAll(live);
+  EXPECT_TRUE(SamePixels(live, now));
+  TBitmap back;
+  s.RestoreAll(back);
+  EXPECT_TRUE(SamePixels(back, old));
+  // A mask of another depth is stored as Store does.
+  TBitmap indexed(5, 2, pf8bit), copy(indexed);
+  TBmp8 t, u;
+  t.Adopt(std::move(copy));
+  u.StoreAll(&indexed);
+  EXPECT_EQ(t.HeldBytes(), 10u);
+  ASSERT_EQ(t.DataSize(), u.DataSize());
+  EXPECT_EQ(std::memcmp(t.Data(), u.Data(), t.DataSize()), 0);
+}
+
 // The partial restores over a rectangle large enough for bands: the same
 // bytes on one thread as on many, and through a mask of full, empty and
 // partial bytes the same as the weighted mix pixel by pixel.
