@@ -18,6 +18,8 @@ std::string ThemeIconFile(const std::string& name, int size);
 // The picture of a spec, Size x Size pixels with its alpha; null when
 // neither the theme nor the program has the icon.
 QImage IconImage(const std::string& spec, int size);
+// IconImage of each spec, in order.
+std::vector<QImage> IconImages(const std::vector<std::string>& specs, int size);
 
 // The looks of the toolbars' image lists: with the advanced display, shadowed
 // images and tinted, softened disabled ones (grey 37 % with the Vista skin,
