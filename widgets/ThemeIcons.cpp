@@ -4,9 +4,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
-#include <set>
 
 #include "platform/Files.h"
 #include "platform/qt/QtBitmap.h"
@@ -139,42 +137,14 @@ std::vector<std::string> IconThemeFolders() {
   return out;
 }
 
-namespace {
-
-// The SVG files of the theme's folders, listed once: a start asks for a
-// hundred icons, each of which would otherwise try up to a hundred paths.
-const std::set<std::string>& ThemeFiles() {
-  static const std::set<std::string> files = [] {
-    namespace fs = std::filesystem;
-    std::set<std::string> found;
-    // Unreadable folders are skipped, as the paths tried one by one would be.
-    auto each = [](const fs::path& folder, auto&& take) {
-      std::error_code error;
-      for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) take(it->path());
-    };
-    for (const std::string& theme : IconThemeFolders())
-      for (const char* category : Categories)
-        each(theme + category, [&](const fs::path& sizeDir) {
-          each(sizeDir, [&](const fs::path& file) {
-            if (file.extension() == ".svg") found.insert(file.string());
-          });
-        });
-    return found;
-  }();
-  return files;
-}
-
-}  // namespace
-
 std::string ThemeIconFile(const std::string& name, int size) {
   // The drawing made for the size first, then the nearest ones.
   std::vector<int> sizes = {size, 16, 22, 24, 32, 48, 64};
-  const std::set<std::string>& files = ThemeFiles();
   for (const std::string& theme : IconThemeFolders())
     for (int s : sizes)
       for (const char* category : Categories) {
         const std::string file = theme + category + "/" + std::to_string(s) + "/" + name + ".svg";
-        if (files.count(file) && FileExists(file)) return file;
+        if (FileExists(file)) return file;
       }
   return {};
 }
@@ -194,7 +164,6 @@ QImage IconImage(const std::string& spec, int size) {
 std::vector<QImage> IconImages(const std::vector<std::string>& specs, int size) {
   std::vector<QImage> images(specs.size());
   // Drawn on every core: each picture is its own.
-  ThemeFiles();
   ParallelRows(0, int(specs.size()), 1, [&](int first, int last) {
     for (int i = first; i < last; ++i) images[size_t(i)] = IconImage(specs[size_t(i)], size);
   });

@@ -1,7 +1,7 @@
 // The editor's start on a real X display (a virtual one, Xvfb): from the
-// process start to the main window mapped on the screen, its settings file
-// already written by an earlier start and every file in the page cache.
-// The splash, mapped first, is told apart by its window type.
+// process start to the main window mapped on the screen, every file in the
+// page cache from an earlier start. The splash, mapped first, is told apart
+// by its window type.
 #include <benchmark/benchmark.h>
 #include <xcb/xcb.h>
 
@@ -120,8 +120,8 @@ class TMapWatch {
   xcb_atom_t FType = XCB_ATOM_NONE, FNormal = XCB_ATOM_NONE, FProtocols = XCB_ATOM_NONE, FDelete = XCB_ATOM_NONE;
 };
 
-// One screen, one settings folder for every run; the first start writes the
-// settings file and fills the page cache.
+// One screen, one settings folder for every run; the first start, not
+// counted, fills the page cache.
 struct TXStart {
   TXServer Server;
   std::unique_ptr<TMapWatch> Watch;
@@ -146,9 +146,9 @@ struct TXStart {
     p.start(QD_PROGRAM, {"-ini:" + Dir.path() + "/q.ini"});
     const bool mapped = Watch->WaitForNormalWindow(20000);
     if (state) state->PauseTiming();
-    // Closed as a user closes it, so the settings are written for the next start.
+    // Asked to close as a window manager asks; ended when it lingers.
     if (mapped) Watch->CloseMapped();
-    if (!p.waitForFinished(10000)) p.kill();
+    if (!p.waitForFinished(3000)) p.kill();
     p.waitForFinished(3000);
     if (state) state->ResumeTiming();
     return mapped;
