@@ -41,6 +41,9 @@ class TGraphic : public TPersistent {
 
   // The picture as a bitmap at the depth the class delivers.
   virtual void AssignTo(TBitmap& dest) const = 0;
+  // As AssignTo, for a reader about to go: a class that can hands its pixels
+  // over instead of copying them and is left empty.
+  virtual void MoveTo(TBitmap& dest) { AssignTo(dest); }
   // Takes a bitmap as the picture to write; the base raises EInvalidGraphicOperation.
   virtual void Assign(const TBitmap& source);
 

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 #include <qdrawutil.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "document/CommandHost.h"
@@ -126,14 +127,20 @@ constexpr TButtonDef Buttons[] = {
 
 // --- glyphs: theme icons, 16 x 16 ---
 
-// A button's glyph; a transparent square when the theme lacks the icon.
-QImage Glyph(const std::string& name) {
-  for (const TButtonDef& b : Buttons)
-    if (name == b.Name)
-      if (QImage image = IconImage(b.Icon, GlyphSize); !image.isNull()) return image;
-  QImage empty(GlyphSize, GlyphSize, QImage::Format_ARGB32_Premultiplied);
-  empty.fill(Qt::transparent);
-  return empty;
+// The glyphs of the buttons named; a transparent square where the theme lacks the icon.
+std::vector<QImage> Glyphs(const std::vector<std::string>& names) {
+  std::vector<std::string> specs;
+  for (const std::string& name : names) {
+    auto b = std::find_if(std::begin(Buttons), std::end(Buttons), [&](const TButtonDef& d) { return name == d.Name; });
+    specs.push_back(b != std::end(Buttons) ? b->Icon : "");
+  }
+  std::vector<QImage> images = IconImages(specs, GlyphSize);
+  for (QImage& image : images)
+    if (image.isNull()) {
+      image = QImage(GlyphSize, GlyphSize, QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::transparent);
+    }
+  return images;
 }
 
 // An edit or spin edit of the tool palette with the focus, or nullptr.
@@ -225,13 +232,14 @@ void TMainForm::BuildToolbars() {
 void TMainForm::BuildToolbarImageLists() {
   const TMainSettings& s = FSettings;
   std::vector<QAction*> actions;
-  std::vector<QImage> glyphs;
+  std::vector<std::string> names;
   for (TPanelToolBar* bar : FToolBars)
     for (QAction* a : bar->actions()) {
       if (a->isSeparator()) continue;
       actions.push_back(a);
-      glyphs.push_back(Glyph(StdStr(a->objectName())));
+      names.push_back(StdStr(a->objectName()));
     }
+  const std::vector<QImage> glyphs = Glyphs(names);
   const std::vector<QIcon> icons = ToolbarIcons(glyphs, GlyphSize, {s.AdvancedDisplay, s.VistaSkin, s.VistaColor2});
   for (size_t i = 0; i < actions.size(); ++i) actions[i]->setIcon(icons[i]);
 }

@@ -3,6 +3,7 @@
 // status texts, the modal state, dialog registration, the toolbar states and
 // the tool cursors.
 #include <QAction>
+#include <QHash>
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
@@ -623,11 +624,27 @@ void TMainForm::SetButtonEnabled(const std::string& name, bool rule) {
 }
 
 void TMainForm::UpdateToolbarStates() {
-  for (const TNamedState& s : ToolbarStates(ToolbarContext())) SetButtonEnabled(s.Name, s.Enabled);
+  std::vector<std::pair<QString, bool>> states;
+  for (const TNamedState& s : ToolbarStates(ToolbarContext())) states.emplace_back(QString(s.Name), s.Enabled);
   const std::unique_ptr<TEditContext> edit = ActiveEditContext();
   for (const TCommand* row : Commands())
-    if (row->Button) SetButtonEnabled(row->Button, CommandRunnable(*row, edit.get()));
-  for (const TCommand* row : FButtonRows) SetButtonEnabled(row->Name, CommandRunnable(*row, edit.get()));
+    if (row->Button) states.emplace_back(QString(row->Button), CommandRunnable(*row, edit.get()));
+  for (const TCommand* row : FButtonRows) states.emplace_back(QString(row->Name), CommandRunnable(*row, edit.get()));
+  // As SetButtonEnabled for each, in order, with one walk over the form's
+  // objects instead of two for every button (this runs at each window change).
+  QHash<QString, std::vector<QAction*>> actions;
+  QHash<QString, std::vector<QWidget*>> widgets;
+  for (QObject* o : findChildren<QObject*>()) {
+    if (o->objectName().isEmpty()) continue;
+    if (auto* a = qobject_cast<QAction*>(o)) actions[o->objectName()].push_back(a);
+    else if (auto* w = qobject_cast<QWidget*>(o)) widgets[o->objectName()].push_back(w);
+  }
+  for (const auto& [name, rule] : states) {
+    if (auto it = actions.constFind(name); it != actions.cend())
+      for (QAction* a : *it) a->setEnabled(rule && (HasCommand(a) || HasCommand(CommandOwner(a))));
+    if (auto it = widgets.constFind(name); it != widgets.cend())
+      for (QWidget* w : *it) w->setEnabled(rule);
+  }
   UpdateClipboardButtons();
   if (TExplorerLink* explorer = CurrentExplorerLink(); explorer && explorer->IsExplorerVisible())
     explorer->UpdateFolderButtons(false);

@@ -276,13 +276,14 @@ QWidget* ButtonGrid(QToolBar* Bar, QWidget* Parent, int Left, int Top, int Colum
 // The glyphs of a tool bar's buttons, from their "Icon" specs, in the look asked.
 void SetBarIcons(QToolBar* Bar, const TToolbarLook& Look) {
   std::vector<QAction*> Actions;
-  std::vector<QImage> Glyphs;
+  std::vector<std::string> Specs;
   for (QAction* A : Bar->actions()) {
     const QString Spec = A->property("Icon").toString();
     if (Spec.isEmpty()) continue;
     Actions.push_back(A);
-    Glyphs.push_back(IconImage(Spec.toStdString(), PaletteGlyphSize));
+    Specs.push_back(Spec.toStdString());
   }
+  const std::vector<QImage> Glyphs = IconImages(Specs, PaletteGlyphSize);
   const std::vector<QIcon> Icons = ToolbarIcons(Glyphs, PaletteGlyphSize, Look);
   for (size_t I = 0; I < Actions.size(); ++I) Actions[I]->setIcon(Icons[I]);
 }

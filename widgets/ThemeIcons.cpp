@@ -11,6 +11,7 @@
 #include "platform/Files.h"
 #include "platform/qt/QtBitmap.h"
 #include "raster/effects/ImageLists24.h"
+#include "raster/pixels/ParallelRows.h"
 #include "raster/pixels/ColorUtils.h"
 
 namespace {
@@ -178,4 +179,13 @@ void SetButtonIcon(QAbstractButton* button, std::initializer_list<const char*> s
     button->setIconSize(QSize(side, side));
     return;
   }
+}
+
+std::vector<QImage> IconImages(const std::vector<std::string>& specs, int size) {
+  std::vector<QImage> images(specs.size());
+  // Drawn on every core: each picture is its own.
+  ParallelRows(0, int(specs.size()), 1, [&](int first, int last) {
+    for (int i = first; i < last; ++i) images[size_t(i)] = IconImage(specs[size_t(i)], size);
+  });
+  return images;
 }

@@ -25,6 +25,8 @@ QImage IconImage(const std::string& spec, int size);
 // icon, then the program's own glyph): it fills the button but for a 2-pixel
 // margin. The button is left as it is when none draws.
 void SetButtonIcon(QAbstractButton* button, std::initializer_list<const char*> specs);
+// IconImage of each spec, in order.
+std::vector<QImage> IconImages(const std::vector<std::string>& specs, int size);
 
 // The looks of the toolbars' image lists: with the advanced display, shadowed
 // images and tinted, softened disabled ones (grey 37 % with the Vista skin,

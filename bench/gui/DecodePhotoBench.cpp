@@ -1,5 +1,6 @@
 // The decoding alone of the 6000 x 4000 photograph, to set beside its opening
 // into a painted image window (BM_Startup_OpenPhoto6000x4000) in the same run.
+// The picture is taken from the reader, not copied, as the opening does.
 #include <benchmark/benchmark.h>
 
 #include "formats/jpeg/JpegUtils.h"
@@ -12,7 +13,7 @@ void BM_Startup_DecodePhoto6000x4000(benchmark::State& state) {
     TJpegImage2 jpeg;
     jpeg.LoadFromFile(QD_BENCH_PHOTO);
     TBitmap picture;
-    jpeg.AssignTo(picture);
+    jpeg.MoveTo(picture);
     benchmark::DoNotOptimize(picture.Bits());
   }
 }

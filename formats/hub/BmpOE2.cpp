@@ -195,6 +195,8 @@ int ReadPicture(const std::string& fileName, TBitmap& target, TPictureFacts& fac
       picture->LoadFromStream(stream);
     }
     if (!RaiseLoadSaveEvent(picture.get(), fileName, leAfterLoad, request.Quiet)) return 0;
+    // Before Finish, which may take the reader's pixels.
+    const bool readerEmpty = picture->GetEmpty();
     bool expectsPicture = true;
     if (kind && kind->Finish)
       expectsPicture = kind->Finish(*picture, target, facts);
@@ -203,7 +205,7 @@ int ReadPicture(const std::string& fileName, TBitmap& target, TPictureFacts& fac
     // No reader hands its caller an empty picture, whatever its own checks let
     // through (a GIF's first frame may leave the target as it was); the native
     // file read for its header alone, or whole into its document, gives none.
-    if (expectsPicture && (picture->GetEmpty() || target.Empty())) throw EInvalidGraphic("Empty picture");
+    if (expectsPicture && (readerEmpty || target.Empty())) throw EInvalidGraphic("Empty picture");
     if (road && road->Flatten32 && target.PixelFormat() == pf32bit) target.SetPixelFormat(pf24bit);
     if (road && road->SizeFromObject) {
       facts.SourceWidth = picture->SourceWidth();

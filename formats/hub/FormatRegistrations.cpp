@@ -237,12 +237,13 @@ void PrepareJpeg(TGraphic& reader, const TReadRequest&) {
 }
 
 bool FinishJpeg(TGraphic& reader, TBitmap& target, TPictureFacts& facts) {
-  reader.AssignTo(target);
   if (!reader.PreviewMode) {
     auto& jpeg = As<TJpegImage2>(reader);
     jpeg.FullWidth = jpeg.GetWidth();
     jpeg.FullHeight = jpeg.GetHeight();
   }
+  // The reader goes after the read: its pixels move rather than being copied.
+  reader.MoveTo(target);
   facts.Damaged = As<TJPEGImage>(reader).Damaged;
   return true;
 }

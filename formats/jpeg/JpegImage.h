@@ -4,6 +4,7 @@
 // coded on save with the quality and options below.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Bitmap.h"
@@ -33,6 +34,8 @@ class TJPEGImage : public TGraphic {
   int GetHeight() const override { return FBitmap.Height(); }
   // 24-bit pictures, 8-bit with a grey palette for greyscale files.
   void AssignTo(TBitmap& dest) const override { dest.Assign(FBitmap); }
+  // The coded bytes stay; the decoded picture goes to Dest.
+  void MoveTo(TBitmap& dest) override { dest = std::move(FBitmap); }
   void Assign(const TBitmap& source) override;
   const TBitmap& Bitmap() const { return FBitmap; }
 

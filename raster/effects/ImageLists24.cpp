@@ -7,6 +7,7 @@
 #include "raster/kernels/Filtres24.h"
 #include "raster/pixels/AlphaSplit.h"
 #include "raster/pixels/BitmapUtils.h"
+#include "raster/pixels/ParallelRows.h"
 #include "raster/pixels/Paste24.h"
 #include "raster/pixels/RectUtils.h"
 
@@ -52,8 +53,11 @@ std::optional<TImageList> BuildImageList(const TImageList& Source, TColor KeyCol
   if (!UsableImageList(Source)) return std::nullopt;
   try {
     TImageList list{Source.Width, Source.Height, KeyColour, {}};
-    list.Images.reserve(Source.Images.size());
-    for (size_t i = 0; i < Source.Images.size(); ++i) list.Images.push_back(Make(int(i)));
+    // One image to a band: the pictures are small and independent.
+    list.Images.resize(Source.Images.size());
+    ParallelRows(0, int(Source.Images.size()), 1, [&](int First, int Last) {
+      for (int i = First; i < Last; ++i) list.Images[size_t(i)] = Make(i);
+    });
     return list;
   } catch (const Exception&) {
     return std::nullopt;

@@ -1,11 +1,13 @@
 #include "raster/effects/ImageLists24.h"
 #include "raster/effects/Thumbnails24.h"
 #include "raster/pixels/BitmapUtils.h"
+#include "raster/pixels/ParallelRows.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "RasterTestUtil.h"
 #include "platform/Canvas.h"
@@ -433,6 +435,37 @@ TEST(BitmapUtilsTest, DisabledImageLists) {
   const int g = 85 + 57 * (192 - 85) / 100;
   EXPECT_EQ(k.GetPixel(1, 1), RGB(g, g, g));
   EXPECT_EQ(keyed->Images[1].GetPixel(0, 0), clSilver);
+}
+
+TEST(BitmapUtilsTest, ImageListsAreTheSameAtOneThreadAndOnEveryCore) {
+  // More images than threads, each its own drawing.
+  TImageList many{16, 16, clFuchsia, {}};
+  for (int i = 0; i < 13; ++i) {
+    TBitmap b = Filled(16, 16, clFuchsia);
+    b.Canvas().Brush.Color = RGB(20 * i, 255 - 15 * i, 90);
+    b.Canvas().FillRect(TRect(i % 5, i % 7, 6 + i % 9, 16 - i % 4));
+    many.Images.push_back(b);
+  }
+  auto build = [&] {
+    return std::vector<std::optional<TImageList>>{BuildShadowedImageList(many, 37, 77),
+                                                  BuildDisabledImageList(many, clWhite, 57, 77),
+                                                  BuildDisabledImageListMasked(many, clSilver, 57)};
+  };
+  std::vector<std::optional<TImageList>> one, every;
+  {
+    TScopedPixelThreads t(1);
+    one = build();
+  }
+  {
+    TScopedPixelThreads t(6);
+    every = build();
+  }
+  for (size_t k = 0; k < one.size(); ++k) {
+    ASSERT_TRUE(one[k] && every[k]) << k;
+    ASSERT_EQ(every[k]->Images.size(), many.Images.size()) << k;
+    for (size_t i = 0; i < many.Images.size(); ++i)
+      EXPECT_TRUE(SamePixels(every[k]->Images[i], one[k]->Images[i])) << "list " << k << " image " << i;
+  }
 }
 
 TEST(BitmapUtilsTest, ImageListsFromAlphaImagesAndFailures) {

@@ -9,6 +9,8 @@
 #include <QPixmap>
 #include <QToolButton>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -49,6 +51,17 @@ TEST(ThemeIcons, OwnGlyphsAndBadges) {
   EXPECT_NE(plus.copy(9, 9, 7, 7), gamma.copy(9, 9, 7, 7));
   // An unknown badge leaves the glyph alone.
   EXPECT_EQ(IconImage("qd-gamma|?", 16), gamma);
+}
+
+TEST(ThemeIcons, ABatchDrawsEachSpecAsAloneInOrder) {
+  const std::vector<std::string> specs = {"document-open", "qd-gamma|+", "no-such-icon-anywhere", "contrast",
+                                          "", "document-save|-", "qd-sepia", "document-open"};
+  const std::vector<QImage> images = IconImages(specs, 16);
+  ASSERT_EQ(images.size(), specs.size());
+  for (size_t i = 0; i < specs.size(); ++i) EXPECT_EQ(images[i], IconImage(specs[i], 16)) << specs[i];
+  EXPECT_TRUE(images[2].isNull());
+  EXPECT_FALSE(images[3].isNull());
+  EXPECT_TRUE(IconImages({}, 16).empty());
 }
 
 TEST(ThemeIcons, ToolbarLooks) {

@@ -4,6 +4,7 @@
 
 // clang-format off
 #include <cstdio>
+#include <cstring>
 #include <jpeglib.h>
 // clang-format on
 
@@ -73,6 +74,35 @@ TEST(JpegImage, SavesLoadedBytesUnchangedAndAssignedPicturesCoded) {
   TMemoryStream again;
   loaded.SaveToStream(again);
   EXPECT_EQ(again.Data(), coded.Data());
+}
+
+TEST(JpegImage, MoveToHandsOverWhatAssignToCopies) {
+  for (bool grey : {false, true}) {
+    TJPEGImage source;
+    source.Assign(TestPicture(37, 23));
+    source.Grayscale = grey;
+    TMemoryStream coded;
+    source.SaveToStream(coded);
+    TJPEGImage copied, moved;
+    coded.SetPosition(0);
+    copied.LoadFromStream(coded);
+    coded.SetPosition(0);
+    moved.LoadFromStream(coded);
+    TBitmap copy, taken;
+    copied.AssignTo(copy);
+    moved.MoveTo(taken);
+    ASSERT_EQ(taken.PixelFormat(), copy.PixelFormat()) << grey;
+    ASSERT_EQ(taken.Width(), 37);
+    ASSERT_EQ(taken.Height(), 23);
+    EXPECT_EQ(taken.Palette(), copy.Palette()) << grey;
+    for (int y = 0; y < 23; ++y)
+      ASSERT_EQ(std::memcmp(taken.ScanLine(y), copy.ScanLine(y), size_t(copy.RowBytes())), 0) << grey << " row " << y;
+    // The reader is left empty; its coded bytes still save unchanged.
+    EXPECT_TRUE(moved.GetEmpty());
+    TMemoryStream again;
+    moved.SaveToStream(again);
+    EXPECT_EQ(again.Data(), coded.Data()) << grey;
+  }
 }
 
 TEST(JpegImage, OtherDepthsAreCodedAsColour) {
