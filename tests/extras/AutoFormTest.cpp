@@ -335,6 +335,8 @@ TEST_F(AutoFormTest, EveryPageShowsItsWholeCaptionsAndTheFiltersKeepTheirColumns
 TEST_F(AutoFormTest, EnterPressesTheFocusedButtonAndEscapeCloses) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
   EXPECT_EQ(QApplication::focusWidget(), Form->EdiDirSrc);
+  Form->ChooseSourceFolder(Src);
+  Form->ChooseExportFolder(Out);
   int Runs = 0, Saves = 0;
   Form->BtnAction->OnClick = [&] { ++Runs; };
   Form->BtnParams->OnClick = [&] { ++Saves; };
